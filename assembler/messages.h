@@ -1,0 +1,67 @@
+#pragma once
+// Error, warning and message reports of the assembler, the error file and the
+// list of source files by which report lines name their file.
+#include <cstdint>
+#include <string>
+
+namespace assembler {
+
+// number: index within the class (1 = Error[101]); argument may be empty.
+void ReportAsmError(int number, const std::string& argument = "");
+void ReportAsmWarning(int number, const std::string& argument = "");
+void ReportAsmMessage(int number, const std::string& argument = "");
+
+// ERRORLEVEL -code / +code (code is a full number such as 302).
+void DisableReport(int code);
+void EnableReport(int code);
+void EnableAllReports();
+void BuildMessageTables();
+
+// Text of a message by full number (101..163, 201..229, 301..319).
+std::string MessageText(int fullNumber);
+
+extern int WarningsReported;
+extern int WarningsSuppressed;
+extern int MessagesReported;
+extern int MessagesSuppressed;
+extern int ReportLevel;  // 0 all, 1 errors and warnings, 2 errors only
+
+// The error file. Returns false (after the message box and FatalStop) when
+// the file cannot be created.
+bool OpenErrorFile(const std::string& name);
+void CloseErrorFile();
+// Error file line written directly (used for fatal stops outside the passes).
+void WriteErrorFileLine(const std::string& line);
+bool ErrorFileIsOpen();
+
+// Hook through which report lines reach the list file (installed by the
+// listing; empty: report lines go to the error file only).
+using ReportListHook = void (*)(const std::string& line);
+void SetReportListHook(ReportListHook hook);
+
+// Source files read by the assembly.
+struct SourceFileRecord {
+  int Number = 0;
+  std::string Name;        // upper-cased, as opened
+  std::string OpenPath;    // the path that opens it on this system
+  uint16_t LineCount = 0;  // lines read so far in this pass
+  uint16_t LineTotal = 0;  // lines when its end was reached
+  int32_t DebugIndex = 0;
+};
+
+SourceFileRecord* AddSourceFile(int number, const std::string& name);
+SourceFileRecord* FindSourceFile(const std::string& name);
+SourceFileRecord* SourceFileByNumber(int number);
+std::string SourceFileName(int number);
+int SourceFileCount();
+void ResetLineCounts();
+uint16_t TotalLines();
+void FreeSourceFiles();
+
+extern uint16_t CurrentLineNumber;
+extern int CurrentFileNumber;
+
+// Back to the program-start state (tables rebuilt, counters 0, no files).
+void ResetMessages();
+
+}  // namespace assembler

@@ -1,0 +1,52 @@
+#pragma once
+// The assembler's symbol table: labels, EQU/SET values, macros, #define
+// names, local names and the processor symbol, in one ordered table for the
+// whole run, with the references the cross-reference file lists.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace assembler {
+
+enum SymbolKind : int {
+  kAddressLabel = 46,
+  kConstant = 47,
+  kDefineWithParams = 62,
+  kMacroName = 63,
+  kDefinePlain = 64,
+  kLocalName = 137,
+  kUndefined = 138,
+  kVariable = 139,
+  kExternal = 140,
+  kGlobal = 141,
+  kSection = 142,
+};
+
+// mode 0: the #define rule; mode 1: also not LOW, an instruction, special
+// mnemonic or directive.
+bool IsValidSymbolName(const std::string& name, int mode);
+
+void DefineSymbol(const std::string& name, int kind, int32_t value);
+void DefineAddressLabel(const std::string& name);
+// The stored form of the name (macro-local prefixes applied) or "" if absent.
+bool FindSymbol(std::string& name);
+int32_t GetSymbolValue(const std::string& name);
+int GetSymbolKind(const std::string& name);
+bool IsSymbolDefined(const std::string& name);
+void RemoveSymbol(const std::string& name);
+void AddReference(const std::string& name, char mark);
+std::string RenameLocalsInArgument(const std::string& text);
+void PurgeTransientSymbols();
+void PurgeMacroLocalSymbols();
+void ClearSymbolTable();
+
+// Walks the table in name order (byte-wise comparison).
+void ForEachSymbol(const std::function<void(const std::string& name, int kind, int32_t value)>& visit);
+
+void ListSymbolTable();
+void SetCrossReferenceFileName(const std::string& name);
+void WriteCrossReferenceFile();
+
+extern bool SymbolTableListingOn;
+
+}  // namespace assembler

@@ -1,0 +1,157 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+void DecodeStatus(int status, ProcessResult& result) {
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+// posix_spawn with an argument vector; the working folder is set through the
+// child's own chdir (posix_spawn_file_actions_addchdir_np), no shell involved.
+pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+            const std::filesystem::path& working_dir) {
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.push_back(program.string());
+  for (const auto& a : args) storage.push_back(a);
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!working_dir.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+  }
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, storage[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  return pid;
+}
+
+}  // namespace
+
+ProcessResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& working_dir) {
+  ChildProcess child;
+  if (!child.Start(program, args, working_dir)) return child.Result();
+  return child.Wait();
+}
+
+ChildProcess::~ChildProcess() {
+  // Never leave a zombie: reap a child that is still running when we go.
+  if (pid_ > 0 && !result_.exited && result_.signal == 0) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      std::thread([pid = pid_] {
+        int s = 0;
+        waitpid(pid, &s, 0);
+      }).detach();
+    }
+  }
+}
+
+bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& working_dir) {
+  result_ = ProcessResult{};
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
+    pid_ = -1;
+    return false;
+  }
+  pid_ = Spawn(program, args, working_dir);
+  result_.started = pid_ > 0;
+  return result_.started;
+}
+
+bool ChildProcess::Poll() {
+  if (pid_ <= 0) return true;
+  if (result_.exited || result_.signal != 0) return true;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    DecodeStatus(status, result_);
+    return true;
+  }
+  if (r < 0 && errno != EINTR) {
+    result_.signal = -1;  // lost track of the child: count it as not exited
+    return true;
+  }
+  return false;
+}
+
+const ProcessResult& ChildProcess::Wait() {
+  if (pid_ <= 0 || result_.exited || result_.signal != 0) return result_;
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid_, &status, 0);
+    if (r == pid_) {
+      DecodeStatus(status, result_);
+      break;
+    }
+    if (r < 0 && errno != EINTR) {
+      result_.signal = -1;
+      break;
+    }
+  }
+  return result_;
+}
+
+bool StartDetached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& working_dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
+    return false;
+  }
+  pid_t pid = Spawn(program, args, working_dir);
+  if (pid <= 0) return false;
+  // Reap it whenever it ends, without making the caller wait.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+  std::vector<std::string> args;
+  std::string current;
+  bool in_quotes = false;
+  bool have_token = false;
+  for (char c : line) {
+    if (c == '"') {
+      in_quotes = !in_quotes;
+      have_token = true;
+    } else if ((c == ' ' || c == '\t') && !in_quotes) {
+      if (have_token) args.push_back(current);
+      current.clear();
+      have_token = false;
+    } else {
+      current.push_back(c);
+      have_token = true;
+    }
+  }
+  if (have_token) args.push_back(current);
+  return args;
+}
+
+}  // namespace platform

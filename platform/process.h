@@ -1,0 +1,57 @@
+#pragma once
+// Starting other programs with an argument vector (never through a shell),
+// waiting for them, or polling them.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessResult {
+  bool started = false;   // false: the program could not be started at all
+  bool exited = false;    // true: it ended by itself (exit_code is valid)
+  int exit_code = -1;
+  int signal = 0;         // the signal that ended it, when it did not exit
+  bool Succeeded() const { return started && exited && exit_code == 0; }
+};
+
+// Starts the program with the arguments (argv[0] is the program path) and
+// waits for it to end. `working_dir` empty: the caller's.
+ProcessResult RunAndWait(const std::filesystem::path& program,
+                         const std::vector<std::string>& args,
+                         const std::filesystem::path& working_dir = {});
+
+// A started program that the caller polls, so a window stays responsive.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+             const std::filesystem::path& working_dir = {});
+  bool Running() const { return pid_ > 0 && !result_.exited && result_.signal == 0; }
+  // Checks without blocking; true once the program has ended (Result() valid).
+  bool Poll();
+  // Blocks until the program ends.
+  const ProcessResult& Wait();
+  const ProcessResult& Result() const { return result_; }
+
+ private:
+  pid_t pid_ = -1;
+  ProcessResult result_;
+};
+
+// Starts a program and does not wait for it (it is reaped when it ends).
+bool StartDetached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& working_dir = {});
+
+// Splits a user-written command line into arguments: blanks separate, double
+// quotes group (and are removed). No other character has a meaning.
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// Text files as the kit's programs read and write them: lines end in CR LF,
+// LF or CR when read, and CR LF when written.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Splits text into lines at CR LF, LF or a lone CR. A final line end does not
+// start another (empty) line.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// The file's whole contents; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// The file's lines; nullopt when it cannot be opened or read.
+std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& path);
+
+// Writes the lines, each followed by CR LF. The file is written beside its
+// final name and renamed over it, so a failed write never leaves half a file
+// in place of the old one. Returns false on any failure.
+bool WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+// Writes bytes as they are (same replace-on-success rule).
+bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace platform
