@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 #include "platform/text_file.h"
@@ -73,6 +74,31 @@ std::optional<size_t> FindKey(const std::vector<std::string>& lines,
 
 }  // namespace
 
+std::optional<int> ParseIniInteger(const std::string& raw) {
+  std::string text = Trim(raw);
+  if (text.empty()) return std::nullopt;
+  int base = 10;
+  size_t start = 0;
+  bool negative = false;
+  if (text[0] == '-' || text[0] == '+') {
+    negative = text[0] == '-';
+    start = 1;
+  }
+  if (text.size() > start + 2 && text[start] == '0' &&
+      (text[start + 1] == 'x' || text[start + 1] == 'X')) {
+    base = 16;
+    start += 2;
+  }
+  long long value = 0;
+  const char* first = text.data() + start;
+  const char* last = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(first, last, value, base);
+  if (ec != std::errc() || ptr != last || first == last) return std::nullopt;
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int>(value);
+}
+
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
@@ -87,27 +113,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key,
                          int default_value) const {
-  std::string text = ReadString(section, key, "");
-  if (text.empty()) return default_value;
-  int base = 10;
-  size_t start = 0;
-  bool negative = false;
-  if (text[0] == '-' || text[0] == '+') {
-    negative = text[0] == '-';
-    start = 1;
-  }
-  if (text.size() > start + 2 && text[start] == '0' && (text[start + 1] == 'x' || text[start + 1] == 'X')) {
-    base = 16;
-    start += 2;
-  }
-  long long value = 0;
-  const char* first = text.data() + start;
-  const char* last = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(first, last, value, base);
-  if (ec != std::errc() || ptr != last || first == last) return default_value;
-  if (negative) value = -value;
-  if (value < INT32_MIN || value > INT32_MAX) return default_value;
-  return static_cast<int>(value);
+  return ParseIniInteger(ReadString(section, key, "")).value_or(default_value);
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool default_value) const {

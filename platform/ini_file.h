@@ -5,10 +5,15 @@
 // keeping every other line as it was. Each call reads or writes the file, so
 // two programs sharing a file see each other's writes.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// A whole decimal integer or a "0x" hexadecimal one, with an optional sign
+// and blanks around it; nullopt for any other text or a value outside int.
+std::optional<int> ParseIniInteger(const std::string& text);
 
 class IniFile {
  public:
