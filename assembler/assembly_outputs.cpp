@@ -1,0 +1,111 @@
+#include "assembler/assembly_outputs.h"
+
+#include <memory>
+
+#include "assembler/expression.h"
+#include "assembler/macros.h"
+#include "assembler/messages.h"
+#include "assembler/run_state.h"
+#include "assembler/source_reader.h"
+
+namespace assembler {
+
+bool StoringConfigWords = false;
+
+namespace {
+
+std::unique_ptr<ListFile>& ListFileSlot() {
+  static std::unique_ptr<ListFile> list = std::make_unique<ListFile>();
+  return list;
+}
+ListFile& ListFileInstance() { return *ListFileSlot(); }
+CodeImage& CodeImageInstance() {
+  static CodeImage image;
+  return image;
+}
+MemoryMaps& MemoryMapsInstance() {
+  static MemoryMaps maps;
+  return maps;
+}
+
+bool deferring_reports = false;
+std::vector<std::string> deferred_reports;
+
+void ListReportHook(const std::string& line) {
+  if (deferring_reports) deferred_reports.push_back(line);
+  else ListFileInstance().ListReportLine(line);
+}
+
+}  // namespace
+
+ListFile& TheListFile() { return ListFileInstance(); }
+CodeImage& TheCodeImage() { return CodeImageInstance(); }
+MemoryMaps& TheMemoryMaps() { return MemoryMapsInstance(); }
+
+void Report(const AsmReport& report) {
+  switch (report.cls) {
+    case ReportClass::Error: ReportAsmError(report.code - 100, report.argument); break;
+    case ReportClass::Warning: ReportAsmWarning(report.code - 200, report.argument); break;
+    case ReportClass::Message: ReportAsmMessage(report.code - 300, report.argument); break;
+  }
+}
+
+void ReportAll(const std::vector<AsmReport>& reports) {
+  for (const AsmReport& r : reports) Report(r);
+}
+
+EncodeContext CurrentEncodeContext() {
+  EncodeContext ctx;
+  ctx.coreKind = CoreKind;
+  ctx.locationCounter = static_cast<uint32_t>(LocationCounter);
+  ctx.objectMode = Options.ObjectMode;
+  ctx.registerLimit = RegisterLimit;
+  ctx.maxRom = MaxRom;
+  ctx.accessBoundary = AccessBoundary;
+  ctx.bankCount = BankCount;
+  ctx.radix = CurrentRadix;
+  ctx.maps = &TheMemoryMaps();
+  ctx.evaluate = [](const std::string& text, int relocationType, bool allowRelocation, bool) {
+    RelocationType = relocationType;
+    OperandValue v;
+    v.value = EvaluateExpression(text, allowRelocation);
+    v.relocatable = RelocatableOperand;
+    return v;
+  };
+  ctx.onReport = [](const AsmReport& r) { Report(r); };
+  ctx.onWord = [](const EncodedWord& w) {
+    RelocationType = w.relocationType;
+    EmitCodeWord(static_cast<int32_t>(w.value));
+  };
+  return ctx;
+}
+
+void ListCurrentSourceLine(const std::string& listingText) {
+  if (InPass1) return;
+  if (MacroDepth > 0 && !MacroCallLine && !Options.MacroExpansion) return;
+  bool in_macro = (MacroDepth > 0 && !MacroCallLine) || ExitmDone;
+  TheListFile().ListSourceLine(LineObjectText, CurrentLineNumber, listingText, in_macro);
+}
+
+void BeginLineReports() {
+  deferring_reports = true;
+  deferred_reports.clear();
+}
+
+void FlushLineReports() {
+  deferring_reports = false;
+  for (const std::string& line : deferred_reports) ListFileInstance().ListReportLine(line);
+  deferred_reports.clear();
+}
+
+void ResetOutputs() {
+  deferring_reports = false;
+  deferred_reports.clear();
+  ListFileSlot() = std::make_unique<ListFile>();
+  TheCodeImage().Reset();
+  TheMemoryMaps() = MemoryMaps{};
+  StoringConfigWords = false;
+  SetReportListHook(&ListReportHook);
+}
+
+}  // namespace assembler

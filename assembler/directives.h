@@ -1,0 +1,31 @@
+#pragma once
+// The directive table and the directives that define values and lay down
+// data (ORG, EQU, SET, CBLOCK, RES, FILL, DATA, DW, DB, DE, DT, DA ...); the
+// conditional, listing, configuration and memory directives.
+#include <string>
+
+namespace assembler {
+
+enum class OperandRule { Required = 0, None = 1, Optional = 2 };
+
+// 1-based entry of the upper-cased word, 0 when none.
+int FindDirective(const std::string& word);
+OperandRule DirectiveOperandRule(int entry);
+const char* DirectiveName(int entry);
+int DirectiveCount();
+void CallDirective(const std::string& label, int entry, const std::string& operand);
+
+// CBLOCK mode: every line goes to the CBLOCK handler until ENDC.
+extern bool InCblock;
+void CblockLine(const std::string& statementText);
+
+// Conditional assembly.
+extern int IfDepth;
+bool AllIfLevelsTrue();
+void ResetDirectivesForPass();
+void ResetDirectivesForRun();
+
+// Tab size of the reader (LIST B=; /T).
+extern int ListTabSize;
+
+}  // namespace assembler

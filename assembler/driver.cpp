@@ -1,0 +1,499 @@
+#include "assembler/driver.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "assembler/assembly_outputs.h"
+#include "assembler/control_directives.h"
+#include "assembler/directives.h"
+#include "assembler/hex_writer.h"
+#include "assembler/macros.h"
+#include "assembler/messages.h"
+#include "assembler/processor_table.h"
+#include "assembler/run_state.h"
+#include "assembler/source_reader.h"
+#include "assembler/symbol_table.h"
+#include "assembler/text_substitution.h"
+#include "assembler/toolbox.h"
+#include "platform/file_lookup.h"
+
+namespace assembler {
+
+namespace {
+
+constexpr int kMaxDefines = 5;
+
+struct CommandLineDefine {
+  std::string name;
+  std::string value;
+};
+std::vector<CommandLineDefine> command_line_defines;
+std::string command_line_processor;
+std::vector<std::string> pending_fatal_lines;
+std::string cod_file_name;
+
+std::string ReportFileName() {
+  std::string name = SourceFileName(CurrentFileNumber);
+  return name.empty() ? UpperCase(FileNames.SourceName) : name;
+}
+
+void ParameterError(const std::string& token) { FatalError("Error in parameter \"" + token + "\"."); }
+
+std::string ValueAfter(const std::string& token) {
+  std::string value = token.substr(2);
+  if (!value.empty() && value[0] == '=') value = value.substr(1);
+  return Trim(value);
+}
+
+// /C, /M, /Q: "", "+" or "-".
+bool SwitchValue(const std::string& token, bool& on) {
+  if (token.size() == 2) {
+    on = true;
+    return true;
+  }
+  if (token.size() == 3 && (token[2] == '+' || token[2] == '-')) {
+    on = token[2] == '+';
+    return true;
+  }
+  return false;
+}
+
+// /E, /L, /O, /X: a switch or a file name.
+bool FileOption(const std::string& token, bool& on, std::string& name) {
+  if (token.size() <= 3) {
+    if (token.size() == 3 && token[2] != '+' && token[2] != '-') return false;
+    on = token.size() == 2 || token[2] == '+';
+    return true;
+  }
+  on = true;
+  name = ValueAfter(token);
+  return true;
+}
+
+void AddCommandLineDefine(const std::string& given) {
+  if (static_cast<int>(command_line_defines.size()) >= kMaxDefines) {
+    FatalStop = true;
+    pending_fatal_lines.push_back("Error[101]   " + ReportFileName() + " 0 : " + MessageText(101) +
+                                  " (more than 5 /D options)");
+    return;
+  }
+  std::string token = Options.CaseSensitive ? given : UpperOutsideQuotes(given, given.size());
+  size_t eq = token.find('=');
+  std::string name = Trim(token.substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
+  if (!IsValidSymbolName(name, 0) || (eq != std::string::npos && eq + 1 == token.size())) {
+    ParameterError(given);
+    return;
+  }
+  std::string value = eq == std::string::npos ? std::string() : token.substr(eq + 1);
+  command_line_defines.push_back({Cut(name, 32), Cut(value, 200)});
+  DefineTextSubstitution(Cut(name, 32), std::string(), Cut(value, 200), true);
+}
+
+void ApplyOption(const std::string& token) {
+  if (token.size() < 2) {
+    ParameterError(token);
+    return;
+  }
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(token[1])));
+  bool on = false;
+  std::string name;
+  switch (letter) {
+    case 'A': {
+      int code = HexFormatKeyword(UpperCase(ValueAfter(token)));
+      if (code == 0) return ParameterError(token);
+      Options.HexFormat = code;
+      Options.HexFormatGiven = true;
+      FileNames.HexBaseName.clear();
+      return;
+    }
+    case 'C':
+      if (!SwitchValue(token, on)) return ParameterError(token);
+      Options.CaseSensitive = on;
+      return;
+    case 'D':
+      AddCommandLineDefine(token);
+      return;
+    case 'E':
+      if (!FileOption(token, on, name)) return ParameterError(token);
+      Options.ErrorFileOn = on;
+      if (!name.empty()) FileNames.ErrorFileName = name;
+      return;
+    case 'L':
+      if (!FileOption(token, on, name)) return ParameterError(token);
+      Options.ListFileOn = on;
+      if (!name.empty()) FileNames.ListFileName = name;
+      return;
+    case 'M':
+      if (!SwitchValue(token, on)) return ParameterError(token);
+      Options.MacroExpansion = on;
+      Options.MacroExpansionGiven = true;
+      return;
+    case 'O':
+      if (!FileOption(token, on, name)) return ParameterError(token);
+      if (on) FatalError("Object files (/O) are not supported by this assembler.");
+      return;
+    case 'P': {
+      std::string processor = ValueAfter(token);
+      if (SelectProcessor(processor) != 1) return ParameterError(token);
+      Options.ProcessorGiven = true;
+      command_line_processor = Cut(processor, 32);
+      return;
+    }
+    case 'Q':
+      if (!SwitchValue(token, on)) return ParameterError(token);
+      Options.Quiet = on;
+      return;
+    case 'R': {
+      std::string k = UpperCase(token.substr(2));
+      if (k == "D" || k == "DEC" || k == "DECIMAL") Options.DefaultRadix = 0;
+      else if (k == "H" || k == "HEX" || k == "HEXADECIMAL") Options.DefaultRadix = 1;
+      else if (k == "O" || k == "OCT" || k == "OCTAL") Options.DefaultRadix = 2;
+      else return ParameterError(token);
+      Options.RadixGiven = true;
+      return;
+    }
+    case 'T': {
+      std::string v = ValueAfter(token);
+      long n = 0;
+      for (char c : v) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+        if (n > 1000000) break;
+      }
+      if (n <= 0) return ParameterError(token);
+      Options.TabSize = static_cast<int>(n);
+      return;
+    }
+    case 'W': {
+      std::string v = ValueAfter(token);
+      if (v != "0" && v != "1" && v != "2") return ParameterError(token);
+      Options.CommandLineWarningLevel = v[0] - '0';
+      Options.WarningLevelGiven = true;
+      return;
+    }
+    case 'X':
+      if (!FileOption(token, on, name)) return ParameterError(token);
+      Options.XrefFileOn = on;
+      if (!name.empty()) FileNames.XrefFileName = name;
+      return;
+    default:
+      ParameterError(token);
+  }
+}
+
+// A token is an option when it begins with "/" and a letter and holds no
+// other "/" before its first "=": an absolute path is the source file, while
+// /e=/some/folder/x.err still names the error file.
+bool IsOptionToken(const std::string& token) {
+  if (token.empty() || token[0] != '/') return false;
+  if (token.size() == 1) return true;
+  if (!std::isalpha(static_cast<unsigned char>(token[1]))) return false;
+  return token.substr(0, token.find('=')).find('/', 1) == std::string::npos;
+}
+
+void DeriveOutputNames() {
+  SplitFileName(FileNames.SourceName, FileNames.SourceFolder, FileNames.SourceBaseName,
+                FileNames.SourceExtension);
+  if (!FileNames.SourceExtension.empty()) FileNames.DefaultExtension = FileNames.SourceExtension;
+  std::string ext = UpperCase(FileNames.SourceExtension);
+  if (ext == ".ERR" || ext == ".XRF" || ext == ".LST" || ext == ".HEX" || ext == ".O" || ext == ".HXH" ||
+      ext == ".HXL" || ext == ".COD")
+    FatalError("Illegal source file name \"" + FileNames.SourceName + "\".");
+  std::string stem = FileNames.SourceFolder + FileNames.SourceBaseName;
+  if (FileNames.ErrorFileName.empty() && Options.ErrorFileOn) FileNames.ErrorFileName = stem + ".ERR";
+  if (FileNames.XrefFileName.empty() && Options.XrefFileOn) FileNames.XrefFileName = stem + ".XRF";
+  if (FileNames.ListFileName.empty() && Options.ListFileOn) FileNames.ListFileName = stem + ".LST";
+  if (FileNames.HexBaseName.empty() && Options.HexFormat != 0) FileNames.HexBaseName = stem;
+}
+
+void OpenAssemblyFiles() {
+  std::string folder, base, ext;
+  SplitFileName(FileNames.SourceName, folder, base, ext);
+  FileNames.DefaultExtension = ext.empty() ? ".ASM" : ext;
+  if (folder.empty() && base.empty()) {
+    FatalStop = true;
+    return;
+  }
+  if (folder.empty()) folder = CurrentFolder();
+  FileNames.SourceFolder = folder;
+  FileNames.SourceBaseName = base;
+  FileNames.SourceName = folder + base + FileNames.DefaultExtension;
+  if (FileNames.HexBaseName.empty() && Options.HexFormat != 0) FileNames.HexBaseName = folder + base;
+
+  std::string open_path = FileNames.SourceName;
+  if (!FileExists(open_path)) {
+    if (auto found = platform::FindFileNoCase(folder, base + FileNames.DefaultExtension)) open_path = found->string();
+  }
+  SourceFileRecord* rec = AddSourceFile(0, FileNames.SourceName);
+  rec->OpenPath = open_path;
+
+  cod_file_name = folder + base + ".COD";
+  if (!Options.ObjectMode) {
+    FILE* cod = std::fopen(cod_file_name.c_str(), "ab");
+    if (!cod) FatalError("Couldn't open code file \"" + cod_file_name + "\".");
+    else std::fclose(cod);
+  }
+  if (!FileNames.ErrorFileName.empty()) OpenErrorFile(FileNames.ErrorFileName);
+  if (!FileNames.XrefFileName.empty()) SetCrossReferenceFileName(FileNames.XrefFileName);
+  TheListFile().SetMainSourceName(FileNames.SourceName);
+  if (!FileNames.ListFileName.empty()) {
+    if (!TheListFile().Open(FileNames.ListFileName))
+      FatalError("Couldn't open list file \"" + FileNames.ListFileName + "\".");
+  } else {
+    Options.ListFileOn = false;
+  }
+}
+
+void ParseCommandLine(const std::vector<std::string>& tokens) {
+  for (const std::string& token : tokens) {
+    if (token.empty()) continue;
+    if (UpperCase(token.substr(0, 4)) == "ENV:") continue;
+    if (IsOptionToken(token)) ApplyOption(token);
+    else FileNames.SourceName = token;
+  }
+  ListTabSize = Options.TabSize;
+  if (!FileNames.SourceName.empty()) DeriveOutputNames();
+  else FatalError("Parameter Error.  No source file specified.");
+  OpenAssemblyFiles();
+}
+
+void ResetPass(bool pass2) {
+  LocationCounter = 0;
+  ResetMacrosForPass();
+  EndOfSource = false;
+  EndSeen = false;
+  ErrorCount = 0;
+  ResetDirectivesForPass();
+  ResetReaderForPass();
+  TheListFile().ResetPass(pass2, Options.ListFileOn && TheListFile().IsRealFile());
+  WarningsReported = WarningsSuppressed = MessagesReported = MessagesSuppressed = 0;
+  ReportLevel = Options.CommandLineWarningLevel;
+  CurrentRadix = Options.DefaultRadix;
+  TheMemoryMaps().ResetPass();
+  if (!RewindMainSource()) {
+    FatalError("DOS Error: File not found.", 5, "source file \"" + FileNames.SourceName + "\"");
+    return;
+  }
+  if (pass2) {
+    ResetLineCounts();
+    ClearMacroTables();
+    PurgeTransientSymbols();
+    CoreKind = 0;
+    if (Options.ProcessorGiven) SelectProcessor(command_line_processor);
+    for (const CommandLineDefine& d : command_line_defines)
+      DefineTextSubstitution(d.name, std::string(), d.value, true);
+  } else if (!Options.ProcessorGiven) {
+    CoreKind = 0;
+  }
+  if (!Options.MacroExpansionGiven) Options.MacroExpansion = true;
+  if (!FatalStop) EnableAllReports();
+}
+
+void AssembleLines() {
+  std::string listing, statement;
+  while (true) {
+    BeginLineReports();
+    ReadLogicalLine(listing, statement);
+    if (FatalStop || EndOfSource || EndSeen) {
+      FlushLineReports();
+      break;
+    }
+    ProcessLine(listing, statement);
+    FlushLineReports();
+    if (InterruptRequested) FatalError("User Abort.");
+  }
+}
+
+void RunPass1() {
+  if (FatalStop) return;
+  InPass1 = true;
+  ResetPass(false);
+  if (FatalStop) return;
+  AssembleLines();
+}
+
+void RunPass2() {
+  if (FatalStop) return;
+  InPass1 = false;
+  ResetPass(true);
+  if (FatalStop) return;
+  TheListFile().NewListPage(0);
+  AssembleLines();
+  if (FatalStop) return;
+  if (!EndSeen) {
+    CloseOpenIfLevels();
+    if (RecordingMacro) ReportAsmError(29, "ENDM");
+    ReportAsmError(29, "END");
+  }
+}
+
+void WritePendingFatalLines() {
+  if (!ErrorFileIsOpen() && !FileNames.ErrorFileName.empty()) {
+    std::string upper = UpperCase(FileNames.ErrorFileName);
+    if (upper != "CON" && upper != "CON:") OpenErrorFile(FileNames.ErrorFileName);
+  }
+  for (const std::string& line : pending_fatal_lines) WriteErrorFileLine(line);
+  pending_fatal_lines.clear();
+}
+
+CodFileInfo BuildCodInfo() {
+  CodFileInfo info;
+  std::string name = FileNames.SourceName;
+  if (name.size() > 63) {
+    size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+  }
+  info.sourceName = Cut(name, 63);
+  info.processorName = ProcessorModelName;
+  ForEachSymbol([&](const std::string& n, int kind, int32_t value) {
+    if (kind == kMacroName || kind == kDefinePlain || kind == kDefineWithParams) return;
+    info.symbols.push_back({n, kind, value});
+  });
+  for (int i = 0; i < SourceFileCount(); ++i) info.sourceFiles.push_back(SourceFileName(i));
+  info.listLines = TheListFile().ListLineEntries();
+  return info;
+}
+
+void BuildOutputFiles() {
+  if (FatalStop) {
+    FailureFlag = 1;
+    std::error_code ec;
+    if (!cod_file_name.empty()) std::filesystem::remove(cod_file_name, ec);
+    WritePendingFatalLines();
+    TheListFile().Close();
+    CloseErrorFile();
+    return;
+  }
+  if (CoreKind == 0) ReportAsmError(31);
+  std::vector<AsmReport> reports;
+  TheCodeImage().FinishCodeImage(reports);
+  ReportAll(reports);
+  WriteCrossReferenceFile();
+  PurgeMacroLocalSymbols();
+  if (Options.ListFileOn) {
+    ListFile& list = TheListFile();
+    list.SetSourceListing(true);
+    list.SetColumnWidth(132);
+    ListSymbolTable();
+    if (!Options.ObjectMode && MemoryMapListingOn) list.WriteMemoryMap(TheCodeImage(), CoreKind, MaxRom);
+    ReportCounts counts{ErrorCount, WarningsReported, WarningsSuppressed, MessagesReported, MessagesSuppressed};
+    list.WriteSummary(counts);
+    list.Close();
+  }
+  if (!TheCodeImage().WriteCodFile(cod_file_name, BuildCodInfo()))
+    FatalError("Couldn't open code file \"" + cod_file_name + "\".", 5, "code file \"" + cod_file_name + "\"");
+  ClearMacroTables();
+  if (ErrorCount > 0 || FatalStop) {
+    FailureFlag = 1;
+  } else {
+    InPass1 = true;
+    if (Options.HexFormat != 0 && !Options.ObjectMode) {
+      HexWriteOptions hex;
+      hex.sourceName = FileNames.SourceName;
+      if (!WriteHexFile(TheCodeImage(), Options.HexFormat, FileNames.HexBaseName, hex)) {
+        FailureFlag = 1;
+        FatalError("Couldn't open hex file \"" + FileNames.HexBaseName + HexExtension(Options.HexFormat) + "\".",
+                   5, "hex file \"" + FileNames.HexBaseName + "\"");
+      }
+    }
+  }
+  WritePendingFatalLines();
+  CloseErrorFile();
+}
+
+}  // namespace
+
+std::string CommandLineProcessorName() { return command_line_processor; }
+
+void FatalError(const std::string& text, int errorNumber, const std::string& argument) {
+  ShowError(text);
+  FatalStop = true;
+  std::string message = MessageText(errorNumber + 100);
+  std::string arg = argument.empty() ? text : argument;
+  std::string line = "Error[" + std::to_string(errorNumber + 100) + "]   " + ReportFileName() + " " +
+                     std::to_string(CurrentLineNumber) + " : " + message + " (" + arg + ")";
+  if (ErrorFileIsOpen()) WriteErrorFileLine(line);
+  else pending_fatal_lines.push_back(line);
+}
+
+int AssembleCommandLine(const std::vector<std::string>& tokens) {
+  ParseCommandLine(tokens);
+  RunPass1();
+  RunPass2();
+  BuildOutputFiles();
+  if (FatalStop) ErrorCount = ~ErrorCount;
+  return ErrorCount;
+}
+
+std::string VersionNumberText() { return "03.10"; }
+
+std::string ResultSummary(int result) {
+  std::string text = result < 0 ? (InterruptRequested ? "User Abort." : "Assembler Error.")
+                     : result > 0 ? "Errors Found."
+                                  : "Assembly Successful.";
+  text += "\nErrors: " + std::to_string(result < 0 ? ~result : result) +
+          "\nWarnings: " + std::to_string(WarningsReported) + " reported, " +
+          std::to_string(WarningsSuppressed) + " suppressed\nMessages: " + std::to_string(MessagesReported) +
+          " reported, " + std::to_string(MessagesSuppressed) + " suppressed\nLines Assembled: " +
+          std::to_string(TotalLines()) + "\n";
+  return text;
+}
+
+std::string RunErrorText(int code) {
+  static const char* const kDos[] = {
+      "DOS Error: Invalid function number.", "DOS Error: File not found.", "DOS Error: Path not found.",
+      "DOS Error: No handle available: all in use.", "DOS Error: Access denied.", "DOS Error: Invalid handle.",
+      "DOS Error: Memory control blocks are invalid.", "DOS Error: Not enough memory.",
+      "DOS Error: Invalid memory block address.", "DOS Error: Invalid SET command strings (environment).",
+      "DOS Error: Invalid format.", "DOS Error: Invalid file access code.", "DOS Error: Invalid data.",
+      "DOS Error: Reserved (no error?).", "DOS Error: Invalid drive specification.",
+      "DOS Error: Requested removing current directory.", "DOS Error: Files must be on same device.",
+      "DOS Error: No more files."};
+  static const char* const kIo[] = {"I/O Error: Disk read error.",   "I/O Error: Disk write error.",
+                                    "I/O Error: File not assigned.", "I/O Error: File not open.",
+                                    "I/O Error: File not open for input.", "I/O Error: File not open for output.",
+                                    "I/O Error: Invalid numeric format."};
+  static const char* const kCritical[] = {
+      "Critical Error: Disk is write-protected.", "Critical Error: Unknown unit.",
+      "Critical Error: Drive not ready.", "Critical Error: Unknown command.", "Critical Error: CRC error in data.",
+      "Critical Error: Bad drive request structure length.", "Critical Error: Disk seek error.",
+      "Critical Error: Unknown media type.", "Critical Error: Sector not found.",
+      "Critical Error: Printer out of paper.", "Critical Error: Device write fault.",
+      "Critical Error: Device read fault.", "Critical Error: Hardware failure."};
+  static const char* const kFatal[] = {
+      "*** FATAL ERROR: Division by zero.", "*** FATAL ERROR: Range check error.",
+      "*** FATAL ERROR: Stack overflow error.", "*** FATAL ERROR: Heap overflow error.",
+      "*** FATAL ERROR: Invalid pointer operation.", "*** FATAL ERROR: Floating point overflow.",
+      "*** FATAL ERROR: Floating point underflow.", "*** FATAL ERROR: Invalid floating point operation.",
+      "*** FATAL ERROR: Overlay manager not installed.", "*** FATAL ERROR: Overlay file read error.",
+      "*** FATAL ERROR: Object not initialized.", "*** FATAL ERROR: Call to abstract method.",
+      "*** FATAL ERROR: Stream registration error.", "*** FATAL ERROR: Collection index out of range.",
+      "*** FATAL ERROR: Collection overflow error.", "*** FATAL ERROR: Arithmetic overflow error.",
+      "*** FATAL ERROR: General Protection fault."};
+  if (code == 0) return std::string();
+  if (code >= 1 && code <= 18) return kDos[code - 1];
+  if (code >= 100 && code <= 106) return kIo[code - 100];
+  if (code >= 150 && code <= 162) return kCritical[code - 150];
+  if (code >= 200 && code <= 216) return kFatal[code - 200];
+  return "Unrecognized error: " + std::to_string(code) + ".";
+}
+
+void ResetAssembler() {
+  ResetAssemblerState();
+  ResetMessages();
+  ClearSymbolTable();
+  ClearMacroTables();
+  ResetMacrosForPass();
+  ResetToolbox();
+  ResetOutputs();
+  ResetReaderForPass();
+  ResetDirectivesForPass();
+  ResetDirectivesForRun();
+  SourceReadFailed = false;
+  command_line_defines.clear();
+  command_line_processor.clear();
+  pending_fatal_lines.clear();
+  cod_file_name.clear();
+}
+
+}  // namespace assembler

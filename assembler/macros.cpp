@@ -1,0 +1,432 @@
+#include "assembler/macros.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "assembler/assembly_outputs.h"
+#include "assembler/directives.h"
+#include "assembler/expression.h"
+#include "assembler/messages.h"
+#include "assembler/run_state.h"
+#include "assembler/source_reader.h"
+#include "assembler/symbol_table.h"
+#include "assembler/text_substitution.h"
+#include "assembler/toolbox.h"
+
+namespace assembler {
+
+int MacroDepth = 0;
+int WhileDepth = 0;
+bool RecordingMacro = false;
+bool EndmSeen = false;
+bool CollectingWhile = false;
+bool MacroCallLine = false;
+bool ExitmDone = false;
+
+namespace {
+
+constexpr int kMaxMacroDepth = 16;
+constexpr int kMaxWhileDepth = 8;
+constexpr int kMaxWhileLines = 100;
+constexpr int kMaxWhileIterations = 256;
+
+struct BodyLine {
+  std::string text;
+  uint16_t line_number = 0;
+};
+
+struct MacroRecord {
+  std::string name;
+  int defining_file = 0;
+  std::vector<std::string> parameters;
+  std::vector<std::string> arguments;
+  bool arguments_bound = false;
+  std::vector<BodyLine> body;
+};
+
+std::map<std::string, std::unique_ptr<MacroRecord>> macro_table;
+MacroRecord* macro_being_defined = nullptr;
+
+struct MacroLevel {
+  MacroRecord* record = nullptr;
+  size_t next = 0;
+};
+MacroLevel levels[kMaxMacroDepth + 1];
+int expansion_counter = 0;
+int expansion_number[kMaxMacroDepth + 1] = {};
+
+struct WhileLevel {
+  std::string condition;
+  std::vector<BodyLine> body;
+  std::string endw_text;
+  int iterations = 0;
+  uint16_t start_line = 0;
+  bool running = false;  // an iteration is being replayed
+  size_t cursor = 0;
+  int index = 0;
+  int file_number = 0;
+  bool ended = false;
+  bool endw_given = false;
+};
+WhileLevel while_levels[kMaxWhileDepth + 1];
+
+std::vector<std::string> SplitNames(const std::string& text) {
+  std::vector<std::string> names;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    std::string name = Cut(NextToken(text, pos, ","), 32);
+    if (name.empty()) break;
+    names.push_back(name);
+  }
+  return names;
+}
+
+// First word of a line with blanks skipped, up to ';', trimmed.
+std::string FirstWord(const std::string& line) {
+  std::string text = line.substr(0, CommentStart(line));
+  size_t p = 0;
+  SkipBlanks(text, p);
+  size_t start = p;
+  while (p < text.size() && text[p] != ' ') ++p;
+  return text.substr(start, p - start);
+}
+
+bool WordIs(const std::string& line, std::initializer_list<const char*> words) {
+  std::string w = UpperCase(FirstWord(line));
+  for (const char* candidate : words)
+    if (w == candidate) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsMacroName(const std::string& name) { return macro_table.count(Cut(name, 32)) != 0; }
+
+void BeginMacroDefinition(const std::string& name, const std::string& parameterText) {
+  std::string key = Cut(name, 32);
+  if (macro_table.count(key)) {
+    ReportAsmError(36, key);
+    return;
+  }
+  auto rec = std::make_unique<MacroRecord>();
+  rec->name = key;
+  rec->defining_file = CurrentFileNumber;
+  rec->parameters = SplitNames(parameterText);
+  macro_being_defined = rec.get();
+  macro_table[key] = std::move(rec);
+  RecordingMacro = true;
+  DefineSymbol(key, kMacroName, 1);
+}
+
+void RecordMacroLine(const std::string& line) {
+  std::string word = FirstWord(line);
+  if (word.size() >= 4 && UpperCase(word.substr(0, 4)) == "ENDM" && word.size() == 4) {
+    RecordingMacro = false;
+    macro_being_defined = nullptr;
+    EndmSeen = true;
+    return;
+  }
+  if (macro_being_defined) macro_being_defined->body.push_back({line, CurrentLineNumber});
+}
+
+void StartMacroExpansion(const std::string& name, const std::string& argumentText) {
+  if (MacroDepth >= kMaxMacroDepth) {
+    ReportAsmError(37);
+    return;
+  }
+  std::string args = Trim(argumentText);
+  if (StartsWithNoCase(args, "MACRO") && (args.size() == 5 || args[5] == ' ')) {
+    ReportAsmError(36, name);
+    return;
+  }
+  auto it = macro_table.find(Cut(name, 32));
+  if (it == macro_table.end()) return;
+  MacroRecord* rec = it->second.get();
+  MacroCallLine = true;
+  int caller = CurrentExpansionNumber();
+  ++MacroDepth;
+  ++expansion_counter;
+  expansion_number[MacroDepth] = expansion_counter;
+  levels[MacroDepth] = {rec, 0};
+  rec->arguments.clear();
+  rec->arguments_bound = false;
+  int count = CountArguments(args);
+  int wanted = static_cast<int>(rec->parameters.size());
+  if (count > wanted) {
+    ReportAsmError(27);
+  } else if (count < wanted) {
+    ReportAsmError(28);
+  } else {
+    (void)caller;
+    size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+      std::string arg = Cut(NextArgument(args, pos), 200);
+      rec->arguments.push_back(RenameLocalsInArgument(arg));
+    }
+    rec->arguments_bound = true;
+  }
+  PushBlock(kMacroBlock);
+  AddReference(rec->name, '.');
+}
+
+bool NextMacroLine(std::string& line) {
+  MacroLevel& level = levels[MacroDepth];
+  if (MacroDepth > 0 && level.record && level.next < level.record->body.size()) {
+    const BodyLine& body = level.record->body[level.next++];
+    line = body.text;
+    CurrentLineNumber = body.line_number;
+    CurrentFileNumber = level.record->defining_file;
+    return true;
+  }
+  if (TopBlockKind() != kMacroBlock) {
+    ReportAsmError(43, "ENDM");
+    PopBlocksTo(kMacroBlock);
+  }
+  EndMacroExpansion();
+  return false;
+}
+
+void EndMacroExpansion() {
+  if (MacroDepth <= 0) {
+    MacroDepth = 0;
+    return;
+  }
+  MacroRecord* rec = levels[MacroDepth].record;
+  if (rec) {
+    rec->arguments.clear();
+    rec->arguments_bound = false;
+  }
+  levels[MacroDepth] = {};
+  --MacroDepth;
+  if (TopBlockKind() == kMacroBlock) PopBlock();
+}
+
+std::string MacroArgumentFor(const std::string& word) {
+  for (int d = MacroDepth; d >= 1; --d) {
+    MacroRecord* rec = levels[d].record;
+    if (!rec || !rec->arguments_bound) continue;
+    for (size_t i = 0; i < rec->parameters.size() && i < rec->arguments.size(); ++i)
+      if (rec->parameters[i] == word) return rec->arguments[i];
+  }
+  return word;
+}
+
+bool IsExpandingParameter(const std::string& word) {
+  if (MacroDepth <= 0 || !levels[MacroDepth].record) return false;
+  for (const std::string& p : levels[MacroDepth].record->parameters)
+    if (p == word) return true;
+  return false;
+}
+
+int CurrentExpansionNumber() { return MacroDepth > 0 ? expansion_number[MacroDepth] : 0; }
+int CallerExpansionNumber() { return MacroDepth > 1 ? expansion_number[MacroDepth - 1] : 0; }
+int LastExpansionNumber() { return expansion_counter; }
+
+void EndmDirective(const std::string& operand) {
+  if (!Trim(operand).empty()) ReportAsmError(27, operand);
+  if (!EndmSeen) ReportAsmError(45);
+  RecordingMacro = false;
+  EndmSeen = false;
+}
+
+void ExitmDirective(const std::string& operand) {
+  if (!Trim(operand).empty()) ReportAsmError(27, operand);
+  if (MacroDepth == 0) {
+    ReportAsmError(46);
+    return;
+  }
+  PopBlocksTo(kMacroBlock);
+  EndMacroExpansion();
+  ExitmDone = true;
+}
+
+void ExpandDirective(const std::string&) {
+  if (Options.MacroExpansionGiven) ReportAsmMessage(9);
+  else Options.MacroExpansion = true;
+}
+
+void NoexpandDirective(const std::string&) {
+  if (Options.MacroExpansionGiven) ReportAsmMessage(9);
+  else Options.MacroExpansion = false;
+}
+
+void LocalDirective(const std::string& operand) {
+  std::string text = Trim(operand);
+  size_t pos = 0;
+  bool first = true;
+  std::string prefix = "_" + std::to_string(CurrentExpansionNumber());
+  while (pos < text.size()) {
+    std::string item = NextArgument(text, pos);
+    size_t eq = item.find('=');
+    std::string name = Trim(item.substr(0, eq));
+    int32_t value = 0;
+    if (eq != std::string::npos) {
+      std::string expr = Trim(item.substr(eq + 1));
+      if (expr.empty()) {
+        ReportAsmError(28);
+        continue;
+      }
+      value = EvaluateExpression(expr);
+    }
+    if (name.empty()) {
+      ReportAsmError(28);
+      continue;
+    }
+    DefineSymbol(Cut(prefix + name, 32), kLocalName, value);
+    if (first) LineObjectText = "  " + Hex4(static_cast<uint32_t>(value));
+    first = false;
+  }
+  if (text.size() > 1 && text.back() == ',') ReportAsmError(28);
+}
+
+void WhileDirective(const std::string& operand) {
+  if (WhileDepth >= kMaxWhileDepth) {
+    ReportAsmError(41);
+    return;
+  }
+  WhileLevel& w = while_levels[WhileDepth + 1];
+  w = WhileLevel{};
+  CollectingWhile = true;
+  w.start_line = CurrentLineNumber;
+  w.condition = Cut(operand, 200);
+  w.file_number = CurrentFileNumber;
+  int nesting = 1;
+  int read = 0;
+  bool closed = false;
+  std::string listing, statement;
+  while (!FatalStop) {
+    ReadLogicalLine(listing, statement);
+    if (EndOfSource) break;
+    ++read;
+    w.body.push_back({listing, CurrentLineNumber});
+    if (WordIs(statement, {"WHILE", ".WHILE"})) ++nesting;
+    if (WordIs(statement, {"ENDW", ".ENDW"})) --nesting;
+    if (nesting == 0) {
+      closed = true;
+      break;
+    }
+    if (read > kMaxWhileLines) break;
+  }
+  if (!FatalStop && !EndOfSource) {
+    if (closed) {
+      w.endw_text = w.body.back().text;
+      w.body.pop_back();
+    } else {
+      ReportAsmError(39);
+      w.condition = "0";
+      w.body.resize(kMaxWhileLines);
+      while (!FatalStop) {
+        ReadLogicalLine(listing, statement);
+        if (EndOfSource) break;
+        if (WordIs(statement, {"WHILE", ".WHILE"})) ++nesting;
+        if (WordIs(statement, {"ENDW", ".ENDW"})) --nesting;
+        if (nesting == 0) break;
+      }
+      w.endw_text = listing;
+    }
+  }
+  if (EndOfSource) {
+    ReportAsmError(29, "ENDW");
+  } else if (!FatalStop) {
+    ++WhileDepth;
+    PushBlock(kWhileBlock);
+  }
+  CurrentLineNumber = w.start_line;
+  CollectingWhile = false;
+}
+
+bool NextWhileLine(std::string& line) {
+  WhileLevel& w = while_levels[WhileDepth];
+  if (WhileDepth <= 0) return false;
+  if (w.endw_given) {
+    // The closing ENDW was given and not acted on (it stood in a false IF
+    // block opened inside the body): end the loop here rather than replay it.
+    ReportAsmError(43, "ENDW");
+    w = WhileLevel{};
+    --WhileDepth;
+    PopBlocksTo(kWhileBlock);
+    PopBlock();
+    return false;
+  }
+  if (!w.running) {
+    w.running = true;
+    w.cursor = 0;
+    w.index = 0;
+    CurrentLineNumber = w.start_line;
+    bool go = !w.ended && EvaluateExpression(w.condition) != 0;
+    if (go) {
+      ++w.iterations;
+      if (w.iterations > kMaxWhileIterations) {
+        ReportAsmError(40);
+        go = false;
+      }
+    }
+    if (!go || w.body.empty()) {
+      w.ended = true;
+      w.endw_given = true;
+      line = w.endw_text;
+      w.index = static_cast<int>(w.body.size()) + 1;
+      CurrentLineNumber = static_cast<uint16_t>(w.start_line + w.index);
+      CurrentFileNumber = w.file_number;
+      // An empty body with a true condition ends at once: nothing to repeat.
+      return true;
+    }
+  }
+  line = w.body[w.cursor].text;
+  ++w.index;
+  ++w.cursor;
+  CurrentLineNumber = static_cast<uint16_t>(w.start_line + w.index);
+  CurrentFileNumber = w.file_number;
+  if (w.cursor >= w.body.size()) w.running = false;
+  return true;
+}
+
+void EndwDirective(const std::string& operand) {
+  if (!Trim(operand).empty()) ReportAsmError(27, operand);
+  if (WhileDepth == 0) {
+    ReportAsmError(25, "ENDW");
+    return;
+  }
+  WhileLevel& w = while_levels[WhileDepth];
+  if (w.iterations == 0) {
+    uint16_t n = w.start_line;
+    for (const BodyLine& b : w.body) {
+      ++n;
+      CurrentLineNumber = n;
+      LineObjectText.clear();
+      ListCurrentSourceLine(b.text);
+    }
+    CurrentLineNumber = static_cast<uint16_t>(w.start_line + w.body.size() + 1);
+    LineObjectText.clear();
+  }
+  w = WhileLevel{};
+  --WhileDepth;
+  if (TopBlockKind() != kWhileBlock) {
+    ReportAsmError(43, "ENDW");
+    PopBlocksTo(kWhileBlock);
+  }
+  PopBlock();
+}
+
+void ClearMacroTables() {
+  macro_table.clear();
+  macro_being_defined = nullptr;
+  ClearDefineTable();
+}
+
+void ResetMacrosForPass() {
+  RecordingMacro = false;
+  macro_being_defined = nullptr;
+  EndmSeen = false;
+  CollectingWhile = false;
+  MacroCallLine = false;
+  ExitmDone = false;
+  MacroDepth = 0;
+  WhileDepth = 0;
+  expansion_counter = 0;
+  for (auto& l : levels) l = {};
+  for (auto& w : while_levels) w = WhileLevel{};
+}
+
+}  // namespace assembler

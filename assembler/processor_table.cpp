@@ -1,0 +1,72 @@
+#include "assembler/processor_table.h"
+
+#include "assembler/encoders.h"
+#include "assembler/messages.h"
+#include "assembler/run_state.h"
+#include "assembler/symbol_table.h"
+#include "assembler/toolbox.h"
+#include "devices/device_models.h"
+
+namespace assembler {
+
+namespace {
+
+std::vector<ProcessorRow> BuildRows() {
+  std::vector<ProcessorRow> rows;
+  for (const devices::DeviceModel& m : devices::AllDeviceModels()) {
+    ProcessorRow r;
+    r.Name = UpperCase(m.name);
+    r.CodeWord = static_cast<uint16_t>(m.asm_code_word);
+    r.CoreKind = m.asm_core_kind;
+    r.MaxRom = m.asm_max_rom;
+    r.RegisterLimit = m.asm_register_limit;
+    r.BankCount = m.asm_bank_count;
+    r.EepromLastOffset = m.asm_eeprom_last_offset;
+    r.AccessBoundary = m.asm_access_boundary;
+    rows.push_back(r);
+  }
+  // Members of the family outside the kit's device models: the two older
+  // 16-bit instruction sets and the serial EEPROM parts. They are never
+  // targets of the compiler and are not offered in the processor box.
+  rows.push_back({"1QT17", false, 0x7170, 3, 0x1FFF, 0xFF, 4, 0, 0});
+  rows.push_back({"1QT18", false, 0x7180, 4, 0x3FFF, 0xFF, 8, 0, 0});
+  rows.push_back({"1QS24", false, 0x6024, 5, 0x7FF, 0, 1, 0, 0});
+  rows.push_back({"1QS26", false, 0x6026, 6, 0x7FF, 0, 1, 0, 0});
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<ProcessorRow>& ProcessorTable() {
+  static const std::vector<ProcessorRow> rows = BuildRows();
+  return rows;
+}
+
+int SelectProcessor(const std::string& given) {
+  if (CoreKind != 0) ReportAsmWarning(23);
+  std::string name = UpperCase(Trim(given));
+  if (name.size() > 3 && name.compare(0, 3, "JEX") == 0) name = name.substr(3);
+  ProcessorModelName = Cut(name, 8);
+  const ProcessorRow* row = nullptr;
+  for (const ProcessorRow& r : ProcessorTable()) {
+    if (r.Name == name) {
+      row = &r;
+      break;
+    }
+  }
+  if (!row) return 0;
+  if (CoreKind != 0 && CoreKind != row->CoreKind) return -1;
+  DefineSymbol("__" + name, kVariable, 1);
+  CoreKind = row->CoreKind;
+  MaxRom = ModelMaxRom = row->MaxRom;
+  RegisterLimit = row->RegisterLimit;
+  BankCount = row->BankCount;
+  EepromLastOffset = row->EepromLastOffset;
+  AccessBoundary = row->AccessBoundary;
+  EepromBase = CoreKind == 7 ? 0xF00000 : 0x2100;
+  AddressUnit = AddressUnitFor(CoreKind);
+  if (CoreKind == 7) AccessSfrStart = AccessSfrStartFor(AccessBoundary);
+  return 1;
+}
+
+}  // namespace assembler

@@ -1,0 +1,370 @@
+#include "assembler/symbol_table.h"
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "assembler/directives.h"
+#include "assembler/encoders.h"
+#include "assembler/assembly_outputs.h"
+#include "assembler/macros.h"
+#include "assembler/messages.h"
+#include "assembler/run_state.h"
+#include "assembler/text_substitution.h"
+#include "assembler/toolbox.h"
+
+namespace assembler {
+
+bool SymbolTableListingOn = true;
+
+namespace {
+
+struct Reference {
+  int file = 0;
+  char mark = '.';
+  uint16_t line = 0;
+};
+
+struct SymbolNode {
+  int kind = 0;
+  int32_t value = 0;
+  std::vector<Reference> references;
+};
+
+// std::string compares its bytes as unsigned values, a prefix first: the
+// order every listing of the table uses.
+std::map<std::string, SymbolNode> symbols;
+std::string xref_file_name;
+
+bool IsOperatorWordName(const std::string& upper) {
+  static const char* const kWords[] = {"UPPER",         "HIGH",          "SCNSZ_LOW",
+                                       "SCNSZ_HIGH",    "SCNSZ_UPPER",   "SCNEND_LOW",
+                                       "SCNEND_HIGH",   "SCNEND_UPPER",  "SCNSTART_LOW",
+                                       "SCNSTART_HIGH", "SCNSTART_UPPER", "PAGE",
+                                       "BANK"};
+  for (const char* w : kWords)
+    if (upper == w) return true;
+  return false;
+}
+
+SymbolNode* Lookup(const std::string& name) {
+  auto it = symbols.find(name);
+  return it == symbols.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+bool IsValidSymbolName(const std::string& name, int mode) {
+  if (name.empty()) return false;
+  std::string upper = UpperCase(Cut(name, 32));
+  if (mode == 1 && upper == "LOW") return false;
+  if (IsOperatorWordName(upper)) return false;
+  if (!IsSymbolStart(static_cast<unsigned char>(name[0]))) return false;
+  for (size_t i = 1; i < name.size(); ++i)
+    if (!IsSymbolChar(static_cast<unsigned char>(name[i]))) return false;
+  if (mode == 1) {
+    if (FindInstructionIndex(CoreKind, upper) != 0) return false;
+    if (FindSpecialMnemonicIndex(CoreKind, upper) != 0) return false;
+    if (FindDirective(upper) != 0) return false;
+  }
+  return true;
+}
+
+bool FindSymbol(std::string& name) {
+  name = Cut(name, 32);
+  if (MacroDepth > 0) {
+    std::string local = Cut("_" + std::to_string(CurrentExpansionNumber()) + name, 32);
+    if (Lookup(local)) {
+      name = local;
+      return true;
+    }
+  }
+  std::string outside = Cut("_0" + name, 32);
+  if (Lookup(outside)) {
+    name = outside;
+    return true;
+  }
+  return Lookup(name) != nullptr;
+}
+
+void AddReference(const std::string& name, char mark) {
+  if (InPass1 || xref_file_name.empty()) return;
+  SymbolNode* node = Lookup(name);
+  if (!node) return;
+  for (const Reference& r : node->references)
+    if (r.file == CurrentFileNumber && r.line == CurrentLineNumber) return;
+  node->references.push_back({CurrentFileNumber, mark, CurrentLineNumber});
+}
+
+void DefineSymbol(const std::string& given, int kind, int32_t value) {
+  bool define_kind = kind == kDefineWithParams || kind == kDefinePlain;
+  if (!IsValidSymbolName(given, define_kind ? 0 : 1)) {
+    ReportAsmError(21, given);
+    return;
+  }
+  std::string name = given;
+  FindSymbol(name);
+  SymbolNode* node = Lookup(name);
+  if (node) {
+    int k = node->kind;
+    if ((k == kExternal && kind != kExternal) || (k == kConstant && node->value != value)) {
+      ReportAsmError(15, "\"" + name + "\" or redefining symbol that cannot be redefined");
+      return;
+    }
+    if (kind == kGlobal) {
+      if (k != kAddressLabel) ReportAsmError(56, name);
+    } else if (k == kAddressLabel) {
+      if (node->value != value && kind != kLocalName) ReportAsmError(16, name);
+    } else {
+      node->kind = kind;
+      node->value = value;
+    }
+  } else {
+    if (kind == kGlobal) {
+      ReportAsmError(13, name);
+      return;
+    }
+    symbols[name] = SymbolNode{kind, value, {}};
+  }
+  AddReference(name, '*');
+}
+
+void DefineAddressLabel(const std::string& name) {
+  DefineSymbol(name, kAddressLabel, AddressUnit == 1 ? LocationCounter / 2 : LocationCounter);
+}
+
+int32_t GetSymbolValue(const std::string& given) {
+  std::string name = given;
+  if (!FindSymbol(name)) {
+    ReportAsmError(13, Cut(given, 32));
+    return 0;
+  }
+  AddReference(name, '.');
+  return Lookup(name)->value;
+}
+
+int GetSymbolKind(const std::string& given) {
+  std::string name = given;
+  if (!FindSymbol(name)) return kUndefined;
+  return Lookup(name)->kind;
+}
+
+bool IsSymbolDefined(const std::string& given) {
+  std::string name = Cut(given, 32);
+  AddReference(name, '.');
+  return Lookup(name) != nullptr;
+}
+
+void RemoveSymbol(const std::string& given) {
+  std::string name = given;
+  if (FindSymbol(name)) symbols.erase(name);
+}
+
+std::string RenameLocalsInArgument(const std::string& text) {
+  std::string out;
+  std::string prefix = "_" + std::to_string(CallerExpansionNumber());
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '"' || c == '\'') {
+      size_t end = QuoteEnd(text, i);
+      size_t stop = end < text.size() ? end + 1 : text.size();
+      out += text.substr(i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (IsSymbolStart(static_cast<unsigned char>(c))) {
+      size_t start = i;
+      while (i < text.size() && IsSymbolChar(static_cast<unsigned char>(text[i]))) ++i;
+      std::string word = text.substr(start, i - start);
+      std::string local = Cut(prefix + word, 32);
+      if (Lookup(local)) {
+        AddReference(local, '.');
+        out += local;
+      } else {
+        if (Lookup(word)) AddReference(word, '.');
+        out += word;
+      }
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  if (out.size() > 200) {
+    ReportAsmError(48);
+    out.resize(200);
+  }
+  return out;
+}
+
+void PurgeTransientSymbols() {
+  for (auto it = symbols.begin(); it != symbols.end();) {
+    int k = it->second.kind;
+    if (k != kAddressLabel && k != kConstant && k != kExternal) it = symbols.erase(it);
+    else ++it;
+  }
+}
+
+void PurgeMacroLocalSymbols() {
+  for (int n = LastExpansionNumber(); n >= 0; --n) {
+    std::string prefix = "_" + std::to_string(n);
+    for (auto it = symbols.begin(); it != symbols.end();) {
+      if (it->first.compare(0, prefix.size(), prefix) == 0) it = symbols.erase(it);
+      else ++it;
+    }
+  }
+}
+
+void ClearSymbolTable() {
+  symbols.clear();
+  xref_file_name.clear();
+  SymbolTableListingOn = true;
+}
+
+void ForEachSymbol(const std::function<void(const std::string&, int, int32_t)>& visit) {
+  for (const auto& [name, node] : symbols) visit(name, node.kind, node.value);
+}
+
+void ListSymbolTable() {
+  if (!SymbolTableListingOn) return;
+  std::vector<ListedSymbol> listed;
+  for (const auto& [name, node] : symbols) {
+    ListedSymbol s;
+    s.name = name;
+    s.kind = node.kind;
+    s.value = node.value;
+    if (node.kind == kDefineWithParams || node.kind == kDefinePlain) s.text = DefineTextOf(name);
+    listed.push_back(s);
+  }
+  TheListFile().WriteSymbolTable(listed);
+}
+
+void SetCrossReferenceFileName(const std::string& name) { xref_file_name = name; }
+
+namespace {
+
+char TypeLetter(int kind) {
+  switch (kind) {
+    case kAddressLabel: return 'A';
+    case kConstant: return 'C';
+    case kDefineWithParams: case kMacroName: case kDefinePlain: return 'M';
+    case kLocalName: return 'L';
+    case kVariable: return 'V';
+    case kExternal: return 'E';
+    case kSection: return 'S';
+    case kUndefined: return 'U';
+    case kGlobal: return 'G';
+    default: return 'X';
+  }
+}
+
+class XrefWriter {
+ public:
+  XrefWriter(FILE* f, int width, int page_length) : f_(f), width_(width), page_length_(page_length) {}
+
+  void Header() {
+    if (page_ > 0) std::fputc(12, f_);
+    ++page_;
+    Raw(TheListFile().HeaderLine(page_));
+    EndRaw();
+    EndRaw();
+    Raw(std::string(26, ' ') + "VORNE Cross Reference File");
+    EndRaw();
+    EndRaw();
+    Raw("LABEL" + std::string(27, ' ') + " TYPE FILE NAME    SOURCE FILE REFERENCES");
+    EndRaw();
+    Raw("-----" + std::string(27, ' ') + " ---- ---------    ----------------------");
+    EndRaw();
+    EndRaw();
+    lines_ = 7;
+  }
+
+  void Raw(const std::string& text) { std::fputs(text.c_str(), f_); }
+  void EndRaw() { std::fputs("\r\n", f_); }
+
+  void EndLine() {
+    EndRaw();
+    ++lines_;
+    if (page_length_ != 0 && lines_ >= page_length_) Header();
+  }
+
+  int LinesLeft() const { return page_length_ == 0 ? 1000 : page_length_ - lines_; }
+
+ private:
+  FILE* f_;
+  int width_;
+  int page_length_;
+  int page_ = 0;
+  int lines_ = 0;
+
+ public:
+  int Width() const { return width_; }
+};
+
+}  // namespace
+
+void WriteCrossReferenceFile() {
+  if (xref_file_name.empty()) return;
+  FILE* f = std::fopen(xref_file_name.c_str(), "wb");
+  if (!f) {
+    ReportAsmError(5, "cross reference file \"" + xref_file_name + "\"");
+    ShowError("Couldn't open cross reference file \"" + xref_file_name + "\".");
+    FatalStop = true;
+    return;
+  }
+  int width = std::max(TheListFile().ColumnWidth(), 80);
+  XrefWriter w(f, width, TheListFile().PageLength());
+  w.Header();
+  int files = SourceFileCount() - 1;
+  for (const auto& [name, node] : symbols) {
+    std::string head = name;
+    head += std::string(head.size() < 33 ? 33 - head.size() : 1, ' ');
+    head += std::string(" ") + TypeLetter(node.kind) + "   ";
+    w.Raw(head);
+    bool any_file = false;
+    for (int file = 0; file <= files; ++file) {
+      bool first = true;
+      int position = 0;
+      for (const auto& r : node.references) {
+        if (r.file != file) continue;
+        if (first) {
+          if (any_file) {
+            w.EndLine();
+            w.Raw(std::string(38, ' '));
+          }
+          std::string fname = SourceFileName(file);
+          size_t slash = fname.find_last_of("/\\");
+          if (slash != std::string::npos) fname = fname.substr(slash + 1);
+          fname += std::string(fname.size() < 13 ? 13 - fname.size() : 1, ' ');
+          w.Raw(fname);
+          position = 51;
+          first = false;
+          any_file = true;
+        }
+        if (position > w.Width() - 6) {
+          w.EndLine();
+          w.Raw(std::string(51, ' '));
+          position = 51;
+        }
+        std::string ref = std::to_string(r.line) + r.mark;
+        if (ref.size() < 6) ref = std::string(6 - ref.size(), ' ') + ref;
+        w.Raw(ref);
+        position += 6;
+      }
+    }
+    w.EndLine();
+  }
+  if (w.LinesLeft() < 14) w.Header();
+  w.EndRaw();
+  w.EndRaw();
+  static const char* const kLegend[] = {"LABEL TYPES", "-----------", "A  Address ", "C  Constant",
+                                        "E  External",  "M  Macro   ", "S  Segment ", "U  Unknown ",
+                                        "V  Variable",  "X  Other   "};
+  for (const char* line : kLegend) {
+    w.Raw(line);
+    w.EndRaw();
+  }
+  std::fclose(f);
+}
+
+}  // namespace assembler

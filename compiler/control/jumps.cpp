@@ -1,0 +1,110 @@
+#include "compiler/control/jumps.h"
+
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/instruction_writers.h"
+#include "compiler/emit/jumps_calls.h"
+
+namespace {
+
+// Reads the target label of GOTO and GOSUB; a label not in the table is
+// reported, and the jump is written all the same.
+std::string ReadTargetLabel() {
+  EchoSourceLine();
+  GetToken();
+  const std::string label = Token;
+  FindLabel(1, label);
+  return label;
+}
+
+}  // namespace
+
+void DeclareReturnStack() {
+  for (const char* name : {"PP4", "S@ST", "S@ST1", "S@ST2", "S@ST3", "S@STP"}) {
+    DeclareSystemVariable(name);
+  }
+}
+
+void CompileGoto() { EmitGotoLabel(ReadTargetLabel()); }
+
+void CompileGosub() {
+  const std::string label = ReadTargetLabel();
+  switch (DeviceInfo.Core) {
+    case 12:
+      DeclareReturnStack();
+      LibraryRequestFlags.go_sub = 1;
+      EmitLine("\tGosub " + label);
+      break;
+    case 14: EmitLine((DeviceInfo.PageCount > 1 ? "\tF@C " : "\tCall ") + label); break;
+    case 18: EmitLine("\tF@C " + label); break;
+    default: break;
+  }
+}
+
+void CompileCall() {
+  std::string name;
+  while (ScanPosition < LineLength && !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
+    name += LineChar(ScanPosition);
+    ++ScanPosition;
+  }
+  EmitCallLabel(name);
+}
+
+void CompileAsmLine() {
+  std::string line = LineCopy;
+  const std::size_t at = line.find('@');
+  if (at != std::string::npos) line[at] = ' ';
+  EmitLine(line);
+  ScanPosition = LineLength;
+}
+
+void CompileAsmBlock() {
+  for (;;) {
+    std::string word;
+    if (ReadSourceLine() == 1) {
+      ScanPosition = 0;
+      GetToken();
+      word = Token;
+      if (word == "ASM") {
+        if (CommentEcho == 1) EmitLine("; Start of Inline Code.");
+        EmitResetBank();
+      } else if (word == "ASM-") {
+        if (CommentEcho == 1) EmitLine("; Start of Inline Code. No Bank Reset.");
+      } else if (word == "ENDASM") {
+        EmitResetBank();
+        if (CommentEcho == 1) EmitLine("; End of Inline Code.");
+      } else if (word == "ENDASM-") {
+        if (CommentEcho == 1) EmitLine("; End of Inline Code. No Bank Reset.");
+      } else {
+        EmitLine(LineCopy);
+      }
+    }
+    ++WorkLineIndex;
+    if (WorkLineIndex >= WorkLineCount || WorkLineIndex >= WorkLineLimit) break;
+    if (word == "ENDASM" || word == "ENDASM-") break;
+  }
+  --WorkLineIndex;
+  // The rest of the closing line is not compiled.
+  ScanPosition = LineLength;
+}
+
+void CompileRem() {
+  if (CommentEcho == 1) {
+    const std::size_t from = static_cast<std::size_t>(ScanPosition);
+    EmitLine(";" + (from < LineOriginal.size() ? LineOriginal.substr(from) : std::string()));
+  }
+  ScanPosition = LineLength;
+}
+
+void EmitUniqueLabel() {
+  ++UniqueLabelCounter;
+  UniqueLabelName = "Tw@lab" + std::to_string(UniqueLabelCounter);
+  EmitLabelWithBankReset(UniqueLabelName);
+}

@@ -1,0 +1,200 @@
+#include "compiler/core/compiler_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFont>
+#include <QGridLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "compiler/core/assembler_run.h"
+#include "compiler/core/compiler_front.h"
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/driver.h"
+#include "platform/ini_file.h"
+
+namespace {
+
+const char* ColourName(CompilerFront::Colour c) {
+  switch (c) {
+    case CompilerFront::Colour::Blue: return "blue";
+    case CompilerFront::Colour::Red: return "red";
+    case CompilerFront::Colour::Lime: return "lime";
+    case CompilerFront::Colour::Yellow: return "yellow";
+  }
+  return "blue";
+}
+
+platform::IniFile SettingsFile() {
+  return platform::IniFile(CompilerFiles.IncFolder + "TWV.INI");
+}
+
+// TReport_Form: the report lines of a failed compilation; its place and size
+// live in TWV.INI, section REPORT_FORM.
+class ReportWindow : public QWidget {
+ public:
+  ReportWindow() {
+    setWindowTitle("Report_Form");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    memo_ = new QPlainTextEdit(this);
+    memo_->setReadOnly(true);
+    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(memo_);
+    const platform::IniFile ini = SettingsFile();
+    const int width = ini.ReadInteger("REPORT_FORM", "REPORT_WIDTH", 100);
+    const int left = ini.ReadInteger("REPORT_FORM", "REPORT_LEFT", 100);
+    const int top = ini.ReadInteger("REPORT_FORM", "REPORT_TOP", 100);
+    const int height = ini.ReadInteger("REPORT_FORM", "REPORT_HEIGHT", 100);
+    move(left, top);
+    resize(width, height);
+  }
+  void ShowLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) memo_->appendPlainText(QString::fromStdString(line));
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    SavePlace();
+    QWidget::closeEvent(event);
+  }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) SavePlace();
+    QWidget::changeEvent(event);
+  }
+
+ private:
+  void SavePlace() {
+    platform::IniFile ini = SettingsFile();
+    ini.WriteInteger("REPORT_FORM", "REPORT_WIDTH", width());
+    ini.WriteInteger("REPORT_FORM", "REPORT_LEFT", x());
+    ini.WriteInteger("REPORT_FORM", "REPORT_TOP", y());
+    ini.WriteInteger("REPORT_FORM", "REPORT_HEIGHT", height());
+  }
+  QPlainTextEdit* memo_;
+};
+
+// TForm2: program name, device, code and variables used, the outcome, the
+// gauge and Cancel.
+class MainWindow : public QWidget, public CompilerFront {
+ public:
+  MainWindow() {
+    setWindowTitle("TARNWICK VANE");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* grid = new QGridLayout(this);
+    QFont bold = font();
+    bold.setBold(true);
+    auto caption = [&](const char* text, int row) {
+      auto* label = new QLabel(text, this);
+      label->setFont(bold);
+      grid->addWidget(label, row, 0);
+    };
+    auto value = [&](int row) {
+      auto* label = new QLabel(this);
+      label->setStyleSheet("color: navy");
+      grid->addWidget(label, row, 1);
+      return label;
+    };
+    caption("Program Name:", 0);
+    program_ = value(0);
+    caption("Device Used:", 1);
+    device_ = value(1);
+    caption("Code Used:", 2);
+    words_ = value(2);
+    caption("Variables Used:", 3);
+    vars_ = value(3);
+    message_ = new QLabel(this);
+    message_->setFont(bold);
+    message_->setAlignment(Qt::AlignCenter);
+    grid->addWidget(message_, 4, 0, 1, 2);
+    gauge_ = new QProgressBar(this);
+    gauge_->setTextVisible(false);
+    SetGaugeColour(Colour::Lime);
+    grid->addWidget(gauge_, 5, 0, 1, 2);
+    cancel_ = new QPushButton("Cancel", this);
+    grid->addWidget(cancel_, 6, 0, 1, 2);
+    cancel_->setFocus();
+    QObject::connect(cancel_, &QPushButton::clicked, [this] { CancelClick(); });
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    QObject::connect(esc, &QShortcut::activated, [this] { CancelClick(); });
+    setFixedSize(sizeHint().expandedTo(QSize(360, 200)));
+  }
+
+  void ShowProgramName(const std::string& t) override { program_->setText(QString::fromStdString(t)); }
+  void ShowDevice(const std::string& t) override { device_->setText(QString::fromStdString(t)); }
+  void ShowCodeSize(const std::string& t) override { words_->setText(QString::fromStdString(t)); }
+  void ShowVariables(const std::string& t) override { vars_->setText(QString::fromStdString(t)); }
+  void ShowOutcome(const std::string& t, Colour c) override {
+    message_->setText(QString::fromStdString(t));
+    message_->setStyleSheet(QString("color: ") + ColourName(c));
+  }
+  void SetGaugeMaximum(int m) override { gauge_->setMaximum(m > 0 ? m : 1); }
+  void SetGaugeProgress(int p) override { gauge_->setValue(std::min(p, gauge_->maximum())); }
+  void SetGaugeColour(Colour c) override {
+    gauge_->setStyleSheet(QString("QProgressBar::chunk { background: ") + ColourName(c) + "; }");
+  }
+  void ProcessEvents() override { QApplication::processEvents(); }
+
+  ReportWindow report;
+  int exit_code = 0;
+
+  void Activate() {
+    const ActivationResult result = RunActivation();
+    exit_code = result.exit_code;
+    if (result.show_report) {
+      report.ShowLines(ReportMemo);
+      report.show();
+    }
+    if (result.close_window || Cancelled == 1) close();
+  }
+
+ private:
+  void CancelClick() {
+    if (CompileStarted == 0) CancelCompilation();
+    close();
+  }
+
+  QLabel* program_;
+  QLabel* device_;
+  QLabel* words_;
+  QLabel* vars_;
+  QLabel* message_;
+  QProgressBar* gauge_;
+  QPushButton* cancel_;
+};
+
+}  // namespace
+
+int RunWindowed(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("TARNWICK VANE");
+  MainWindow window;
+  SetCompilerFront(&window);
+  window.show();
+  QTimer::singleShot(0, [&window] { window.Activate(); });
+  QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+  app.setQuitOnLastWindowClosed(false);
+  QObject::connect(&app, &QApplication::aboutToQuit, [] {});
+  // Closing the main window ends the program, as the report window lives only
+  // beside it.
+  struct Closer : QObject {
+    QWidget* main;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o == main && e->type() == QEvent::Close) QApplication::quit();
+      return false;
+    }
+  } closer;
+  closer.main = &window;
+  window.installEventFilter(&closer);
+  app.exec();
+  SetCompilerFront(nullptr);
+  return window.exit_code;
+}

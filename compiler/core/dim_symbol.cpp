@@ -1,0 +1,417 @@
+// DIM and SYMBOL: the program's variables, arrays, bits, aliases and
+// constants, entered into the variable table with provisional addresses.
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+
+namespace {
+
+uint32_t BitByteAddress = 0;
+
+// The class of a plain variable by the option after its type; AT moves
+// NextFreeAddress (the caller restores it). Returns false after an error.
+int ReadVariableOption(bool& at_address, uint32_t& saved_address) {
+  at_address = false;
+  saved_address = NextFreeAddress;
+  PeekToken();
+  if (Token == "AT") {
+    GetToken();
+    ++ScanPosition;
+    NextFreeAddress = static_cast<uint32_t>(EvaluateConstant());
+    --ScanPosition;
+    at_address = true;
+    return VariableClass::Fixed;
+  }
+  if (Token == "NO_LIST") {
+    GetToken();
+    return VariableClass::Unlisted;
+  }
+  if (Token == "SYSTEM") {
+    GetToken();
+    return VariableClass::System;
+  }
+  return VariableClass::User;
+}
+
+// BYTE, WORD and LONG: one, two or three bytes named name, name+"H", name+"HH".
+void DimBytes(const std::string& name, int type, int bytes) {
+  bool at_address = false;
+  uint32_t saved = 0;
+  const int variable_class = ReadVariableOption(at_address, saved);
+  const char* const suffixes[] = {"", "H", "HH"};
+  for (int i = 0; i < bytes; ++i) {
+    const std::string entry = name + suffixes[i];
+    CurrentOperand.Type = i == 0 ? type : OperandType::Byte;
+    CurrentOperand.Attribute = -1;
+    CurrentOperand.AsmName = entry;
+    if (!at_address) SkipBankGaps();
+    AddVariable(1, entry, variable_class);
+    ++NextFreeAddress;
+  }
+  SystemBytesUsed += static_cast<uint32_t>(bytes);
+  if (at_address) NextFreeAddress = saved;
+}
+
+void DimBit(const std::string& name) {
+  CurrentOperand.Type = OperandType::Byte;
+  CurrentOperand.Attribute = -1;
+  if (BitSlotCount == 0 || BitSlotCount >= 8) {
+    BitSlotCount = 0;
+    ++BitByteCount;
+    const std::string byte_name = "B@VR" + std::to_string(BitByteCount);
+    SkipBankGaps();
+    CurrentOperand.AsmName = byte_name;
+    AddVariable(1, byte_name, VariableClass::User);
+    BitByteAddress = NextFreeAddress;
+    ++NextFreeAddress;
+    ++SystemBytesUsed;
+  }
+  CurrentOperand.Type = OperandType::Bit;
+  CurrentOperand.Attribute = BitSlotCount;
+  CurrentOperand.AsmName = "B@VR" + std::to_string(BitByteCount);
+  CurrentOperand.Address = BitByteAddress;
+  AddVariable(0, name, VariableClass::Alias);
+  ++BitSlotCount;
+}
+
+void DimByteArray(const std::string& name, int count) {
+  PeekToken();
+  bool at_address = false;
+  bool skip_gaps = true;
+  const uint32_t saved = NextFreeAddress;
+  if (Token == "AT") {
+    GetToken();
+    ++ScanPosition;
+    NextFreeAddress = static_cast<uint32_t>(EvaluateConstant());
+    --ScanPosition;
+    at_address = true;
+    skip_gaps = false;
+    PeekToken();
+    if (Token == "NON_BANKED") {
+      GetToken();
+      skip_gaps = true;
+    }
+  }
+  CurrentOperand.Type = OperandType::ByteArray;
+  CurrentOperand.Attribute = count;
+  CurrentOperand.AsmName = name;
+  if (skip_gaps && !at_address) SkipBankGaps();
+  AddVariable(1, name, at_address ? VariableClass::FixedArray : VariableClass::Array);
+  for (int i = 0; i < count; ++i) {
+    const std::string element = name + "#" + std::to_string(i);
+    CurrentOperand.Type = OperandType::Byte;
+    CurrentOperand.Attribute = -1;
+    CurrentOperand.AsmName = element;
+    if (skip_gaps) SkipBankGaps();
+    AddVariable(1, element, at_address ? VariableClass::FixedArrayElement : VariableClass::ArrayElement);
+    ++NextFreeAddress;
+    ++SystemBytesUsed;
+  }
+  if (at_address) NextFreeAddress = saved;
+}
+
+void DimAlias(const std::string& name, std::string other) {
+  FindVariable(1, other);
+  const std::string text = CurrentOperand.AsmName;
+  const uint32_t address = CurrentOperand.Address;
+  const int type = CurrentOperand.Type;
+  AddVariable(0, name, VariableClass::Alias);
+  auto add_byte = [&](const char* suffix, uint32_t offset) {
+    CurrentOperand.AsmName = text + suffix;
+    CurrentOperand.Address = address + offset;
+    AddVariable(0, name + suffix, VariableClass::Alias);
+  };
+  if (type == OperandType::Word || type == OperandType::Long) add_byte("H", 1);
+  if (type == OperandType::Long) add_byte("HH", 2);
+}
+
+void AddPartAlias(const std::string& name, int type, const std::string& text) {
+  CurrentOperand.Type = type;
+  CurrentOperand.AsmName = text;
+  CurrentOperand.Address = NextFreeAddress;
+  AddVariable(0, name, VariableClass::Alias);
+}
+
+void DimPartAlias(const std::string& name, std::string other, const std::string& part) {
+  FindVariable(0, other);
+  const bool other_long = CurrentOperand.Type == OperandType::Long;
+  if (part == "MIDBYTE" && !other_long) return ReportError(1, "Only LONG type variables contain a MIDBYTE");
+  if (part == "BYTE2" && !other_long) return ReportError(1, "Only LONG type variables contain a 3rd BYTE");
+  FindVariable(1, other);
+  const int type = CurrentOperand.Type;
+  const bool bit = type == OperandType::Bit;
+  const bool constant = type == OperandType::Number;
+  const bool byte = type == OperandType::Byte;
+  auto refuse = [&](const std::string& what, bool refuse_byte) {
+    if (refuse_byte && byte) return ReportError(1, "Cannot extract a " + what + " from a BYTE type Variable"), true;
+    if (bit) return ReportError(1, "Cannot extract a " + what + " from a BIT type Variable"), true;
+    if (constant) return ReportError(1, "Cannot extract a " + what + " from a Numeric Constant"), true;
+    return false;
+  };
+  if (part == "WORD") {
+    if (bit) return ReportError(1, "Cannot convert a WORD from a BIT type Variable");
+    if (constant) return ReportError(1, "Cannot convert a WORD from a Numeric Constant");
+    return AddPartAlias(name, OperandType::Word, other);
+  }
+  if (part == "LOWBYTE" || part == "BYTE0") {
+    if (refuse("LOWBYTE", false)) return;
+    return AddPartAlias(name, OperandType::Byte, other);
+  }
+  if ((part == "MIDBYTE" || part == "BYTE1") && other_long) {
+    if (refuse("MIDBYTE", true)) return;
+    return AddPartAlias(name, OperandType::Byte, other + "H");
+  }
+  if (part == "HIGHBYTE" || part == "BYTE2" || part == "BYTE1") {
+    if (refuse("HIGHBYTE", true)) return;
+    return AddPartAlias(name, OperandType::Byte, other + (other_long ? "HH" : "H"));
+  }
+  // The name of a constant that gives the bit number.
+  std::string bit_name = part;
+  if (!FindVariable(1, bit_name)) return;
+  const int part_type = CurrentOperand.Type;
+  int n = static_cast<int>(CurrentOperand.Address);
+  if (n > 23) return ReportError(1, "Bit number out of range! Only (0 to 23) allowed");
+  if (part_type == OperandType::Byte || part_type == OperandType::Word) {
+    return ReportError(1, "Cannot Assign a VARIABLE to a bit");
+  }
+  if (part_type == OperandType::Bit) return ReportError(1, "Cannot Assign a BIT to a bit");
+  std::string byte_name = other;
+  if (n >= 16) {
+    byte_name += "HH";
+    n -= 16;
+  } else if (n >= 8) {
+    byte_name += "H";
+    n -= 8;
+  }
+  if (!FindVariable(1, byte_name)) return;
+  CurrentOperand.Type = OperandType::Bit;
+  CurrentOperand.Attribute = n;
+  AddVariable(0, name, VariableClass::Alias);
+}
+
+void DimBitAlias(const std::string& name, std::string other, const std::string& bit_text) {
+  int n = ParseNumber(bit_text);
+  if (n > 23) return ReportError(1, "Bit out of range. Only 0 to 23 allowed");
+  if (!FindVariable(1, other)) return;
+  const int type = CurrentOperand.Type;
+  if (type == OperandType::Number) return ReportError(1, "Cannot assign a bit to a constant declaration");
+  if (type == OperandType::Bit) return ReportError(1, "Cannot assign a bit, to a bit declaration");
+  std::string text = CurrentOperand.AsmName;
+  uint32_t address = CurrentOperand.Address;
+  if (type == OperandType::Byte) {
+    if (n > 7) return ReportError(1, "Variable '" + other + "' Only has 8-bits");
+  } else if (type == OperandType::Word) {
+    if (n >= 8) {
+      text += "H";
+      address += 1;
+      n -= 8;
+    }
+  } else if (type == OperandType::Long) {
+    if (n >= 16) {
+      text += "HH";
+      address += 2;
+      n -= 16;
+    } else if (n >= 8) {
+      text += "H";
+      address += 1;
+      n -= 8;
+    }
+  } else {
+    return;
+  }
+  CurrentOperand.Type = OperandType::Bit;
+  CurrentOperand.Attribute = n;
+  CurrentOperand.AsmName = text;
+  CurrentOperand.Address = address;
+  AddVariable(0, name, VariableClass::Alias);
+}
+
+void DimConstant(const std::string& name, const std::string& value_text) {
+  const int32_t value = ParseNumber(value_text);
+  --ScanPosition;
+  PeekToken();
+  int variable_class = VariableClass::Constant;
+  if (Token == "NO_LIST") {
+    GetToken();
+    variable_class = VariableClass::UnlistedConstant;
+  }
+  CurrentOperand.Type = OperandType::Number;
+  CurrentOperand.Attribute = -1;
+  CurrentOperand.Address = static_cast<uint32_t>(value);
+  CurrentOperand.AsmName = std::to_string(value);
+  AddVariable(0, name, variable_class);
+  if (value >= 256) {
+    const int32_t high = value >> 8;
+    CurrentOperand.Address = static_cast<uint32_t>(high);
+    CurrentOperand.AsmName = std::to_string(high);
+    AddVariable(0, name + "H", variable_class);
+  }
+}
+
+// The value after AS or SYMBOL's '=': an alias of a declared name (or of a
+// part or bit of it), a named constant, or a constant expression. Returns
+// false when the word is none of these. `next` receives the character read
+// after a declared name (',' continues a DIM list).
+bool DeclareFromWord(const std::string& name, int word_position, int first_char, int& next) {
+  next = 0;
+  std::string word = Token;
+  PrefixSingleLetterName(word);
+  if (!Token.empty() && FindVariable(0, word)) {
+    const int c = SkipSpaces();
+    ++ScanPosition;
+    next = c;
+    if (c == '.') {
+      GetToken();
+      const std::string part = Token;
+      if (!part.empty() && IsAlpha(static_cast<unsigned char>(part[0]))) {
+        DimPartAlias(name, word, part);
+        return true;
+      }
+      if (!part.empty() && IsDigitStart(static_cast<unsigned char>(part[0]))) {
+        DimBitAlias(name, word, part);
+        return true;
+      }
+    }
+    FindVariable(1, word);
+    if (CurrentOperand.Type == OperandType::Number) {
+      ScanPosition = word_position;
+      DimConstant(name, std::to_string(EvaluateConstant()));
+    } else {
+      DimAlias(name, word);
+    }
+    return true;
+  }
+  if ((!Token.empty() && IsDigitStart(static_cast<unsigned char>(Token[0]))) || first_char == '(') {
+    ScanPosition = word_position;
+    DimConstant(name, std::to_string(EvaluateConstant()));
+    return true;
+  }
+  return false;
+}
+
+// Reads "[count]" after an array name; -1 after an error.
+int ReadArraySize(const std::string& name) {
+  ++ScanPosition;
+  const int remembered = ScanPosition;
+  GetToken();
+  ResolveOperand(1, Token);
+  if (CurrentOperand.Type != OperandType::Number) return ReportError(2), -1;
+  const int n = ParseNumber(CurrentOperand.AsmName);
+  if (n < 1) {
+    ReportError(1, "Too few elements in ARRAY '" + name + "' Declaration. Minimum value is 1");
+    return -1;
+  }
+  if (n > 256) {
+    ReportError(1, "Too many elements in ARRAY '" + name + "' Declaration. Maximum value is 256");
+    return -1;
+  }
+  ScanPosition = remembered;
+  const int count = EvaluateConstant();
+  --ScanPosition;
+  if (SkipSpaces() != ']') return ReportError(2), -1;
+  ++ScanPosition;
+  if (count < 1 || count > kVariableTableSize) {
+    ReportError(1, "Too many elements in ARRAY '" + name + "' Declaration. Maximum value is 256");
+    return -1;
+  }
+  return count;
+}
+
+// One declaration of a DIM list; true when another follows.
+bool DimOne() {
+  GetToken();
+  std::string name = Token;
+  PrefixSingleLetterName(name);
+  if (FindVariable(0, name)) return ReportError(1, "Duplicate Variable '" + name + "' "), false;
+  if (IsReservedWord(name)) return ReportError(14, name), false;
+  int count = 0;
+  if (SkipSpaces() == '[') {
+    count = ReadArraySize(name);
+    if (count < 0) return false;
+  }
+  const bool array = count > 0;
+  GetToken();
+  if (Token != "AS") {
+    if (array) {
+      DimByteArray(name, count);
+    } else {
+      DimBytes(name, OperandType::Byte, 1);
+    }
+    const int c = SkipSpaces();
+    ++ScanPosition;
+    return c == ',' && ScanPosition < LineLength;
+  }
+  const int word_position = ScanPosition;
+  const int c2 = SkipSpaces();
+  GetToken();
+  const std::string type = Token;
+  if (type == "DWORD") {
+    if (DeviceInfo.Core == 12) ReportError(1, "DWORD variable types not supported with 12-bit core devices");
+    return false;
+  }
+  if (type == "LONG") {
+    if (DeviceInfo.Core == 12) return ReportError(1, "LONG variable types not supported with 12-bit core devices"), false;
+    DimBytes(name, OperandType::Long, 3);
+    return false;
+  }
+  if (type == "WORD") {
+    if (array) return ReportError(1, "WORD ARRAYS not implemented in this version of the compiler"), false;
+    DimBytes(name, OperandType::Word, 2);
+    return false;
+  }
+  if (type == "BYTE") {
+    if (array) {
+      DimByteArray(name, count);
+    } else {
+      DimBytes(name, OperandType::Byte, 1);
+    }
+    return false;
+  }
+  if (type == "BIT") {
+    DimBit(name);
+    return false;
+  }
+  int next = 0;
+  if (DeclareFromWord(name, word_position, c2, next)) return next == ',' && ScanPosition < LineLength;
+  ReportError(1, "Variable type declaration missing or incorrect");
+  return false;
+}
+
+}  // namespace
+
+void CompileDim() {
+  CurrentOperand.AsmName.clear();
+  CurrentOperand.SourceName.clear();
+  if (LineHasLabel == 1) return ReportError(1, "Label not allowed with DIM statement");
+  PeekToken();
+  if (IsReservedWord(Token)) return ReportError(14, Token);
+  while (DimOne()) {
+  }
+}
+
+void CompileSymbol() {
+  CurrentOperand.AsmName.clear();
+  CurrentOperand.SourceName.clear();
+  if (LineHasLabel == 1) return ReportError(1, "Labels not allowed with SYMBOL statement");
+  PeekToken();
+  if (IsReservedWord(Token)) return ReportError(14, Token);
+  GetToken();
+  std::string name = Token;
+  PrefixSingleLetterName(name);
+  if (FindVariable(0, name)) return ReportError(1, "Duplicate Declaration '" + name + "' ");
+  if (SkipSpaces() == '=') ++ScanPosition;
+  const int word_position = ScanPosition;
+  const int first = SkipSpaces();
+  GetToken();
+  int next = 0;
+  if (DeclareFromWord(name, word_position, first, next)) return;
+  ResolveOperand(1, Token);
+  ReportError(1, "Symbol declaration missing or incorrect");
+}

@@ -1,0 +1,334 @@
+#include "compiler/core/driver.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "compiler/core/assembler_run.h"
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/device_description.h"
+#include "compiler/core/dispatcher.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/ram_allocation.h"
+#include "compiler/core/settings.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "platform/file_lookup.h"
+#include "platform/text_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CompilerFront g_silent_front;
+CompilerFront* g_front = &g_silent_front;
+
+// Whether the description file of the device compiled for was found in pass
+// 2; without it no assembler source may be written.
+bool g_device_file_found = true;
+
+constexpr const char* kBlockEndWords[] = {"ELSE", "ENDIF", "WEND", "NEXT", "UNTIL"};
+
+bool IsBlockEnd(const std::string& word) {
+  return std::any_of(std::begin(kBlockEndWords), std::end(kBlockEndWords),
+                     [&](const char* w) { return word == w; });
+}
+
+const char* BlockOpener(const std::string& word) {
+  if (word == "WEND") return "WHILE";
+  if (word == "NEXT") return "FOR";
+  if (word == "UNTIL") return "REPEAT";
+  return "IF";
+}
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string DefaultDeviceFor(int core) {
+  if (core == 12) return "1QA01";
+  if (core == 18) return "1QD04";
+  return "1QB02";
+}
+
+void ClearVariableTable() {
+  for (int i = 0; i < kVariableTableSize; ++i) VariableTable[i] = VariableEntry{};
+  VariableCount = 0;
+}
+
+// The 12-bit core has no addressable TRIS registers: its TRIS names are RAM
+// shadows entered after the registers, so the register reader's lookups of
+// them are not errors of any source line.
+void ReadRegisters() {
+  const bool quiet = DeviceInfo.Core == 12;
+  if (quiet) ErrorOnLine = 1;
+  ReadHardwareRegisters();
+  if (quiet) ErrorOnLine = 0;
+}
+
+// The line loop of a pass. A block-end word with no open block stops the
+// outermost loop: it is reported and the lines after it are compiled.
+void CompilePass() {
+  for (;;) {
+    CompileLines();
+    const bool stopped_on_block_end = PassNumber >= 2 && IsBlockEnd(StatementWord) &&
+                                      WorkLineIndex < WorkLineCount &&
+                                      WorkLineIndex < WorkLineLimit;
+    if (!stopped_on_block_end) return;
+    ErrorOnLine = 0;
+    ReportError(1, StatementWord + " found without a matching " + BlockOpener(StatementWord));
+    StatementWord.clear();
+    ++WorkLineIndex;
+    if (WorkLineIndex >= WorkLineCount || WorkLineIndex >= WorkLineLimit) return;
+  }
+}
+
+void StartPass(int pass) {
+  PassNumber = pass;
+  ResetPassState();
+}
+
+void RunPasses() {
+  StartPass(1);
+  ErrorCount = 0;
+  DeviceInfo.DeviceName = DefaultDeviceFor(DeviceInfo.Core);
+  DeviceInfo.EepromOrigin = 8448;
+  ReadDeviceFile();
+  DeviceInfo.PortCount = 1;
+  ClearVariableTable();
+  ReadRegisters();
+  CompilePass();
+
+  StartPass(2);
+  ErrorCount = 0;
+  ReadDeviceFile();
+  g_device_file_found = DeviceInfo.DeviceFound == 1;
+  ClearVariableTable();
+  ReadRegisters();
+  ReserveWorkRegisters();
+  AllocateVariables();
+  CompilePass();
+
+  StartPass(3);
+  ClearVariableTable();
+  ErrorCount = 0;
+  ReadRegisters();
+  ReserveSaveVariables();
+  AllocateVariables();
+  CompilePass();
+
+  StartPass(4);
+  EmitLine(";*********************************************");
+  EmitLine(";*            Code Produced by the           *");
+  EmitLine(";* TARNWICK VANE Compiler. Version 1.23 *");
+  EmitLine(";*********************************************");
+  EmitLine("\r\n\t#include \"" + CompilerFiles.LibraryIncludePath + "\" \r\n");
+  AllocateVariables();
+  WriteVariableDefinitions();
+  CompilePass();
+  EmitLine("\tEND\r\n");
+}
+
+void ReportDuplicateLabels() {
+  if (DuplicateLabelCount <= 0) return;
+  ++ErrorCount;
+  const int count = std::min(DuplicateLabelCount, kDuplicateLabelSlots);
+  for (int i = 0; i < count; ++i) {
+    ErrorMemo.push_back("Error at Line [" + std::to_string(DuplicateLabelLines[i]) +
+                        "]\tIn file [" + CurrentFileName +
+                        "]\t*** Duplicate Label Name Found! ***");
+  }
+}
+
+void BuildOutput() {
+  Front().ShowDevice(DeviceInfo.DeviceName);
+  if (!platform::WriteTextLines(CompilerFiles.AsmPath, asmlist)) {
+    ErrorMemo.push_back("\tUnable to Create " + CompilerFiles.AsmPath);
+    ++ErrorCount;
+    return;
+  }
+  asmlist.clear();
+  if (DeviceInfo.Core == 12) WriteLibraryFile12();
+  if (DeviceInfo.Core == 14) WriteLibraryFile14();
+  AssemblerRan = static_cast<uint8_t>(RunAssembler());
+  if (AssemblerRan != 1 || ReadAssemblerErrors() == 2) {
+    AssemblerFailed = 1;
+    ErrorMemo.push_back("ASSEMBLER ERROR/s! HEX file NOT created");
+    ++ErrorCount;
+  }
+  if (AssemblerRan == 1 && ErrorCount == 0) ReadCodeSize();
+}
+
+void WriteSummary() {
+  const uint32_t used = SystemBytesUsed + UserBytesUsed;
+  std::string device = DeviceInfo.DeviceName;
+  if (device == "1QF06_USB" || device == "1QE05_USB") device = device.substr(0, 5);
+  ErrorMemo.insert(ErrorMemo.begin(),
+                   device + "," + std::to_string(CodeSize) + "," + std::to_string(used) + ",");
+  Front().ShowOutcome("COMPILE SUCCESSFUL", CompilerFront::Colour::Blue);
+  ErrorMemo.push_back("\tTARNWICK VANE COMPILED OK.  " + std::to_string(CodeSize) +
+                      (DeviceInfo.Core == 18 ? " Bytes used" : " Words used"));
+  Front().ShowCodeSize(std::to_string(CodeSize));
+  ErrorMemo.push_back("\t" + std::to_string(used) + " Variables used in the " +
+                      (DefaultDevice == 1 ? "DEFAULT " : "") + DeviceInfo.DeviceName +
+                      " from a possible " + std::to_string(DeviceInfo.AvailableRam));
+  Front().ShowVariables(std::to_string(used));
+
+  static const char* const kBootloaderDevices[] = {"1QG07", "1QH08", "1QJ09", "1QK10",
+                                                   "1QL11", "1QM12", "1QC03"};
+  const bool bootloader_device =
+      std::any_of(std::begin(kBootloaderDevices), std::end(kBootloaderDevices),
+                  [](const char* d) { return DeviceInfo.DeviceName == d; });
+  if (bootloader_device && BOOTLOADER != 0 &&
+      static_cast<uint32_t>(DeviceInfo.RomSize - 256) < CodeSize) {
+    ErrorMemo.push_back("\tWarning! Code will overwrite bootloader routine at top of program area.");
+    WarningSeen = 1;
+  }
+  if (WarningSeen == 1) {
+    Front().SetGaugeColour(CompilerFront::Colour::Yellow);
+    Front().ShowOutcome("THERE ARE WARNINGS", CompilerFront::Colour::Blue);
+    ErrorMemo.push_back("\tThere are Warnings!");
+  }
+}
+
+void SaveReport() { platform::WriteTextLines(CompilerFiles.ReportFilePath, ErrorMemo); }
+
+}  // namespace
+
+void SetCompilerFront(CompilerFront* front) { g_front = front != nullptr ? front : &g_silent_front; }
+CompilerFront& Front() { return *g_front; }
+
+void SetupCompilerFiles(const std::vector<std::string>& args, const std::string& program_folder) {
+  CompilerFiles = CompilerFilesRecord{};
+  CompilerFiles.SourcePath = args.empty() ? std::string() : args[0];
+  CompilerFiles.CompilerFolder = WithSlash(program_folder);
+  const auto inc = platform::FindFileNoCase(program_folder, "INC");
+  CompilerFiles.IncFolder = WithSlash(inc ? inc->string() : CompilerFiles.CompilerFolder + "INC");
+  const auto defaults = platform::FindFileNoCase(CompilerFiles.IncFolder, "DEFAULTS");
+  CompilerFiles.DefaultsFolder =
+      WithSlash(defaults ? defaults->string() : CompilerFiles.IncFolder + "DEFAULTS");
+  if (!CompilerFiles.SourcePath.empty()) {
+    const fs::path source(CompilerFiles.SourcePath);
+    CompilerFiles.ReportFilePath = platform::WithExtension(source, ".TWE").string();
+    CompilerFiles.AsmPath = platform::WithExtension(source, ".ASM").string();
+    CompilerFiles.HexPath = platform::WithExtension(source, ".HEX").string();
+    CompilerFiles.LibraryIncludePath = platform::WithExtension(source, ".TWV").string();
+  }
+  for (std::size_t i = 1; i < args.size() && i <= 2; ++i) {
+    if (args[i] == "-q") CompilerFiles.QuietSwitch = 1;
+    if (args[i] == "-m") CompilerFiles.EditorSwitch = 1;
+  }
+}
+
+void CancelCompilation() {
+  WorkLineIndex = WorkLineLimit;
+  Cancelled = 1;
+  asmlist.clear();
+  AssemblerRan = 0;
+}
+
+void CompileStatements() {
+  ErrorOnLine = 0;
+  for (;;) {
+    NoStatement = 0;
+    ReadStatementHead(ScanPosition);
+    if (NoStatement == 0) {
+      DispatchStatement();
+      if (IsBlockEnd(StatementWord)) return;
+    }
+    if (ScanPosition >= LineLength || FinishStatement() != ':') return;
+    ++ScanPosition;
+    while (ScanPosition < LineLength && (LineChar(ScanPosition) == ' ' || LineChar(ScanPosition) == '\t')) {
+      ++ScanPosition;
+    }
+    if (ScanPosition >= LineLength) return;
+  }
+}
+
+void CompileLines() {
+  Front().SetGaugeMaximum(WorkLineCount);
+  do {
+    if (ReadSourceLine() == 1) {
+      LineEchoPending = 1;
+      ScanPosition = 0;
+      CompileStatements();
+      if (PassNumber >= 2 && IsBlockEnd(StatementWord)) return;
+    }
+    ++WorkLineIndex;
+    if (PassNumber >= 3) {
+      Front().SetGaugeProgress(WorkLineIndex);
+      Front().ProcessEvents();
+    }
+  } while (WorkLineIndex < WorkLineCount && WorkLineIndex < WorkLineLimit);
+}
+
+int CompileProgram() {
+  CompileFailed = 0;
+  AssemblerFailed = 0;
+  Cancelled = 0;
+  CodeSize = 0;
+  ErrorCount = 0;
+  ErrorMemo.clear();
+  Front().ShowOutcome("", CompilerFront::Colour::Blue);
+  Front().ShowProgramName(fs::path(CompilerFiles.SourcePath).filename().string());
+  Front().ProcessEvents();
+  asmlist.clear();
+
+  LabelTable.assign(kLabelTableSize, std::string());
+  DuplicateLabelLines.fill(0);
+  DuplicateLabelCount = 0;
+  MacroTable.assign(kMacroTableSize, std::string());
+  MacroReturnTypes.fill(255);
+  InterruptsUsed = 0;
+  g_device_file_found = true;
+
+  if (LoadSource() == 0) {
+    ++ErrorCount;
+    WorkLineLimit = 10;
+    Front().SetGaugeMaximum(10);
+    CompileFailed = 1;
+    ErrorMemo.push_back(LoadErrorMessage);
+  } else {
+    DefaultDevice = 1;
+    WorkLineCount = static_cast<int>(workfile.size());
+    DeviceInfo.DeviceFound = 0;
+    LibraryRequestFlags.dv_32 = 0;
+    LibraryRequestFlags.dv_32w = 0;
+    RunPasses();
+    ReportDuplicateLabels();
+    if (!g_device_file_found && Cancelled == 0) {
+      ++ErrorCount;
+      ErrorMemo.push_back("\tUnrecognised JEX type. No description file for the device " +
+                          DeviceInfo.DeviceName + "!");
+    }
+    if (ErrorCount == 0 && DeviceInfo.DeviceFound == 1 && Cancelled == 0) BuildOutput();
+    if (ErrorCount == 0 && Cancelled == 0) WriteSummary();
+  }
+
+  if (Cancelled == 1) {
+    ErrorMemo.clear();
+    ErrorMemo.push_back("ERROR");
+    ErrorMemo.push_back("\tCompilation Cancelled!");
+    SaveReport();
+    return 0;
+  }
+  if (ErrorCount > 0) {
+    CompileFailed = 1;
+    if (AssemblerFailed == 1) {
+      Front().ShowOutcome("ASSEMBLER ERRORS", CompilerFront::Colour::Red);
+      ErrorMemo.insert(ErrorMemo.begin(), "ASSEMBLER ERROR");
+    } else {
+      Front().ShowOutcome("THERE ARE ERRORS", CompilerFront::Colour::Red);
+      ErrorMemo.insert(ErrorMemo.begin(), "ERROR");
+    }
+    Front().SetGaugeColour(CompilerFront::Colour::Red);
+    Front().SetGaugeProgress(WorkLineLimit);
+    SaveReport();
+    ErrorMemo.clear();
+    return 0;
+  }
+  SaveReport();
+  ErrorMemo.clear();
+  return 1;
+}

@@ -1,0 +1,43 @@
+// #ENABLE: a program that calls run-time routines from its own assembler
+// asks for them by name, as if a statement had used them.
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+
+namespace {
+
+void EnableRoutine(const std::string& word) {
+  // A word that names no routine is accepted without a message.
+  if (uint8_t* flag = FindRequestFlag(word)) *flag = 1;
+  if (word == "COS" || word == "SIN") {
+    DeclareSystemVariable("PP0");
+    if (DeviceInfo.Core == 12) DeclareSystemVariable("PP0H");
+  }
+  static const char* const kMsspWords[] = {"HBUSOUT", "HBUSOUTB", "HBUSIN",
+                                           "HBUSINB", "HBSTART",  "HBRESTART"};
+  for (const char* mssp : kMsspWords) {
+    if (word == mssp) LibraryRequestFlags.MsspStartup = 1;
+  }
+}
+
+}  // namespace
+
+void CompileEnable() {
+  for (;;) {
+    GetToken();
+    EnableRoutine(Token);
+    const int c = SkipSpaces();
+    ++ScanPosition;
+    if (c == ',' && ScanPosition < LineLength) continue;
+    if (c != ',' && !IsEndOfStatement(c) && ScanPosition <= LineLength) {
+      ReportError(ErrorKind::CommaMissing);
+      return;
+    }
+    break;
+  }
+  --ScanPosition;
+}

@@ -1,0 +1,53 @@
+// TW_Vane: compiles one BASIC source per run. With a display the main and
+// report windows show the progress and the outcome; without one the same
+// driver runs and what the windows would show is printed.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "compiler/core/assembler_run.h"
+#include "compiler/core/compiler_front.h"
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/compiler_window.h"
+#include "compiler/core/driver.h"
+#include "platform/file_lookup.h"
+#include "platform/message_box.h"
+
+namespace {
+
+int RunHeadless() {
+  ConsoleFront front;
+  SetCompilerFront(&front);
+  InstallCancelSignal();
+  if (CompilerFiles.SourcePath.empty()) {
+    std::printf("TARNWICK VANE: no source file given\n");
+    return 1;
+  }
+  const ActivationResult result = RunActivation();
+  if (Cancelled == 1) {
+    std::printf("COMPILATION CANCELLED\n");
+  } else if (result.exit_code == 0) {
+    std::printf("%s\n", WarningSeen == 1 ? "THERE ARE WARNINGS" : "COMPILE SUCCESSFUL");
+    std::printf("Program Name:\t%s\n", CompilerFiles.SourcePath.c_str());
+    std::printf("Device Used:\t%s\n", DeviceInfo.DeviceName.c_str());
+    std::printf("Code Used:\t%u\n", static_cast<unsigned>(CodeSize));
+    std::printf("Variables Used:\t%u\n", static_cast<unsigned>(SystemBytesUsed + UserBytesUsed));
+  } else {
+    std::printf("%s\n", AssemblerFailed == 1 ? "ASSEMBLER ERRORS" : "THERE ARE ERRORS");
+  }
+  if (result.exit_code != 0) {
+    for (const std::string& line : ReportMemo) std::printf("%s\n", line.c_str());
+  }
+  std::fflush(stdout);
+  return result.exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ResetCompilation();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  SetupCompilerFiles(args, platform::ProgramDir().string());
+  if (platform::HasDisplay()) return RunWindowed(argc, argv);
+  return RunHeadless();
+}

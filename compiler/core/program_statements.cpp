@@ -1,0 +1,191 @@
+// Statements that describe the target and the frame of the program rather
+// than compute: the device, its fuses, code placement, context saving and
+// the interrupt handlers.
+#include "compiler/core/program_statements.h"
+
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/instruction_writers.h"
+#include "compiler/emit/jumps_calls.h"
+
+namespace {
+
+void SkipEquals() {
+  if (SkipSpaces() == '=') ++ScanPosition;
+}
+
+// Reads the handler label of an interrupt head ("[GOTO] label"); false after
+// an error. In pass 1 labels are not known yet, so the label is taken as it is.
+bool ReadHandlerLabel(std::string& label) {
+  GetToken();
+  if (Token == "GOTO") GetToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  label = Token;
+  return FindLabel(1, label) == 1 || PassNumber == 1;
+}
+
+}  // namespace
+
+void CompileDevice() {
+  DeviceInfo.DeviceFound = 1;
+  DefaultDevice = 0;
+  SkipEquals();
+  GetToken();
+  DeviceInfo.DeviceName = Token;
+}
+
+void CompileOnInterrupt() {
+  if (DeviceInfo.Core == 12) {
+    ReportError(ErrorKind::Message, "INTERRUPTS not supported on 12-bit core devices");
+    return;
+  }
+  std::string label;
+  if (!ReadHandlerLabel(label)) return;
+  InterruptLabel = label;
+  if (DeviceInfo.Core == 18) HighInterruptLabel = label;
+  InterruptsUsed = 1;
+}
+
+void CompileOnLowInterrupt() {
+  if (DeviceInfo.Core == 12 || DeviceInfo.Core == 14) {
+    ReportError(ErrorKind::Message, "LOW PRIORITY INTERRUPTS not supported on " +
+                                        std::to_string(DeviceInfo.Core) + "-bit core devices");
+    return;
+  }
+  std::string label;
+  if (!ReadHandlerLabel(label)) return;
+  LowInterruptLabel = label;
+}
+
+// A polled interrupt: the vector only returns, leaving the global enable bit
+// clear; the poll routine, called before the program's statements, enters
+// the handler once it finds the bit clear.
+void CompileOnSoftInterrupt() {
+  if (DeviceInfo.Core == 12) {
+    ReportError(ErrorKind::Message, "INTERRUPTS not supported on 12-bit core devices");
+    return;
+  }
+  if (SoftInterruptOn == 1) {
+    ScanPosition = LineLength;
+    return;
+  }
+  std::string label;
+  if (!ReadHandlerLabel(label)) return;
+  SoftInterruptOn = 1;
+  PollInterrupt = 1;
+  PollLabel = label;
+
+  EmitBsf("INTCON", 7);
+  if (DeviceInfo.Core == 18) {
+    EmitBra(kPollSkipLabel);
+  } else {
+    EmitGotoLabel(kPollSkipLabel);
+  }
+  EmitLine(kPollRoutineLabel);
+  EmitBtfsc("INTCON", 7);
+  EmitLine("\tReturn");
+  EmitGotoLabel(label);
+  EmitLine(kPollSkipLabel);
+  PollLabel = kPollRoutineLabel;
+}
+
+void CompileConfig() {
+  if (DeviceInfo.Core == 18) {
+    ReportError(ErrorKind::Message, "CONFIG command not supported with 16-bit core devices");
+    return;
+  }
+  ConfigLine = "\t__CONFIG ";
+  EchoSourceLine();
+  SkipEquals();
+  ConfigGiven = 1;
+  for (;;) {
+    GetToken();
+    const std::string item = Token;
+    if (item == "WDT_OFF") WATCHDOG = 0;
+    if (!item.empty() && IsDigitStart(static_cast<unsigned char>(item[0]))) {
+      // A fuse word written as a number keeps its whole value.
+      ConfigLine += std::to_string(ParseNumber(item)) + "&";
+    } else if (FindVariable(0, item)) {
+      if (CurrentOperand.Type == OperandType::Number) {
+        ConfigLine += std::to_string(static_cast<int32_t>(CurrentOperand.Address)) + "&";
+      } else {
+        ConfigLine += item + "&";
+      }
+    } else {
+      ReportError(ErrorKind::Message, "Invalid Fuse setting [ " + item + " ]");
+      return;
+    }
+    const int c = SkipSpaces();
+    ++ScanPosition;
+    if (c == ',' && ScanPosition < LineLength) continue;
+    if (c != ',' && !IsEndOfStatement(c) && ScanPosition <= LineLength) {
+      ReportError(ErrorKind::CommaMissing);
+      return;
+    }
+    break;
+  }
+  --ScanPosition;
+  ConfigLine.back() = ' ';
+}
+
+void CompileSetOscCal() {
+  if (DeviceInfo.HasOscCal == 0) {
+    ReportError(ErrorKind::Message, "No on-board oscillator on this device");
+    return;
+  }
+  OscCalRequest = 1;
+  const int rom = DeviceInfo.RomSize;
+  if (DeviceInfo.Core == 12) {
+    GetToken();
+    if (Token.empty()) return;
+    OscCalValue = ParseNumber(Token) & 255;
+    if (rom == 512) OscCalTop512 = 1;
+    if (rom == 1024) OscCalTop1K = 1;
+    if (rom >= 2048) OscCalTop2K = 1;
+    return;
+  }
+  if (rom <= 1024) OscCalTop1K = 1;
+  if (rom >= 2048) OscCalTop2K = 1;
+}
+
+void CompileOrg() {
+  const int32_t value = EvaluateConstant();
+  if (ScanPosition > 0) --ScanPosition;  // back onto the character that ended it
+  EmitLine("\tOrg " + std::to_string(value));
+}
+
+void CompileContext() {
+  if (DeviceInfo.Core == 18) {
+    ReportError(ErrorKind::Message, "CONTEXT saving not required with 16-bit core devices");
+    return;
+  }
+  EchoSourceLine();
+  GetToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Message, "SAVE or RESTORE expected after CONTEXT");
+    return;
+  }
+  ContextSaveRequest = 1;
+  if (InterruptsUsed != 1) return;
+  if (Token == "SAVE") {
+    EmitLine("\tConsave");
+  } else if (Token == "RESTORE") {
+    EmitLine("\tConres");
+  } else {
+    ReportError(ErrorKind::Syntax);
+  }
+}
+
+// The included lines already follow the INCLUDE line in the work buffer.
+void CompileInclude() { ScanPosition = LineLength; }

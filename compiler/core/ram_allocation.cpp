@@ -1,0 +1,261 @@
+#include "compiler/core/ram_allocation.h"
+
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/variable_table.h"
+
+namespace {
+
+uint32_t FirstRamAddress() {
+  return static_cast<uint32_t>(DeviceInfo.Core == 18 ? DeviceInfo.AccessBankStart
+                                                     : DeviceInfo.BankStart[0]);
+}
+
+bool ClassIn(int c, std::initializer_list<int> classes) {
+  for (int k : classes) {
+    if (c == k) return true;
+  }
+  return false;
+}
+
+void WarnBankCrossing(const VariableEntry& e) {
+  const bool word = e.Type == OperandType::Word;
+  const bool is_long = e.Type == OperandType::Long;
+  if (!word && !is_long) return;
+  const std::string head = std::string(word ? "WORD" : "LONG") + " Variable '" + e.AsmName + "'";
+  const int64_t a = e.Address;
+  auto crosses = [&](int bank_end) { return bank_end == a || (is_long && bank_end == a + 1); };
+  if (DeviceInfo.Core == 18) {
+    if (crosses(DeviceInfo.AccessBankEnd)) ReportWarning(0, head + " Crossing ACCESS Bank boundary");
+    for (int k = 0; k <= 14; ++k) {
+      if (crosses(DeviceInfo.BankEnd[k])) {
+        ReportWarning(0, head + " Crossing Bank boundary " + std::to_string(k) + "-" +
+                             std::to_string(k + 1));
+      }
+    }
+    return;
+  }
+  for (int k = 0; k <= 2; ++k) {
+    if (crosses(DeviceInfo.BankEnd[k])) {
+      ReportWarning(0, head + " Crossing Bank boundary " + std::to_string(k) + "-" +
+                           std::to_string(k + 1));
+    }
+  }
+}
+
+// Enters one compiler byte at NextFreeAddress and moves on.
+void Reserve(const std::string& name, bool counted) {
+  AddVariableRaw(name, VariableClass::System);
+  ++NextFreeAddress;
+  if (counted) ++SystemBytesUsed;
+}
+
+void ReserveSaveBlock() {
+  if (InterruptsUsed != 1 || DeviceInfo.Core == 18) return;
+  if (AUTO_CONTEXT_SAVE == 1) Reserve("WSAVE", true);
+  Reserve("SSAVE", true);
+  Reserve("PSAVE", true);
+  Reserve("FSRSAVE", true);
+  if (AUTO_CONTEXT_SAVE != 1) return;
+  const uint32_t after = NextFreeAddress;
+  const char* const names[] = {"WSAVE1", "WSAVE2", "WSAVE3"};
+  for (int bank = 1; bank <= 3; ++bank) {
+    if (DeviceInfo.RamBanks < bank + 1) break;
+    NextFreeAddress = static_cast<uint32_t>(DeviceInfo.BankStart[bank]);
+    Reserve(names[bank - 1], true);
+  }
+  NextFreeAddress = after;
+}
+
+// The 12-bit core cannot read its TRIS and OPTION registers: RAM copies of
+// them stand in, and every store into a copy also loads the register.
+void ReserveTrisShadows() {
+  NextFreeAddress = static_cast<uint32_t>(DeviceInfo.BankStart[0]);
+  Reserve("TRISB", false);
+  Reserve("PP4", false);
+  if (PortPresent.PORTA) Reserve("TRISA", false);
+  if (PortPresent.PORTC) Reserve("TRISC", false);
+  Reserve("OPTION_REG", false);
+}
+
+// The port aliases TRISLO and TRISHI name the RAM copies on the 12-bit core
+// (TRISIO is TRISB there), so they stay usable beside the copies.
+void PointTrisAliasesAtShadows() {
+  const std::string lo = "TRISB";
+  std::string hi = "TRISB";
+  if (DeviceInfo.PortCount == 2 && PortPresent.PORTA) hi = "TRISA";
+  if (DeviceInfo.PortCount >= 3 && PortPresent.PORTC) hi = "TRISC";
+  for (const auto& [alias, target] : {std::pair<std::string, std::string>{"TRISLO", lo},
+                                      std::pair<std::string, std::string>{"TRISHI", hi}}) {
+    uint32_t address = 0;
+    for (int i = 0; i < VariableCount; ++i) {
+      if (VariableTable[i].SourceName == target) address = VariableTable[i].Address;
+    }
+    bool found = false;
+    for (int i = 0; i < VariableCount; ++i) {
+      VariableEntry& e = VariableTable[i];
+      if (e.SourceName != alias) continue;
+      e.AsmName = target;
+      e.Address = address;
+      e.Type = OperandType::Byte;
+      found = true;
+    }
+    if (!found) {
+      const uint32_t saved = NextFreeAddress;
+      NextFreeAddress = address;
+      AddVariableRaw(alias, VariableClass::Register);
+      VariableTable[VariableCount - 1].AsmName = target;
+      NextFreeAddress = saved;
+    }
+  }
+}
+
+}  // namespace
+
+void ReserveWorkRegisters() {
+  CurrentOperand.Type = OperandType::Byte;
+  CurrentOperand.Attribute = 0;
+  NextFreeAddress = FirstRamAddress();
+  ReserveSaveBlock();
+  std::vector<const char*> names;
+  if (DeviceInfo.Core == 12) {
+    ReserveTrisShadows();
+    PointTrisAliasesAtShadows();
+    names = {"S@ST", "S@ST1", "S@ST2", "S@ST3", "S@STP", "GEN", "GENH", "PP0", "PP0H", "PP1",
+             "PP1H", "PP2", "PP2H", "PP3", "PP3H", "GPR", "BPF", "BPFH"};
+  } else if (DeviceInfo.Core == 18) {
+    NextFreeAddress = static_cast<uint32_t>(DeviceInfo.AccessBankStart);
+    names = {"GENL", "GEN", "GENH", "GEN2L", "GEN2", "GEN2H", "GEN3", "GEN3H", "GEN4", "GEN4H",
+             "PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP4", "PP4H",
+             "PP5", "PP5H", "PP6", "PP6H", "PP7", "PP7H", "GPR", "BPF", "BPFH"};
+  } else {
+    names = {"GEN", "GENH", "GEN2", "GEN2H", "GEN3", "GEN3H", "GEN4", "GEN4H", "PP0",
+             "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP4", "PP4H", "PP5",
+             "PP5H", "PP6", "PP6H", "PP7", "PP7H", "GPR", "BPF", "BPFH"};
+  }
+  for (const char* name : names) Reserve(name, false);
+}
+
+void ReserveSaveVariables() {
+  UserBytesUsed = 0;
+  CurrentOperand.Type = OperandType::Byte;
+  CurrentOperand.Attribute = 0;
+  NextFreeAddress = FirstRamAddress();
+  if (DeviceInfo.Core == 12) {
+    ReserveTrisShadows();
+    PointTrisAliasesAtShadows();
+  }
+  ReserveSaveBlock();
+}
+
+void AllocateVariables() {
+  NextFreeAddress = FirstRamAddress();
+  const uint32_t start = NextFreeAddress;
+  UserBytesUsed = 0;
+  std::vector<VariableEntry> table;
+  table.reserve(static_cast<std::size_t>(VariableCount));
+  const int count = VariableCount;
+
+  for (int i = 0; i < count; ++i) {
+    if (VariableTable[i].Class == VariableClass::Register) table.push_back(VariableTable[i]);
+  }
+  const bool fixed_wsave = AUTO_CONTEXT_SAVE == 1 && DeviceInfo.Core != 18;
+  for (int i = 0; i < count; ++i) {
+    VariableEntry e = VariableTable[i];
+    if (e.Class != VariableClass::System) continue;
+    ++UserBytesUsed;
+    if (fixed_wsave && (e.SourceName == "WSAVE1" || e.SourceName == "WSAVE2" ||
+                        e.SourceName == "WSAVE3")) {
+      e.Address = static_cast<uint32_t>(DeviceInfo.BankStart[e.SourceName.back() - '0']);
+      table.push_back(e);
+      continue;
+    }
+    SkipBankGaps();
+    e.Address = NextFreeAddress++;
+    table.push_back(e);
+  }
+  for (int i = 0; i < count; ++i) {
+    VariableEntry e = VariableTable[i];
+    if (!ClassIn(e.Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
+                           VariableClass::Unlisted})) {
+      continue;
+    }
+    SkipBankGaps();
+    e.Address = NextFreeAddress;
+    ++UserBytesUsed;
+    if (e.Class != VariableClass::Array) ++NextFreeAddress;
+    table.push_back(e);
+    WarnBankCrossing(e);
+  }
+  for (int i = 0; i < count; ++i) {
+    const VariableEntry& e = VariableTable[i];
+    if (ClassIn(e.Class, {VariableClass::Fixed, VariableClass::FixedArray,
+                          VariableClass::FixedArrayElement})) {
+      table.push_back(e);
+      ++UserBytesUsed;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const VariableEntry& e = VariableTable[i];
+    if (ClassIn(e.Class, {VariableClass::Constant, VariableClass::UnlistedConstant,
+                          VariableClass::Alias})) {
+      table.push_back(e);
+    }
+  }
+  for (int i = 0; i < kVariableTableSize; ++i) {
+    VariableTable[i] = i < static_cast<int>(table.size()) ? table[i] : VariableEntry{};
+  }
+  VariableCount = static_cast<int>(table.size());
+  NextFreeAddress = start;
+}
+
+void WriteVariableDefinitions() {
+  std::string elements;  // the run of array elements being collected
+  int pairs = 0;
+  auto flush = [&] {
+    if (pairs > 0) EmitLine("Variable " + elements);
+    elements.clear();
+    pairs = 0;
+  };
+  for (int i = 0; i < VariableCount && !VariableTable[i].SourceName.empty(); ++i) {
+    const VariableEntry& e = VariableTable[i];
+    const int c = e.Class;
+    const bool element = (c == VariableClass::ArrayElement || c == VariableClass::FixedArrayElement) &&
+                         e.Type != OperandType::Bit;
+    if (!element) flush();
+    const std::string address = std::to_string(static_cast<int32_t>(e.Address));
+    if (ClassIn(c, {2, 6, 7, 8, 9, 10}) && e.Type == OperandType::Bit) {
+      EmitLine("\t#DEFINE " + e.SourceName + "\t" + e.AsmName + "," + std::to_string(e.Attribute));
+    } else if (element) {
+      if (pairs == 4) flush();
+      elements += (pairs > 0 ? "," : "") + e.SourceName + "=" + address;
+      ++pairs;
+      const bool run_ends = i + 1 >= VariableCount || VariableTable[i + 1].Class != e.Class ||
+                            VariableTable[i + 1].Type == OperandType::Bit;
+      if (run_ends) flush();
+    } else if (ClassIn(c, {2, 6, 8, 9})) {
+      EmitLine(e.SourceName + "\t\tEQU " + address);
+      if ((c == VariableClass::Array || c == VariableClass::FixedArray) && e.Address >= 256) {
+        for (int k = 2; k <= 3; ++k) {
+          const auto bs = static_cast<uint32_t>(DeviceInfo.BankStart[k]);
+          const auto be = static_cast<uint32_t>(DeviceInfo.BankEnd[k]);
+          if (bs <= e.Address && e.Address <= be &&
+              e.Address + static_cast<uint32_t>(e.Attribute) - 1 > be) {
+            ReportWarning(0, "Array ' " + e.SourceName + " ' is declared at address " + address +
+                                 ". Which is over the 255 RAM address boundary and crosses BANK3 boundary");
+          }
+        }
+      }
+    } else if (c == VariableClass::Alias) {
+      std::string line = "\t#DEFINE " + e.SourceName + "\t" + e.AsmName;
+      if (e.Type == OperandType::Bit) line += "," + std::to_string(e.Attribute);
+      EmitLine(line);
+    } else if (c == VariableClass::Constant) {
+      EmitLine("\t#DEFINE " + e.SourceName + "\t" + address);
+    }
+  }
+  flush();
+}

@@ -1,0 +1,58 @@
+#include "compiler/core/settings.h"
+
+#include "compiler/core/compiler_state.h"
+
+namespace {
+
+std::string DefaultDeviceName(int core) {
+  if (core == 12) return "1QA01";
+  if (core == 18) return "1QD04";
+  return "1QB02";
+}
+
+}  // namespace
+
+void ResetPassState() {
+  WorkLineIndex = 0;
+  WorkLineLimit = kWorkLineLimit;
+  ScanPosition = 0;
+
+  asmlist.clear();
+  SystemBytesUsed = 0;
+  TempCounter = 0;
+  BitSlotCount = 0;
+  BitByteCount = 0;
+  WarningSeen = 0;
+  ErrorOnLine = 0;
+
+  EepromDataTable.Count = 0;
+  EepromDataTable.Values.fill(255);
+
+  UniqueLabelCounter = CompareLabelCounter = NextLabelCounter = 1;
+  TableLabelCounter = DataLabelCounter = 1;
+
+  ResetSettings();
+  DeclaredKeys.clear();
+  ClearRequestFlags();
+
+  DataStatementSeen = 0;
+  DataEndEmitted = 0;
+  SoftInterruptOn = 0;
+  PollInterrupt = 0;
+  InterruptLabel.clear();
+  NamedOperatorSeen = 0;
+  PartialResultIndex = 7;
+
+  // No DEVICE statement met in pass 1: the default device of the core.
+  if (DeviceInfo.DeviceFound == 0 && PassNumber > 1) {
+    DeviceInfo.DeviceName = DefaultDeviceName(DeviceInfo.Core);
+    DeviceInfo.DeviceFound = 1;
+  }
+
+  switch (DeviceInfo.PortCount) {
+    case 1: PortPresent.GPIO = 1; PortPresent.PORTB = 1; break;
+    case 2: PortPresent.PORTA = 1; PortPresent.PORTB = 1; break;
+    case 3: PortPresent.PORTA = 1; PortPresent.PORTB = 1; PortPresent.PORTC = 1; break;
+    default: break;
+  }
+}

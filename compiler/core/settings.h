@@ -1,0 +1,3 @@
+#pragma once
+// The per-pass reset of settings, request flags, counters and marks.
+void ResetPassState();

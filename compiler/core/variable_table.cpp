@@ -1,0 +1,355 @@
+#include "compiler/core/variable_table.h"
+
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+
+namespace {
+
+int FindEntry(const std::string& name) {
+  for (int i = 0; i < VariableCount; ++i) {
+    if (VariableTable[i].SourceName == name) return i;
+  }
+  return -1;
+}
+
+// A full table refuses the entry with an error line instead of overflowing.
+bool TableHasRoom() {
+  if (VariableCount < kVariableTableSize) return true;
+  ReportError(0, "Too Many Variables and Constants declared. Only 5000 allowed");
+  return false;
+}
+
+void MoveOutOfBankGap(uint32_t& v) {
+  const auto& start = DeviceInfo.BankStart;
+  const auto& end = DeviceInfo.BankEnd;
+  const uint32_t skip = (InterruptsUsed == 1 && DeviceInfo.Core != 18) ? 1u : 0u;
+  auto u = [](int x) { return static_cast<uint32_t>(x); };
+  if (u(end[0]) + 1 <= v && v < u(start[1])) v = u(start[1]) + skip;
+  if (u(end[1]) + 1 <= v && v <= u(start[2])) v = u(start[2]) + skip;
+  if (u(end[2]) + 1 <= v && v <= u(start[3])) v = u(start[3]) + skip;
+}
+
+}  // namespace
+
+bool FindVariable(int report, std::string& name) {
+  CurrentOperand.SourceName.clear();
+  PrefixSingleLetterName(name);
+  const int i = FindEntry(name);
+  if (i < 0) {
+    if (report == 1) {
+      const std::string shown = (name.size() > 1 && name[0] == '_') ? name.substr(1, 1) : name;
+      ReportError(1, " Variable ' " + shown + " ' not defined");
+    }
+    return false;
+  }
+  const VariableEntry& e = VariableTable[i];
+  CurrentOperand.Type = e.Type;
+  CurrentOperand.Attribute = e.Attribute;
+  CurrentOperand.Address = e.Address;
+  CurrentOperand.Address2 = e.Address;
+  CurrentOperand.AsmName = e.AsmName;
+  CurrentOperand.SourceName = e.SourceName;
+  return true;
+}
+
+bool FindVariable(int report, const std::string& name) {
+  std::string copy = name;
+  return FindVariable(report, copy);
+}
+
+void AddVariable(int allocate, std::string& name, int variable_class) {
+  if (PassNumber >= 3 && SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam)) {
+    ReportError(0, "Too Many Variables used for this device");
+    return;
+  }
+  if (!TableHasRoom()) return;
+  if (variable_class != 4 && variable_class != 5 && variable_class != 8 && variable_class != 9 &&
+      variable_class != 10) {
+    SkipBankGaps();
+  }
+  PrefixSingleLetterName(name);
+  PrefixSingleLetterName(CurrentOperand.AsmName);
+  VariableEntry& e = VariableTable[VariableCount];
+  e.Address = allocate == 1 ? NextFreeAddress : CurrentOperand.Address;
+  e.SourceName = name;
+  e.AsmName = CurrentOperand.AsmName;
+  e.Type = CurrentOperand.Type;
+  e.Attribute = CurrentOperand.Attribute;
+  e.Class = static_cast<uint8_t>(variable_class);
+  ++VariableCount;
+}
+
+void AddVariable(int allocate, const std::string& name, int variable_class) {
+  std::string copy = name;
+  AddVariable(allocate, copy, variable_class);
+}
+
+void AddVariableRaw(const std::string& name, int variable_class) {
+  if (!TableHasRoom()) return;
+  VariableEntry& e = VariableTable[VariableCount];
+  e.SourceName = name;
+  e.AsmName = name;
+  e.Address = NextFreeAddress;
+  e.Type = CurrentOperand.Type;
+  e.Attribute = CurrentOperand.Attribute;
+  e.Class = static_cast<uint8_t>(variable_class);
+  ++VariableCount;
+}
+
+void SkipBankGaps() {
+  MoveOutOfBankGap(NextFreeAddress);
+  MoveOutOfBankGap(CurrentOperand.Address);
+}
+
+uint32_t GetVariableAddress(std::string& name) {
+  const int type = CurrentOperand.Type;
+  const int attribute = CurrentOperand.Attribute;
+  const uint32_t address2 = CurrentOperand.Address2;
+  const std::string asm_name = CurrentOperand.AsmName;
+  const std::string saved_name = name;
+  ResolveOperand(1, name);
+  const uint32_t result = CurrentOperand.Address2;
+  CurrentOperand.AsmName = asm_name;
+  name = saved_name;
+  CurrentOperand.Address2 = address2;
+  CurrentOperand.Type = type;
+  CurrentOperand.Attribute = attribute;
+  return result;
+}
+
+uint32_t GetVariableAddress(const std::string& name) {
+  std::string copy = name;
+  return GetVariableAddress(copy);
+}
+
+void DeclareSystemVariable(const std::string& name) {
+  const int type = CurrentOperand.Type;
+  const int attribute = CurrentOperand.Attribute;
+  const uint32_t address2 = CurrentOperand.Address2;
+  const std::string asm_name = CurrentOperand.AsmName;
+  const std::string source_name = CurrentOperand.SourceName;
+  CurrentOperand.Type = OperandType::Byte;
+  std::string entry = name;
+  if (!FindVariable(0, entry)) {
+    CurrentOperand.AsmName = entry;
+    AddVariable(1, entry, VariableClass::System);
+    ++SystemBytesUsed;
+    ++NextFreeAddress;
+  }
+  CurrentOperand.Type = type;
+  CurrentOperand.Attribute = attribute;
+  CurrentOperand.Address2 = address2;
+  CurrentOperand.AsmName = asm_name;
+  CurrentOperand.SourceName = source_name;
+}
+
+std::string NewTempVariable(int type) {
+  CurrentOperand.Type = type;
+  std::string name = "TWV_VAR" + std::to_string(TempCounter);
+  std::string high = name + "H";
+  if (!FindVariable(0, name)) {
+    CurrentOperand.AsmName = name;
+    AddVariable(1, name, VariableClass::System);
+    ++SystemBytesUsed;
+    ++NextFreeAddress;
+  }
+  if (type == OperandType::Word && !FindVariable(0, high)) {
+    CurrentOperand.AsmName = high;
+    ++SystemBytesUsed;
+    CurrentOperand.Type = OperandType::Byte;
+    AddVariable(1, high, VariableClass::System);
+    ++NextFreeAddress;
+  }
+  ++TempCounter;
+  TempVariableName = name;
+  return TempVariableName;
+}
+
+void ReleaseTempVariable() { --TempCounter; }
+
+// --- Operand resolution
+
+namespace {
+
+enum class Part { None, LowByte, HighByte, LowWord, HighWord };
+
+void ResolveNumber(char sign, const std::string& base) {
+  int64_t value = ParseNumber(base);
+  if (sign == '-') {
+    if (value >= 0 && value < 256) {
+      value = (256 - value) % 256;
+    } else if (value >= 256 && value <= 65535) {
+      value = 65536 - value;
+    } else {
+      value = -value;
+    }
+  } else if (sign == '~') {
+    value = ~static_cast<int32_t>(value);
+  }
+  CurrentOperand.Type = OperandType::Number;
+  CurrentOperand.AsmName = std::to_string(static_cast<int32_t>(value));
+}
+
+// Applies a byte or word part to the variable just looked up; false after an
+// error.
+bool ApplyPart(Part part) {
+  const int type = CurrentOperand.Type;
+  const bool is_bit = type == OperandType::Bit;
+  const bool is_byte = type == OperandType::Byte;
+  switch (part) {
+    case Part::None: return true;
+    case Part::LowByte:
+      if (is_bit) return ReportError(1, "Cannot extract a LOWBYTE from a BIT type Variable"), false;
+      CurrentOperand.Type = OperandType::Byte;
+      return true;
+    case Part::HighByte:
+      if (is_bit) return ReportError(1, "Cannot extract a HIGHBYTE from a BIT type Variable"), false;
+      if (is_byte) return ReportError(1, "Cannot extract a HIGHBYTE from a BYTE type Variable"), false;
+      CurrentOperand.AsmName += type == OperandType::Long ? "HH" : "H";
+      CurrentOperand.Type = OperandType::Byte;
+      return true;
+    case Part::LowWord:
+      if (is_bit) return ReportError(1, "Cannot extract a LOWWORD from a BIT type Variable"), false;
+      if (is_byte) return ReportError(1, "Cannot extract a LOWWORD from a BYTE type Variable"), false;
+      CurrentOperand.Type = OperandType::Word;
+      return true;
+    case Part::HighWord:
+      if (is_bit) return ReportError(1, "Cannot extract a HIWORD from a BIT type Variable"), false;
+      if (is_byte) return ReportError(1, "Cannot extract a HIWORD from a BYTE type Variable"), false;
+      if (type == OperandType::Word) {
+        return ReportError(1, "Cannot extract a HIWORD from a WORD type Variable"), false;
+      }
+      CurrentOperand.Type = OperandType::Word;
+      CurrentOperand.AsmName += "H";
+      return true;
+  }
+  return true;
+}
+
+int ApplyBitNumber(const std::string& modifier) {
+  int result = 1;
+  if (CurrentOperand.Type == OperandType::Bit) {
+    ReportError(1, "Variable " + Token + " is already a BIT type");
+    result = 0;
+  }
+  if (CurrentOperand.Type == OperandType::Number) {
+    ReportError(1, "Cannot assign a bit to a Constant or Number");
+    result = 0;
+  }
+  int n = ParseNumber(modifier);
+  if (CurrentOperand.Type == OperandType::Word && n > 7) {
+    n -= 8;
+    CurrentOperand.AsmName += "H";
+  } else if (CurrentOperand.Type == OperandType::Long && n >= 8) {
+    if (n <= 15) {
+      n -= 8;
+      CurrentOperand.AsmName += "H";
+    } else {
+      n -= 16;
+      CurrentOperand.AsmName += "HH";
+    }
+  } else if (CurrentOperand.Type == OperandType::Byte && n > 7) {
+    ReportError(1, "Bit value too large for variable " + Token);
+    result = 0;
+  }
+  CurrentOperand.Type = OperandType::Bit;
+  CurrentOperand.Attribute = n;
+  return result;
+}
+
+}  // namespace
+
+int ResolveOperand(int report, const std::string& text) {
+  std::string operand = text;
+  char sign = 0;
+  if (!operand.empty() && (operand[0] == '-' || operand[0] == '~')) {
+    sign = operand[0];
+    operand.erase(0, 1);
+  }
+  std::string base;
+  std::string modifier;
+  bool numeric_modifier = false;
+  bool named_modifier = false;
+  const std::size_t dot = operand.find('.');
+  base = operand.substr(0, dot);
+  if (dot != std::string::npos && dot + 1 < operand.size()) {
+    const unsigned char first = static_cast<unsigned char>(operand[dot + 1]);
+    bool (*run_class)(int) = nullptr;
+    if (IsDigitStart(first)) {
+      numeric_modifier = true;
+      run_class = IsDigitStart;
+    } else if (IsAlpha(first)) {
+      named_modifier = true;
+      run_class = IsAlNum;
+    }
+    if (run_class != nullptr) {
+      for (std::size_t i = dot + 1; i < operand.size() && run_class(static_cast<unsigned char>(operand[i])); ++i) {
+        modifier += operand[i];
+      }
+    }
+  }
+
+  if (FindLabel(0, base) == 1) {
+    CurrentOperand.Type = OperandType::Label;
+    CurrentOperand.Attribute = 0;
+    CurrentOperand.AsmName = base;
+    return 1;
+  }
+
+  Part part = Part::None;
+  if (named_modifier) {
+    if (modifier == "WORD") {
+      CurrentOperand.Type = OperandType::Word;
+      CurrentOperand.Attribute = 0;
+      CurrentOperand.AsmName = base;
+      return 0;
+    }
+    if (modifier == "MIDBYTE") {
+      CurrentOperand.Type = OperandType::Byte;
+      CurrentOperand.Attribute = 0;
+      CurrentOperand.AsmName = base + "H";
+      return 0;
+    }
+    if (modifier == "LOWBYTE" || modifier == "BYTE0") {
+      part = Part::LowByte;
+    } else if (modifier == "HIGHBYTE" || modifier == "BYTE1") {
+      part = Part::HighByte;
+    } else if (modifier == "LOWWORD" || modifier == "WORD0") {
+      part = Part::LowWord;
+    } else if (modifier == "HIGHWORD" || modifier == "WORD1") {
+      part = Part::HighWord;
+    } else {
+      FindVariable(report, modifier);
+      const int t = CurrentOperand.Type;
+      if (t == OperandType::Byte || t == OperandType::Word || t == OperandType::Long ||
+          t == OperandType::ByteArray || t == OperandType::WordArray) {
+        ReportError(1, "Cannot assign a Variable to a BIT");
+        return 0;
+      }
+      modifier = CurrentOperand.AsmName;
+      numeric_modifier = true;
+    }
+  }
+
+  if (!base.empty() && IsDigitStart(static_cast<unsigned char>(base[0]))) {
+    ResolveNumber(sign, base);
+  } else if (!base.empty() && IsAlpha(static_cast<unsigned char>(base[0]))) {
+    FindVariable(report, base);
+    // HIGHBYTE of a LONG is its top byte; BYTE1 its middle byte.
+    if (part == Part::HighByte && modifier == "BYTE1" && CurrentOperand.Type == OperandType::Long) {
+      CurrentOperand.AsmName += "H";
+      CurrentOperand.Type = OperandType::Byte;
+      part = Part::None;
+    }
+    if (!ApplyPart(part)) return 0;
+  }
+
+  if (numeric_modifier) return ApplyBitNumber(modifier);
+  return 0;
+}

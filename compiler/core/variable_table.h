@@ -1,0 +1,25 @@
+#pragma once
+// The variable table (the compiler's one symbol table) and operand resolution.
+#include <cstdint>
+#include <string>
+
+// Looks a name up; the name is rewritten in place to its one-letter prefixed
+// form. report 1: a miss is reported as not defined. Fills CurrentOperand.
+bool FindVariable(int report, std::string& name);
+bool FindVariable(int report, const std::string& name);
+// Appends an entry built from CurrentOperand; allocate 1 takes NextFreeAddress.
+// Refuses (with an error line) when RAM or the table is full.
+void AddVariable(int allocate, std::string& name, int variable_class);
+void AddVariable(int allocate, const std::string& name, int variable_class);
+// Appends an entry named `name` (source and assembler) at NextFreeAddress.
+void AddVariableRaw(const std::string& name, int variable_class);
+void SkipBankGaps();
+uint32_t GetVariableAddress(std::string& name);
+uint32_t GetVariableAddress(const std::string& name);
+void DeclareSystemVariable(const std::string& name);
+std::string NewTempVariable(int type);  // 0 BYTE, 1 WORD
+void ReleaseTempVariable();
+
+// Resolves one operand text (sign, base, modifier) into CurrentOperand.
+// Returns 1 for a label or a bit operand, else 0.
+int ResolveOperand(int report, const std::string& text);

@@ -1,0 +1,114 @@
+#pragma once
+// The expression compiler and the operand counter. An integer expression is
+// parsed by recursive descent with one character of lookahead (Look, shared
+// with the constant evaluator); every binary operator becomes one request in
+// BinaryOperation for CompileBinaryOperation. Intermediate results live in the
+// work variables PP7, PP8 ... (a word each, with the "H" byte).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+
+// One operand as the parser describes it: a name (or a constant's decimal
+// text), its OperandType and, for a bit, its bit number.
+struct ExpressionOperand {
+  std::string Name;
+  int Kind = 0;
+  int Bit = 0;
+};
+
+// ---- expression state --------------------------------------------------------
+extern int OperandCount;       // CountOperands' result for the expression
+extern int OperationNumber;    // next binary operation, from 1 (shared with the counter)
+extern int OperandStackTop;    // next free slot, also the next temporary's number
+extern std::string ExpressionDestinationName;
+extern ExpressionOperand FactorResult;
+// Pending left operands, indexed by OperandStackTop (slots from 7 are used);
+// grows as deep as an expression nests.
+extern std::vector<ExpressionOperand> OperandStack;
+
+// ---- operand counter state ---------------------------------------------------
+extern uint8_t AllConstantsFlag;  // every operand of the last count was a constant
+extern uint8_t FunctionSeen;      // a function word or named operator appeared
+extern int ExpressionEnd;         // position of the character that ended the count
+extern std::vector<int> CountedOperandKinds;
+
+// ---- interfaces ----------------------------------------------------------------
+// The number of operands of the expression at ScanPosition; writes nothing,
+// reports no undefined names and leaves ScanPosition where it was.
+int CountOperands();
+// Counts a nested expression starting with the character in Look; leaves the
+// scan position after it and the enclosing count as it was.
+int CountSubExpression();
+// Compiles the expression at ScanPosition into the destination: kind 0 BYTE,
+// 1 WORD, 8 BIT (bit = its number), 12 W, 20 a byte-array element, 21 a word
+// array. Leaves ScanPosition on the character that ended the expression.
+void CompileExpression(int kind, const std::string& name, int bit);
+
+// Nested compiles (function arguments, named-operator operands, array
+// indexes) keep the enclosing expression's whole state across the call.
+void SaveExpressionState();
+void RestoreExpressionState();
+
+// The two-letter kind code of an OperandType ("BT", "WD", "BI", "NM", "WR");
+// a LONG is refused with an error and gives "".
+std::string OperandKindText(int type);
+
+// Moves a single operand into a destination of the expression kinds.
+void StoreOperand(const ExpressionOperand& source, int dest_kind, const std::string& dest,
+                  int dest_bit);
+
+// Puts the counter and the expression compiler back to program start.
+void ResetExpressionState();
+
+// ---- function words, labels and named operators (function_words.cpp) ---------
+struct FunctionWordRow {
+  const char* word;
+  int result_type;    // OperandType::Byte or OperandType::Word
+  int argument_count; // arguments the counter steps over
+};
+// The row of a function word usable in expressions; nullptr for other words.
+const FunctionWordRow* FindFunctionWord(const std::string& word);
+// The factor's operand kinds of this family: each leaves FactorResult.
+void CompileFunctionFactor(const FunctionWordRow& row, char sign);
+void CompileLabelFactor(const std::string& label);
+// After a resolved operand: compiles MIN, MAX, REV or DIG when one follows
+// (true), or loads a byte-array element or describes the operand (false).
+bool CompileNamedOperator(char sign);
+// The named operator that starts at Look ("MIN", "MAX", "REV", "DIG"), or "".
+std::string PeekNamedOperator();
+// Applies a factor sign to the operand in FactorResult through a temporary.
+void ApplyFactorSign(char sign);
+
+// ---- generators of the built-in functions and statements called from here ----
+// Each leaves the function's value in the destination it is given. Until
+// their subsystem provides them, weak fallbacks refuse the function word.
+bool CompileBuiltinFunction(const std::string& word, int dest_kind, const std::string& dest_name,
+                            int dest_bit);
+void CompileSinFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileCosFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileAbsFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileDcdFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileNcdFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileSqrFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileShiftinFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileBusinFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileHbusinFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileOreadFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileCreadFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileEreadFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileDigFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileInkeyFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileHrsinFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileRsinFunction12(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileRsinFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompilePixelFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileLcdreadFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+// The assignment's own MIN, MAX, REV and DIG handling (value read again from
+// its start, sign included).
+void CompileMinOperator(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileMaxOperator(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileRevOperator(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompileDigOperator(int dest_kind, const std::string& dest_name, int dest_bit);

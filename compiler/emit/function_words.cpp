@@ -1,0 +1,431 @@
+// The operands of an expression that are more than a name or a number:
+// built-in function words, program labels, the named operators MIN, MAX,
+// REV and DIG, and byte-array elements. Each is compiled into a temporary
+// that then stands in the expression like a variable.
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
+#include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
+#include "compiler/maths/binary_operation.h"
+
+#define TWV_WEAK __attribute__((weak))
+
+namespace {
+
+using std::string;
+using Generator = void (*)(int dest_kind, const string& dest_name, int dest_bit);
+
+struct FunctionEntry {
+  FunctionWordRow row;
+  Generator generator;
+};
+
+void RandomAsFunction(int k, const string& n, int b) { CompileRandom(1, k, n, b); }
+void AdinAsFunction(int k, const string& n, int b) { CompileAdin(1, k, n, b); }
+void PotAsFunction(int k, const string& n, int b) { CompilePot(1, k, n, b); }
+void RctimeAsFunction(int k, const string& n, int b) { CompileRctime(1, k, n, b); }
+void PulsinAsFunction(int k, const string& n, int b) { CompilePulsin(1, k, n, b); }
+void RsinByCore(int k, const string& n, int b) {
+  if (DeviceInfo.Core == 12) {
+    CompileRsinFunction12(k, n, b);
+  } else {
+    CompileRsinFunction(k, n, b);
+  }
+}
+
+constexpr int kB = OperandType::Byte, kW = OperandType::Word;
+
+// The function words of expressions, in the order they are compared.
+const FunctionEntry kFunctionWords[] = {
+    {{"SIN", kB, 1}, CompileSinFunction},         {{"COS", kB, 1}, CompileCosFunction},
+    {{"RANDOM", kW, 0}, RandomAsFunction},        {{"ABS", kW, 1}, CompileAbsFunction},
+    {{"DCD", kW, 1}, CompileDcdFunction},         {{"NCD", kW, 1}, CompileNcdFunction},
+    {{"SQR", kB, 1}, CompileSqrFunction},         {{"SHIN", kB, 4}, CompileShiftinFunction},
+    {{"SHIFTIN", kB, 4}, CompileShiftinFunction}, {{"BUSIN", kB, 2}, CompileBusinFunction},
+    {{"HBUSIN", kB, 2}, CompileHbusinFunction},   {{"OREAD", kB, 2}, CompileOreadFunction},
+    {{"CREAD", kW, 1}, CompileCreadFunction},     {{"EREAD", kB, 1}, CompileEreadFunction},
+    {{"READ", kB, 1}, CompileReadFunction},       {{"ADIN", kW, 1}, AdinAsFunction},
+    {{"DIG", kB, 2}, CompileDigFunction},         {{"INKEY", kB, 0}, CompileInkeyFunction},
+    {{"POT", kB, 2}, PotAsFunction},              {{"RCIN", kW, 2}, RctimeAsFunction},
+    {{"RSIN", kB, 0}, RsinByCore},                {{"HRSIN", kB, 0}, CompileHrsinFunction},
+    {{"PULSIN", kW, 2}, PulsinAsFunction},        {{"PIXEL", kB, 2}, CompilePixelFunction},
+    {{"LCDREAD", kB, 2}, CompileLcdreadFunction},
+};
+
+const FunctionEntry* FindEntry(const string& word) {
+  for (const FunctionEntry& e : kFunctionWords) {
+    if (word == e.row.word) return &e;
+  }
+  return nullptr;
+}
+
+bool IsOperandLetter(char c) {
+  return IsAlNum(static_cast<unsigned char>(c)) || c == '.' || c == '#';
+}
+
+// The value of a word temporary from the routine's PP0:PP0H: the 14-bit
+// routines return the low byte in W and the high byte in PP0H.
+void TakeRoutineWord(const string& t) {
+  if (DeviceInfo.Core == 14) {
+    StoreWToWordCopyHigh("PP0", t);
+  } else {
+    MoveWordToWord("PP0", t);
+  }
+}
+
+// The right operand of a named operator: one operand read as a token, or
+// an expression (true).
+bool RightOperandIsExpression(ExpressionOperand& right, string& right_word) {
+  if (CountOperands() > 1) return true;
+  GetOperandToken();
+  right_word = Token;
+  ResolveOperand(1, right_word);
+  right = ExpressionOperand{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  return false;
+}
+
+// The right operand of REV and DIG into W.
+void RightOperandToW() {
+  ExpressionOperand right;
+  string word;
+  if (RightOperandIsExpression(right, word)) {
+    CompileExpression(OperandType::Wreg, "NONE", 0);
+    return;
+  }
+  if (right.Kind == OperandType::ByteArray || right.Kind == OperandType::WordArray) {
+    Token = word;
+    LoadArrayElement(OperandType::Wreg, "NONE", 0);
+    return;
+  }
+  StoreOperand(right, OperandType::Wreg, "NONE", 0);
+}
+
+bool IsSimpleKind(int kind) {
+  return kind == OperandType::Byte || kind == OperandType::Word || kind == OperandType::Number ||
+         kind == OperandType::Bit;
+}
+
+void CompileMinMax(bool max, const ExpressionOperand& left) {
+  for (const char* v : {"PP0", "PP0H", "PP1", "PP1H", "GPR"}) DeclareSystemVariable(v);
+  auto& flags = LibraryRequestFlags;
+  (max ? flags.ma_x : flags.mi_n) = 1;
+  uint8_t& byte_flag = max ? flags.max_b : flags.min_b;
+  uint8_t& word_flag = max ? flags.max_w : flags.min_w;
+  const string byte_routine = max ? "max@b" : "min@b";
+  const string word_routine = max ? "max@w" : "min@w";
+  const string general_routine = max ? "ma@x" : "mi@n";
+  SaveExpressionState();
+  --ScanPosition;
+  string t;
+  if (!max) t = NewTempVariable(OperandType::Word);
+  ExpressionOperand right;
+  string right_word;
+  const string& l = left.Name;
+  if (RightOperandIsExpression(right, right_word)) {
+    switch (left.Kind) {
+      case OperandType::Byte:
+        CompileExpression(OperandType::Word, "PP0", 0);
+        word_flag = 1;
+        LoadByteToW(l);
+        EmitCallLabel(word_routine);
+        break;
+      case OperandType::Word:
+      case OperandType::Number:
+        if (left.Kind == OperandType::Word) MoveWordToWord(l, "PP0");
+        else StoreConstToWord(l, "PP0");
+        CompileExpression(OperandType::Word, "PP1", 0);
+        // The routine takes the low byte of its second operand in W.
+        LoadByteToW("PP1");
+        (max ? flags.ma_x : flags.mi_n) = 1;
+        EmitCallLabel(general_routine);
+        break;
+      case OperandType::Bit:
+        CompileExpression(OperandType::Word, "PP0", 0);
+        LoadBitToW(l, left.Bit);
+        word_flag = 1;
+        EmitCallLabel(word_routine);
+        break;
+      default: break;
+    }
+  } else if (right.Kind == OperandType::ByteArray) {
+    Token = right_word;
+    switch (left.Kind) {
+      case OperandType::Byte:
+        byte_flag = 1;
+        LoadArrayElement(OperandType::Byte, "PP0", 0);
+        LoadByteToW(l);
+        EmitCallLabel(byte_routine);
+        break;
+      case OperandType::Word:
+        word_flag = 1;
+        MoveWordToWord(l, "PP0");
+        LoadArrayElement(OperandType::Wreg, "NONE", 0);
+        EmitCallLabel(word_routine);
+        break;
+      case OperandType::Number:
+        word_flag = 1;
+        StoreConstToWord(l, "PP0");
+        LoadArrayElement(OperandType::Byte, "PP1", 0);
+        EmitCallLabel(word_routine);
+        break;
+      case OperandType::Bit:
+        byte_flag = 1;
+        MoveBitToByte(l, left.Bit, "PP0");
+        LoadArrayElement(OperandType::Byte, "PP1", 0);
+        EmitCallLabel(byte_routine);
+        break;
+      default: break;
+    }
+  } else if (IsSimpleKind(left.Kind) && IsSimpleKind(right.Kind)) {
+    GenMinMax(max ? 1 : 0, OperandRecord{left.Name, left.Kind, left.Bit},
+              OperandRecord{right.Name, right.Kind, right.Bit});
+  }
+  if (max) t = NewTempVariable(OperandType::Word);
+  TakeRoutineWord(t);
+  CurrentOperand.Type = OperandType::Word;
+  RestoreExpressionState();
+  FactorResult = ExpressionOperand{t, OperandType::Word, 0};
+  GetChar();
+  SkipWhite();
+}
+
+// The left operand of REV or DIG into PP0:PP0H as a word; REV applies the
+// factor's sign to it.
+void LeftOperandToPP0(const ExpressionOperand& left, char sign) {
+  const string& l = left.Name;
+  const bool negate = sign == '-', complement = sign == '~';
+  switch (left.Kind) {
+    case OperandType::Byte:
+      if (negate) GenNegate_Byte_To_Word(l, "PP0");
+      else if (complement) GenNot_Byte_To_Word(l, "PP0");
+      else MoveByteToWord(l, "PP0");
+      break;
+    case OperandType::Word:
+      if (negate) GenNegate_Word_To_Word(l, "PP0");
+      else if (complement) GenNot_Word_To_Word(l, "PP0");
+      else MoveWordToWord(l, "PP0");
+      break;
+    case OperandType::Number:
+      // A number's sign is already folded into its value.
+      StoreConstToWord(l, "PP0");
+      break;
+    case OperandType::Bit:
+      if (negate) GenNegate_Bit_To_Word(l, left.Bit, "PP0");
+      else if (complement) GenNot_Bit_To_Word(l, left.Bit, "PP0");
+      else MoveBitToWord(l, left.Bit, "PP0");
+      break;
+    case OperandType::ByteArray:
+    case OperandType::WordArray:
+      LoadArrayElement(OperandType::Word, "PP0", 0);
+      if (negate) GenNegate_Word_To_Word("PP0", "PP0");
+      if (complement) GenNot_Word_To_Word("PP0", "PP0");
+      break;
+    default: break;
+  }
+}
+
+void CompileRevOrDig(bool dig, const ExpressionOperand& left, char sign) {
+  SaveExpressionState();
+  const int last_work = dig ? 3 : 1;
+  for (int i = 0; i <= last_work; ++i) {
+    DeclareSystemVariable("PP" + std::to_string(i));
+    DeclareSystemVariable("PP" + std::to_string(i) + "H");
+  }
+  (dig ? LibraryRequestFlags.dig : LibraryRequestFlags.r_bs) = 1;
+  --ScanPosition;
+  LeftOperandToPP0(left, dig ? ' ' : sign);
+  RightOperandToW();
+  EmitCallLabel(dig ? "Dig" : "r@bs");
+  const string t = NewTempVariable(OperandType::Word);
+  if (!dig) {
+    TakeRoutineWord(t);
+  } else if (DeviceInfo.Core == 14) {
+    StoreWToWord(t);
+  } else {
+    MoveByteToWord("PP2", t);
+  }
+  CurrentOperand.Type = OperandType::Word;
+  RestoreExpressionState();
+  FactorResult = ExpressionOperand{t, OperandType::Word, 0};
+  GetChar();
+  SkipWhite();
+}
+
+// A byte-array element as an operand: in place when the index is a
+// constant, else through W into a byte temporary.
+void CompileArrayFactor(int attribute) {
+  --ScanPosition;
+  SaveExpressionState();
+  LoadArrayElement(OperandType::Byte, "WREG", 255);
+  ExpressionOperand result;
+  if (BinaryOperation.Destination.Bit == 255) {
+    result = ExpressionOperand{CurrentOperand.AsmName, OperandType::Byte, attribute};
+  } else {
+    const string t = NewTempVariable(OperandType::Byte);
+    StoreWToByte(t);
+    result = ExpressionOperand{t, OperandType::Byte, attribute};
+  }
+  RestoreExpressionState();
+  FactorResult = result;
+  GetChar();
+  SkipWhite();
+}
+
+// Refuses a function word whose generator is not part of this build.
+void RefuseFunction(const char* word) { ReportError(ErrorKind::Message, string(word) + " is not built yet"); }
+
+}  // namespace
+
+const FunctionWordRow* FindFunctionWord(const std::string& word) {
+  const FunctionEntry* e = FindEntry(word);
+  return e == nullptr ? nullptr : &e->row;
+}
+
+void CompileFunctionFactor(const FunctionWordRow& row, char sign) {
+  const FunctionEntry* e = FindEntry(row.word);
+  SaveExpressionState();
+  --ScanPosition;
+  const string t = NewTempVariable(row.result_type);
+  // The statement word names the function while its generator runs, so
+  // that a refusal names the function rather than the statement.
+  const string statement_word = StatementWord;
+  StatementWord = row.word;
+  e->generator(row.result_type, t, 0);
+  StatementWord = statement_word;
+  const bool word = row.result_type == OperandType::Word;
+  if (sign == '-') word ? GenNegate_Word_To_Word(t, t) : GenNegate_Byte_To_Byte(t, t);
+  if (sign == '~') word ? GenNot_Word_To_Word(t, t) : GenNot_Byte_To_Byte(t, t);
+  CurrentOperand.Type = row.result_type;
+  RestoreExpressionState();
+  FactorResult = ExpressionOperand{t, row.result_type, 0};
+  GetChar();
+  SkipWhite();
+}
+
+void CompileLabelFactor(const std::string& label) {
+  const string t = NewTempVariable(OperandType::Word);
+  EmitLine("\tMovlw high " + label);
+  EmitMovwf(t + "H");
+  EmitLine("\tMovlw low " + label);
+  EmitMovwf(t);
+  CurrentOperand.Type = OperandType::Word;
+  FactorResult = ExpressionOperand{t, OperandType::Word, 0};
+}
+
+std::string PeekNamedOperator() {
+  if (!IsAlpha(static_cast<unsigned char>(Look))) return string();
+  string word(1, Look);
+  int p = ScanPosition;
+  while (IsOperandLetter(LineChar(p)) && word.size() < 4) word += LineChar(p++);
+  if (word == "MIN" || word == "MAX" || word == "REV" || word == "DIG") return word;
+  return string();
+}
+
+bool CompileNamedOperator(char sign) {
+  const ExpressionOperand left{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  const string op = PeekNamedOperator();
+  if (op.empty()) {
+    if (left.Kind == OperandType::ByteArray && Look == '[') {
+      CompileArrayFactor(left.Bit);
+    } else {
+      FactorResult = left;
+    }
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) GetChar();
+  SkipWhite();
+  if (op == "MIN" || op == "MAX") {
+    CompileMinMax(op == "MAX", left);
+  } else {
+    CompileRevOrDig(op == "DIG", left, sign);
+  }
+  return true;
+}
+
+void ApplyFactorSign(char sign) {
+  if (sign != '-' && sign != '~') return;
+  const bool negate = sign == '-';
+  const string s = FactorResult.Name;
+  switch (FactorResult.Kind) {
+    case OperandType::Byte: {
+      const string t = NewTempVariable(OperandType::Byte);
+      negate ? GenNegate_Byte_To_Byte(s, t) : GenNot_Byte_To_Byte(s, t);
+      FactorResult = ExpressionOperand{t, OperandType::Byte, 0};
+      break;
+    }
+    case OperandType::Word: {
+      const string t = NewTempVariable(OperandType::Word);
+      negate ? GenNegate_Word_To_Word(s, t) : GenNot_Word_To_Word(s, t);
+      FactorResult = ExpressionOperand{t, OperandType::Word, 0};
+      break;
+    }
+    case OperandType::Bit: {
+      const string t = NewTempVariable(OperandType::Byte);
+      const int bit = FactorResult.Bit;
+      negate ? GenNegate_Bit_To_Byte(s, bit, t) : GenNot_Bit_To_Byte(s, bit, t);
+      FactorResult = ExpressionOperand{t, OperandType::Byte, 0};
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---- fallbacks until the functions' own subsystem provides the generators ----
+
+TWV_WEAK bool CompileBuiltinFunction(const std::string& word, int, const std::string&, int) {
+  static const int kFunctionCodes[] = {0,  5,  11, 12, 20, 24, 40, 43, 45,  46,  47,  48,  54,  55,  58, 60,
+                                       63, 64, 65, 68, 72, 85, 86, 101, 110, 111, 112, 113, 114, 117, 121};
+  const int type_at_entry = CurrentOperand.Type;
+  const int code = GetKeywordCode(word);
+  for (const int c : kFunctionCodes) {
+    if (c == code) {
+      GetToken();
+      ReportError(ErrorKind::Message, word + " is not built yet");
+      CurrentOperand.Type = type_at_entry;
+      return true;
+    }
+  }
+  CurrentOperand.Type = type_at_entry;
+  return false;
+}
+
+#define TWV_REFUSED_FUNCTION(Name, Word) \
+  TWV_WEAK void Name(int, const std::string&, int) { RefuseFunction(Word); }
+
+TWV_REFUSED_FUNCTION(CompileSinFunction, "SIN")
+TWV_REFUSED_FUNCTION(CompileCosFunction, "COS")
+TWV_REFUSED_FUNCTION(CompileAbsFunction, "ABS")
+TWV_REFUSED_FUNCTION(CompileDcdFunction, "DCD")
+TWV_REFUSED_FUNCTION(CompileNcdFunction, "NCD")
+TWV_REFUSED_FUNCTION(CompileSqrFunction, "SQR")
+TWV_REFUSED_FUNCTION(CompileShiftinFunction, "SHIFTIN")
+TWV_REFUSED_FUNCTION(CompileBusinFunction, "BUSIN")
+TWV_REFUSED_FUNCTION(CompileHbusinFunction, "HBUSIN")
+TWV_REFUSED_FUNCTION(CompileOreadFunction, "OREAD")
+TWV_REFUSED_FUNCTION(CompileCreadFunction, "CREAD")
+TWV_REFUSED_FUNCTION(CompileEreadFunction, "EREAD")
+TWV_REFUSED_FUNCTION(CompileDigFunction, "DIG")
+TWV_REFUSED_FUNCTION(CompileInkeyFunction, "INKEY")
+TWV_REFUSED_FUNCTION(CompileHrsinFunction, "HRSIN")
+TWV_REFUSED_FUNCTION(CompileRsinFunction12, "RSIN")
+TWV_REFUSED_FUNCTION(CompileRsinFunction, "RSIN")
+TWV_REFUSED_FUNCTION(CompileReadFunction, "READ")
+TWV_REFUSED_FUNCTION(CompilePixelFunction, "PIXEL")
+TWV_REFUSED_FUNCTION(CompileLcdreadFunction, "LCDREAD")
+
+#undef TWV_REFUSED_FUNCTION
+
+// The assignment's MIN, MAX, REV and DIG: until the functions' subsystem
+// gives its own, the value goes through the expression compiler, whose
+// factor compiles the named operator and stores the lone result.
+TWV_WEAK void CompileMinOperator(int kind, const std::string& name, int bit) { CompileExpression(kind, name, bit); }
+TWV_WEAK void CompileMaxOperator(int kind, const std::string& name, int bit) { CompileExpression(kind, name, bit); }
+TWV_WEAK void CompileRevOperator(int kind, const std::string& name, int bit) { CompileExpression(kind, name, bit); }
+TWV_WEAK void CompileDigOperator(int kind, const std::string& name, int bit) { CompileExpression(kind, name, bit); }

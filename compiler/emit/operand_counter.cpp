@@ -1,0 +1,198 @@
+// The operand counter: a dry run over the expression grammar that tells a
+// generator whether it holds one operand or an expression, and the
+// expression compiler which step form to use and whether to fold constants.
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/expression.h"
+
+uint8_t AllConstantsFlag = 0;
+uint8_t FunctionSeen = 0;
+int ExpressionEnd = 0;
+std::vector<int> CountedOperandKinds;
+
+namespace {
+
+// A function word (not a named operator) appeared at this level: a lone
+// function call then counts as two, so callers compile it as an expression.
+uint8_t FunctionWordSeen = 0;
+
+void CountShiftExpression();
+
+void RecordOperand(int kind) { CountedOperandKinds.push_back(kind); }
+
+// Steps over the right operand of a named operator after its word.
+bool CountNamedOperator() {
+  if (!PeekNamedOperator().empty()) {
+    for (int i = 0; i < 3; ++i) GetChar();
+    SkipWhite();
+    FunctionSeen = 1;
+    CountSubExpression();
+    FunctionSeen = 1;
+    NamedOperatorSeen = 1;
+    RecordOperand(OperandType::Word);
+    return true;
+  }
+  if (Look == '[') {
+    // An array index is not counted: the element is one operand.
+    Match('[');
+    while (!IsSeparator(static_cast<unsigned char>(Look)) &&
+           !IsEndOfStatement(static_cast<unsigned char>(Look))) {
+      GetChar();
+    }
+    SkipWhite();
+    Match(']');
+  }
+  return false;
+}
+
+void CountFunctionArguments(const FunctionWordRow& row) {
+  FunctionSeen = 1;
+  FunctionWordSeen = 1;
+  for (int i = 0; i < row.argument_count; ++i) {
+    if (i > 0) {
+      if (Look != ',') break;
+      SkipSpaces();
+      GetChar();
+    }
+    CountSubExpression();
+  }
+  FunctionSeen = 1;
+  FunctionWordSeen = 1;
+  RecordOperand(row.result_type);
+}
+
+void CountFactor() {
+  FactorSign = ' ';
+  if (Look == '-' || Look == '~') {
+    FactorSign = Look;
+    GetChar();
+  }
+  if (Look == '(') {
+    Match('(');
+    CountShiftExpression();
+    Match(')');
+    return;
+  }
+  if (IsAlpha(static_cast<unsigned char>(Look))) {
+    GetName();
+    const std::string word = Token;
+    if (const FunctionWordRow* row = FindFunctionWord(word)) return CountFunctionArguments(*row);
+    if (FindLabel(0, word) == 1) return RecordOperand(OperandType::Word);
+    ResolveOperand(0, word);
+    if (CurrentOperand.Type == OperandType::Number) {
+      if (!CountNamedOperator()) RecordOperand(OperandType::Number);
+      return;
+    }
+    const int type = CurrentOperand.Type;
+    if (!CountNamedOperator()) RecordOperand(type);
+    return;
+  }
+  GetNum();
+  if (!CountNamedOperator()) RecordOperand(OperandType::Number);
+}
+
+// Counts the right operand of a binary operator at its level.
+template <typename Level>
+void CountOperation(Level right) {
+  right();
+  ++OperationNumber;
+}
+
+void CountTerm() {
+  CountFactor();
+  for (;;) {
+    if (Look == '*') {
+      const char next = PeekChar();
+      GetChar();
+      if (next == '/' || next == '*') Match(next);
+      else SkipWhite();
+    } else if (Look == '/') {
+      const char next = PeekChar();
+      GetChar();
+      if (next == '/') Match('/');
+      else SkipWhite();
+    } else if (Look == '&') {
+      Match('&');
+    } else {
+      return;
+    }
+    CountOperation(CountFactor);
+  }
+}
+
+void CountSum() {
+  CountTerm();
+  while (Look == '+' || Look == '-' || Look == '^' || Look == '|') {
+    Match(Look);
+    CountOperation(CountTerm);
+  }
+}
+
+void CountShiftExpression() {
+  CountSum();
+  while (Look == '<' || Look == '>') {
+    const char op = Look;
+    if (PeekChar() != op) {
+      // A single '<' or '>' is a relation: the expression ends before it.
+      Look = ',';
+      return;
+    }
+    GetChar();
+    Match(op);
+    CountOperation(CountSum);
+  }
+}
+
+int ConstantOperandCount() {
+  int n = 0;
+  for (const int kind : CountedOperandKinds) n += kind == OperandType::Number ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+int CountOperands() {
+  AllConstantsFlag = 0;
+  FunctionSeen = 0;
+  FunctionWordSeen = 0;
+  NamedOperatorSeen = 0;
+  const int saved_position = ScanPosition;
+  CountedOperandKinds.clear();
+  OperationNumber = 1;
+  GetChar();
+  SkipWhite();
+  CountShiftExpression();
+  ExpressionEnd = ScanPosition - 1;
+  ScanPosition = saved_position;
+  if (ConstantOperandCount() == OperationNumber && FunctionSeen == 0 &&
+      static_cast<int>(CountedOperandKinds.size()) == OperationNumber) {
+    AllConstantsFlag = 1;
+  }
+  if (FunctionWordSeen == 1 && OperationNumber <= 1) ++OperationNumber;
+  return OperationNumber;
+}
+
+int CountSubExpression() {
+  const int saved_number = OperationNumber;
+  const std::size_t saved_recorded = CountedOperandKinds.size();
+  const uint8_t saved_function_word = FunctionWordSeen;
+  FunctionSeen = 0;
+  FunctionWordSeen = 0;
+  OperationNumber = 1;
+  --ScanPosition;
+  GetChar();
+  SkipWhite();
+  CountShiftExpression();
+  int r = OperationNumber;
+  if (FunctionWordSeen == 1 && r <= 1) ++r;
+  OperationNumber = saved_number;
+  CountedOperandKinds.resize(saved_recorded);
+  FunctionWordSeen = saved_function_word;
+  return r;
+}

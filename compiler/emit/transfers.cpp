@@ -1,0 +1,320 @@
+#include "compiler/emit/transfers.h"
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/instruction_writers.h"
+
+namespace {
+
+bool IsShadowName(const std::string& name) {
+  return name == "TRISA" || name == "TRISB" || name == "TRISC" || name == "TRISIO" ||
+         name == "OPTION_REG";
+}
+
+bool SameAddress(const std::string& a, const std::string& b) {
+  return GetVariableAddress(a) == GetVariableAddress(b);
+}
+
+// A plain store after the source's read has selected the common bank. A
+// source reached without bank selection selects nothing, so the store then
+// takes the macro that selects the destination's bank itself.
+bool SourceSelectedDestinationBank(const std::string& source, const std::string& dest) {
+  return IsSameBank(source, dest) && !IsUnbankedRegister(source);
+}
+
+// The 32-bit value's byte n (0 low) as decimal text.
+std::string ByteText(uint32_t v, int n) { return std::to_string((v >> (8 * n)) & 255u); }
+
+}  // namespace
+
+int32_t ConstantValue(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  uint32_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+  }
+  return static_cast<int32_t>(negative ? 0u - v : v);
+}
+
+void ApplyShadowRule(const std::string& dest) {
+  if (DeviceInfo.Core != 12) return;
+  if (dest == "TRISA") {
+    EmitTris("PORTA");
+  } else if (dest == "TRISB" || dest == "TRISIO") {
+    EmitTris("PORTB");
+  } else if (dest == "TRISC") {
+    EmitTris("PORTC");
+  } else if (dest == "OPTION_REG") {
+    EmitOption();
+  }
+}
+
+void LoadByteToW(const std::string& source) { EmitMovfw(source); }
+void LoadWordToW(const std::string& source) { EmitMovfw(source); }
+
+void LoadConstToW(const std::string& constant) {
+  if (ConstantValue(constant) == 0) {
+    EmitClrw();
+  } else {
+    EmitMovlw(constant);
+  }
+}
+
+void StoreWToByte(const std::string& dest) {
+  EmitMovwf(dest);
+  ApplyShadowRule(dest);
+}
+
+void StoreWToWord(const std::string& dest) {
+  EmitClrf(dest + "H");
+  EmitMovwf(dest);
+}
+
+void StoreWToLong(const std::string& dest) {
+  EmitClrf(dest + "H");
+  EmitClrf(dest + "HH");
+  EmitMovwf(dest);
+}
+
+void StoreConstToByte(const std::string& constant, const std::string& dest) {
+  const int32_t v = ConstantValue(constant);
+  if (DeviceInfo.Core == 12) {
+    if (v == 0) {
+      EmitClrf(dest);
+      if (IsShadowName(dest)) EmitClrw();
+    } else {
+      EmitMovlw(constant);
+      EmitMovwf(dest);
+    }
+    ApplyShadowRule(dest);
+    return;
+  }
+  if (v == 0) {
+    EmitClrf(dest);
+  } else if (v == 255) {
+    EmitSetf(dest);
+  } else {
+    EmitMovlw(constant);
+    EmitMovwf(dest);
+  }
+}
+
+void StoreConstToWord(const std::string& constant, const std::string& dest) {
+  const int32_t v = ConstantValue(constant);
+  const int32_t h = v >> 8;  // sign kept, not masked
+  const int32_t l = v & 255;
+  if (h != 0) {
+    EmitMovlw(std::to_string(h));
+    EmitMovwf(dest + "H");
+  } else {
+    EmitClrf(dest + "H");
+  }
+  if (l != 0) {
+    EmitMovlw(std::to_string(l));
+    EmitMovwf(dest);
+  } else {
+    EmitClrf(dest);
+  }
+}
+
+void StoreConstToLong(const std::string& constant, const std::string& dest) {
+  const int32_t v = ConstantValue(constant);
+  const uint32_t bits = static_cast<uint32_t>(v);
+  const uint32_t u = (bits >> 16) & 255u, m = (bits >> 8) & 255u, l = bits & 255u;
+  const bool core18 = DeviceInfo.Core == 18;
+  const std::string upper = dest + "HH", middle = dest + "H";
+
+  if (v <= 65535 || u == 0) {
+    EmitClrf(upper);
+  } else if (u == 255) {
+    EmitSetf(upper);
+  } else {
+    EmitMovlw(ByteText(bits, 2));
+    EmitMovwf(upper);
+  }
+
+  // W still holds the upper byte when the middle one equals it, except that
+  // the 16-bit Setf leaves W alone.
+  if (v <= 255 || m == 0) {
+    EmitClrf(middle);
+  } else if (m == u && !(m == 255 && core18)) {
+    EmitMovwf(middle);
+  } else if (m == 255) {
+    EmitSetf(middle);
+  } else {
+    EmitMovlw(ByteText(bits, 1));
+    EmitMovwf(middle);
+  }
+
+  if (l == 0) {
+    EmitClrf(dest);
+  } else if (l == m && v > 255 && !(l == 255 && core18)) {
+    EmitMovwf(dest);
+  } else if (l == 255) {
+    EmitSetf(dest);
+  } else {
+    EmitMovlw(ByteText(bits, 0));
+    EmitMovwf(dest);
+  }
+}
+
+void MoveByteToByte(const std::string& source, const std::string& dest) {
+  if (SameAddress(source, dest)) {
+    EmitMovfF(source);
+    return;
+  }
+  if (DeviceInfo.Core == 12) {
+    EmitMovfw(source);
+    EmitMovwf(dest);
+    ApplyShadowRule(dest);
+  } else if (DeviceInfo.Core == 14) {
+    EmitMovfw(source);
+    if (SourceSelectedDestinationBank(source, dest)) {
+      EmitLine("\tMovwf " + dest);
+    } else {
+      EmitMovwf(dest);
+    }
+  } else {
+    EmitMovff(source, dest);
+  }
+}
+
+void MoveByteToWord(const std::string& source, const std::string& dest) {
+  EmitClrf(dest + "H");
+  if (DeviceInfo.Core == 18) {
+    EmitMovff(source, dest);
+    return;
+  }
+  EmitMovfw(source);
+  if (SourceSelectedDestinationBank(source, dest)) {
+    EmitLine("\tMovwf " + RegisterOperandText(dest));
+  } else {
+    EmitMovwf(dest);
+  }
+}
+
+void MoveByteToLong(const std::string& source, const std::string& dest) {
+  EmitClrf(dest + "HH");
+  EmitClrf(dest + "H");
+  MoveByteToByte(source, dest);
+}
+
+void MoveWordToByte(const std::string& source, const std::string& dest) {
+  MoveByteToByte(source, dest);
+}
+
+void MoveWordToWord(const std::string& source, const std::string& dest) {
+  if (SameAddress(source, dest)) return;
+  MoveByteToByte(source + "H", dest + "H");
+  MoveByteToByte(source, dest);
+}
+
+void MoveWordToLong(const std::string& source, const std::string& dest) {
+  EmitClrf(dest + "HH");
+  MoveByteToByte(source + "H", dest + "H");
+  MoveByteToByte(source, dest);
+}
+
+void MoveLongToByte(const std::string& source, const std::string& dest) {
+  MoveByteToByte(source, dest);
+}
+
+void MoveLongToWord(const std::string& source, const std::string& dest) {
+  MoveByteToByte(source + "H", dest + "H");
+  MoveByteToByte(source, dest);
+}
+
+void MoveLongToLong(const std::string& source, const std::string& dest) {
+  if (SameAddress(source, dest)) return;
+  MoveByteToByte(source + "HH", dest + "HH");
+  MoveByteToByte(source + "H", dest + "H");
+  MoveByteToByte(source, dest);
+}
+
+void StoreWToWordCopyHigh(const std::string& source, const std::string& dest) {
+  StoreWToByte(dest);
+  MoveByteToByte(source + "H", dest + "H");
+}
+
+void LoadWordToWCopyHigh(const std::string& source, const std::string& dest) {
+  MoveByteToByte(source + "H", dest + "H");
+  LoadByteToW(source);
+}
+
+void StoreConstToTris(const std::string& constant, const std::string& port) {
+  struct PortShadow {
+    bool present;
+    bool matches;
+    const char* shadow;
+    const char* port;
+  };
+  const PortShadow choices[] = {
+      {PortPresent.PORTA == 1, port == "PORTA", "TRISA", "PORTA"},
+      {PortPresent.PORTB == 1, port == "PORTB" || port == "GPIO", "TRISB", "PORTB"},
+      {PortPresent.PORTC == 1, port == "PORTC", "TRISC", "PORTC"},
+  };
+  const int32_t v = ConstantValue(constant);
+  for (const PortShadow& c : choices) {
+    if (!c.present || !c.matches) continue;
+    if (v == 0) {
+      EmitClrf(c.shadow);
+      EmitClrw();
+    } else {
+      EmitMovlw(constant);
+      EmitMovwf(c.shadow);
+    }
+    EmitTris(c.port);
+  }
+}
+
+// --- Address loads
+
+void LoadAddressLow(const std::string& address, const std::string& reg) {
+  EmitLine("\tMovlw low " + address);
+  StoreWToByte(reg);
+}
+
+void LoadAddress16(const std::string& address, const std::string& word_var) {
+  EmitLine("\tMovlw high " + address);
+  EmitLine("\tMov@wf " + word_var + "H");
+  EmitLine("\tMovlw low " + address);
+  EmitLine("\tMov@wf " + word_var);
+}
+
+void LoadAddress24(const std::string& address, const std::string& long_var) {
+  // The top byte is cleared through the bank macro: a plain Clrf would hit
+  // whatever bank happens to be selected.
+  EmitLine("\tClr@F " + long_var + "HH");
+  EmitLine("\tMovlw high " + address);
+  EmitLine("\tMov@wf " + long_var + "H");
+  EmitLine("\tMovlw low " + address);
+  EmitLine("\tMov@wf " + long_var);
+}
+
+void EmitWregBit(const std::string& address, const std::string& var, int bit) {
+  EmitLine("\tMovlw low " + address);
+  EmitLine("\tWreg_Bit " + var + "," + std::to_string(bit));
+}
+
+bool IsSameBank(const std::string& x, const std::string& y) {
+  if (DeviceInfo.Core == 18) return false;
+  auto bank_of = [](uint32_t a) {
+    for (int k = 0; k < 4; ++k) {
+      if (static_cast<uint32_t>(DeviceInfo.BankStart[k]) <= a &&
+          a <= static_cast<uint32_t>(DeviceInfo.BankEnd[k])) {
+        return k;
+      }
+    }
+    return -1;
+  };
+  const int bx = bank_of(GetVariableAddress(x));
+  const int by = bank_of(GetVariableAddress(y));
+  return bx >= 0 && bx == by;
+}

@@ -1,0 +1,247 @@
+// WriteLibraryFile14: the library include file of a 14-bit core program, in
+// its fixed order of sections, and the file writing shared with the 16-bit
+// core's writer.
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/library/library_text.h"
+#include "compiler/library/library_writer.h"
+#include "platform/message_box.h"
+#include "platform/text_file.h"
+
+uint8_t LibraryFileFailed = 0;
+
+std::string DeviceIncludeFileName(const std::string& device_name) {
+  const bool rf_model = device_name == "RQN13" || device_name == "RQP14";
+  return (rf_model ? "" : "P") + device_name + ".ltw";
+}
+
+namespace {
+
+void LookupCoreRegisters(LibraryBuild& b) {
+  bool found = false;
+  b.indf = LookupTableAddress("INDF", found);
+  b.pcl = LookupTableAddress("PCL", found);
+  b.status = LookupTableAddress("STATUS", found);
+  b.fsr = LookupTableAddress("FSR", found);
+  b.pclath = LookupTableAddress("PCLATH", found);
+}
+
+int PageBitCount(int page_count) {
+  switch (page_count) {
+    case 1: return 2;
+    case 2: return 4;
+    case 3:
+    case 4: return 8;
+    default: return 0;
+  }
+}
+
+// HSERIAL_SPBRG from the baud rate (rounded to the nearest divisor of 16 or
+// 64 by BRGH), the parity equate and the serial equates; then the SSPADD
+// value of a declared bus rate in kHz.
+bool AddSerialSettings(LibraryBuild& b, std::string& error) {
+  LibraryRequestFlagSet& flags = LibraryRequestFlags;
+  const bool hserial_used = flags.hrsout || flags.hrsin;
+  if (!KeyDeclared("HSERIAL_SPBRG")) {
+    if (HSERIAL_BAUD > 0) {
+      const uint32_t clock = static_cast<uint32_t>(XTAL) * 1000000u / static_cast<uint32_t>(HSERIAL_BAUD);
+      HSERIAL_SPBRG = static_cast<int32_t>((HSERIAL_TXSTA & 4) ? ((clock + 8u) >> 4) - 1u
+                                                                 : ((clock + 32u) >> 6) - 1u);
+    } else if (hserial_used) {
+      error = "HSERIAL_BAUD must be above 0";
+      return false;
+    }
+  }
+  if (KeyDeclared("HSERIAL_PARITY")) {
+    flags.hs_par = 1;
+    b.Add("HSERIAL_PARITY = 1");
+  }
+  if (hserial_used) {
+    b.Add("HSERIAL_SPBRG = " + Num(HSERIAL_SPBRG));
+    b.Add("HSERIAL_TXSTA = " + Num(HSERIAL_TXSTA));
+    b.Add("HSERIAL_RCSTA = " + Num(HSERIAL_RCSTA));
+    b.Add("HSERIAL_BAUD = " + Num(HSERIAL_BAUD));
+  }
+  if (KeyDeclared("HBUS_BITRATE")) {
+    if (HBUS_BITRATE > 0) {
+      HBUS_BITRATE = static_cast<int32_t>(static_cast<uint32_t>(XTAL) * 1000u /
+                                              (static_cast<uint32_t>(HBUS_BITRATE) * 4u) -
+                                          1u);
+    } else if (flags.MsspStartup) {
+      error = "HBUS_BITRATE must be above 0";
+      return false;
+    }
+  }
+  return true;
+}
+
+void AddResetVector(LibraryBuild& b) {
+  if (BOOTLOADER) {
+    b.Add(WATCHDOG ? "\tclrwdt" : "\tnop");
+    b.Add("\tmovlw high Start@");
+    b.Add("\tmovwf " + Num(b.pclath));
+    b.Add("\tgoto Start@");
+    b.Add("\tOrg 4");
+  } else {
+    b.Add("\tgoto Start@");
+  }
+}
+
+void AddInterruptVector(LibraryBuild& b) {
+  if (InterruptsUsed) {
+    if (!BOOTLOADER) b.Add("\torg 4");
+    if (WATCHDOG) b.Add("\tclrwdt");
+    b.Add("\tmovwf wsave");
+    b.Add("\tmovfw " + Num(b.status));
+    b.Add("\tclrf " + Num(b.status));
+    b.Add("\tmovwf ssave");
+    b.Add("\tmovfw " + Num(b.pclath));
+    b.Add("\tmovwf psave");
+    b.Add("\tclrf " + Num(b.pclath));
+    b.Add("\tmovfw " + Num(b.fsr));
+    b.Add("\tmovwf fsrsave");
+    b.Add("\tmovlw high " + InterruptLabel);
+    b.Add("\tmovwf " + Num(b.pclath));
+    b.Add("\tgoto " + InterruptLabel);
+  } else if (SoftInterruptOn) {
+    if (!BOOTLOADER) b.Add("\tOrg 4");
+    b.Add("\treturn");
+  }
+}
+
+void AddSerialStartup(LibraryBuild& b) {
+  bool found = false;
+  const std::string status = Num(b.status);
+  const std::string spbrg = Num(LookupTableAddress("SPBRG", found));
+  const std::string txsta = Num(LookupTableAddress("TXSTA", found));
+  const std::string rcsta = Num(LookupTableAddress("RCSTA", found));
+  const std::string sspcon = Num(LookupTableAddress("SSPCON", found));
+  const std::string sspadd = Num(LookupTableAddress("SSPADD", found));
+  const std::string sspstat = Num(LookupTableAddress("SSPSTAT", found));
+  const bool usart = b.usart_startup;
+  const bool mssp = LibraryRequestFlags.MsspStartup != 0;
+  if (usart && mssp) {
+    for (const std::string& line :
+         {"\tbsf " + status + ",5", "\tmovlw " + Num(HSERIAL_SPBRG), "\tmovwf " + spbrg,
+          "\tmovlw " + Num(HSERIAL_TXSTA), "\tmovwf " + txsta, "\tmovlw " + Num(HBUS_BITRATE),
+          "\tmovwf " + sspadd, std::string("\tmovlw 10000000b"), "\tmovwf " + sspstat, "\tbcf " + status + ",5",
+          "\tmovlw " + Num(HSERIAL_RCSTA), "\tmovwf " + rcsta, std::string("\tmovlw 40"), "\tmovwf " + sspcon}) {
+      b.Add(line);
+    }
+  } else if (usart) {
+    for (const std::string& line :
+         {"\tbsf " + status + ",5", "\tmovlw " + Num(HSERIAL_SPBRG), "\tmovwf " + spbrg,
+          "\tmovlw " + Num(HSERIAL_TXSTA), "\tmovwf " + txsta, "\tbcf " + status + ",5",
+          "\tmovlw " + Num(HSERIAL_RCSTA), "\tmovwf " + rcsta}) {
+      b.Add(line);
+    }
+  } else if (mssp) {
+    for (const std::string& line :
+         {std::string("\tmovlw 40"), "\tmovwf " + sspcon, "\tbsf " + status + ",5", "\tmovlw " + Num(HBUS_BITRATE),
+          "\tmovwf " + sspadd, std::string("\tmovlw 10000000b"), "\tmovwf " + sspstat, "\tbcf " + status + ",5"}) {
+      b.Add(line);
+    }
+  }
+}
+
+void AddStartup(LibraryBuild& b) {
+  b.Add("Start@");
+  bool found = false;
+  const uint32_t bpf = LookupTableAddress("BPF", found);
+  if (b.bpf_in_use && found) b.Add("\tclrf " + Num(bpf));
+  const uint32_t bpfh = LookupTableAddress("BPFH", found);
+  if (b.bpfh_in_use && found) b.Add("\tclrf " + Num(bpfh));
+  AddSerialStartup(b);
+  // The calibration value is returned in W by a call of the last word.
+  for (const auto& [wanted, call] : {std::pair{OscCalTop1K, "\tcall 03FFh"}, std::pair{OscCalTop2K, "\tcall 07FFh"}}) {
+    if (!wanted) continue;
+    b.Add(call);
+    b.Add("\tbsf STATUS,5");
+    b.Add("\tmovwf OSCCAL");
+    b.Add("\tbcf STATUS,5");
+  }
+}
+
+void FailLibrary(const std::string& text) {
+  LibraryFileFailed = 1;
+  ErrorMemo.push_back(ErrorLineText(0, text));
+  ++ErrorCount;
+}
+
+// Writes the records; any old file of that name is removed first, so the
+// assembler can never read a library left from an earlier build.
+void WriteRecords(const std::vector<std::string>& records) {
+  const std::string& path = CompilerFiles.LibraryIncludePath;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  if (!platform::WriteTextLines(path, records)) {
+    platform::ShowMessage("TW_Vane", "Unable to Create " + path + "\r\nMake sure it's not Write Protected");
+    FailLibrary("Unable to Create " + path + ". Make sure it's not Write Protected");
+  }
+}
+
+void WriteLibraryFile(bool (*build)(std::vector<std::string>&, std::string&)) {
+  LibraryFileFailed = 0;
+  std::vector<std::string> records;
+  std::string error;
+  if (!build(records, error)) {
+    std::error_code ignored;
+    std::filesystem::remove(CompilerFiles.LibraryIncludePath, ignored);
+    FailLibrary("Library file not created: " + error);
+    return;
+  }
+  WriteRecords(records);
+}
+
+}  // namespace
+
+bool BuildLibraryText14(std::vector<std::string>& records, std::string& error) {
+  // Delays, timeouts and baud rates divide by the crystal frequency.
+  if (XTAL <= 0) {
+    error = "XTAL must be above 0";
+    return false;
+  }
+  LibraryBuild b;
+  LookupCoreRegisters(b);
+  AddBanner(b);
+  if (ConfigGiven) b.Add("\tCONFIG_REQ = 1");
+  if (WATCHDOG) b.Add("WATCHDOG_REQ = 1");
+  b.Add("\tLIST  P = " + DeviceInfo.DeviceName + " , f = INHX8M , w = 2, x = on, r = DEC");
+  b.Add("\t#include \"" + DeviceIncludeFileName(DeviceInfo.DeviceName) + "\"");
+  AddDeviceEquates(b);
+  b.Add("p@b = 0");
+  b.page_bits = PageBitCount(DeviceInfo.PageCount);
+  if (ConfigGiven) b.Add(ConfigLine);
+  AddMacros14(b);
+  AddVariableEquates(b);
+  if (!AddSerialSettings(b, error)) return false;
+  AddEepromData(b);
+  if (!DeviceInfo.FlashCapable) BOOTLOADER = 0;
+  b.Add("\tOrg 0");
+  if (LIBRARY) {
+    AddResetVector(b);
+    AddInterruptVector(b);
+    AddRoutines14(b);
+    // The serial bit time divides by the baud rate.
+    if ((LibraryRequestFlags.sr_dly || LibraryRequestFlags.rsin_st) && SERIAL_BAUD <= 0) {
+      error = "SERIAL_BAUD must be above 0";
+      return false;
+    }
+    b.Add("\tif($ >= 2048)");
+    b.Add("\tERROR \"Library has exceeded page 0.\"");
+    b.Add("\tendif");
+    AddStartup(b);
+  }
+  WarnMissingWork(b);
+  records = std::move(b.records);
+  return true;
+}
+
+void WriteLibraryFile14() { WriteLibraryFile(BuildLibraryText14); }
+void WriteLibraryFile18() { WriteLibraryFile(BuildLibraryText18); }

@@ -1,0 +1,141 @@
+#include "compiler/library/library_text.h"
+
+#include <algorithm>
+#include <array>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+
+namespace {
+
+// The work variables whose addresses the routines write as numbers.
+constexpr std::array<std::string_view, 27> kWorkNames = {
+    "GPR", "BPF", "BPFH", "GEN", "GENH", "GEN2", "GEN2H", "GEN3", "GEN3H", "GEN4", "GEN4H",
+    "PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP4", "PP4H", "PP5", "PP5H",
+    "PP6", "PP6H", "PP7", "PP7H"};
+
+// Only the first entries of the table are written as equates.
+constexpr int kEquateScanLimit = 3000;
+
+}  // namespace
+
+std::string Num(int64_t value) { return std::to_string(value); }
+
+bool IsWorkVariableName(std::string_view name) {
+  return std::find(kWorkNames.begin(), kWorkNames.end(), name) != kWorkNames.end();
+}
+
+uint32_t LookupTableAddress(const std::string& name, bool& found) {
+  const int count = std::min<int>(VariableCount, static_cast<int>(VariableTable.size()));
+  for (int i = 0; i < count; ++i) {
+    if (VariableTable[static_cast<std::size_t>(i)].SourceName == name) {
+      found = true;
+      return VariableTable[static_cast<std::size_t>(i)].Address;
+    }
+  }
+  found = false;
+  return 0;
+}
+
+uint32_t LibraryBuild::Address(const std::string& name) {
+  if (IsWorkVariableName(name)) {
+    const auto it = work.find(name);
+    if (it != work.end()) return it->second;
+    missing_work.insert(name);
+    return 0;
+  }
+  bool found = false;
+  return LookupTableAddress(name, found);
+}
+
+std::string LibraryBuild::Fill(std::string_view line_template) {
+  if (line_template == "{WDT}") return WATCHDOG ? "\tclrwdt" : "\tnop";
+  std::string out;
+  std::size_t i = 0;
+  while (i < line_template.size()) {
+    const char c = line_template[i];
+    if (c == '{') {
+      const std::size_t close = line_template.find('}', i);
+      if (close != std::string_view::npos) {
+        out += Num(Address(std::string(line_template.substr(i + 1, close - i - 1))));
+        i = close + 1;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+void LibraryBuild::AddFilled(std::string_view line_template) { Add(Fill(line_template)); }
+
+void LibraryBuild::AddAll(std::initializer_list<std::string_view> line_templates) {
+  for (std::string_view t : line_templates) AddFilled(t);
+}
+
+void AddBanner(LibraryBuild& build) {
+  const std::string rule = ";" + std::string(45, '*');
+  std::string product = ";* TARNWICK VANE Compiler. Version 1.23";
+  product.resize(45, ' ');
+  product += '*';
+  build.Add(rule);
+  build.Add(";*            Code Produced by the           *");
+  build.Add(product);
+  build.Add(rule);
+}
+
+void AddDeviceEquates(LibraryBuild& build) {
+  const DeviceInfoRecord& d = DeviceInfo;
+  build.Add("XTAL = " + Num(XTAL));
+  build.Add("_CORE = " + Num(d.Core));
+  build.Add("_MAXMEM = " + Num(d.RomSize));
+  build.Add("_ADC = " + Num(d.HasAdc));
+  build.Add("_ADC_RES = " + Num(d.AdcResolution));
+  build.Add("_EEPROM = " + Num(d.EepromSize));
+  build.Add("_PAGES = " + Num(d.PageCount));
+  build.Add("_BANKS = " + Num(d.ActualBanks));
+  build.Add("RAM_BANKS = " + Num(d.RamBanks));
+  build.Add("_USART = " + Num(d.HasUart));
+  build.Add("_USB = " + Num(d.HasUsb));
+  build.Add("_FLASH = " + Num(d.FlashCapable));
+  build.Add("BANK0_START = " + Num(d.BankStart[0]));
+  build.Add("BANK0_END = " + Num(d.BankEnd[0]));
+  // The 14-bit core has four banks; the 16-bit core's further banks follow.
+  const std::size_t banks = d.Core == 18 ? d.BankStart.size() : 4;
+  for (std::size_t b = 1; b < banks; ++b) {
+    if (d.BankStart[b] == 0) continue;
+    build.Add("BANK" + Num(static_cast<int64_t>(b)) + "_START = " + Num(d.BankStart[b]));
+    build.Add("BANK" + Num(static_cast<int64_t>(b)) + "_END = " + Num(d.BankEnd[b]));
+  }
+}
+
+void AddVariableEquates(LibraryBuild& build) {
+  const int count = std::min({VariableCount, kEquateScanLimit, static_cast<int>(VariableTable.size())});
+  for (int i = 0; i < count; ++i) {
+    const VariableEntry& v = VariableTable[static_cast<std::size_t>(i)];
+    if (v.Class != VariableClass::System && v.Class != VariableClass::Unlisted &&
+        v.Class != VariableClass::UnlistedConstant) {
+      continue;
+    }
+    build.Add(v.SourceName + " = " + Num(v.Address));
+    if (IsWorkVariableName(v.SourceName)) build.work.emplace(v.SourceName, v.Address);
+    if (v.SourceName == "BPF") build.bpf_in_use = true;
+    if (v.SourceName == "BPFH") build.bpfh_in_use = true;
+  }
+}
+
+void AddEepromData(LibraryBuild& build) {
+  if (!LibraryRequestFlags.EdataUsed) return;
+  build.Add("\tOrg " + Num(DeviceInfo.EepromOrigin));
+  const int count = std::clamp(EepromDataTable.Count, 0, kEepromDataSize);
+  for (int i = 0; i < count; ++i) {
+    build.Add("\tDE " + Num(EepromDataTable.Values[static_cast<std::size_t>(i)]));
+  }
+}
+
+void WarnMissingWork(const LibraryBuild& build) {
+  for (const std::string& name : build.missing_work) {
+    ReportWarning(0, "Library routine uses the undeclared work variable " + name + " (address 0 written)");
+  }
+}

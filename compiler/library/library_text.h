@@ -1,0 +1,67 @@
+#pragma once
+// The state of one library file while it is built: its records, the
+// addresses that the routine texts fill in, and the marks the routine blocks
+// leave for the start-up code.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LibraryBuild {
+  std::vector<std::string> records;
+
+  // Work-variable addresses noted while the variable equates are written.
+  std::map<std::string, uint32_t> work;
+  // Work variables a routine named that the program never declared.
+  std::set<std::string> missing_work;
+
+  // Start-up marks and requests.
+  bool bpf_in_use = false;
+  bool bpfh_in_use = false;
+  bool usart_startup = false;
+
+  // Core register addresses, looked up once.
+  uint32_t indf = 0, pcl = 0, status = 0, fsr = 0, pclath = 0;
+  // Page bits of the page macros: 2 one page, 4 two, 8 three or four.
+  int page_bits = 0;
+
+  void Add(std::string record) { records.push_back(std::move(record)); }
+  // Adds a line template: every {NAME} becomes the decimal address of the
+  // work variable or register NAME; the whole line {WDT} becomes "\tclrwdt"
+  // or "\tnop" by the WATCHDOG setting.
+  void AddFilled(std::string_view line_template);
+  void AddAll(std::initializer_list<std::string_view> line_templates);
+  std::string Fill(std::string_view line_template);
+  uint32_t Address(const std::string& name);
+};
+
+// The address of a register or variable of the VariableTable by its exact
+// source name; nullptr-like `found` false when the table lacks it.
+uint32_t LookupTableAddress(const std::string& name, bool& found);
+bool IsWorkVariableName(std::string_view name);
+std::string Num(int64_t value);
+
+// Every work variable a written routine names must have been declared by
+// the generator that requested the routine; warns of each that was not.
+void WarnMissingWork(const LibraryBuild& build);
+
+// Sections shared by the two writers.
+void AddBanner(LibraryBuild& build);
+void AddDeviceEquates(LibraryBuild& build);
+void AddVariableEquates(LibraryBuild& build);
+void AddEepromData(LibraryBuild& build);
+// The macros of the 14-bit file, in their fixed order.
+void AddMacros14(LibraryBuild& build);
+// The conversion and return macros (shared by both cores).
+void AddConversionMacros(LibraryBuild& build);
+void AddReturnMacros(LibraryBuild& build);
+// The macros of the 16-bit core's file.
+void AddMacros18(LibraryBuild& build);
+// The run-time routine section: the fixed catalogue order, each requested
+// routine once, with the body texts of one core (label -> line templates).
+using RoutineBodies = std::map<std::string, std::vector<const char*>>;
+void AddRoutineSection(LibraryBuild& build, const RoutineBodies& bodies);
+void AddRoutines14(LibraryBuild& build);
+void AddRoutines18(LibraryBuild& build);

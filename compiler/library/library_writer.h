@@ -1,0 +1,29 @@
+#pragma once
+// The library include file (.TWV) that every generated assembler source
+// includes: equates, the bank, page and conversion macros, the work-variable
+// addresses, EEPROM data, vectors, the requested run-time routines and the
+// start-up code. One writer for the 14-bit core and one for the 16-bit core.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Set by the writers when the last call could not produce its file (a bad
+// setting or a file that cannot be created). The error line is then in
+// ErrorMemo, ErrorCount is raised and no stale library file is left behind,
+// so the compile driver must not start the assembler.
+extern uint8_t LibraryFileFailed;
+
+// The file's records, built from the global state pass 4 left behind. A
+// record may hold several assembler lines separated by a lone CR. Returns
+// false (with the reason in `error`) when a setting makes the text
+// impossible, for example a crystal frequency of 0.
+bool BuildLibraryText14(std::vector<std::string>& records, std::string& error);
+bool BuildLibraryText18(std::vector<std::string>& records, std::string& error);
+
+// Build the text and write it at CompilerFiles.LibraryIncludePath.
+void WriteLibraryFile14();
+void WriteLibraryFile18();
+
+// The device include file's name: "P" + device + ".ltw"; the two RF models
+// carry no leading P.
+std::string DeviceIncludeFileName(const std::string& device_name);

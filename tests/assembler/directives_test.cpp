@@ -1,0 +1,146 @@
+// Directive cases: a few source lines -> the words laid down from address 0
+// and the values of symbols.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "asm_test_support.h"
+#include "assembler/directives.h"
+#include "assembler/symbol_table.h"
+
+namespace {
+
+struct DirectiveCase {
+  const char* processor;
+  const char* body;
+  std::vector<uint32_t> words;                 // from word address 0
+  std::map<std::string, int32_t> symbols;      // values after the run
+};
+
+const DirectiveCase kCases[] = {
+    {"1QG07", "\tDB 1,2,3", {0x0102, 0x0300}, {}},
+    {"1QG07", "\tDW \"ABC\"", {0x0142, 0x0300}, {}},
+    {"1QG07", "\tDW 0xFFFF", {0x3FFF}, {}},
+    {"1QG07", "\tDA \"AB\"", {0x20C2}, {}},
+    {"1QG07", "\tDT \"Hi\", 1", {0x3448, 0x3469, 0x3401}, {}},
+    {"1QG07", "\tDB .300", {0x2C00}, {}},
+    {"1QG07", "\tDB -1", {0x3F00}, {}},
+    {"1QG07", "\tDATA 1, \"A\", 2", {0x0001, 0x0100, 0x0002}, {}},
+    {"1QD04", "\tDB 1,2,3", {0x0201, 0x0003}, {}},
+    {"1QD04", "\tDW \"ABC\"", {0x4241, 0x0043}, {}},
+    {"1QT17", "\tDW \"ABC\"", {0x4142, 0x4300}, {}},
+    {"1QG07", "\tCBLOCK 0x20\r\nAA, BB:2, CC\r\n\tENDC\r\n\tCBLOCK\r\nDD\r\n\tENDC", {},
+     {{"AA", 0x20}, {"BB", 0x21}, {"CC", 0x23}, {"DD", 0x24}}},
+    {"1QG07", "\tCONSTANT K1=1, K2=2\r\n\tVARIABLE V", {}, {{"K1", 1}, {"K2", 2}, {"V", 0}}},
+    {"1QG07", "X SET 1\r\nX SET 2", {}, {{"X", 2}}},
+    {"1QG07", "X = 3\r\nX += 2\r\nX <<= 1", {}, {{"X", 10}}},
+    {"1QG07", "X = 0x80000000\r\nX /= -1\r\nY = 1\r\nY <<= .40", {}, {{"X", INT32_MIN}, {"Y", 256}}},
+    {"1QG07", "\tRES 4\r\nHERE nop", {}, {{"HERE", 4}}},
+    {"1QG07", "\tFILL 0x3FFF, 3", {0x3FFF, 0x3FFF, 0x3FFF}, {}},
+    {"1QG07", "\tFILL (NOP), 2\r\n\tclrw", {0x0000, 0x0000, 0x0103}, {}},
+    {"1QG07", "\tFILL $, 2", {0x0000, 0x0001}, {}},
+    {"1QG07", "\tORG 0x10\r\nL nop", {}, {{"L", 0x10}}},
+    {"1QG07", "\tIF 0\r\n\tmovlw 1\r\n\tELSE\r\n\tmovlw 2\r\n\tENDIF", {0x3002}, {}},
+    {"1QG07", "\tIFDEF UNDEFINED\r\n\tmovlw 1\r\n\tENDIF\r\n\tIFNDEF UNDEFINED\r\n\tmovlw 2\r\n\tENDIF", {0x3002}, {}},
+    {"1QG07", "#define FIVE 5\r\n\tIFDEF FIVE\r\n\tmovlw FIVE\r\n\tENDIF", {0x3005}, {}},
+    {"1QG07", "#define SUM(a,b) a+b\r\n\tmovlw SUM(1,2)", {0x3003}, {}},
+    {"1QG07", "#define A B\r\n#define B A\r\n\tmovlw 1", {0x3001}, {}},
+    {"1QG07", "I = 0\r\n\tWHILE I < 3\r\n\tmovlw I\r\nI = I + 1\r\n\tENDW", {0x3000, 0x3001, 0x3002}, {{"I", 3}}},
+    {"1QG07", "\tWHILE 0\r\n\tnop\r\n\tENDW\r\n\tclrw", {0x0103}, {}},
+    {"1QG07", "M MACRO a\r\n\tLOCAL l\r\nl\tmovlw a\r\n\tgoto l\r\n\tENDM\r\n\tM 5\r\n\tM 6",
+     {0x3005, 0x2800, 0x3006, 0x2802}, {}},
+    {"1QG07", "M MACRO\r\n\tnop\r\n\tEXITM\r\n\tclrw\r\n\tENDM\r\n\tM\r\n\tsleep", {0x0000, 0x0063}, {}},
+    {"1QG07", "V#v(3) EQU 7\r\n\tmovlw V3", {0x3007}, {}},
+    {"1QG07", "\t__CONFIG 0x3FF1\r\n\tnop", {0x0000}, {}},
+    {"1QB02", "\tPAGESEL 0", {}, {}},
+    {"1QG07", "\tBANKSEL 0xA0", {0x1683, 0x1303}, {}},
+    {"1QJ09", "\tBANKSEL 0x120", {0x1283, 0x1703}, {}},
+};
+
+class DirectiveTest : public asmtest::AssemblerFixture {};
+
+TEST_F(DirectiveTest, LaysDownWordsAndDefinesSymbols) {
+  for (const DirectiveCase& c : kCases) {
+    std::string source = std::string("\tLIST P=") + c.processor + "\r\n" + c.body + "\r\n\tEND\r\n";
+    asmtest::AsmRun run = Assemble(source, {"/aINHX32", "/e+", "/l+", "/x-", "/w2", "/c-", "/q"});
+    SCOPED_TRACE(c.body);
+    std::map<std::string, int32_t> values;
+    assembler::ForEachSymbol([&](const std::string& n, int, int32_t v) { values[n] = v; });
+    for (size_t i = 0; i < c.words.size(); ++i) {
+      EXPECT_TRUE(run.Used(static_cast<uint32_t>(i))) << "word " << i;
+      EXPECT_EQ(run.Word(static_cast<uint32_t>(i)), c.words[i]) << "word " << i;
+    }
+    EXPECT_FALSE(run.Used(static_cast<uint32_t>(c.words.size()))) << "more words than expected";
+    for (const auto& [name, value] : c.symbols) {
+      ASSERT_TRUE(values.count(name)) << name;
+      EXPECT_EQ(values[name], value) << name;
+    }
+  }
+}
+
+TEST_F(DirectiveTest, TableIsSortedForItsBinarySearch) {
+  for (int i = 1; i < assembler::DirectiveCount(); ++i)
+    EXPECT_LT(std::string(assembler::DirectiveName(i)), std::string(assembler::DirectiveName(i + 1)));
+  EXPECT_NE(assembler::FindDirective("endw"), 0);
+  EXPECT_EQ(assembler::FindDirective("ENDX"), 0);
+}
+
+TEST_F(DirectiveTest, ConfigAndIdWordsLandAtTheirFixedAddresses) {
+  asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\n\t__CONFIG 0x3FF1\r\n\t__IDLOCS 0x1234\r\n\tnop\r\n\tEND\r\n");
+  EXPECT_EQ(run.Word(0x2007), 0x3FF1u);
+  EXPECT_EQ(run.Word(0x2000), 1u);
+  EXPECT_EQ(run.Word(0x2003), 4u);
+  EXPECT_EQ(run.Word(0), 0u);
+  EXPECT_TRUE(run.Used(0));
+  EXPECT_FALSE(run.Used(1));
+}
+
+TEST_F(DirectiveTest, EnhancedCoreConfigBytesPairUp) {
+  asmtest::AsmRun run = Assemble(
+      "\tLIST P=1QD04\r\n\t__CONFIG 0x300001, 0x22\r\n\t__CONFIG 0x300003, 0x33\r\n\t__CONFIG 0x300002, 0x44\r\n\tEND\r\n",
+      {"/aINHX32", "/e+", "/l+", "/x-", "/w0", "/c-", "/q"});
+  auto& img = assembler::TheCodeImage();
+  EXPECT_EQ(img.ByteAt(0x300000), 0xFF);
+  EXPECT_EQ(img.ByteAt(0x300001), 0x22);
+  EXPECT_EQ(img.ByteAt(0x300002), 0x44);
+  EXPECT_EQ(img.ByteAt(0x300003), 0x33);
+  EXPECT_EQ(run.result, 0);
+}
+
+TEST_F(DirectiveTest, WhileLimitsAreReported) {
+  asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\n\tWHILE 1\r\n\tnop\r\n\tENDW\r\n\tEND\r\n");
+  std::filesystem::path src = folder_ / "TEST.ASM";
+  EXPECT_EQ(run.errors, std::vector<std::string>{asmtest::ErrLine(
+                            src, "Error[140]   ", 2, "WHILE must terminate within 256 iterations")});
+  EXPECT_TRUE(run.Used(255));
+  EXPECT_FALSE(run.Used(256));
+}
+
+TEST_F(DirectiveTest, MacrosNestedTooDeep) {
+  asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\nR MACRO\r\n\tnop\r\n\tR\r\n\tENDM\r\n\tR\r\n\tEND\r\n");
+  ASSERT_FALSE(run.errors.empty());
+  EXPECT_NE(run.errors[0].find("Error[137]"), std::string::npos);
+  EXPECT_TRUE(run.Used(15));
+  EXPECT_FALSE(run.Used(16));
+}
+
+TEST_F(DirectiveTest, IncludeFilesAreSearchedAndNumbered) {
+  {
+    std::ofstream inc(folder_ / "defs.inc", std::ios::binary);
+    inc << "SEVEN EQU 7\r\n";
+  }
+  asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\n\tINCLUDE <defs.inc>\r\n\tmovlw SEVEN\r\n\tINCLUDE \"nothere.inc\"\r\n\tEND\r\n");
+  EXPECT_EQ(run.Word(0), 0x3007u);
+  ASSERT_EQ(run.errors.size(), 1u);
+  EXPECT_NE(run.errors[0].find("Cannot open file (Include File \"nothere.inc\" not found)"), std::string::npos);
+}
+
+TEST_F(DirectiveTest, LoneCarriageReturnEndsALine) {
+  asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\tmovlw 1\r\tmovlw 2\n\tmovlw 3\r\n\tEND\r\n");
+  EXPECT_EQ(run.Word(0), 0x3001u);
+  EXPECT_EQ(run.Word(1), 0x3002u);
+  EXPECT_EQ(run.Word(2), 0x3003u);
+  EXPECT_EQ(run.result, 0);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The command line, file names and fatal stops, in process and through the
+// VORNEWIN program itself.
+#include <gtest/gtest.h>
+
+#include "asm_test_support.h"
+#include "assembler/messages.h"
+#include "assembler/text_substitution.h"
+#include "platform/process.h"
+
+namespace {
+
+class DriverTest : public asmtest::AssemblerFixture {
+ protected:
+  void WriteSource(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+  }
+  int Run(std::vector<std::string> tokens) {
+    assembler::ResetAssembler();
+    return assembler::AssembleCommandLine(tokens);
+  }
+};
+
+const char kSmall[] = "\tLIST P=1QB02\r\n\tnop\r\n\tEND\r\n";
+
+TEST_F(DriverTest, ProgramRunsWithTheCompilerOptionsOnAPathWithBlanks) {
+  std::filesystem::path dir = folder_ / "my programs";
+  std::filesystem::create_directories(dir);
+  std::filesystem::path src = dir / "A Long Program Name.ASM";
+  WriteSource(src, kSmall);
+  std::vector<std::string> args = {"/aINHX8M", "/e+", "/l+", "/x-", "/w2", "/c-", "/m-", "/q",
+                                   src.string()};
+  platform::ProcessResult r = platform::RunAndWait(VORNEWIN_PATH, args, folder_);
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_TRUE(std::filesystem::exists(dir / "A Long Program Name.ERR"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "A Long Program Name.LST"));
+  EXPECT_NE(asmtest::ReadFile(dir / "A Long Program Name.HEX").find(":00000001FF"), std::string::npos);
+}
+
+TEST_F(DriverTest, ProgramWithoutArgumentsPrintsUsageAndFails) {
+  platform::ProcessResult r = platform::RunAndWait(VORNEWIN_PATH, {}, folder_);
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.exit_code, 0);
+}
+
+TEST_F(DriverTest, MissingSourceLeavesAnErrorLineAndFails) {
+  std::filesystem::path src = folder_ / "NOSUCH.ASM";
+  platform::ProcessResult r =
+      platform::RunAndWait(VORNEWIN_PATH, {"/e+", "/q", src.string()}, folder_);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 1);
+  std::vector<std::string> err = asmtest::ReadLines(folder_ / "NOSUCH.ERR");
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err[0].rfind("Error[105]   ", 0), 0u) << err[0];
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "NOSUCH.HEX"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "NOSUCH.COD"));
+}
+
+TEST_F(DriverTest, ParameterErrorsStopTheRunWithAnErrorLine) {
+  std::filesystem::path src = folder_ / "TEST.ASM";
+  WriteSource(src, kSmall);
+  const char* const kBad[] = {"/z", "/e=", "/eX", "/dName=", "/r=hex", "/w3", "/t0", "/", "/aFOO", "/pNOSUCH"};
+  for (const char* bad : kBad) {
+    SCOPED_TRACE(bad);
+    std::filesystem::remove(folder_ / "TEST.HEX");
+    EXPECT_LT(Run({bad, src.string()}), 0);
+    EXPECT_EQ(assembler::FailureFlag, 1);
+    std::vector<std::string> err = asmtest::ReadLines(folder_ / "TEST.ERR");
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back().rfind("Error[101]   ", 0), 0u);
+    EXPECT_NE(err.back().find(std::string("Error in parameter \"") + bad + "\"."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "TEST.HEX"));
+  }
+}
+
+TEST_F(DriverTest, AcceptedOptionForms) {
+  std::filesystem::path src = folder_ / "TEST.ASM";
+  WriteSource(src, "\tLIST P=1QB02\r\n\tIFDEF Name\r\n\tmovlw 1\r\n\tENDIF\r\n\tEND\r\n");
+  EXPECT_EQ(Run({"/rhex", "/dName", "/e=" + (folder_ / "x.err").string(), "/T4", "ENV:whatever", src.string()}), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "x.err"));
+  EXPECT_EQ(assembler::TheCodeImage().ByteAt(1), 0x30);
+}
+
+TEST_F(DriverTest, SixthDefineEndsTheRun) {
+  std::filesystem::path src = folder_ / "TEST.ASM";
+  WriteSource(src, kSmall);
+  EXPECT_LT(Run({"/dA1", "/dA2", "/dA3", "/dA4", "/dA5", "/dA6", src.string()}), 0);
+  EXPECT_EQ(assembler::FailureFlag, 1);
+}
+
+TEST_F(DriverTest, SourceNamesAndDerivedNames) {
+  WriteSource(folder_ / "TEST.ASM", kSmall);
+  EXPECT_EQ(Run({(folder_ / "TEST").string()}), 0) << "TEST is read as TEST.ASM";
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "TEST.HEX"));
+  WriteSource(folder_ / "TEST.LST", kSmall);
+  EXPECT_LT(Run({(folder_ / "TEST.LST").string()}), 0);
+  WriteSource(folder_ / "averylongprogramname.asm", kSmall);
+  EXPECT_EQ(Run({(folder_ / "averylongprogramname.asm").string()}), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "averylongprogramname.HEX"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "averylongprogramname.ERR"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "averylongprogramname.COD"));
+}
+
+TEST_F(DriverTest, AbsolutePathIsTheSourceNotAnOption) {
+  std::filesystem::path src = folder_ / "home.asm";
+  WriteSource(src, kSmall);
+  ASSERT_EQ(src.string()[0], '/');
+  EXPECT_EQ(Run({"/q", src.string()}), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "home.HEX"));
+}
+
+TEST_F(DriverTest, RunErrorTexts) {
+  EXPECT_EQ(assembler::RunErrorText(0), "");
+  EXPECT_EQ(assembler::RunErrorText(2), "DOS Error: File not found.");
+  EXPECT_EQ(assembler::RunErrorText(106), "I/O Error: Invalid numeric format.");
+  EXPECT_EQ(assembler::RunErrorText(162), "Critical Error: Hardware failure.");
+  EXPECT_EQ(assembler::RunErrorText(216), "*** FATAL ERROR: General Protection fault.");
+  EXPECT_EQ(assembler::RunErrorText(99), "Unrecognized error: 99.");
+}
+
+TEST_F(DriverTest, ErrorFileNamedConIsNotWritten) {
+  std::filesystem::path src = folder_ / "TEST.ASM";
+  WriteSource(src, "\tLIST P=1QB02\r\n\tmovlw NOWHERE\r\n\tEND\r\n");
+  EXPECT_EQ(Run({"/eCON", src.string()}), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "CON"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "TEST.ERR"));
+}
+
+}  // namespace

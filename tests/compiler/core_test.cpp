@@ -1,0 +1,364 @@
+// The compiler core end to end: sources written to a temporary folder with a
+// small device description and the stand-in assembler in its INC folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "compiler/core/assembler_run.h"
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/driver.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/variable_table.h"
+#include "platform/text_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 1QB02 as the compiler reads it: 14-bit core, 68 bytes of RAM from 12.
+const char* const kDevice1QB02 =
+    "CORE = 14\nRAM = 68\nROM = 1024\nPAGES = 1\nBANKS = 2\nPORTS = 2\nADC = 0\nADCRES = 0\n"
+    "EEPROM = 64\nB0S = 12\nB0E = 79\nB1S = 0\nB1E = 0\nB2S = 0\nB2E = 0\nB3S = 0\nB3E = 0\n"
+    "RAMBANKS = 1\nUART = 0\nUSB = 0\nFLASH = 0\nMSSP = 0\nEEORG = 8448\nOSCCAL = 0\nSPARE = 0\n"
+    "** HARDWARE REGISTERS **\nINDF = 0\nTMR0 = 1\nPCL = 2\nSTATUS = 3\nFSR = 4\nPORTA = 5\n"
+    "PORTB = 6\nINTCON = 11\nTRISA = 133\nTRISB = 134\n";
+
+// 1QC03-like banks: 32..127, 160..239, 272..367, 400..495.
+const char* const kDevice1QC03 =
+    "CORE = 14\nRAM = 368\nROM = 8192\nPAGES = 4\nBANKS = 4\nPORTS = 3\nADC = 1\nADCRES = 10\n"
+    "EEPROM = 256\nB0S = 32\nB0E = 127\nB1S = 160\nB1E = 239\nB2S = 272\nB2E = 367\nB3S = 400\n"
+    "B3E = 495\nRAMBANKS = 4\nUART = 1\nUSB = 0\nFLASH = 1\nMSSP = 2\nEEORG = 8448\nOSCCAL = 0\n"
+    "SPARE = 0\n** HARDWARE REGISTERS **\nINDF = 0\nSTATUS = 3\nPORTA = 5\nPORTB = 6\nPORTC = 7\n"
+    "TRISA = 133\nTRISB = 134\nTRISC = 135\n";
+
+class CompilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("twv_core_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "INC");
+    WriteFile(dir_ / "INC" / "P1QB02.INF", kDevice1QB02);
+    WriteFile(dir_ / "INC" / "P1QC03.INF", kDevice1QC03);
+    fs::copy_file(STAND_IN_ASSEMBLER, dir_ / "INC" / "VORNEWIN");
+    ResetCompilation();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  void Mode(const std::string& mode) { WriteFile(dir_ / "STANDIN.MODE", mode); }
+
+  // Compiles the lines as PROG.BAS; returns CompileProgram's result.
+  int Compile(const std::vector<std::string>& lines) {
+    platform::WriteTextLines(dir_ / "PROG.BAS", lines);
+    SetupCompilerFiles({(dir_ / "PROG.BAS").string(), "-q"}, dir_.string());
+    const int ok = CompileProgram();
+    if (ok == 0) FillReport();
+    return ok;
+  }
+  std::vector<std::string> Read(const std::string& name) {
+    return platform::ReadTextLines(dir_ / name).value_or(std::vector<std::string>{"<missing>"});
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CompilerTest, CommentsOnlySourceGivesBannerIncludeAndEnd) {
+  Mode("clean 57");
+  ASSERT_EQ(Compile({"' a comment", "", "; another", "REM the third"}), 1);
+  const std::vector<std::string> expected = {
+      ";*********************************************",
+      ";*            Code Produced by the           *",
+      ";* TARNWICK VANE Compiler. Version 1.23 *",
+      ";*********************************************",
+      "",
+      "\t#include \"" + (dir_ / "PROG.TWV").string() + "\" ",
+      "",
+      "\tEND",
+      ""};
+  EXPECT_EQ(Read("PROG.ASM"), expected);
+  const std::vector<std::string> report = {
+      "1QB02,57,0,", "\tTARNWICK VANE COMPILED OK.  57 Words used",
+      "\t0 Variables used in the DEFAULT 1QB02 from a possible 68"};
+  EXPECT_EQ(Read("PROG.TWE"), report);
+}
+
+TEST_F(CompilerTest, LoadFailuresGiveTheErrorReport) {
+  struct Case {
+    std::vector<std::string> source;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"INCLUDE \"MISSING.INC\""}, "\tInclude file MISSING.INC Cannot be found!"},
+      {{"INCLUDE MISSING.INC"}, "\tQuotes missing in INCLUDE directive!"},
+      {{"INCLUDE_COUNT = 1"}, "\tQuotes missing in INCLUDE directive!"},
+      {{"INCLUDE \"SELF.INC\""}, "\tInclude file SELF.INC includes itself!"},
+  };
+  for (const Case& c : cases) {
+    ResetCompilation();
+    WriteFile(dir_ / "SELF.INC", "INCLUDE \"SELF.INC\"\n");
+    EXPECT_EQ(Compile(c.source), 0) << c.source[0];
+    EXPECT_EQ(Read("PROG.TWE"), (std::vector<std::string>{"ERROR", c.message})) << c.source[0];
+  }
+  ResetCompilation();
+  SetupCompilerFiles({(dir_ / "NOSUCH.BAS").string()}, dir_.string());
+  EXPECT_EQ(CompileProgram(), 0);
+  EXPECT_EQ(Read("NOSUCH.TWE")[0], "ERROR");
+}
+
+TEST_F(CompilerTest, IncludeLinesAreTaggedWithTheirFile) {
+  WriteFile(dir_ / "sub.inc", "' inside\n' second\n");
+  Mode("clean 0");
+  ASSERT_EQ(Compile({"' 0", "' 1", "' 2", "' 3", "INCLUDE \"SUB.INC\"", "' 5"}), 1);
+  ASSERT_GE(workfile.size(), 8u);
+  EXPECT_EQ(workfile[4], "[][4]INCLUDE \"SUB.INC\"");
+  EXPECT_EQ(workfile[5], "[SUB.INC][0]' inside");
+  EXPECT_EQ(workfile[6], "[SUB.INC][1]' second");
+  EXPECT_EQ(workfile[7], "[][5]' 5");
+}
+
+TEST_F(CompilerTest, LongLineWarnsAndErrorLinesAreCapped) {
+  Mode("clean 0");
+  ASSERT_EQ(Compile({"' " + std::string(260, 'x')}), 1);
+  const auto report = Read("PROG.TWE");
+  EXPECT_EQ(report[1],
+            "Warning! Line [1]\tIn file [PROG.BAS]\t\t*** Line longer than 250 characters. Any "
+            "characters after 250 will be ignored! ***");
+  EXPECT_EQ(report.back(), "\tThere are Warnings!");
+
+  ResetCompilation();
+  std::vector<std::string> bad(25, "1LAB: ' label starting with a digit");
+  EXPECT_EQ(Compile(bad), 0);
+  const auto errors = Read("PROG.TWE");
+  EXPECT_EQ(errors[0], "ERROR");
+  EXPECT_EQ(errors[1],
+            "Error at Line [1]\tIn file [PROG.BAS]\t\t*** Labels cannot start with a number! ***");
+  // 21 written by the error reporter, then the duplicate label lines.
+  EXPECT_EQ(errors[21].substr(0, 20), "Error at Line [21]\tI");
+  EXPECT_EQ(errors[22], "Error at Line [2]\tIn file [PROG.BAS]\t*** Duplicate Label Name Found! ***");
+}
+
+TEST_F(CompilerTest, BlockEndWithoutBlockIsAnError) {
+  EXPECT_EQ(Compile({"' start", "ENDIF", "' after"}), 0);
+  EXPECT_EQ(Read("PROG.TWE"),
+            (std::vector<std::string>{
+                "ERROR", "Error at Line [2]\tIn file [PROG.BAS]\t\t*** ENDIF found without a "
+                         "matching IF! ***"}));
+}
+
+TEST_F(CompilerTest, MissingDeviceFileFailsWithoutWritingAssembly) {
+  EXPECT_EQ(Compile({"DEVICE 9ZZ99"}), 0);
+  const auto report = Read("PROG.TWE");
+  EXPECT_EQ(report[0], "ERROR");
+  EXPECT_NE(report[1].find("9ZZ99"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "PROG.ASM"));
+}
+
+TEST_F(CompilerTest, DimAndSymbolGiveEquatesInClassOrder) {
+  Mode("clean 3");
+  ASSERT_EQ(Compile({"DEVICE 1QB02", "DIM CNT AS BYTE", "DIM W1 AS WORD", "DIM ARR[4] AS BYTE",
+                     "SYMBOL LIMIT = 1000", "DIM F AS CNT.3"}),
+            1);
+  const auto asm_lines = Read("PROG.ASM");
+  const std::vector<std::string> equates(asm_lines.begin() + 7, asm_lines.end() - 2);
+  const std::vector<std::string> expected = {
+      "CNT\t\tEQU 12", "W1\t\tEQU 13", "W1H\t\tEQU 14", "ARR\t\tEQU 15",
+      "Variable ARR#0=15,ARR#1=16,ARR#2=17,ARR#3=18", "\t#DEFINE LIMIT\t1000",
+      "\t#DEFINE LIMITH\t3", "\t#DEFINE _F\tCNT,3"};
+  EXPECT_EQ(equates, expected);
+  EXPECT_EQ(Read("PROG.TWE")[0], "1QB02,3,8,");
+}
+
+TEST_F(CompilerTest, AllocationSkipsBankGapsAndWarns) {
+  Mode("clean 0");
+  std::vector<std::string> src = {"DEVICE 1QC03", "DIM FILL[95]", "DIM W1 AS WORD"};
+  ASSERT_EQ(Compile(src), 1);
+  const auto asm_lines = Read("PROG.ASM");
+  EXPECT_NE(std::find(asm_lines.begin(), asm_lines.end(), "W1\t\tEQU 127"), asm_lines.end());
+  EXPECT_NE(std::find(asm_lines.begin(), asm_lines.end(), "W1H\t\tEQU 160"), asm_lines.end());
+  const auto report = Read("PROG.TWE");
+  EXPECT_EQ(report[1], "\tWarning!\t*** WORD Variable 'W1' Crossing Bank boundary 0-1 ***");
+}
+
+TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
+  Mode("errors");
+  EXPECT_EQ(Compile({"' x"}), 0);
+  const auto failed = Read("PROG.TWE");
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(failed[0], "ASSEMBLER ERRORS");
+  EXPECT_EQ(failed[1].substr(0, 6), "Error[");
+
+  for (const char* mode : {"crash", "silent"}) {
+    ResetCompilation();
+    fs::remove(dir_ / "PROG.ERR");
+    Mode(mode);
+    EXPECT_EQ(Compile({"' x"}), 0) << mode;
+    EXPECT_EQ(AssemblerFailed, 1) << mode;
+    EXPECT_EQ(Read("PROG.TWE"), std::vector<std::string>{"ASSEMBLER ERRORS"}) << mode;
+  }
+  ResetCompilation();
+  fs::remove(dir_ / "INC" / "VORNEWIN");
+  EXPECT_EQ(Compile({"' x"}), 0);
+  EXPECT_EQ(AssemblerFailed, 1);
+}
+
+TEST_F(CompilerTest, DuplicateLabelsAndMacros) {
+  Mode("clean 0");
+  EXPECT_EQ(Compile({"LOOP: ' one", "LOOP: ' two", "LOOP: ' three"}), 0);
+  EXPECT_EQ(Read("PROG.TWE"),
+            (std::vector<std::string>{
+                "ERROR", "Error at Line [2]\tIn file [PROG.BAS]\t*** Duplicate Label Name Found! ***",
+                "Error at Line [3]\tIn file [PROG.BAS]\t*** Duplicate Label Name Found! ***"}));
+
+  ResetCompilation();
+  ASSERT_EQ(Compile({"DIM CNT AS BYTE", "SHOWIT MACRO A, B", "ENDM", "SHOWIT CNT, 300"}), 1);
+  const auto a = Read("PROG.ASM");
+  const std::vector<std::string> body(a.begin() + 8, a.end() - 2);
+  const std::string pad = ",.,.,.,.,.,.,.,.,.,.,.,.,.";
+  const std::vector<std::string> expected = {
+      "SHOWIT\tMacro A,B" + pad,
+      "\tLocal BYTE=0,WORD=1,BIT=2,LABEL=3,OPERAND=6,NUM8=8,NUM16=16,NUM24=24,ARRAY=20,LONG=5",
+      "\tLocal LST_PRM_NAME=B",
+      "\tEndm",
+      "Variable PRM_1=0,PRM_2=16",
+      "Variable LST_PRM=16",
+      "Variable PRM_C=2",
+      "\tSHOWIT CNT,300" + pad,
+      "Variable LST_PRM=16",
+      "Variable PRM_C=2",
+      "Variable PRM_1=0,PRM_2=16"};
+  EXPECT_EQ(body, expected);
+}
+
+// --- Scanner and keyword table
+
+void SetLine(const std::string& text, int position) {
+  LineOriginal = text;
+  LineText = text;
+  for (char& c : LineText) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  LineLength = static_cast<int>(text.size());
+  ScanPosition = position;
+}
+
+TEST(ScannerTest, TokenReaders) {
+  struct Case {
+    std::string line;
+    int start;
+    char reader;  // G GetToken, P PeekToken, R GetRestOfStatement, S SkipSpaces, N SkipSign
+    std::string token;
+    int result;
+    int position;
+  };
+  const std::vector<Case> cases = {
+      {"x   ", 1, 'S', "", ' ', 3},
+      {"x", 1, 'S', "", 0, 1},
+      {"  abc.def, 1", 0, 'P', "ABC.DEF", ',', 0},
+      {"  abc.def, 1", 0, 'G', "ABC", 0, 5},
+      {"movlw 5 ; note", 0, 'R', "movlw 5 ", 0, 8},
+      {" -5", 0, 'N', "", '-', 2},
+      {"~name", 0, 'N', "", '~', 1},
+      {"\"Z\" , 1", 0, 'G', "90", 0, 4},
+      {"\"a\"", 0, 'G', "97", 0, 3},
+      {"X = 1", 0, 'G', "X", 0, 1},
+      {"LBL-1,2", 0, 'G', "LBL-1", 0, 5},
+  };
+  for (const Case& c : cases) {
+    SetLine(c.line, c.start);
+    Token.clear();
+    int result = 0;
+    switch (c.reader) {
+      case 'G': GetToken(); break;
+      case 'P': result = PeekToken(); break;
+      case 'R': GetRestOfStatement(); break;
+      case 'S': result = SkipSpaces(); break;
+      case 'N': result = SkipSign(); break;
+    }
+    EXPECT_EQ(Token, c.token) << c.line;
+    EXPECT_EQ(result, c.result) << c.line;
+    EXPECT_EQ(ScanPosition, c.position) << c.line;
+  }
+}
+
+TEST(KeywordTest, CodesAndClasses) {
+  struct Case {
+    std::string word;
+    int code;
+    int keyword_class;
+    bool reserved;
+  };
+  const std::vector<Case> cases = {
+      {"REPEAT", 85, 0, true}, {"SIN", 85, 1, false},    {"UNTIL", 86, 0, true},
+      {"HRSIN", 110, 1, false}, {"BANK3_END", 185, 0, true}, {"DT", 226, 6, true},
+      {"ENABLE", 226, 0, true}, {"I2CREAD", 130, 0, true}, {"FLOAT", 234, 0, true},
+      {"DWORD", 241, 3, true},  {"MAX", 115, 1, true},      {"LOW", 49, 1, false},
+      {"print", -1, -1, false}, {"PRINT ", -1, -1, false},  {"", -1, -1, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetKeywordCode(c.word), c.code) << c.word;
+    EXPECT_EQ(KeywordClass, c.keyword_class) << c.word;
+    EXPECT_EQ(IsReservedWord(c.word), c.reserved) << c.word;
+  }
+}
+
+// --- Operand resolution over a small table
+
+TEST(OperandTest, ResolvesNamesNumbersAndModifiers) {
+  ResetCompilation();
+  PassNumber = 2;
+  DeviceInfo.AvailableRam = 100;
+  auto add = [](const std::string& name, const std::string& text, int type, uint32_t address) {
+    CurrentOperand = CurrentOperandRecord{};
+    CurrentOperand.Type = type;
+    CurrentOperand.AsmName = text;
+    CurrentOperand.Address = address;
+    AddVariable(0, name, type == OperandType::Number ? 4 : 2);
+  };
+  add("CNT", "CNT", OperandType::Byte, 20);
+  add("WRD", "WRD", OperandType::Word, 21);
+  add("LNG", "LNG", OperandType::Long, 23);
+  add("FLAGBIT", "3", OperandType::Number, 3);
+  struct Case {
+    std::string text;
+    int type;
+    std::string asm_name;
+    int attribute;  // checked for bits only
+  };
+  const std::vector<Case> cases = {
+      {"-5", 11, "251", 0},        {"-0", 11, "0", 0},          {"-300", 11, "65236", 0},
+      {"-70000", 11, "-70000", 0}, {"~5", 11, "-6", 0},          {"-CNT", 0, "CNT", 0},
+      {"CNT.7", 8, "CNT", 7},      {"WRD.11", 8, "WRDH", 3},     {"LNG.20", 8, "LNGHH", 4},
+      {"LNG.HIGHBYTE", 0, "LNGHH", 0}, {"LNG.MIDBYTE", 0, "LNGH", 0}, {"LNG.BYTE1", 0, "LNGH", 0},
+      {"WRD.HIGHBYTE", 0, "WRDH", 0},  {"LNG.HIGHWORD", 1, "LNGH", 0}, {"ABC.WORD", 1, "ABC", 0},
+      {"CNT.FLAGBIT", 8, "CNT", 3},    {"$1F", 11, "31", 0},       {"%101", 11, "5", 0}};
+  for (const Case& c : cases) {
+    ResolveOperand(1, c.text);
+    EXPECT_EQ(CurrentOperand.Type, c.type) << c.text;
+    EXPECT_EQ(CurrentOperand.AsmName, c.asm_name) << c.text;
+    if (c.type == 8) {
+      EXPECT_EQ(CurrentOperand.Attribute, c.attribute) << c.text;
+    }
+  }
+  // Refusals are error lines of pass 3.
+  PassNumber = 3;
+  const std::vector<std::pair<std::string, std::string>> refusals = {
+      {"CNT.HIGHBYTE", "Cannot extract a HIGHBYTE from a BYTE type Variable"},
+      {"WRD.HIGHWORD", "Cannot extract a HIWORD from a WORD type Variable"},
+      {"CNT.WRD", "Cannot assign a Variable to a BIT"},
+      {"NOPE", " Variable ' NOPE ' not defined"}};
+  for (const auto& [text, message] : refusals) {
+    ErrorMemo.clear();
+    ErrorOnLine = 0;
+    ErrorCount = 0;
+    ResolveOperand(1, text);
+    ASSERT_EQ(ErrorMemo.size(), 1u) << text;
+    EXPECT_NE(ErrorMemo[0].find(message), std::string::npos) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The 16-bit core's library include file: the radix, the BSR bank macros,
+// the 14-bit shorthands the instruction layer writes, far jumps and the
+// routines with labels in place of word-counted jumps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/library/library_writer.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Library18 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetCompilation();
+    PassNumber = 4;
+    DeviceInfo.DeviceName = "1QD04";
+    DeviceInfo.DeviceFound = 1;
+    DeviceInfo.Core = 18;
+    DeviceInfo.RomSize = 32768;
+    DeviceInfo.AccessBankEnd = 127;
+    DeviceInfo.BankStart[0] = 0;
+    DeviceInfo.BankEnd[0] = 255;
+    Add("STATUS", 4056, VariableClass::Register);
+    Add("WREG", 4072, VariableClass::Register);
+    uint32_t address = 0;
+    for (const char* name : {"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP6H", "GPR"}) {
+      Add(name, address++, VariableClass::System);
+    }
+  }
+  static void Add(const std::string& name, uint32_t address, uint8_t variable_class) {
+    VariableEntry& e = VariableTable[static_cast<std::size_t>(VariableCount++)];
+    e.SourceName = name;
+    e.Address = address;
+    e.Class = variable_class;
+  }
+  Lines Build() {
+    Lines records;
+    std::string error;
+    EXPECT_TRUE(BuildLibraryText18(records, error)) << error;
+    return records;
+  }
+};
+
+Lines Section(const Lines& records, const std::string& first, const std::string& last) {
+  const auto from = std::find(records.begin(), records.end(), first);
+  if (from == records.end()) return {};
+  const auto to = std::find(from, records.end(), last);
+  if (to == records.end()) return {};
+  return Lines(from, to + 1);
+}
+
+std::string Join(const Lines& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+bool Contains(const Lines& records, const std::string& record) {
+  return std::find(records.begin(), records.end(), record) != records.end();
+}
+
+TEST_F(Library18, HeadSetsDecimalRadixAndIncludesTheDevice) {
+  const Lines records = Build();
+  ASSERT_GE(records.size(), 7u);
+  EXPECT_EQ(records[5], "\tLIST  P = 1QD04 , f = INHX32 , w = 2, x = on, r = DEC");
+  EXPECT_EQ(records[6], "\t#include \"P1QD04.ltw\"");
+  EXPECT_TRUE(Contains(records, "p@b = 0"));
+}
+
+TEST_F(Library18, BankMacrosUseTheBankSelectRegister) {
+  const Lines records = Build();
+  EXPECT_EQ(Join(Section(records, "s@b\tmacro v@r", "\tendm")),
+            Join({"s@b\tmacro v@r", "b@k = 0", "\tif((v@r) > 127)", "\tif((v@r) < 3968)", "b@k = 1", "\tendif",
+                  "\tendif", "\tif(b@k != 0)", "\tif(p@b != ((v@r) >> 8))", "\tmovlb ((v@r) >> 8)",
+                  "p@b = ((v@r) >> 8)", "\tendif", "\tendif", "\tendm"}));
+  EXPECT_EQ(Join(Section(records, "r@b\tmacro", "\tendm")),
+            Join({"r@b\tmacro", "\tif(p@b != 0)", "\tmovlb 0", "\tendif", "p@b = 0", "\tendm"}));
+  // Every banked form the instruction layer writes on this core is defined.
+  for (const char* name : {"mov@fw", "mov@wf", "mov@ff", "clr@f", "set@f", "bt@g", "mul@wf", "tstf@sz",
+                           "infsnz@w", "subwfb@w", "cpf@seq", "cpf@sgt", "cpf@slt", "btf@sc", "bs@f", "mov@lf"}) {
+    const bool defined = std::any_of(records.begin(), records.end(), [&](const std::string& r) {
+      return r.rfind(std::string(name) + "\tmacro ", 0) == 0;
+    });
+    EXPECT_TRUE(defined) << name;
+  }
+  EXPECT_TRUE(Contains(records, "rlf@f\tmacro bytein\r\ts@b bytein\r\trlcf bytein,f\r\tendm"));
+}
+
+TEST_F(Library18, ShorthandsAndFarJumps) {
+  const Lines records = Build();
+  EXPECT_TRUE(Contains(records, "skpnz\tmacro\r\tbtfsc 4056,2\r\tendm"));
+  EXPECT_TRUE(Contains(records, "clrc\tmacro\r\tbcf 4056,0\r\tendm"));
+  EXPECT_TRUE(Contains(records, "clrw\tmacro\r\tclrf 4072\r\tendm"));
+  EXPECT_TRUE(Contains(records, "movfw\tmacro bytein\r\tmovf bytein,w\r\tendm"));
+  EXPECT_EQ(Join(Section(records, "f@c\tmacro dest", "\tendm")),
+            Join({"f@c\tmacro dest", "\tR@B", "\tcall dest", "\tendm"}));
+  EXPECT_EQ(Join(Section(records, "f@goto\tmacro dest", "\tendm")),
+            Join({"f@goto\tmacro dest", "\tR@B", "\tgoto dest", "\tendm"}));
+  EXPECT_TRUE(Contains(records, "t@g\tmacro cst,v@r,bitin,dest"));
+  EXPECT_TRUE(Contains(records, "num_word macro numin,wordout"));
+  EXPECT_TRUE(Contains(records, "return_bit macro varin,bitin"));
+}
+
+TEST_F(Library18, RoutinesAndVectors) {
+  HighInterruptLabel = "HIGH_ISR";
+  LibraryRequestFlags.d_vd = 1;
+  LibraryRequestFlags.t_eb = 1;
+  WATCHDOG = 0;
+  const Lines records = Build();
+  EXPECT_EQ(Join(Section(records, "\tOrg 0", "t@eb clrf 1")),
+            Join({"\tOrg 0", "\tgoto Start@", "\tOrg 8", "\tgoto HIGH_ISR", "t@eb clrf 1"}));
+  EXPECT_EQ(Join(Section(records, "t@st movwf 9", "\tgoto i@nt")),
+            Join({"t@st movwf 9", "\tmovf 3,w", "\tsubwf 1,w", "\tbnz t@st1", "\tmovf 2,w", "\tsubwf 0,w",
+                  "t@st1\tmovlw 4", "\tbtfsc 4056,0", "\tmovlw 1", "\tbtfsc 4056,2", "\tmovlw 2", "\tandwf 9,w",
+                  "\tbtfss 4056,2", "\tmovlw 1", "\tgoto i@nt"}));
+  EXPECT_TRUE(Contains(records, "\tgoto d@vd3"));
+  EXPECT_EQ(Join(Section(records, "i@nt\tmovlb 0", "Start@")),
+            Join({"i@nt\tmovlb 0", "\tnop", "\treturn", "Start@"}));
+  EXPECT_EQ(records.back(), "Start@");
+}
+
+}  // namespace

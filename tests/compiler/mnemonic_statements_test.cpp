@@ -1,0 +1,294 @@
+// Instruction statements with their operands written in BASIC terms, and the
+// assembler directives, compiled through the dispatcher.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/driver.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/emit.h"
+
+namespace {
+
+// A device and its registers set up directly in the tables, in pass 4, so
+// that the writers' lines reach asmlist.
+struct Reg {
+  const char* name;
+  uint32_t address;
+  int type;
+};
+
+void Define(const std::string& name, uint32_t address, int type = OperandType::Byte) {
+  VariableEntry& e = VariableTable[VariableCount++];
+  e.SourceName = name;
+  e.AsmName = name;
+  e.Address = address;
+  e.Type = type;
+  e.Class = VariableClass::User;
+}
+
+void DefineWord(const std::string& name, uint32_t address) {
+  Define(name, address, OperandType::Word);
+  Define(name + "H", address + 1);
+}
+
+void DefineLong(const std::string& name, uint32_t address) {
+  Define(name, address, OperandType::Long);
+  Define(name + "H", address + 1);
+  Define(name + "HH", address + 2);
+}
+
+// Core 12 (1QA01-like, with the TRIS and OPTION shadows in RAM), core 14
+// (1QC03-like banks 32..127, 160..239, 272..367, 400..495) or core 18
+// (access bank 0..127, banks of 256).
+void UseDevice(int core, int pages = 1) {
+  ResetCompilation();
+  PassNumber = 4;
+  DeviceInfo.Core = core;
+  DeviceInfo.PageCount = pages;
+  WATCHDOG = 0;
+  FULL_DEBUG = 0;
+  BANK_SELECT_SWITCH = 0;
+  DeviceInfo.AvailableRam = 1000;
+  NextFreeAddress = core == 12 ? 20 : core == 14 ? 200 : 700;
+  if (core == 12) {
+    DeviceInfo.PortCount = 1;
+    PortPresent.GPIO = PortPresent.PORTB = 1;
+    DeviceInfo.BankStart[0] = 7;
+    DeviceInfo.BankEnd[0] = 31;
+    for (Reg r : {Reg{"INDF", 0, 0}, {"STATUS", 3, 0}, {"FSR", 4, 0}, {"GPIO", 6, 0},
+                  {"PORTB", 6, 0}, {"AV", 8, 0}, {"BV", 16, 0}, {"LOWREG", 15, 0},
+                  {"TRISA", 24, 0}, {"TRISB", 26, 0}, {"TRISIO", 26, 0}, {"OPTION_REG", 27, 0},
+                  {"LOW31", 31, 0}, {"AT80", 80, 0}}) {
+      Define(r.name, r.address, r.type);
+    }
+  } else if (core == 14) {
+    DeviceInfo.PortCount = 3;
+    PortPresent.PORTA = PortPresent.PORTB = PortPresent.PORTC = 1;
+    const int start[] = {32, 160, 272, 400}, end[] = {127, 239, 367, 495};
+    for (int k = 0; k < 4; ++k) {
+      DeviceInfo.BankStart[k] = start[k];
+      DeviceInfo.BankEnd[k] = end[k];
+    }
+    for (Reg r : {Reg{"INDF", 0, 0}, {"STATUS", 3, 0}, {"FSR", 4, 0}, {"PORTA", 5, 0},
+                  {"PORTB", 6, 0}, {"PCLATH", 10, 0}, {"INTCON", 11, 0}, {"OPTION_REG", 129, 0},
+                  {"TRISA", 133, 0}, {"TRISB", 134, 0}, {"VARX", 32, 0}, {"VARY", 40, 0},
+                  {"V100", 100, 0}, {"SHARED", 112, 0}, {"COUNT", 160, 0}, {"V170", 170, 0},
+                  {"BIG", 300, 0}, {"CMCON", 156, 0}, {"ADCON1", 159, 0},
+                  {"GEN", 180, 0}, {"GENH", 181, 0}, {"GEN2", 182, 0}, {"GEN2H", 183, 0}}) {
+      Define(r.name, r.address, r.type);
+    }
+    DefineWord("W1", 48);
+    DefineWord("W2", 162);
+    DefineLong("LV1", 64);
+  } else {
+    DeviceInfo.PortCount = 5;
+    DeviceInfo.AccessBankEnd = 127;
+    DeviceInfo.HasLfsr = 1;
+    for (int k = 0; k < 6; ++k) {
+      DeviceInfo.BankStart[k] = 256 * k;
+      DeviceInfo.BankEnd[k] = 256 * k + 255;
+    }
+    for (Reg r : {Reg{"ACC", 16, 0}, {"A127", 127, 0}, {"R1", 256, 0}, {"R1B", 300, 0},
+                  {"R3", 512, 0}, {"A3967", 3967, 0}, {"PORTA", 3968, 0}, {"PORTB", 3969, 0},
+                  {"TRISB", 3987, 0}, {"STATUS", 4056, 0}, {"WREG", 4072, 0},
+                  {"INTCON2", 4081, 0}, {"INTCON", 4082, 0}, {"FSR0L", 4073, 0},
+                  {"GEN", 260, 0}, {"GENL", 261, 0}, {"GENH", 262, 0}}) {
+      Define(r.name, r.address, r.type);
+    }
+    DefineWord("W1", 40);
+    DefineLong("L18", 600);
+    DefineLong("L28", 800);
+  }
+}
+
+// The lines a piece of code writes on a fresh device.
+struct Case {
+  const char* what;
+  int core;
+  int pages;
+  int full_debug;
+  std::function<void()> run;
+  std::vector<std::string> lines;
+};
+
+[[maybe_unused]] void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    UseDevice(c.core, c.pages);
+    FULL_DEBUG = static_cast<uint8_t>(c.full_debug);
+    c.run();
+    EXPECT_EQ(asmlist, c.lines) << c.what << " (core " << c.core << ")";
+  }
+}
+
+// Compiles source lines through the real line loop and dispatcher in one
+// pass (4 writes the lines, 3 reports the errors).
+std::vector<std::string> CompileSource(const std::vector<std::string>& lines, int pass = 4) {
+  workfile.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    workfile.push_back("[][" + std::to_string(i) + "]" + lines[i]);
+  }
+  WorkLineCount = static_cast<int>(workfile.size());
+  WorkLineIndex = 0;
+  PassNumber = pass;
+  asmlist.clear();
+  CompileLines();
+  return asmlist;
+}
+
+void DefineLabels(std::initializer_list<const char*> labels) {
+  int i = 0;
+  for (const char* l : labels) LabelTable[i++] = l;
+}
+
+// One statement table row: device, settings, source and the lines written.
+struct StatementCase {
+  const char* what;
+  int core;
+  int pages;
+  std::function<void()> setup;
+  std::vector<std::string> source;
+  std::vector<std::string> lines;
+};
+
+void RunStatementCases(const std::vector<StatementCase>& cases) {
+  for (const StatementCase& c : cases) {
+    UseDevice(c.core, c.pages);
+    FULL_DEBUG = 1;
+    DefineLabels({"L1", "LOOP", "ISR", "FAR_LABEL"});
+    if (c.setup) c.setup();
+    EXPECT_EQ(CompileSource(c.source), c.lines) << c.what << " (core " << c.core << ")";
+  }
+}
+
+// The error lines pass 3 reports for the source.
+std::vector<std::string> ErrorsOf(const std::vector<std::string>& source) {
+  ErrorMemo.clear();
+  ErrorOnLine = 0;
+  CompileSource(source, 3);
+  return ErrorMemo;
+}
+
+std::string ErrorLine(int kind, const std::string& text = std::string()) {
+  return ErrorLineText(kind, text);
+}
+
+// FLAG: bit 3 of VARX; BITNO: the constant 4.
+void DefineBitAndConstant() {
+  VariableEntry& flag = VariableTable[VariableCount++];
+  flag = VariableEntry{"FLAG", "VARX", 32, OperandType::Bit, 3, VariableClass::Alias};
+  VariableEntry& number = VariableTable[VariableCount++];
+  number = VariableEntry{"BITNO", "4", 4, OperandType::Number, 0, VariableClass::Constant};
+}
+
+TEST(MnemonicStatements, FourteenBitLines) {
+  auto watchdog = [] { WATCHDOG = 1; };
+  RunStatementCases({
+      {"destination F by default", 14, 1, nullptr, {"INCF VARX"}, {"\tIncf VARX,F"}},
+      {"destination W and 0", 14, 1, nullptr, {"INCF VARX,W", "DECFSZ VARX , 0"},
+       {"\tIncf VARX,W", "\tDecfsz VARX,W"}},
+      {"destination 1", 14, 1, nullptr, {"RLF VARX,1 : NOP"}, {"\tRlf VARX,F", "\tNop"}},
+      {"no destination and a following statement", 14, 1, nullptr, {"INCF VARX : NOP"},
+       {"\tIncf VARX,F", "\tNop"}},
+      {"the high byte part of a word", 14, 1, nullptr, {"MOVF W1.HIGHBYTE,W"}, {"\tMovf W1H,W"}},
+      {"emulated forms", 14, 1, nullptr, {"MOVFW VARX", "TSTF VARX", "SETF VARX", "CLRF VARX"},
+       {"\tMovf VARX,W", "\tMovf VARX,F", "\tClrf VARX", "\tDecf VARX,F", "\tClrf VARX"}},
+      {"literals", 14, 1, nullptr, {"MOVLW +5", "MOVLW - 1", "ANDLW LOW 300", "IORLW 5 junk"},
+       {"\tMovlw +5", "\tMovlw -1", "\tAndlw LOW 300", "\tIorlw 5"}},
+      {"MOVWF takes a register as its address", 14, 1, nullptr, {"MOVWF COUNT"}, {"\tMovwf 160"}},
+      {"bit operands", 14, 1, DefineBitAndConstant,
+       {"BSF FLAG", "BCF PORTB,3", "BTFSC PORTB,$0A", "BTFSS STATUS,C", "BSF PORTB,BITNO"},
+       {"\tBsf VARX,3", "\tBcf PORTB,3", "\tBtfsc PORTB,10", "\tBtfss STATUS,C", "\tBsf PORTB,4"}},
+      {"status flags by address 3", 14, 1, nullptr, {"CLRC", "SETZ", "SKPNC", "SKPDC"},
+       {"\tBcf 3,0", "\tBsf 3,2", "\tBtfsc 3,0", "\tBtfss 3,1"}},
+      {"branches", 14, 1, nullptr, {"BZ DONE", "BNC DONE", "BNDC DONE", "BRA LOOP"},
+       {"\tBtfsc 3,2", "\tGoto DONE", "\tBtfss 3,0", "\tGoto DONE", "\tBtfss 3,1", "\tGoto DONE",
+        "\tJump LOOP"}},
+      {"SKIP", 14, 1, nullptr, {"SKIP"}, {"\tGoto $ + 2"}},
+      {"no-operand words", 14, 1, nullptr, {"CLRW", "NOP", "OPTION", "RET", "RETFIE", "CLRWDT"},
+       {"\tClrw", "\tNop", "\tOption", "\tReturn", "\tRetfie"}},
+      {"CLRWDT with the watchdog on", 14, 1, watchdog, {"CLRWDT"}, {"\tClrwdt"}},
+      {"TRIS", 14, 1, nullptr, {"TRIS PORTB : NOP", "L1: TRIS PORTB"},
+       {"\tTris PORTB", "\tNop", "L1\tR@B", "\tTris PORTB"}},
+  });
+}
+
+TEST(MnemonicStatements, SixteenBitLines) {
+  RunStatementCases({
+      {"16-bit register words", 18, 0, nullptr,
+       {"INFSNZ R1,W", "RLNCF R1", "MULWF R1", "TSTFSZ ACC", "MOVLB 2", "SETF R1"},
+       {"\tInfsnz R1,W", "\tRlncf R1,F", "\tMulwf R1", "\tTstfsz ACC", "\tMovlb 2", "\tSetf R1"}},
+      {"16-bit branches", 18, 0, nullptr, {"BZ DONE", "BRA LOOP", "BN L1", "BNOV L1"},
+       {"\tBz DONE", "\tBra LOOP", "\tBn L1", "\tBnov L1"}},
+      {"status flags on the 16-bit core address the real STATUS", 18, 0, nullptr,
+       {"CLRC", "SKPNZ", "BDC L1"},
+       {"\tBcf 4056,0", "\tBtfsc 4056,2", "\tBtfsc 4056,1", "\tGoto L1"}},
+      {"SKIP passes over one instruction", 18, 0, nullptr, {"SKIP"}, {"\tBra $ + 4"}},
+      {"special forms", 18, 0, nullptr,
+       {"LFSR 0,300", "MOVFF R1,R3", "TBLRD * +", "TBLWT *+ ' note", "MULLW 3", "BTG R1,1"},
+       {"\tLfsr 0,300", "\tMovff R1,R3", "\tTblrd *+", "\tTblwt *+", "\tMullw 3", "\tBtg R1,1"}},
+      {"operand-less 16-bit words", 18, 0, nullptr, {"DAW", "RESET", "PUSH", "POP"},
+       {"\tDaw", "\tReset", "\tPush", "\tPop"}},
+  });
+}
+
+TEST(MnemonicStatements, Refusals) {
+  struct Refusal {
+    int core;
+    const char* source;
+    int kind;
+    const char* text;
+  };
+  const Refusal refusals[] = {
+      {14, "MOVFF VARX,VARY", 1, "MOVFF mnemonic only supported with 18-series device"},
+      {14, "MULWF VARX", 1, "MULWF mnemonic only supported with 18-series device"},
+      {14, "BN L1", 1, "BN mnemonic only supported with 18-series device"},
+      {14, "INFSNZ VARX", 1, "INFSNZ mnemonic only supported with 18-series device"},
+      {12, "ADDLW 5", 11, "ADDLW"},
+      {12, "SUBLW 5", 11, "SUBLW"},
+      {12, "RETFIE", 11, "RETFIE"},
+      {14, "MOVF FLAG,W", 1, "BIT type variables are not compatible with this mnemonic"},
+      {14, "BSF PORTB,VARX", 1, "Cannot assign a variable as a BIT"},
+      {14, "BSF PORTB 3", 3, ""},
+      {18, "MOVFF R1 R3", 3, ""},
+      {18, "LFSR", 2, ""},
+  };
+  for (const Refusal& r : refusals) {
+    UseDevice(r.core);
+    DefineBitAndConstant();
+    EXPECT_EQ(ErrorsOf({r.source}), (std::vector<std::string>{ErrorLine(r.kind, r.text)}))
+        << r.source;
+  }
+  UseDevice(14);
+  EXPECT_EQ(CompileSource({"MOVFF VARX,VARY", "MULWF VARX"}), std::vector<std::string>{});
+  UseDevice(18);
+  DeviceInfo.HasLfsr = 0;
+  EXPECT_EQ(ErrorsOf({"LFSR 0,1"}), (std::vector<std::string>{
+                                        ErrorLine(1, "LFSR mnemonic not supported on this device")}));
+}
+
+TEST(Directives, PassedToTheAssembler) {
+  RunStatementCases({
+      {"conditional assembly keeps the case written", 14, 1, nullptr,
+       {"#DEFINE Fast 1", "#IF Fast == 1", "#ELSE", "#ENDIF", "#IFDEF Fast", "#IFNDEF Slow",
+        "#UNDEFINE Fast", "#WHILE n < 3 : NOP", "#ENDW"},
+       {"\t#define Fast 1", "\tif Fast == 1", "\telse", "\tendif", "\tifdef Fast", "\tifndef Slow",
+        "\tundefine Fast", "\twhile n < 3 ", "\tNop", "\tendw"}},
+      {"a quoted include name stays a name", 14, 1, nullptr, {"#INCLUDE \"C:lib.inc\""},
+       {"\t#Include \"C:lib.inc\""}},
+      {"#ERROR names the work line", 14, 1, nullptr,
+       {"'1", "'2", "'3", "'4", "'5", "'6", "'7", "'8", "'9", "#ERROR \"Stop Here\""},
+       {"\tError \"Line[10] Stop Here\""}},
+  });
+  UseDevice(14);
+  EXPECT_EQ(ErrorsOf({"#IF"}), (std::vector<std::string>{ErrorLine(2)}));
+  EXPECT_EQ(ErrorsOf({"#ERROR stop"}), (std::vector<std::string>{ErrorLine(1, "Missing quotes")}));
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+// Device and program statements, the statements the dispatcher compiles
+// itself, and whole programs through the compile driver with the kit's
+// device description files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/driver.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/emit.h"
+#include "platform/text_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A device and its registers set up directly in the tables, in pass 4, so
+// that the writers' lines reach asmlist.
+struct Reg {
+  const char* name;
+  uint32_t address;
+  int type;
+};
+
+void Define(const std::string& name, uint32_t address, int type = OperandType::Byte) {
+  VariableEntry& e = VariableTable[VariableCount++];
+  e.SourceName = name;
+  e.AsmName = name;
+  e.Address = address;
+  e.Type = type;
+  e.Class = VariableClass::User;
+}
+
+void DefineWord(const std::string& name, uint32_t address) {
+  Define(name, address, OperandType::Word);
+  Define(name + "H", address + 1);
+}
+
+void DefineLong(const std::string& name, uint32_t address) {
+  Define(name, address, OperandType::Long);
+  Define(name + "H", address + 1);
+  Define(name + "HH", address + 2);
+}
+
+// Core 12 (1QA01-like, with the TRIS and OPTION shadows in RAM), core 14
+// (1QC03-like banks 32..127, 160..239, 272..367, 400..495) or core 18
+// (access bank 0..127, banks of 256).
+void UseDevice(int core, int pages = 1) {
+  ResetCompilation();
+  PassNumber = 4;
+  DeviceInfo.Core = core;
+  DeviceInfo.PageCount = pages;
+  WATCHDOG = 0;
+  FULL_DEBUG = 0;
+  BANK_SELECT_SWITCH = 0;
+  DeviceInfo.AvailableRam = 1000;
+  NextFreeAddress = core == 12 ? 20 : core == 14 ? 200 : 700;
+  if (core == 12) {
+    DeviceInfo.PortCount = 1;
+    PortPresent.GPIO = PortPresent.PORTB = 1;
+    DeviceInfo.BankStart[0] = 7;
+    DeviceInfo.BankEnd[0] = 31;
+    for (Reg r : {Reg{"INDF", 0, 0}, {"STATUS", 3, 0}, {"FSR", 4, 0}, {"GPIO", 6, 0},
+                  {"PORTB", 6, 0}, {"AV", 8, 0}, {"BV", 16, 0}, {"LOWREG", 15, 0},
+                  {"TRISA", 24, 0}, {"TRISB", 26, 0}, {"TRISIO", 26, 0}, {"OPTION_REG", 27, 0},
+                  {"LOW31", 31, 0}, {"AT80", 80, 0}}) {
+      Define(r.name, r.address, r.type);
+    }
+  } else if (core == 14) {
+    DeviceInfo.PortCount = 3;
+    PortPresent.PORTA = PortPresent.PORTB = PortPresent.PORTC = 1;
+    const int start[] = {32, 160, 272, 400}, end[] = {127, 239, 367, 495};
+    for (int k = 0; k < 4; ++k) {
+      DeviceInfo.BankStart[k] = start[k];
+      DeviceInfo.BankEnd[k] = end[k];
+    }
+    for (Reg r : {Reg{"INDF", 0, 0}, {"STATUS", 3, 0}, {"FSR", 4, 0}, {"PORTA", 5, 0},
+                  {"PORTB", 6, 0}, {"PCLATH", 10, 0}, {"INTCON", 11, 0}, {"OPTION_REG", 129, 0},
+                  {"TRISA", 133, 0}, {"TRISB", 134, 0}, {"VARX", 32, 0}, {"VARY", 40, 0},
+                  {"V100", 100, 0}, {"SHARED", 112, 0}, {"COUNT", 160, 0}, {"V170", 170, 0},
+                  {"BIG", 300, 0}, {"CMCON", 156, 0}, {"ADCON1", 159, 0},
+                  {"GEN", 180, 0}, {"GENH", 181, 0}, {"GEN2", 182, 0}, {"GEN2H", 183, 0}}) {
+      Define(r.name, r.address, r.type);
+    }
+    DefineWord("W1", 48);
+    DefineWord("W2", 162);
+    DefineLong("LV1", 64);
+  } else {
+    DeviceInfo.PortCount = 5;
+    DeviceInfo.AccessBankEnd = 127;
+    DeviceInfo.HasLfsr = 1;
+    for (int k = 0; k < 6; ++k) {
+      DeviceInfo.BankStart[k] = 256 * k;
+      DeviceInfo.BankEnd[k] = 256 * k + 255;
+    }
+    for (Reg r : {Reg{"ACC", 16, 0}, {"A127", 127, 0}, {"R1", 256, 0}, {"R1B", 300, 0},
+                  {"R3", 512, 0}, {"A3967", 3967, 0}, {"PORTA", 3968, 0}, {"PORTB", 3969, 0},
+                  {"TRISB", 3987, 0}, {"STATUS", 4056, 0}, {"WREG", 4072, 0},
+                  {"INTCON2", 4081, 0}, {"INTCON", 4082, 0}, {"FSR0L", 4073, 0},
+                  {"GEN", 260, 0}, {"GENL", 261, 0}, {"GENH", 262, 0}}) {
+      Define(r.name, r.address, r.type);
+    }
+    DefineWord("W1", 40);
+    DefineLong("L18", 600);
+    DefineLong("L28", 800);
+  }
+}
+
+// The lines a piece of code writes on a fresh device.
+struct Case {
+  const char* what;
+  int core;
+  int pages;
+  int full_debug;
+  std::function<void()> run;
+  std::vector<std::string> lines;
+};
+
+[[maybe_unused]] void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    UseDevice(c.core, c.pages);
+    FULL_DEBUG = static_cast<uint8_t>(c.full_debug);
+    c.run();
+    EXPECT_EQ(asmlist, c.lines) << c.what << " (core " << c.core << ")";
+  }
+}
+
+// Compiles source lines through the real line loop and dispatcher in one
+// pass (4 writes the lines, 3 reports the errors).
+std::vector<std::string> CompileSource(const std::vector<std::string>& lines, int pass = 4) {
+  workfile.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    workfile.push_back("[][" + std::to_string(i) + "]" + lines[i]);
+  }
+  WorkLineCount = static_cast<int>(workfile.size());
+  WorkLineIndex = 0;
+  PassNumber = pass;
+  asmlist.clear();
+  CompileLines();
+  return asmlist;
+}
+
+void DefineLabels(std::initializer_list<const char*> labels) {
+  int i = 0;
+  for (const char* l : labels) LabelTable[i++] = l;
+}
+
+// One statement table row: device, settings, source and the lines written.
+struct StatementCase {
+  const char* what;
+  int core;
+  int pages;
+  std::function<void()> setup;
+  std::vector<std::string> source;
+  std::vector<std::string> lines;
+};
+
+void RunStatementCases(const std::vector<StatementCase>& cases) {
+  for (const StatementCase& c : cases) {
+    UseDevice(c.core, c.pages);
+    FULL_DEBUG = 1;
+    DefineLabels({"L1", "LOOP", "ISR", "FAR_LABEL"});
+    if (c.setup) c.setup();
+    EXPECT_EQ(CompileSource(c.source), c.lines) << c.what << " (core " << c.core << ")";
+  }
+}
+
+// The error lines pass 3 reports for the source.
+std::vector<std::string> ErrorsOf(const std::vector<std::string>& source) {
+  ErrorMemo.clear();
+  ErrorOnLine = 0;
+  CompileSource(source, 3);
+  return ErrorMemo;
+}
+
+std::string ErrorLine(int kind, const std::string& text = std::string()) {
+  return ErrorLineText(kind, text);
+}
+
+void DefineFuses() {
+  for (const char* fuse : {"XT_OSC", "WDT_OFF", "CP_OFF"}) Define(fuse, 0);
+}
+
+const std::vector<std::string> kPoll14 = {"\tBsf INTCON,7", "\tGoto INT@LBL2", "INT@LBL1",
+                                          "\tBtfsc INTCON,7", "\tReturn", "\tGoto ISR",
+                                          "INT@LBL2"};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(ProgramStatements, Lines) {
+  auto watchdog = [] { WATCHDOG = 1; };
+  RunStatementCases({
+      {"hardware interrupt writes nothing; its label takes no bank reset", 14, 1, nullptr,
+       {"ON_INTERRUPT GOTO ISR", "ISR: NOP"}, {"ISR", "\tNop"}},
+      {"software interrupt poll routine", 14, 1, nullptr, {"ON INTERRUPT ISR"}, kPoll14},
+      {"software interrupt on the 16-bit core", 18, 0, nullptr, {"ON_SOFT_INTERRUPT ISR"},
+       {"\tBsf INTCON,7", "\tBra INT@LBL2", "INT@LBL1", "\tBtfsc INTCON,7", "\tReturn",
+        "\tF@G ISR", "INT@LBL2"}},
+      {"only the first software interrupt; the poll before polled statements", 14, 1, nullptr,
+       {"ON INTERRUPT ISR", "ON INTERRUPT LOOP", "NOP", "GOTO L1"},
+       Join(kPoll14, {"\tNop", "\tR@B", "\tCall INT@LBL1", "\tGoto L1"})},
+      {"END loops with the poll", 14, 1, nullptr, {"ON INTERRUPT ISR", "END"},
+       Join(kPoll14, {"Tw@lab2 R@B", "\tR@B", "\tCall INT@LBL1", "\tGoto Tw@lab2"})},
+      {"DISABLE stops the poll, ENABLE restarts it", 14, 1, nullptr,
+       {"ON INTERRUPT ISR", "DISABLE", "GOTO L1", "ENABLE", "GOTO L1"},
+       Join(kPoll14, {"\tGoto L1", "\tR@B", "\tCall INT@LBL1", "\tGoto L1"})},
+      {"CONFIG from WDT_OFF on", 14, 1, [] { WATCHDOG = 1; DefineFuses(); },
+       {"GOTO L1", "CONFIG XT_OSC, WDT_OFF", "GOTO L1"}, {"\tSgoto L1", "\tGoto L1"}},
+      {"ORG", 14, 1, nullptr, {"ORG $100", "ORG 2 * 8 : NOP"}, {"\tOrg 256", "\tOrg 16", "\tNop"}},
+      {"CONTEXT without interrupts writes nothing", 14, 1, nullptr, {"CONTEXT SAVE", "CONTEXT X"}, {}},
+      {"CONTEXT with interrupts", 14, 1, [] { InterruptsUsed = 1; },
+       {"CONTEXT SAVE", "CONTEXT RESTORE"}, {"\tConsave", "\tConres"}},
+      {"END, watchdog off", 14, 1, nullptr, {"END"}, {"Tw@lab2 R@B", "\tGoto Tw@lab2"}},
+      {"END, watchdog on", 14, 1, watchdog, {"END"},
+       {"Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
+      {"STOP on several pages", 14, 4, watchdog, {"STOP"},
+       {"Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},
+      {"END on the 12-bit core", 12, 1, nullptr, {"END"}, {"Tw@lab2 R@B", "\tGoto Tw@lab2"}},
+      {"END on the 16-bit core", 18, 0, nullptr, {"END"}, {"Tw@lab2 R@B", "\tF@G Tw@lab2"}},
+      {"pull-ups on and off, 14-bit", 14, 1, nullptr,
+       {"PORTB_PULLUPS = ON", "PORTB_PULLUPS FALSE", "PORTB_PULLUPS = MAYBE"},
+       {"\tBc@f OPTION_REG,7", "\tBs@f OPTION_REG,7"}},
+      {"pull-ups, 16-bit", 18, 0, nullptr, {"PORTB_PULLUPS = 1"}, {"\tBcf INTCON2,7"}},
+      {"pull-ups, 12-bit GPIO device", 12, 1, nullptr, {"PORTB_PULLUPS = TRUE"},
+       {"\tBc@f OPTION_REG,6", "\tMov@fw OPTION_REG", "\tOption"}},
+      {"ALL_DIGITAL prefers CMCON", 14, 1, nullptr, {"ALL_DIGITAL = TRUE", "ALL_DIGITAL OFF"},
+       {"\tMovlw 7", "\tMov@wf CMCON", "\tClr@F CMCON"}},
+      {"bus primitives, one page", 14, 1, nullptr, {"BSTART", "BRESTART", "BSTOP", "BUSACK"},
+       {"\tR@B", "\tCall bus@strt", "\tR@B", "\tCall bus@strt", "\tR@B", "\tCall bus@stp", "\tR@B",
+        "\tCall bus@ack"}},
+      {"hardware bus primitives", 14, 4, [] { DeviceInfo.MsspType = 2; },
+       {"HBSTART", "HBRESTART", "HBSTOP", "HBUSACK"},
+       {"\tF@C Hbus@strt", "\tF@C Hbus@restrt", "\tF@C Hbus@stp", "\tF@C Hbus@ack"}},
+      {"refused words write nothing", 14, 1, nullptr, {"I2CREAD X", "HPWM 1"}, {}},
+  });
+}
+
+TEST(ProgramStatements, Settings) {
+  UseDevice(14);
+  CompileSource({"DEVICE = 1qc03"});
+  EXPECT_EQ(DeviceInfo.DeviceName, "1QC03");
+  EXPECT_EQ(DeviceInfo.DeviceFound, 1);
+  EXPECT_EQ(DefaultDevice, 0);
+  CompileSource({"DEVICE 1QB02"});
+  EXPECT_EQ(DeviceInfo.DeviceName, "1QB02");
+
+  UseDevice(14);
+  DefineLabels({"ISR"});
+  CompileSource({"ON_INTERRUPT ISR"}, 1);
+  EXPECT_EQ(InterruptsUsed, 1);
+  EXPECT_EQ(InterruptLabel, "ISR");
+
+  UseDevice(18);
+  DefineLabels({"HI", "LO"});
+  CompileSource({"ON_INTERRUPT HI", "ON_LOW_INTERRUPT GOTO LO"});
+  EXPECT_EQ(HighInterruptLabel, "HI");
+  EXPECT_EQ(LowInterruptLabel, "LO");
+
+  struct Config {
+    const char* source;
+    const char* line;
+  };
+  for (const Config& c : {Config{"CONFIG XT_OSC, WDT_OFF, CP_OFF", "\t__CONFIG XT_OSC&WDT_OFF&CP_OFF "},
+                          {"CONFIG = XT_OSC", "\t__CONFIG XT_OSC "},
+                          {"CONFIG XT_OSC,", "\t__CONFIG XT_OSC "},
+                          {"CONFIG $3FF1, CP_OFF", "\t__CONFIG 16369&CP_OFF "}}) {
+    UseDevice(14);
+    DefineFuses();
+    CompileSource({c.source});
+    EXPECT_EQ(ConfigLine, c.line) << c.source;
+    EXPECT_EQ(ConfigGiven, 1) << c.source;
+  }
+
+  UseDevice(14);
+  CompileSource({"CONTEXT SAVE"});
+  EXPECT_EQ(ContextSaveRequest, 1);
+}
+
+TEST(ProgramStatements, OscillatorCalibration) {
+  struct Osc {
+    int core;
+    int rom;
+    const char* source;
+    int value;
+    int top512, top1k, top2k;
+  };
+  for (const Osc& o : {Osc{12, 512, "SET_OSCCAL $90", 144, 1, 0, 0},
+                       {12, 512, "SET_OSCCAL 400", 144, 1, 0, 0},
+                       {12, 2048, "SET_OSCCAL 5", 5, 0, 0, 1},
+                       {12, 512, "SET_OSCCAL", -1, 0, 0, 0},
+                       {14, 1024, "SET_OSCCAL", -1, 0, 1, 0},
+                       {14, 4096, "SET_OSCCAL", -1, 0, 0, 1},
+                       {14, 1536, "SET_OSCCAL", -1, 0, 0, 0}}) {
+    UseDevice(o.core);
+    DeviceInfo.HasOscCal = 1;
+    DeviceInfo.RomSize = o.rom;
+    OscCalValue = -1;
+    CompileSource({o.source});
+    EXPECT_EQ(OscCalRequest, 1) << o.source << " " << o.rom;
+    EXPECT_EQ(OscCalValue, o.value) << o.source << " " << o.rom;
+    EXPECT_EQ(OscCalTop512, o.top512) << o.source << " " << o.rom;
+    EXPECT_EQ(OscCalTop1K, o.top1k) << o.source << " " << o.rom;
+    EXPECT_EQ(OscCalTop2K, o.top2k) << o.source << " " << o.rom;
+  }
+  UseDevice(12);
+  DeviceInfo.HasOscCal = 1;
+  EXPECT_EQ(CompileSource({"SET_OSCCAL : NOP"}), std::vector<std::string>{"\tNop"});
+}
+
+TEST(ProgramStatements, BusPrimitivesRequestTheirRoutines) {
+  UseDevice(14);
+  CompileSource({"BSTART"});
+  EXPECT_EQ(LibraryRequestFlags.bus_strt, 1);
+  EXPECT_EQ(*FindRequestFlag("BUSOUT"), 1);
+
+  UseDevice(14);
+  DeviceInfo.MsspType = 2;
+  CompileSource({"HBRESTART"});
+  EXPECT_EQ(*FindRequestFlag("HBUSOUT"), 1);
+  EXPECT_EQ(*FindRequestFlag("HBRESTART"), 1);
+
+  UseDevice(14);
+  DeviceInfo.MsspType = 1;
+  EXPECT_EQ(ErrorsOf({"HBSTART"}),
+            (std::vector<std::string>{ErrorLine(1, "JEX Device only allows I2C Slave mode")}));
+  EXPECT_EQ(*FindRequestFlag("HBUSOUT"), 0);
+}
+
+TEST(ProgramStatements, Errors) {
+  struct Refusal {
+    int core;
+    std::vector<std::string> source;
+    int kind;
+    std::string text;
+  };
+  const std::vector<Refusal> refusals = {
+      {12, {"ON_INTERRUPT ISR"}, 1, "INTERRUPTS not supported on 12-bit core devices"},
+      {12, {"ON INTERRUPT ISR"}, 1, "INTERRUPTS not supported on 12-bit core devices"},
+      {12, {"ON_LOW_INTERRUPT ISR"}, 1, "LOW PRIORITY INTERRUPTS not supported on 12-bit core devices"},
+      {14, {"ON_LOW_INTERRUPT ISR"}, 1, "LOW PRIORITY INTERRUPTS not supported on 14-bit core devices"},
+      {14, {"ON_INTERRUPT"}, 2, ""},
+      {14, {"ON_INTERRUPT NOWHERE"}, 1, "Label 'NOWHERE' not found"},
+      {18, {"CONFIG XT_OSC"}, 1, "CONFIG command not supported with 16-bit core devices"},
+      {14, {"CONFIG BOGUS"}, 1, "Invalid Fuse setting [ BOGUS ]"},
+      {14, {"CONFIG XT_OSC WDT_OFF"}, 3, ""},
+      {14, {"SET_OSCCAL"}, 1, "No on-board oscillator on this device"},
+      {18, {"CONTEXT SAVE"}, 1, "CONTEXT saving not required with 16-bit core devices"},
+      {14, {"CONTEXT"}, 1, "SAVE or RESTORE expected after CONTEXT"},
+      {12, {"CONTEXT SAVE"}, 11, "CONTEXT"},
+      {14, {"PORTB_PULLUPS ="}, 2, ""},
+      {14, {"ALL_DIGITAL"}, 2, ""},
+      {14, {"HBSTART"}, 1, "JEX Device does not contain an MSSP module"},
+      {14, {"I2CREAD X"}, 1, "I2CREAD command not supported. Use BUSIN instead"},
+      {14, {"EEPROM 1"}, 1, "EEPROM command not supported. Use EDATA instead"},
+  };
+  for (const Refusal& r : refusals) {
+    UseDevice(r.core);
+    DefineFuses();
+    DefineLabels({"ISR"});
+    EXPECT_EQ(ErrorsOf(r.source), (std::vector<std::string>{ErrorLine(r.kind, r.text)}))
+        << r.source[0] << " (core " << r.core << ")";
+  }
+  UseDevice(14);
+  DefineLabels({"ISR"});
+  InterruptsUsed = 1;
+  EXPECT_EQ(ErrorsOf({"CONTEXT BOGUS"}), (std::vector<std::string>{ErrorLine(2)}));
+}
+
+TEST(ProgramStatements, Warnings) {
+  struct Warned {
+    int core;
+    int ports;
+    const char* source;
+    const char* text;
+  };
+  for (const Warned& w :
+       {Warned{12, 2, "PORTB_PULLUPS = ON", "No internal pullup resistors on this device. Command will be ignored"},
+        {12, 1, "ALL_DIGITAL = ON", "No analogue ports on this device. ALL_DIGITAL Command ignored"},
+        {18, 5, "ALL_DIGITAL = ON", "No analogue ports on this device. ALL_DIGITAL Command ignored"}}) {
+    UseDevice(w.core);
+    DeviceInfo.PortCount = w.ports;
+    ErrorMemo.clear();
+    EXPECT_EQ(CompileSource({w.source}), std::vector<std::string>{}) << w.source;
+    ASSERT_EQ(ErrorMemo.size(), 1u) << w.source;
+    EXPECT_NE(ErrorMemo[0].find(w.text), std::string::npos) << ErrorMemo[0];
+  }
+}
+
+// Whole programs through the compile driver, with the kit's description
+// files for the device and a stand-in for the assembler.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("twv_em_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "INC");
+    for (const char* device : {"1QA01", "1QB02", "1QC03", "1QD04"}) {
+      const fs::path file = fs::path(KIT_INC_DIR) / (std::string("P") + device + ".INF");
+      if (fs::exists(file)) fs::copy_file(file, dir_ / "INC" / file.filename());
+    }
+    fs::copy_file(STAND_IN_ASSEMBLER, dir_ / "INC" / "VORNEWIN");
+    std::ofstream(dir_ / "STANDIN.MODE") << "clean 10";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The program's code: the assembler source after the START_CODE label
+  // line that the programs begin with, without the final END.
+  std::vector<std::string> CompileCode(const std::string& device, std::vector<std::string> source) {
+    if (!fs::exists(dir_ / "INC" / ("P" + device + ".INF"))) return {"<no description file>"};
+    ResetCompilation();
+    source.insert(source.begin(), "DEVICE " + device);
+    platform::WriteTextLines(dir_ / "PROG.BAS", source);
+    SetupCompilerFiles({(dir_ / "PROG.BAS").string(), "-q"}, dir_.string());
+    if (CompileProgram() != 1) {
+      return platform::ReadTextLines(dir_ / "PROG.TWE").value_or(std::vector<std::string>{});
+    }
+    const auto lines = platform::ReadTextLines(dir_ / "PROG.ASM").value_or(std::vector<std::string>{});
+    const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("START_CODE", 0) == 0;
+    });
+    std::vector<std::string> code(start == lines.end() ? lines.begin() : start + 1, lines.end());
+    while (!code.empty() && (code.back().empty() || code.back() == "\tEND")) code.pop_back();
+    return code;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, JumpsEndAndAssemblerLinesByDevice) {
+  const std::vector<std::string> source = {"START_CODE:",   "GOSUB SUB1", "@ nop",
+                                           "LOOP: GOTO LOOP", "SUB1: RETURN", "END"};
+  struct Expect {
+    const char* device;
+    std::vector<std::string> code;
+  };
+  const std::vector<Expect> expected = {
+      {"1QB02",
+       {"\tCall SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tR@B", "\tReturn",
+        "Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
+      {"1QC03",
+       {"\tF@C SUB1", "  nop", "LOOP\tR@B", "\tF@G LOOP", "SUB1\tR@B", "\tR@B", "\tReturn",
+        "Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},
+      {"1QA01",
+       {"\tGosub SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tSgoto end@sub",
+        "Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
+      {"1QD04",
+       {"\tF@C SUB1", "  nop", "LOOP\tR@B", "\tF@G LOOP", "SUB1\tR@B", "\tR@B", "\tReturn",
+        "Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},
+  };
+  for (const Expect& e : expected) {
+    EXPECT_EQ(CompileCode(e.device, source), e.code) << e.device;
+  }
+}
+
+}  // namespace

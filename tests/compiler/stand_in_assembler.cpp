@@ -1,0 +1,38 @@
+// A stand-in for VORNEWIN in the compiler's tests: it takes the assembler's
+// arguments (options, then the .ASM path) and writes the .ERR and .LST files
+// that a test asks for in STANDIN.MODE beside the source:
+//   clean N   - the warning-level message only, and "Program Memory Words Used: N"
+//   errors    - the message and one "Error[" line; exit code 1
+//   crash     - ends by a signal, writing nothing
+//   silent    - exit code 2, writing nothing
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 3;
+  const fs::path asm_path = argv[argc - 1];
+  std::string mode = "clean";
+  int words = 0;
+  std::ifstream control(asm_path.parent_path() / "STANDIN.MODE");
+  if (control) control >> mode >> words;
+  if (mode == "crash") std::raise(SIGKILL);
+  if (mode == "silent") return 2;
+  fs::path err = asm_path;
+  err.replace_extension(".ERR");
+  fs::path lst = asm_path;
+  lst.replace_extension(".LST");
+  std::ofstream e(err, std::ios::binary);
+  e << "Message[301] " << asm_path.string()
+    << " 1 : Warning level superceded by command line value.\r\n";
+  if (mode == "errors") {
+    e << "Error[113]   " << asm_path.string() << " 7 : Symbol not previously defined (FOO)\r\n";
+    return 1;
+  }
+  std::ofstream l(lst, std::ios::binary);
+  l << "Listing\r\nProgram Memory Words Used:    " << words << "\r\n";
+  return 0;
+}
