@@ -87,7 +87,11 @@ HexCheck CheckHexLines(const std::vector<std::string>& lines) {
 
 HexCheck CheckHexFile(const std::filesystem::path& path) {
   auto lines = platform::ReadTextLines(path);
-  if (!lines) return Refuse(0, "cannot read file");
+  if (!lines) {
+    HexCheck check = Refuse(0, "cannot read file");
+    check.unreadable = true;
+    return check;
+  }
   return CheckHexLines(*lines);
 }
 

@@ -44,6 +44,7 @@ std::optional<HexRecord> ParseHexRecord(const std::string& line);
 
 struct HexCheck {
   bool ok = false;
+  bool unreadable = false;        // the file could not be read at all
   std::vector<DataBlock> blocks;  // the data to send, in file order
   int error_line = 0;             // the first bad line (0: the file as a whole)
   std::string reason;             // for logs and tests

@@ -228,8 +228,13 @@ void ListDirective(const std::string&, const std::string& operand) {
     TheListFile().SetSourceListing(ListingWanted());
     return;
   }
+  // Option values are read in decimal; the radix is put back afterwards
+  // unless R= set a new one.
+  const int saved_radix = CurrentRadix;
+  int final_radix = saved_radix;
   size_t pos = 0;
   while (pos < operand.size()) {
+    CurrentRadix = 0;
     std::string option = NextTokenQuoted(operand, pos, ",");
     option.erase(std::remove(option.begin(), option.end(), ' '), option.end());
     option.erase(std::remove(option.begin(), option.end(), '\t'), option.end());
@@ -305,12 +310,10 @@ void ListDirective(const std::string&, const std::string& operand) {
       }
       case 'M': MaxromDirective(std::string(), value); break;
       case 'P': ProcessorDirective(std::string(), value); break;
-      case 'R': {
-        int saved = CurrentRadix;
+      case 'R':
         RadixDirective(std::string(), value);
-        if (Options.RadixGiven) CurrentRadix = saved;
+        if (!Options.RadixGiven) final_radix = CurrentRadix;
         break;
-      }
       case 'T': TheListFile().SetWrap(!OnOffKeyword(value)); break;
       case 'W': ErrorlevelDirective(std::string(), value); break;
       case 'X':
@@ -319,6 +322,7 @@ void ListDirective(const std::string&, const std::string& operand) {
         break;
     }
   }
+  CurrentRadix = final_radix;
 }
 
 void NolistDirective(const std::string&, const std::string& operand) {
@@ -621,6 +625,11 @@ void BcdirectDirective(const std::string&, const std::string& operand) {
   }
   if (!InPass1)
     TheCodeImage().AddDebugMessage(static_cast<uint32_t>(LocationCounter / 2), type[0], StripOuterQuotes(text));
+}
+
+void PopIfLevel() {
+  if (!if_levels.empty()) if_levels.pop_back();
+  IfDepth = static_cast<int>(if_levels.size());
 }
 
 void CloseOpenIfLevels() {

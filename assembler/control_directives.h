@@ -45,6 +45,8 @@ void ResetControlDirectivesForPass();
 // The end of a pass that met no END: its missing END must be reported even
 // when a conditional block was left open.
 void CloseOpenIfLevels();
+// Drops the innermost IF level (its block-stack entry is removed by the caller).
+void PopIfLevel();
 void ResetControlDirectivesForRun();
 
 }  // namespace assembler

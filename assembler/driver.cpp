@@ -1,6 +1,7 @@
 #include "assembler/driver.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "assembler/assembly_outputs.h"
@@ -228,6 +229,17 @@ void OpenAssemblyFiles() {
   rec->OpenPath = open_path;
 
   cod_file_name = folder + base + ".COD";
+  if (FatalStop) {
+    // The run will not assemble: write only the error file that records why,
+    // and never a list or code file (for a source named like one of them,
+    // that file is the source itself).
+    cod_file_name.clear();
+    if (!FileNames.ErrorFileName.empty() &&
+        UpperCase(FileNames.ErrorFileName) != UpperCase(FileNames.SourceName))
+      OpenErrorFile(FileNames.ErrorFileName);
+    Options.ListFileOn = false;
+    return;
+  }
   if (!Options.ObjectMode) {
     FILE* cod = std::fopen(cod_file_name.c_str(), "ab");
     if (!cod) FatalError("Couldn't open code file \"" + cod_file_name + "\".");
@@ -417,10 +429,22 @@ void FatalError(const std::string& text, int errorNumber, const std::string& arg
 }
 
 int AssembleCommandLine(const std::vector<std::string>& tokens) {
-  ParseCommandLine(tokens);
-  RunPass1();
-  RunPass2();
-  BuildOutputFiles();
+  try {
+    ParseCommandLine(tokens);
+    RunPass1();
+    RunPass2();
+  } catch (const std::exception& e) {
+    // An internal failure ends the run like any other fatal stop.
+    FatalError(std::string("Internal failure: ") + e.what());
+  }
+  try {
+    BuildOutputFiles();
+  } catch (const std::exception& e) {
+    FatalError(std::string("Internal failure: ") + e.what());
+    FailureFlag = 1;
+    WritePendingFatalLines();
+    CloseErrorFile();
+  }
   if (FatalStop) ErrorCount = ~ErrorCount;
   return ErrorCount;
 }

@@ -180,8 +180,10 @@ bool NextMacroLine(std::string& line) {
     return true;
   }
   if (TopBlockKind() != kMacroBlock) {
-    ReportAsmError(43, "ENDM");
+    // Close the blocks first, so that an IF left false in the body does
+    // not hide its own report.
     PopBlocksTo(kMacroBlock);
+    ReportAsmError(43, "ENDM");
   }
   EndMacroExpansion();
   return false;
@@ -189,7 +191,10 @@ bool NextMacroLine(std::string& line) {
 
 void EndMacroExpansion() {
   if (MacroDepth <= 0) {
+    // A macro entry without a running expansion: drop it so the reader
+    // goes on with the enclosing source.
     MacroDepth = 0;
+    DropInnermostBlock(kMacroBlock);
     return;
   }
   MacroRecord* rec = levels[MacroDepth].record;
@@ -199,7 +204,7 @@ void EndMacroExpansion() {
   }
   levels[MacroDepth] = {};
   --MacroDepth;
-  if (TopBlockKind() == kMacroBlock) PopBlock();
+  DropInnermostBlock(kMacroBlock);
 }
 
 std::string MacroArgumentFor(const std::string& word) {
@@ -337,16 +342,20 @@ void WhileDirective(const std::string& operand) {
 }
 
 bool NextWhileLine(std::string& line) {
+  if (WhileDepth <= 0) {
+    WhileDepth = 0;
+    DropInnermostBlock(kWhileBlock);
+    return false;
+  }
   WhileLevel& w = while_levels[WhileDepth];
-  if (WhileDepth <= 0) return false;
   if (w.endw_given) {
     // The closing ENDW was given and not acted on (it stood in a false IF
     // block opened inside the body): end the loop here rather than replay it.
-    ReportAsmError(43, "ENDW");
     w = WhileLevel{};
     --WhileDepth;
     PopBlocksTo(kWhileBlock);
     PopBlock();
+    ReportAsmError(43, "ENDW");
     return false;
   }
   if (!w.running) {

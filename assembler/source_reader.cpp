@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "assembler/assembly_outputs.h"
+#include "assembler/control_directives.h"
 #include "assembler/directives.h"
 #include "assembler/encoders.h"
 #include "assembler/expression.h"
@@ -78,6 +79,14 @@ void PopBlock() {
   if (!block_stack.empty()) block_stack.pop_back();
 }
 int TopBlockKind() { return block_stack.empty() ? -1 : block_stack.back(); }
+
+void DropInnermostBlock(int kind) {
+  for (auto it = block_stack.rbegin(); it != block_stack.rend(); ++it) {
+    if (*it == kIfBlock) continue;
+    if (*it == kind) block_stack.erase(std::next(it).base());
+    return;
+  }
+}
 
 int InnermostBlockKind() {
   for (auto it = block_stack.rbegin(); it != block_stack.rend(); ++it)
@@ -367,7 +376,7 @@ void PopBlocksTo(int kind) {
   while (!block_stack.empty() && block_stack.back() != kind) {
     int top = block_stack.back();
     block_stack.pop_back();
-    if (top == kIfBlock && IfDepth > 0) --IfDepth;
+    if (top == kIfBlock) PopIfLevel();
     if (top == kWhileBlock && WhileDepth > 0) --WhileDepth;
     if (top == kMacroBlock && MacroDepth > 0) --MacroDepth;
   }

@@ -12,6 +12,8 @@ void PushBlock(int kind);
 void PopBlock();
 int TopBlockKind();  // -1 for an empty stack
 int InnermostBlockKind();
+// Removes the innermost entry other than an IF when it is of this kind.
+void DropInnermostBlock(int kind);
 void PopBlocksTo(int kind);
 bool IsAssembling();
 

@@ -18,7 +18,8 @@ struct ProcessResult {
   bool Succeeded() const { return started && exited && exit_code == 0; }
 };
 
-// Starts the program with the arguments (argv[0] is the program path) and
+// Starts the program with the arguments (the program path itself becomes
+// argv[0]; `args` are the arguments after it) and
 // waits for it to end. `working_dir` empty: the caller's.
 ProcessResult RunAndWait(const std::filesystem::path& program,
                          const std::vector<std::string>& args,

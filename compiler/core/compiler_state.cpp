@@ -4,6 +4,7 @@
 
 #include "compiler/core/assembler_run.h"
 #include "compiler/core/device_description.h"
+#include "compiler/emit/expression.h"
 
 int PassNumber = 1;
 
@@ -290,7 +291,8 @@ constexpr FlagName kFlagNames[] = {
     TWV_FLAG("hrsin", hrsin), TWV_FLAG("h@rsin", h_rsin), TWV_FLAG("hrsout", hrsout),
     TWV_FLAG("hs@par", hs_par), TWV_FLAG("ch@snd", ch_snd), TWV_FLAG("h@pwm", h_pwm),
     TWV_FLAG("ow@out", ow_out), TWV_FLAG("ow@in", ow_in), TWV_FLAG("ow@rst1", ow_rst1),
-    TWV_FLAG("ow@rst2", ow_rst2), TWV_FLAG("ow@rst", ow_rst), TWV_FLAG("pwm@n", pwm_n),
+    TWV_FLAG("ow@rst2", ow_rst2), TWV_FLAG("ow@rst", ow_rst), TWV_FLAG("ow@fin", ow_fin),
+    TWV_FLAG("pwm@n", pwm_n),
     TWV_FLAG("pwm", pwm), TWV_FLAG("p@outn", p_outn), TWV_FLAG("p@out", p_out),
     TWV_FLAG("p@inn", p_inn), TWV_FLAG("p@in", p_in), TWV_FLAG("potn", potn),
     TWV_FLAG("pot", pot), TWV_FLAG("rc@inn", rc_inn), TWV_FLAG("rc@in", rc_in),
@@ -343,7 +345,7 @@ constexpr FlagName kFlagNames[] = {
     TWV_FLAG("BSTART", bus_strt), TWV_FLAG("HBUSOUT", hbusout2),
     TWV_FLAG("HBUSOUTB", hbusoutb), TWV_FLAG("HBUSIN", hbusin2),
     TWV_FLAG("HBUSINB", hbusinb), TWV_FLAG("HBSTART", hbus_strt),
-    TWV_FLAG("HBRESTART", hbus_restrt), TWV_FLAG("ADIN", rd_ad), TWV_FLAG("SHOUT", sh_in8),
+    TWV_FLAG("HBRESTART", hbus_restrt), TWV_FLAG("ADIN", rd_ad), TWV_FLAG("SHOUT", sh_ot8),
     TWV_FLAG("SHIN", sh_in8), TWV_FLAG("SLEEP", dl_s), TWV_FLAG("SNOOZE", sn_ze),
     TWV_FLAG("DELAYMS", dl_ms), TWV_FLAG("DELAYUS", dl_us), TWV_FLAG("RCIN", rc_inn),
     TWV_FLAG("POT", potn), TWV_FLAG("OREAD", ow_in), TWV_FLAG("OWRITE", ow_out),
@@ -467,5 +469,7 @@ void ResetCompilation() {
   CompileStarted = 0;
   ReportMemo.clear();
   ReportVisible = 0;
+  ResetDeviceDescriptionState();
+  ResetExpressionState();
   ResetDeviceDescriptionState();
 }

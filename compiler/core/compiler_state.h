@@ -388,7 +388,7 @@ struct LibraryRequestFlagSet {
   uint8_t rsout = 0, rsin2 = 0, rsin = 0, rsin_st = 0, sr_dly = 0,
           hrsin2 = 0, hrsin = 0, h_rsin = 0, hrsout = 0, hs_par = 0, ch_snd = 0,
           h_pwm = 0;
-  uint8_t ow_out = 0, ow_in = 0, ow_rst1 = 0, ow_rst2 = 0, ow_rst = 0;
+  uint8_t ow_out = 0, ow_in = 0, ow_rst1 = 0, ow_rst2 = 0, ow_rst = 0, ow_fin = 0;
   uint8_t pwm_n = 0, pwm = 0, p_outn = 0, p_out = 0, p_inn = 0, p_in = 0,
           potn = 0, pot = 0, rc_inn = 0, rc_in = 0, fl_st = 0;
   uint8_t ee_rd = 0, ee_wr = 0, c_strout = 0, c_read = 0, c_write = 0,

@@ -83,11 +83,25 @@ KeyReader Pin(std::string& port, int32_t& pin) {
   };
 }
 
+bool IsPortName(const std::string& name) {
+  for (const char* port : {"GPIO", "PORTA", "PORTB", "PORTC", "PORTD", "PORTE"}) {
+    if (name == port) return true;
+  }
+  return false;
+}
+
 KeyReader Port(std::string& port) {
   return [&port] {
     GetOperandToken();
     if (Token.empty()) {
       ReportError(ErrorKind::Syntax);
+      return Marker::Clear;
+    }
+    // A port the device lacks is no undefined variable to the user: it is a
+    // port this device does not have.
+    if (IsPortName(Token) && !FindVariable(0, Token)) {
+      ValidatePort(Token);
+      if (!ErrorOnLine) ReportError(ErrorKind::Message, "Invalid Port for this device");
       return Marker::Clear;
     }
     ResolveOperand(1, Token);

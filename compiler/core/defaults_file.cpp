@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
@@ -21,57 +22,78 @@ int32_t ReadIntegerValue(const platform::IniFile& ini, const char* section, cons
   return platform::ParseIniInteger(text).value_or(fallback);
 }
 
-uint8_t ReadSwitchValue(const platform::IniFile& ini, const char* section, const char* key,
-                        uint8_t fallback) {
-  return ReadIntegerValue(ini, section, key, fallback) != 0 ? 1 : 0;
-}
+// One setting the defaults file covers, with its built-in default; every
+// entry is written whether or not its key is present.
+struct DefaultsEntry {
+  const char* section;
+  const char* key;
+  std::variant<int32_t*, uint8_t*, std::string*> setting;
+  int32_t number;        // default of a number or switch
+  const char* text;      // default of a port name (nullptr: by core)
+  bool on_off = false;   // a number setting read as a switch (0 or 1)
+};
+
+const DefaultsEntry kDefaultsEntries[] = {
+    {"GENERAL", "XTAL", &XTAL, 4, nullptr},
+    {"GENERAL", "BOOTLOADER_REQ", &BOOTLOADER, 1, nullptr},
+    {"GENERAL", "DISPLAY_PARAMS", &MacroParamsSwitch, 1, nullptr},
+    {"GENERAL", "WATCHDOG", &WATCHDOG, 1, nullptr},
+    {"I2C", "SDA_PORT", &SDA_PORT, 0, nullptr},
+    {"I2C", "SDA_PIN", &SDA_PIN, 0, nullptr},
+    {"I2C", "SCL_PORT", &SCL_PORT, 0, nullptr},
+    {"I2C", "SCL_PIN", &SCL_PIN, 1, nullptr},
+    {"LCD", "LCD_DTPORT", &LCD_DTPORT, 0, "PORTB"},
+    {"LCD", "LCD_DTPIN", &LCD_DTPIN, 4, nullptr},
+    {"LCD", "LCD_RSPORT", &LCD_RSPORT, 0, "PORTB"},
+    {"LCD", "LCD_RSPIN", &LCD_RSPIN, 3, nullptr},
+    {"LCD", "LCD_ENPORT", &LCD_ENPORT, 0, "PORTB"},
+    {"LCD", "LCD_ENPIN", &LCD_ENPIN, 2, nullptr},
+    {"LCD", "LCD_INTERFACE", &LCD_INTERFACE, 4, nullptr},
+    {"LCD", "LCD_LINES", &LCD_LINES, 2, nullptr},
+    {"LCD", "LCD_TYPE", &LCD_TYPE, 0, nullptr},
+    {"LCD", "LCD_RWPORT", &LCD_RWPORT, 0, "PORTE"},
+    {"LCD", "LCD_RWPIN", &LCD_RWPIN, 0, nullptr},
+    {"LCD", "LCD_CS1PORT", &LCD_CS1PORT, 0, "PORTE"},
+    {"LCD", "LCD_CS1PIN", &LCD_CS1PIN, 1, nullptr},
+    {"LCD", "LCD_CS2PORT", &LCD_CS2PORT, 0, "PORTE"},
+    {"LCD", "LCD_CS2PIN", &LCD_CS2PIN, 2, nullptr},
+    {"LCD", "INTERNAL_FONT", &INTERNAL_FONT, 0, nullptr, true},
+    {"LCD", "GLCD_INVERT_CS_REQ", &GLCD_CS_INVERT, 0, nullptr},
+    {"LCD", "GLCD_HI_STROBE_REQ", &GLCD_FAST_STROBE, 0, nullptr},
+    {"SERIAL", "RSOUT_MODE", &RSOUT_MODE, 1, nullptr},
+    {"SERIAL", "RSIN_MODE", &RSIN_MODE, 1, nullptr},
+    {"SERIAL", "RSOUT_PACE", &RSOUT_PACE, 0, nullptr},
+    {"SERIAL", "RSIN_TIMEOUT", &RSIN_TIMEOUT, 10000, nullptr},
+    {"SERIAL", "SERIAL_BAUD", &SERIAL_BAUD, 9600, nullptr},
+    {"SERIAL", "RSOUT_PORT", &RSOUT_PORT, 0, "PORTB"},
+    {"SERIAL", "RSOUT_PIN", &RSOUT_PIN, 0, nullptr},
+    {"SERIAL", "RSIN_PORT", &RSIN_PORT, 0, "PORTB"},
+    {"SERIAL", "RSIN_PIN", &RSIN_PIN, 1, nullptr},
+    {"KEYPAD", "KEYPAD_PORT", &KEYPAD_PORT, 0, "PORTB"},
+    {"SERIAL", "HSER_SPBRG", &HSERIAL_SPBRG, 32, nullptr},
+    {"SERIAL", "HSER_TXSTA", &HSERIAL_TXSTA, 32, nullptr},
+    {"SERIAL", "HSER_RCSTA", &HSERIAL_RCSTA, 144, nullptr},
+    {"SERIAL", "HSER_BAUD", &HSERIAL_BAUD, 2400, nullptr},
+    {"HI2C", "HBUS_BITRATE", &HBUS_BITRATE, 9, nullptr},
+};
 
 }  // namespace
 
 void ReadDefaultsFile(const std::string& path) {
   platform::IniFile ini(path);
+  // The software I2C lines default by core, as the pass start sets them.
   const std::string bus_port = DeviceInfo.Core == 12 ? "PORTB" : "PORTA";
-  XTAL = ReadIntegerValue(ini, "GENERAL", "XTAL", 4);
-  BOOTLOADER = ReadSwitchValue(ini, "GENERAL", "BOOTLOADER_REQ", 1);
-  MacroParamsSwitch = ReadSwitchValue(ini, "GENERAL", "DISPLAY_PARAMS", 1);
-  WATCHDOG = ReadSwitchValue(ini, "GENERAL", "WATCHDOG", 1);
-  SDA_PORT = ini.ReadString("I2C", "SDA_PORT", bus_port);
-  SDA_PIN = ReadIntegerValue(ini, "I2C", "SDA_PIN", 0);
-  SCL_PORT = ini.ReadString("I2C", "SCL_PORT", bus_port);
-  SCL_PIN = ReadIntegerValue(ini, "I2C", "SCL_PIN", 1);
-  LCD_DTPORT = ini.ReadString("LCD", "LCD_DTPORT", "PORTB");
-  LCD_DTPIN = ReadIntegerValue(ini, "LCD", "LCD_DTPIN", 4);
-  LCD_RSPORT = ini.ReadString("LCD", "LCD_RSPORT", "PORTB");
-  LCD_RSPIN = ReadIntegerValue(ini, "LCD", "LCD_RSPIN", 3);
-  LCD_ENPORT = ini.ReadString("LCD", "LCD_ENPORT", "PORTB");
-  LCD_ENPIN = ReadIntegerValue(ini, "LCD", "LCD_ENPIN", 2);
-  LCD_INTERFACE = ReadIntegerValue(ini, "LCD", "LCD_INTERFACE", 4);
-  LCD_LINES = ReadIntegerValue(ini, "LCD", "LCD_LINES", 2);
-  LCD_TYPE = ReadIntegerValue(ini, "LCD", "LCD_TYPE", 0);
-  LCD_RWPORT = ini.ReadString("LCD", "LCD_RWPORT", "PORTE");
-  LCD_RWPIN = ReadIntegerValue(ini, "LCD", "LCD_RWPIN", 0);
-  LCD_CS1PORT = ini.ReadString("LCD", "LCD_CS1PORT", "PORTE");
-  LCD_CS1PIN = ReadIntegerValue(ini, "LCD", "LCD_CS1PIN", 1);
-  LCD_CS2PORT = ini.ReadString("LCD", "LCD_CS2PORT", "PORTE");
-  LCD_CS2PIN = ReadIntegerValue(ini, "LCD", "LCD_CS2PIN", 2);
-  INTERNAL_FONT = ReadSwitchValue(ini, "LCD", "INTERNAL_FONT", 0);
-  GLCD_CS_INVERT = ReadSwitchValue(ini, "LCD", "GLCD_INVERT_CS_REQ", 0);
-  GLCD_FAST_STROBE = ReadSwitchValue(ini, "LCD", "GLCD_HI_STROBE_REQ", 0);
-  RSOUT_MODE = ReadIntegerValue(ini, "SERIAL", "RSOUT_MODE", 1);
-  RSIN_MODE = ReadIntegerValue(ini, "SERIAL", "RSIN_MODE", 1);
-  RSOUT_PACE = ReadIntegerValue(ini, "SERIAL", "RSOUT_PACE", 0);
-  RSIN_TIMEOUT = ReadIntegerValue(ini, "SERIAL", "RSIN_TIMEOUT", 10000);
-  SERIAL_BAUD = ReadIntegerValue(ini, "SERIAL", "SERIAL_BAUD", 9600);
-  RSOUT_PORT = ini.ReadString("SERIAL", "RSOUT_PORT", "PORTB");
-  RSOUT_PIN = ReadIntegerValue(ini, "SERIAL", "RSOUT_PIN", 0);
-  RSIN_PORT = ini.ReadString("SERIAL", "RSIN_PORT", "PORTB");
-  RSIN_PIN = ReadIntegerValue(ini, "SERIAL", "RSIN_PIN", 1);
-  KEYPAD_PORT = ini.ReadString("KEYPAD", "KEYPAD_PORT", "PORTB");
-  HSERIAL_SPBRG = ReadIntegerValue(ini, "SERIAL", "HSER_SPBRG", 32);
-  HSERIAL_TXSTA = ReadIntegerValue(ini, "SERIAL", "HSER_TXSTA", 32);
-  HSERIAL_RCSTA = ReadIntegerValue(ini, "SERIAL", "HSER_RCSTA", 144);
-  HSERIAL_BAUD = ReadIntegerValue(ini, "SERIAL", "HSER_BAUD", 2400);
-  HBUS_BITRATE = ReadIntegerValue(ini, "HI2C", "HBUS_BITRATE", 9);
+  for (const DefaultsEntry& e : kDefaultsEntries) {
+    if (auto* number = std::get_if<int32_t*>(&e.setting)) {
+      int32_t value = ReadIntegerValue(ini, e.section, e.key, e.number);
+      **number = e.on_off ? (value != 0 ? 1 : 0) : value;
+    } else if (auto* flag = std::get_if<uint8_t*>(&e.setting)) {
+      **flag = ReadIntegerValue(ini, e.section, e.key, e.number) != 0 ? 1 : 0;
+    } else {
+      *std::get<std::string*>(e.setting) =
+          ini.ReadString(e.section, e.key, e.text ? e.text : bus_port);
+    }
+  }
 }
 
 void CompileSetDefaults() {

@@ -13,6 +13,7 @@
 #include "compiler/core/settings.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
+#include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
 #include "platform/text_file.h"
 
@@ -149,8 +150,13 @@ void BuildOutput() {
     return;
   }
   asmlist.clear();
+  LibraryFileFailed = 0;
   if (DeviceInfo.Core == 12) WriteLibraryFile12();
   if (DeviceInfo.Core == 14) WriteLibraryFile14();
+  if (DeviceInfo.Core == 18) WriteLibraryFile18();
+  // The writer has reported why; assembling a missing or stale library file
+  // would only add misleading assembler errors.
+  if (LibraryFileFailed) return;
   AssemblerRan = static_cast<uint8_t>(RunAssembler());
   if (AssemblerRan != 1 || ReadAssemblerErrors() == 2) {
     AssemblerFailed = 1;

@@ -185,7 +185,8 @@ void CompileLfsr() {
     ReportError(ErrorKind::Syntax);
     return;
   }
-  ResolveOperand(1, Token);
+  const std::string number = Token;
+  ResolveOperand(1, number);
   const std::string reg = CurrentOperand.AsmName;
   if (SkipSpaces() != ',') {
     ReportError(ErrorKind::CommaMissing);
@@ -306,8 +307,6 @@ void CompileShape(const Mnemonic& m) {
 }
 
 }  // namespace
-
-bool IsMnemonicWord(const char* word) { return FindMnemonic(word) != nullptr; }
 
 void CompileMnemonic() {
   const Mnemonic* m = FindMnemonic(StatementWord);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -168,7 +169,12 @@ TWV_WEAK void EmitCallLabel(const std::string& label) {
 }
 TWV_WEAK void EmitGotoLabel(const std::string& label) { EmitLine("\tGoto " + label); }
 TWV_WEAK void WriteLibraryFile14() {}
-TWV_WEAK void WriteLibraryFile12() {}
+// Without a 12-bit library writer no library file is written; an old one
+// from an earlier build must not be assembled in its place.
+TWV_WEAK void WriteLibraryFile12() {
+  std::error_code ec;
+  std::filesystem::remove(CompilerFiles.LibraryIncludePath, ec);
+}
 
 // The device description reader: without it no device is known.
 TWV_WEAK void ReadDeviceFile() { DeviceInfo.DeviceFound = 0; }

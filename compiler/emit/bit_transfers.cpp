@@ -107,8 +107,8 @@ void StoreConstToBit(const std::string& constant, const std::string& dest, int b
 }
 
 void LoadBitToW(const std::string& source, int bit) {
-  if (DeviceInfo.Core != 18 && source == "STATUS" && bit == 2) {
-    // Read Z before anything changes it.
+  if (source == "STATUS" && bit == 2) {
+    // Read Z before anything changes it: Clrw sets Z on every core.
     EmitBtfsc("STATUS", 2);
     EmitMovlw("1");
     EmitBtfss("STATUS", 2);
@@ -120,9 +120,11 @@ void LoadBitToW(const std::string& source, int bit) {
   EmitMovlw("1");
 }
 
+// A whole TRIS or OPTION shadow of the 12-bit core takes the register along,
+// as every other store into it does.
 void MoveBitToByte(const std::string& source, int bit, const std::string& dest) {
   LoadBitToW(source, bit);
-  EmitMovwf(dest);
+  StoreWToByte(dest);
 }
 
 void MoveBitToWord(const std::string& source, int bit, const std::string& dest) {

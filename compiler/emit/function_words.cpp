@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
 #include "compiler/core/scanner.h"

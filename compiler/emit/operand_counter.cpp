@@ -39,10 +39,15 @@ bool CountNamedOperator() {
     return true;
   }
   if (Look == '[') {
-    // An array index is not counted: the element is one operand.
+    // An array index is not counted: the element is one operand. An
+    // index that names an element itself is stepped over whole, so that
+    // the element access can refuse it with its own message.
     Match('[');
-    while (!IsSeparator(static_cast<unsigned char>(Look)) &&
-           !IsEndOfStatement(static_cast<unsigned char>(Look))) {
+    int depth = 0;
+    while (!IsEndOfStatement(static_cast<unsigned char>(Look))) {
+      if (Look == '[') ++depth;
+      if (Look == ']' && depth-- == 0) break;
+      if (depth == 0 && Look != ']' && IsSeparator(static_cast<unsigned char>(Look))) break;
       GetChar();
     }
     SkipWhite();

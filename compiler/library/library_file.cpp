@@ -25,11 +25,32 @@ namespace {
 
 void LookupCoreRegisters(LibraryBuild& b) {
   bool found = false;
-  b.indf = LookupTableAddress("INDF", found);
-  b.pcl = LookupTableAddress("PCL", found);
   b.status = LookupTableAddress("STATUS", found);
   b.fsr = LookupTableAddress("FSR", found);
   b.pclath = LookupTableAddress("PCLATH", found);
+}
+
+// The values the routine texts compute from the settings (XTAL is above 0
+// here; SERIAL_BAUD only where a routine that divides by it is written).
+void AddComputedValues(LibraryBuild& b) {
+  const int32_t xtal = XTAL;
+  const int32_t ms_loop = 1000 - 36 / xtal;
+  b.values["MSLOOP_H"] = Num(ms_loop >> 8);
+  b.values["MSLOOP_L"] = Num(ms_loop & 255);
+  b.values["NOISE_LOOP"] = Num(50 - 224 / xtal);
+  b.values["XTAL_50_4"] = Num(static_cast<int64_t>(xtal) * 50 / 4);
+  b.values["BUTTON_DELAY"] = Num(BUTTON_DELAY);
+  if (SERIAL_BAUD > 0) b.values["BIT_TIME"] = Num(1000000 / SERIAL_BAUD - 52 / xtal);
+  bool found = false;
+  const uint32_t option_reg = LookupTableAddress("OPTION_REG", found);
+  b.values["OPTION_BANKED"] = Num((found ? option_reg : 129u) & 127u);
+  // The EEPROM data register and the 8-bit A/D result go by other names on
+  // some devices.
+  for (const auto& [name, other] : {std::pair{"EEDAT", "EEDATA"}, std::pair{"ADRES", "ADRESH"}}) {
+    uint32_t address = LookupTableAddress(name, found);
+    if (!found) address = LookupTableAddress(other, found);
+    b.values[name] = Num(address);
+  }
 }
 
 int PageBitCount(int page_count) {
@@ -207,8 +228,20 @@ bool BuildLibraryText14(std::vector<std::string>& records, std::string& error) {
     error = "XTAL must be above 0";
     return false;
   }
+  if (LIBRARY) {
+    ResolveRoutineRequests();
+    // The bit-mask and DTMF tables are entered through the computed-jump
+    // macro, which must then be defined.
+    if (LibraryRequestFlags.c_bt || LibraryRequestFlags.dtmf_o) LibraryRequestFlags.s_o = 1;
+    // The serial bit time divides by the baud rate.
+    if ((LibraryRequestFlags.sr_dly || LibraryRequestFlags.rsin_st) && SERIAL_BAUD <= 0) {
+      error = "SERIAL_BAUD must be above 0";
+      return false;
+    }
+  }
   LibraryBuild b;
   LookupCoreRegisters(b);
+  AddComputedValues(b);
   AddBanner(b);
   if (ConfigGiven) b.Add("\tCONFIG_REQ = 1");
   if (WATCHDOG) b.Add("WATCHDOG_REQ = 1");
@@ -228,11 +261,6 @@ bool BuildLibraryText14(std::vector<std::string>& records, std::string& error) {
     AddResetVector(b);
     AddInterruptVector(b);
     AddRoutines14(b);
-    // The serial bit time divides by the baud rate.
-    if ((LibraryRequestFlags.sr_dly || LibraryRequestFlags.rsin_st) && SERIAL_BAUD <= 0) {
-      error = "SERIAL_BAUD must be above 0";
-      return false;
-    }
     b.Add("\tif($ >= 2048)");
     b.Add("\tERROR \"Library has exceeded page 0.\"");
     b.Add("\tendif");

@@ -234,7 +234,10 @@ void AddMacros18(LibraryBuild& b) {
   AddReturnMacros(b);
 }
 
-void AddRoutines18(LibraryBuild& b) { AddRoutineSection(b, Bodies18()); }
+void AddRoutines18(LibraryBuild& b) {
+  static const SpecialBodies none;
+  AddRoutineSection(b, Bodies18(), none);
+}
 
 bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   if (XTAL <= 0) {

@@ -123,12 +123,12 @@ const std::vector<RoutineRow>& Catalogue() {
       {"c@read", &F::c_read, kNoMark, {&F::i_nt}},
       {"c@write", &F::c_write, kNoMark, {&F::i_nt}},
       {"rd@ad", &F::rd_ad, kNoMark, {&F::i_nt, &F::dl_us}},
-      {"noise", &F::noise, kNoMark, {&F::i_nt, &F::dl_us, &F::rndm}},
+      {"noise", &F::noise, kNoMark, {&F::i_nt, &F::rndm}},  // dl@us: see RequestCallees
       {"cl@rh", &F::cl_rh, kNoMark, {&F::i_nt}},
       {"rndm", &F::rndm, kNoMark, {&F::i_nt}},
       {"sh@in8", &F::sh_in8, kNoMark, {&F::i_nt, &F::r_bs, &F::b_sht}},
       {"sh@ot8", &F::sh_ot8, kNoMark, {&F::i_nt, &F::b_hi, &F::b_lo, &F::r_bs, &F::b_sht}},
-      {"b@sht", &F::b_sht, kNoMark, {&F::dl_us}},
+      {"b@sht", &F::b_sht, kNoMark, {}},  // dl@us: see RequestCallees
       {"sn@ze", &F::sn_ze, kNoMark, {&F::i_nt}},
       {"dl@s", &F::dl_s, kNoMark, {&F::i_nt, &F::m_py}},
       {"dl@ms", &F::dl_ms, kNoMark, {&F::i_nt, &F::dl_us}},
@@ -181,8 +181,8 @@ const std::vector<RoutineRow>& Catalogue() {
 // Routine bodies as line templates: {NAME} is the address of a work variable
 // or register, {WDT} the watchdog line. Relative jumps count instruction
 // words; the two-word branches bc, bnc, bz and bnz count from their second.
-const RoutineBodies& Bodies14() {
-  static const RoutineBodies bodies = {
+RoutineBodies TableBodies14() {
+  return {
       // Comparisons: b entries widen byte operands, relation entries load the
       // relation code (1 >, 2 =, 4 <, or their unions) for the common test.
       {"t@eb", {"t@eb clrf {PP0H}"}},
@@ -244,9 +244,162 @@ const RoutineBodies& Bodies14() {
                 "\tgoto i@nt"}},
       {"n@gt", {"n@gt\tcomf {PP0},f", "\tcomf {PP0H},f"}},
       {"i@pp0", {"i@pp0\tincf {PP0},f", "\tskpnz", "\tincf {PP0H},f", "\treturn"}},
+      // Microsecond delay, one cycle-counted body per crystal: the offset
+      // absorbs the load, call and overhead, the inner loop takes exactly its
+      // step, the tail restores the cycles of the leftover low bits.
+      {"dl@us/4",
+       {"dl@us\tclrf {PP0H}", "dlus@w\taddlw 232", "\tmovwf {PP0}", "\tcomf {PP0H},f", "\tmovlw 252",
+        "\tbnc $ + 4", "\taddwf {PP0},f", "\tbc $ - 2", "\taddwf {PP0},f", "{WDT}", "\tincfsz {PP0H},f",
+        "\tgoto $ - 6", "\tbtfsc {PP0},0", "\tgoto $ + 1", "\tbtfss {PP0},1", "\tgoto $ + 3", "{WDT}",
+        "\tgoto $ + 1", "\treturn"}},
+      {"dl@us/8",
+       {"dl@us\tclrf {PP0H}", "dlus@w\taddlw 244", "\tmovwf {PP0}", "\tcomf {PP0H},f", "\tmovlw 254",
+        "\tbnc $ + 4", "\taddwf {PP0},f", "\tbc $ - 2", "\taddwf {PP0},f", "{WDT}", "\tincfsz {PP0H},f",
+        "\tgoto $ - 6", "{WDT}", "\tbtfsc {PP0},0", "\tgoto $ + 1", "\tbtfsc {PP0},0", "\tgoto $ + 1",
+        "\treturn"}},
+      {"dl@us/10",
+       {"dl@us\tclrf {PP0H}", "dlus@w\taddlw 246", "\tmovwf PP0", "\tcomf PP0H,F", "\tbnc $ + 7",
+        "\tmovlw 254", "{WDT}", "\taddwf PP0,F", "\tbc $ - 3", "\taddwf PP0,F", "{WDT}", "\tincfsz PP0H,F",
+        "\tgoto $ - 8", "{WDT}", "\tbtfsc PP0,0", "\tgoto $ + 1", "\tbtfsc PP0,0", "\tgoto $ + 1",
+        "\treturn"}},
+      {"dl@us/12",
+       {"dl@us\tclrf {PP0H}", "dlus@w\taddlw 247", "\tmovwf {PP0}", "\tcomf {PP0H},f", "\tbnc $ + 7",
+        "\tmovlw 254", "\tgoto $ + 1", "\taddwf {PP0},f", "\tbc $ - 3", "\taddwf {PP0},f", "{WDT}", "\tnop",
+        "\tincfsz {PP0H},f", "\tgoto $ - 9", "\tgoto $ + 1", "\tbtfss {PP0},0", "\tgoto $ + 3",
+        "\tgoto $ + 1", "\tgoto $ + 1", "\treturn"}},
+      {"dl@us/16",
+       {"dl@us\tclrf {PP0H}", "dlus@w\taddlw 251", "\tmovwf {PP0}", "\tcomf {PP0H},f", "\tmovlw 255",
+        "\tbnc $ + 4", "\taddwf {PP0},f", "\tbc $ - 2", "\taddwf {PP0},f", "{WDT}", "\tincfsz {PP0H},f",
+        "\tgoto $ - 6", "{WDT}", "\treturn"}},
+      {"dl@us/20",
+       {"dl@us\tclrf {PP0H}", "dlus@w\taddlw 252", "\tmovwf {PP0}", "\tcomf {PP0H},f", "\tbnc $ + 7",
+        "\tmovlw 255", "{WDT}", "\taddwf {PP0},f", "\tbc $ - 3", "\taddwf {PP0},f", "{WDT}",
+        "\tincfsz {PP0H},f", "\tgoto $ - 8", "\treturn"}},
+      {"dl@us/24",
+       {"dl@us\tclrf {PP0H}", "dlus@w\taddlw 252", "\tmovwf {PP0}", "\tcomf {PP0H},f", "{WDT}", "\tskpc",
+        "\tgoto $ + 7", "\tmovlw 255", "\tgoto $ + 1", "\taddwf {PP0},f", "\tskpnc", "\tgoto $ - 3",
+        "\taddwf {PP0},f", "{WDT}", "\tgoto $ + 1", "\tincfsz {PP0H},f", "\tgoto $ - 9", "\treturn"}},
+      // Millisecond delay: a 16-bit count down, MSLOOP microseconds a pass.
+      {"dl@ms",
+       {"dl@ms\tclrf {PP1H}", "dly@w\tmovwf {PP1}", "\tmovlw 255", "\taddwf {PP1},f", "\tskpc",
+        "\taddwf {PP1H},f", "\tbnc i@nt", "\tmovlw {MSLOOP_H}", "\tmovwf {PP0H}", "\tmovlw {MSLOOP_L}",
+        "\tcall dlus@w", "\tgoto $ - 10"}},
+      // SLEEP: seconds x 28444 / 65536 watchdog periods at 1:128.
+      {"dl@s",
+       {"dl@s \tclrf {PP3H}", "dl@sw \tmovwf {PP3}", "\tmovlw 28", "\tmovwf {PP1}", "\tmovlw 111",
+        "\tmovwf {PP1H}", "\tcall m@py", "\tmovlw 15", "\tbsf {STATUS},5", "\tiorwf {OPTION_BANKED},f",
+        "\tbcf {STATUS},5", "\tmovlw 255", "\tclrwdt", "\tsleep", "\taddwf {PP0},f", "\tskpc",
+        "\taddwf {PP0H},f", "\tskpnc", "\tgoto $ - 6", "\tgoto i@nt"}},
+      // NAP: one watchdog period with the prescaler of the period number.
+      {"sn@ze",
+       {"sn@ze\tbsf {STATUS},5", "\tiorlw 248", "\tandwf 1,f", "\tandlw 15", "\tiorwf 1,f", "\tclrwdt",
+        "\tsleep", "\tmovlw 15", "\tiorwf 1,f", "\tgoto i@nt"}},
+      // Pin numbers: 0-7 PORTB, 8-15 PORTA; the mask through a table kept
+      // inside one 256-word block.
+      {"c@bt",
+       {"c@bt\tmovlw high c@tbl", "\tmovwf {PCLATH}", "\tmovfw {PP4}", "\tandlw 7", "\ts@o 8",
+        "c@tbl\tretlw 1", "\tretlw 2", "\tretlw 4", "\tretlw 8", "\tretlw 16", "\tretlw 32", "\tretlw 64",
+        "\tretlw 128"}},
+      {"c@pin", {"c@pin\tmovwf {PP4}", "\tmovlw PORTB", "\tbtfsc {PP4},3", "\tmovlw PORTA", "\tmovwf {FSR}"}},
+      {"p@gen", {"p@gen\tcall c@pin", "\tmovwf {GENH}", "\tmovfw {FSR}", "\tmovwf {GEN}", "\treturn"}},
+      {"p@gen2", {"p@gen2\tcall c@pin", "\tmovwf {GEN2H}", "\tmovfw {FSR}", "\tmovwf {GEN2}", "\treturn"}},
+      // LOOKUPL entry: tag 0 a constant, else the address of a byte, word
+      // (tag bit 1) or bit (tag bit 7, bit number in bits 0-2) variable.
+      {"l@kl",
+       {"l@kl\tiorlw 0", "\tskpnz", "\tgoto $ + 22", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tmovwf {FSR}",
+        "\tbtfsc {PP0H},0", "\tbsf {STATUS},7", "\tclrf {PP0H}", "\tclrf {PP0}", "\tbtfsc {PP4},7",
+        "\tgoto $ + 9", "\tmovfw {INDF}", "\tmovwf {PP0}", "\tbtfss {PP4},1", "\tgoto $ + 9", "\tincf {FSR},f",
+        "\tmovfw {INDF}", "\tmovwf {PP0H}", "\tgoto $ + 5", "\tcall c@bt", "\tandwf {INDF},w", "\tskpz",
+        "\tincf {PP0},f", "\tgoto i@nt"}},
+      // Pin level and direction: FSR at the port, W the mask; FSR bit 7
+      // reaches the direction register.
+      {"t@gl", {"t@gl\tcall c@pin", "\txorwf {INDF},f", "\tgoto out@t"}},
+      {"high@n", {"high@n\tcall c@pin"}},
+      {"b@hi", {"b@hi\tiorwf {INDF},f", "\tgoto out@t"}},
+      {"low@n", {"low@n\tcall c@pin"}},
+      {"b@lo", {"b@lo\txorlw 255", "\tandwf {INDF},f", "\tgoto o@bi"}},
+      {"input", {"input\tcall c@pin"}},
+      {"i@bi", {"i@bi\tbsf {FSR},7", "\tiorwf {INDF},f", "\tgoto i@nt"}},
+      {"output", {"output\tcall c@pin"}},
+      {"out@t", {"out@t\txorlw 255"}},
+      {"o@bi", {"o@bi\tbsf {FSR},7", "\tandwf {INDF},f"}},
+      // LCD clear, cursor instruction; the LCD becomes the output device.
+      {"lcd_cls",
+       {"lcd_cls\tbsf {BPFH},7", "cls \tmovlw 254", "\tcall ch@snd", "\tmovlw 1", "\tcall ch@snd",
+        "\tmovlw 117", "\tmovwf {PP0H}", "\tmovlw 48", "\tgoto dlus@w"}},
+      {"lcd_crs",
+       {"lcd_crs bsf {BPFH},7", "curs \tmovwf {PP5}", "\tmovlw 254", "\tcall ch@snd", "\tmovfw {PP5}",
+        "\tgoto ch@snd"}},
+      // Digit filter: leading zeros and digits beyond the last GEN4H.
+      {"send@it",
+       {"send@it\tmovwf {PP0}", "\tdecf {GEN4},f", "\tskpnz", "\tbcf {BPF},3", "\tmovfw {GEN4H}", "\tbz $ + 4",
+        "\tSubwf {GEN4},w", "\tskpnc", "\treturn", "\tmovfw {PP0}", "\tskpz", "\tbcf {BPF},3", "\tbtfsc {BPF},3",
+        "\treturn", "\tgoto d@snd"}},
+      {"mb@strout",
+       {"mb@strout movwf {PP2}", "\tclrf {GEN4H}", "mb@stroutlp", "\tmovfw {GEN4}", "\tskpnz", "\tgoto i@nt",
+        "\tmovfw {PP2}", "\tmovwf {GEN3H}", "\tmovfw {GEN4H}", "\tcall get@array", "\tskpnz", "\tgoto i@nt",
+        "\tcall ch@snd", "\tincf {GEN4H},f", "\tdecf {GEN4},f", "\tgoto mb@stroutlp"}},
+      // Byte arrays with a run-time index, through the linear address.
+      {"put@array",
+       {"put@array", "\tmovwf {PP3}", "\tmovfw {GEN4}", "\tmovwf {PP3H}", "\taddwf {GEN4H},w",
+        "\tcall find@address", "\tmovfw {PP3}", "\tmovwf {INDF}", "\tgoto i@nt"}},
+      {"get@array",
+       {"get@array", "\tmovwf {PP3}", "\tmovfw {GEN3H}", "\tmovwf {PP3H}", "\tmovfw {PP3}", "\taddwf {GEN3H},w",
+        "\tcall find@address", "\tmovfw {INDF}", "\tgoto i@nt"}},
+      // Code memory through the EEPROM registers (EEPGD selects the flash).
+      {"c@read",
+       {"c@read", "\tbsf {STATUS},5", "\tbsf {STATUS},6", "\tbsf {EECON1},EEPGD", "\tbsf {EECON1},RD",
+        "\tgoto $ + 1", "\tbcf {STATUS},5", "\tmovfw {EEDAT}", "\tgoto i@nt"}},
+      {"c@write",
+       {"c@write", "\tbsf {STATUS},6", "\tmovwf {EEDAT}", "\tbsf {STATUS},5", "\tbsf {EECON1},EEPGD",
+        "\tbsf {EECON1},WREN", "\tmovlw 85", "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}",
+        "\tbsf {EECON1},WR", "\tnop", "\tnop", "\tbcf {EECON1},WREN", "\tbcf {STATUS},5", "\tincf {EEADR},f",
+        "\tskpnz", "\tincf {EEADRH},f", "\tgoto i@nt"}},
+      // The 16-bit shift register x^16 + x^5 + x^3 + x^2 + 1.
+      {"rndm",
+       {"rndm \tmovfw {PP0H}", "\tiorwf {PP0},w", "\tskpnz", "\tincf {PP0},f", "\tmovlw 128", "\tbtfsc {PP0},4",
+        "\txorwf {PP0H},f", "\tbtfsc {PP0},2", "\txorwf {PP0H},f", "\tbtfsc {PP0},1", "\txorwf {PP0H},f",
+        "\trlf {PP0H},w", "\trlf {PP0},f", "\trlf {PP0H},f", "\tmovfw {PP0}", "\tgoto i@nt"}},
+      // Functions: DIG, REV, ABS, DCD, NCD, SQR.
+      {"dig",
+       {"dig\taddlw 1", "\tmovwf {PP3H}", "\tmovlw 10", "d@b\tmovwf {PP1}", "\tclrf {PP1H}", "\tcall d@vd",
+        "\tdecfsz {PP3H},f", "\tgoto $ - 2", "\tmovfw {PP2}", "\tgoto i@nt"}},
+      {"r@bs",
+       {"r@bs\tclrf {PP1}", "\tclrf {PP1H}", "\tgoto $ + 5", "\trrf {PP0H},f", "\trrf {PP0},f", "\trlf {PP1},f",
+        "\trlf {PP1H},f", "\taddlw 255", "\tskpnc", "\tgoto $ - 6", "\tmovfw {PP1H}", "\tmovwf {PP0H}",
+        "\tmovfw {PP1}", "\tmovwf {PP0}", "\tgoto i@nt"}},
+      {"ab@s", {"ab@s\tmovwf {PP0H}"}},
+      {"abs@w", {"abs@w\tmovwf {PP0}", "abs@p\tbtfsc {PP0H},7", "\tcall n@gt", "\tmovfw {PP0}", "\tgoto i@nt"}},
+      {"dc@d",
+       {"dc@d\tmovwf {PP4}", "\tcall c@bt", "\tclrf {PP0}", "\tclrf {PP0H}", "\tbtfss {PP4},3", "\tmovwf {PP0}",
+        "\tbtfsc {PP4},3", "\tmovwf {PP0H}", "\tmovfw {PP0}", "\tgoto i@nt"}},
+      {"nc@d", {"nc@d\tclrf {PP0H}"}},
+      {"ncd@w",
+       {"ncd@w\tmovwf {PP0}", "ncd@p\tmovlw 17", "\taddlw (256 -1)", "\trlf {PP0},f", "\trlf {PP0H},f", "\tskpc",
+        "\tgoto $ - 4", "\tmovwf {PP0}", "\tgoto i@nt"}},
+      {"sq@r", {"sq@r\tclrf {PP0H}"}},
+      {"sqr@w",
+       {"sqr@w\tmovwf {PP0}", "sqr@p\tclrf {PP1}", "\tclrf {PP1H}", "\tclrf {PP2}", "\tclrf {PP2H}",
+        "{WDT_OR_NOTHING}", "\tmovlw 8", "\tmovwf {PP3}", "\tsetc", "\trlf {PP1},f", "\trlf {PP1H},f",
+        "\trlf {PP0},f", "\trlf {PP0H},f", "\trlf {PP2},f", "\trlf {PP2H},f", "\trlf {PP0},f", "\trlf {PP0H},f",
+        "\trlf {PP2},f", "\trlf {PP2H},f", "\tmovfw {PP1}", "\tsubwf {PP2},w", "\tmovfw {PP1H}", "\tskpc",
+        "\tincfsz {PP1H},w", "\tsubwf {PP2H},w", "\tskpc", "\tgoto $ + 8", "\tmovwf {PP2H}", "\tmovfw {PP1}",
+        "\tsubwf {PP2},f", "\tincf {PP1},f", "\tskpnz", "\tincf {PP1H},f", "\tgoto $ + 5", "\tmovlw 1",
+        "\tsubwf {PP1},f", "\tskpc", "\tsubwf {PP1H},f", "\tdecfsz {PP3},f", "\tgoto $ - 31", "\trrf {PP1H},w",
+        "\trrf {PP1},w", "\tgoto i@nt"}},
       // Common exit: bank 0 (IRP, RP0, RP1 cleared) and the watchdog.
       {"i@nt", {"i@nt\tbcf {STATUS},7", "\tbcf {STATUS},5", "\tbcf {STATUS},6", "{WDT}", "\treturn"}},
   };
+}
+
+const RoutineBodies& Bodies14() {
+  static const RoutineBodies bodies = [] {
+    RoutineBodies all = TableBodies14();
+    AddSerialBodies(all);
+    AddTimingBodies(all);
+    AddDeviceBodies(all);
+    return all;
+  }();
   return bodies;
 }
 
@@ -257,32 +410,50 @@ bool IsRequested(const RoutineRow& row) {
   return value != 0;
 }
 
-void WriteRow(LibraryBuild& b, const RoutineRow& row, const RoutineBodies& bodies) {
+// The body of a row: the crystal picks the cycle-counted microsecond delay.
+std::string BodyKey(const RoutineRow& row) {
+  if (row.flag == &F::dl_us) return std::string(row.name) + "/" + Num(XTAL);
+  return row.name;
+}
+
+// Sets the flags of the routines the row calls, jumps to or falls into.
+void RequestCallees(const RoutineRow& row) {
   F& flags = LibraryRequestFlags;
-  const auto body = bodies.find(row.name);
-  if (body != bodies.end()) {
+  for (Flag request : row.requests) flags.*request = 1;
+  if (row.flag == &F::lcd_cur && LCD_LINES < 3) flags.m_py = 1;
+  // SOUND waits through dl@us only where the crystal needs a filler delay.
+  if (row.flag == &F::noise && XTAL > 7) flags.dl_us = 1;
+  // The shift clock waits through dl@us only for a declared pulse width.
+  if (row.flag == &F::b_sht && SHIFT_DELAYUS >= 1) flags.dl_us = 1;
+}
+
+void WriteRow(LibraryBuild& b, const RoutineRow& row, const RoutineBodies& bodies,
+              const SpecialBodies& specials) {
+  F& flags = LibraryRequestFlags;
+  const std::string key = BodyKey(row);
+  const auto special = specials.find(key);
+  const auto body = bodies.find(key);
+  if (special != specials.end()) {
+    special->second(b);
+  } else if (body != bodies.end()) {
     for (const char* line : body->second) b.AddFilled(line);
   }
   // MAX falls into the shared tail unless the MIN entries stand between.
   if (row.flag == &F::ma_x && (flags.min_b || flags.min_w || flags.mi_n)) b.Add("\tgoto max@min");
-  for (Flag request : row.requests) flags.*request = 1;
-  if (row.flag == &F::lcd_cur && LCD_LINES < 3) flags.m_py = 1;
+  RequestCallees(row);
   if (row.marks & kBpf) b.bpf_in_use = true;
   if (row.marks & kBpfh) b.bpfh_in_use = true;
   if (row.marks & kUsart) b.usart_startup = true;
 }
 
 // Requests of routines that come before their caller in the order.
-void ApplyHeadPresets(LibraryBuild& b) {
+void ApplyHeadPresets() {
   F& flags = LibraryRequestFlags;
   if (flags.dtmf_o) flags.fr_out = flags.sin = 1;
   if (flags.fr_out) flags.sin = 1;
   if (flags.sb_strout || flags.mb_strout) flags.get_array = 1;
   if (flags.c_strout) flags.ch_snd = 1;
-  if (flags.cos) {
-    flags.sin = 1;
-    b.Add("cos\taddlw 64");  // falls into sin, the first block
-  }
+  if (flags.cos) flags.sin = 1;
 }
 
 void ApplyPresetBefore(const RoutineRow& row) {
@@ -294,14 +465,25 @@ void ApplyPresetBefore(const RoutineRow& row) {
 
 }  // namespace
 
-void AddRoutineSection(LibraryBuild& b, const RoutineBodies& bodies) {
-  ApplyHeadPresets(b);
+void ResolveRoutineRequests() {
+  ApplyHeadPresets();
+  for (const RoutineRow& row : Catalogue()) {
+    ApplyPresetBefore(row);
+    if (IsRequested(row)) RequestCallees(row);
+  }
+}
+
+void AddRoutineSection(LibraryBuild& b, const RoutineBodies& bodies, const SpecialBodies& specials) {
+  ApplyHeadPresets();
+  // The cosine entry falls into sin, the first block; without a sine body
+  // it would fall into whatever routine came next.
+  if (LibraryRequestFlags.cos && bodies.count("sin") != 0) b.Add("cos\taddlw 64");
   for (const RoutineRow& row : Catalogue()) {
     // The character dispatcher jumps to rsout@ in every file.
     if (row.flag == &F::rsout) b.Add("rsout@");
     ApplyPresetBefore(row);
-    if (IsRequested(row)) WriteRow(b, row, bodies);
+    if (IsRequested(row)) WriteRow(b, row, bodies, specials);
   }
 }
 
-void AddRoutines14(LibraryBuild& b) { AddRoutineSection(b, Bodies14()); }
+void AddRoutines14(LibraryBuild& b) { AddRoutineSection(b, Bodies14(), SpecialBodies14()); }

@@ -57,7 +57,9 @@ std::string LibraryBuild::Fill(std::string_view line_template) {
     if (c == '{') {
       const std::size_t close = line_template.find('}', i);
       if (close != std::string_view::npos) {
-        out += Num(Address(std::string(line_template.substr(i + 1, close - i - 1))));
+        const std::string name(line_template.substr(i + 1, close - i - 1));
+        const auto value = values.find(name);
+        out += value != values.end() ? value->second : Num(Address(name));
         i = close + 1;
         continue;
       }
@@ -68,7 +70,14 @@ std::string LibraryBuild::Fill(std::string_view line_template) {
   return out;
 }
 
-void LibraryBuild::AddFilled(std::string_view line_template) { Add(Fill(line_template)); }
+void LibraryBuild::AddFilled(std::string_view line_template) {
+  // A watchdog clear that no relative jump crosses is left out when off.
+  if (line_template == "{WDT_OR_NOTHING}") {
+    if (WATCHDOG) Add("\tclrwdt");
+    return;
+  }
+  Add(Fill(line_template));
+}
 
 void LibraryBuild::AddAll(std::initializer_list<std::string_view> line_templates) {
   for (std::string_view t : line_templates) AddFilled(t);

@@ -22,10 +22,12 @@ struct LibraryBuild {
   bool bpfh_in_use = false;
   bool usart_startup = false;
 
-  // Core register addresses, looked up once.
-  uint32_t indf = 0, pcl = 0, status = 0, fsr = 0, pclath = 0;
+  // Core register addresses the macros and vectors write, looked up once.
+  uint32_t status = 0, fsr = 0, pclath = 0;
   // Page bits of the page macros: 2 one page, 4 two, 8 three or four.
   int page_bits = 0;
+  // Computed values the routine texts name like registers ({MSLOOP_H}).
+  std::map<std::string, std::string> values;
 
   void Add(std::string record) { records.push_back(std::move(record)); }
   // Adds a line template: every {NAME} becomes the decimal address of the
@@ -61,7 +63,25 @@ void AddReturnMacros(LibraryBuild& build);
 void AddMacros18(LibraryBuild& build);
 // The run-time routine section: the fixed catalogue order, each requested
 // routine once, with the body texts of one core (label -> line templates).
+// Bodies whose text depends on the device or the settings are functions.
 using RoutineBodies = std::map<std::string, std::vector<const char*>>;
-void AddRoutineSection(LibraryBuild& build, const RoutineBodies& bodies);
+using SpecialBody = void (*)(LibraryBuild&);
+using SpecialBodies = std::map<std::string, SpecialBody>;
+void AddRoutineSection(LibraryBuild& build, const RoutineBodies& bodies, const SpecialBodies& specials);
+const SpecialBodies& SpecialBodies14();
+// The text output and software serial bodies join the 14-bit specials.
+void AddTextSpecialBodies(SpecialBodies& bodies);
+// SERIN, SEROUT, the hardware serial port and the one-wire bus.
+void AddSerialSpecialBodies(SpecialBodies& bodies);
+void AddSerialBodies(RoutineBodies& bodies);
+// PWM, pulses, POT, RCTIME and the shift routines.
+void AddTimingSpecialBodies(SpecialBodies& bodies);
+void AddTimingBodies(RoutineBodies& bodies);
+// I2C buses, graphic LCD, keypad, tones, sine, COUNT and BUTTON.
+void AddDeviceSpecialBodies(SpecialBodies& bodies);
+void AddDeviceBodies(RoutineBodies& bodies);
 void AddRoutines14(LibraryBuild& build);
+// Sets every request flag that writing the routine section would set, so
+// that the macros written before it know what the routines will need.
+void ResolveRoutineRequests();
 void AddRoutines18(LibraryBuild& build);

@@ -25,7 +25,7 @@ void BtfscCarry() { EmitBtfsc("STATUS", 0); }
 
 // Shape 1: byte and byte, or low bytes, into W, a byte or a bit.
 void AddLowBytes(int m, const string& a, const string& b, const OperandRecord& d, int kd) {
-  if (kd == MemberKind::Byte) {
+  if (kd == DestKind::Byte) {
     const bool first_test = m == 1 || m == 13;
     if (first_test && Same(d.Name, a)) {
       LoadByteToW(b);
@@ -40,8 +40,8 @@ void AddLowBytes(int m, const string& a, const string& b, const OperandRecord& d
   }
   LoadByteToW(a);
   EmitAddwfW(b);
-  if (kd == MemberKind::Byte) StoreWToByte(d.Name);
-  if (kd == MemberKind::Bit) StoreWToBit(d.Name, d.Bit);
+  if (kd == DestKind::Byte) StoreWToByte(d.Name);
+  if (kd == DestKind::Bit) StoreWToBit(d.Name, d.Bit);
 }
 
 // Shape 2: byte and byte into a word; the carry becomes the high byte.
@@ -131,7 +131,7 @@ void AddWords(const string& a, const string& b, const string& d) {
 // Shape 5: a register plus a constant into W or a byte.
 void AddConstToLow(const string& v, const string& k, const OperandRecord& d, int kd, bool in_place) {
   const bool one = ConstantValue(k) == 1;
-  if (in_place && kd == MemberKind::Byte && Same(d.Name, v)) {
+  if (in_place && kd == DestKind::Byte && Same(d.Name, v)) {
     if (one) {
       EmitIncfF(d.Name);
     } else {
@@ -146,7 +146,7 @@ void AddConstToLow(const string& v, const string& k, const OperandRecord& d, int
     EmitMovlw(k);
     EmitAddwfW(v);
   }
-  if (kd == MemberKind::Byte) StoreWToByte(d.Name);
+  if (kd == DestKind::Byte) StoreWToByte(d.Name);
 }
 
 // Shape 6: a register plus a constant into a bit: only the parity counts.
@@ -268,9 +268,9 @@ void AddConstants(const string& k1, const string& k2, const OperandRecord& d, in
   }
   const string text = Dec(sum);
   switch (kd) {
-    case MemberKind::Wreg: LoadConstToW(text); break;
-    case MemberKind::Byte: StoreConstToByte(text, d.Name); break;
-    case MemberKind::Bit: StoreConstToBit(text, d.Name, d.Bit); break;
+    case DestKind::Wreg: LoadConstToW(text); break;
+    case DestKind::Byte: StoreConstToByte(text, d.Name); break;
+    case DestKind::Bit: StoreConstToBit(text, d.Name, d.Bit); break;
     default: StoreConstToWord(text, d.Name); break;
   }
 }
@@ -299,7 +299,7 @@ void BitToW(const string& s, int sb) {
 // Shape 10: a byte (byte_operand) or a word plus a bit.
 void AddRegisterBit(bool byte_operand, const string& v, const string& s, int sb,
                     const OperandRecord& d, int kd) {
-  if (kd == MemberKind::Word) {
+  if (kd == DestKind::Word) {
     const string dH = HighByteName(d.Name);
     if (byte_operand) {
       if (Core() == 12) {
@@ -339,7 +339,7 @@ void AddRegisterBit(bool byte_operand, const string& v, const string& s, int sb,
     StoreWToByte(dH);
     return;
   }
-  if (kd == MemberKind::Byte && byte_operand && Core() != 18 && Same(d.Name, v) &&
+  if (kd == DestKind::Byte && byte_operand && Core() != 18 && Same(d.Name, v) &&
       (GetVariableAddress(s) & ~127u) == (GetVariableAddress(d.Name) & ~127u)) {
     EmitSelectBank(d.Name);
     EmitBtfsc(s, sb);
@@ -347,14 +347,14 @@ void AddRegisterBit(bool byte_operand, const string& v, const string& s, int sb,
     return;
   }
   RegisterPlusBitToW(v, s, sb);
-  if (kd == MemberKind::Byte) StoreWToByte(d.Name);
-  if (kd == MemberKind::Bit) StoreWToBit(d.Name, d.Bit);
+  if (kd == DestKind::Byte) StoreWToByte(d.Name);
+  if (kd == DestKind::Bit) StoreWToBit(d.Name, d.Bit);
 }
 
 // Shape 11: a constant plus a bit.
 void AddConstBit(const string& k, const string& s, int sb, const OperandRecord& d, int kd) {
   const int32_t kv = ConstantValue(k);
-  if (kd == MemberKind::Bit) {
+  if (kd == DestKind::Bit) {
     if ((kv & 1) == 0) {
       MoveBitToBit(s, sb, d.Name, d.Bit);
       return;
@@ -369,7 +369,7 @@ void AddConstBit(const string& k, const string& s, int sb, const OperandRecord& 
     EmitBcf(d.Name, d.Bit);
     return;
   }
-  if (kd == MemberKind::Word) {
+  if (kd == DestKind::Word) {
     SplitConstant(k);
     const int32_t lo = IntegerScratchNames.ConstantLow, hi = IntegerScratchNames.ConstantHigh;
     const string dH = HighByteName(d.Name);
@@ -419,12 +419,12 @@ void AddConstBit(const string& k, const string& s, int sb, const OperandRecord& 
   } else {
     EmitAddlw("1");
   }
-  if (kd == MemberKind::Byte) StoreWToByte(d.Name);
+  if (kd == DestKind::Byte) StoreWToByte(d.Name);
 }
 
 // Shape 12: bit plus bit.
 void AddBits(const OperandRecord& a, const OperandRecord& b, const OperandRecord& d, int kd) {
-  if (kd == MemberKind::Bit) {
+  if (kd == DestKind::Bit) {
     EmitClrw();
     EmitBtfscBanked(a.Name, a.Bit);
     if (Core() == 12) {
@@ -460,8 +460,8 @@ void AddBits(const OperandRecord& a, const OperandRecord& b, const OperandRecord
     EmitBtfscBanked(b.Name, b.Bit);
     EmitAddlw("1");
   }
-  if (kd == MemberKind::Byte) StoreWToByte(d.Name);
-  if (kd == MemberKind::Word) StoreWToWord(d.Name);
+  if (kd == DestKind::Byte) StoreWToByte(d.Name);
+  if (kd == DestKind::Word) StoreWToWord(d.Name);
 }
 
 }  // namespace
@@ -478,21 +478,21 @@ void GenAdd(int m, const OperandRecord& a, const OperandRecord& b, const Operand
               kNumWord = 7, kBitBit = 10, kBitWord = 11, kWordWord = 15;
   switch (pair) {
     case kByteByte:
-      if (kd == MemberKind::Word) return AddBytesToWord(a.Name, b.Name, d.Name);
+      if (kd == DestKind::Word) return AddBytesToWord(a.Name, b.Name, d.Name);
       return AddLowBytes(m, a.Name, b.Name, d, kd);
     case kByteWord:
-      if (kd == MemberKind::Word) return AddByteWordToWord(a.Name, b.Name, d.Name);
+      if (kd == DestKind::Word) return AddByteWordToWord(a.Name, b.Name, d.Name);
       return AddLowBytes(m, a.Name, b.Name, d, kd);
     case kWordWord:
-      if (kd == MemberKind::Word) return AddWords(a.Name, b.Name, d.Name);
+      if (kd == DestKind::Word) return AddWords(a.Name, b.Name, d.Name);
       return AddLowBytes(m, a.Name, b.Name, d, kd);
     case kByteNum:
-      if (kd == MemberKind::Bit) return AddConstToBit(a.Name, b.Name, d.Name, d.Bit);
-      if (kd == MemberKind::Word) return AddByteConstToWord(a.Name, b.Name, d.Name);
+      if (kd == DestKind::Bit) return AddConstToBit(a.Name, b.Name, d.Name, d.Bit);
+      if (kd == DestKind::Word) return AddByteConstToWord(a.Name, b.Name, d.Name);
       return AddConstToLow(a.Name, b.Name, d, kd, m == 5);
     case kNumWord:
-      if (kd == MemberKind::Bit) return AddConstToBit(b.Name, a.Name, d.Name, d.Bit);
-      if (kd == MemberKind::Word) return AddConstWordToWord(a.Name, b.Name, d.Name);
+      if (kd == DestKind::Bit) return AddConstToBit(b.Name, a.Name, d.Name, d.Bit);
+      if (kd == DestKind::Word) return AddConstWordToWord(a.Name, b.Name, d.Name);
       return AddConstToLow(b.Name, a.Name, d, kd, false);
     case kNumNum: return AddConstants(a.Name, b.Name, d, kd);
     case kByteBit: return AddRegisterBit(true, a.Name, b.Name, b.Bit, d, kd);

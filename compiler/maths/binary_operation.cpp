@@ -12,6 +12,7 @@
 #define TWV_WEAK __attribute__((weak))
 
 IntegerScratchNamesRecord IntegerScratchNames;
+std::vector<BinaryOperationRecord>* BinaryOperationLog = nullptr;
 
 namespace {
 
@@ -73,6 +74,7 @@ int MemberIndexOfKindCode(const std::string& kind_code) {
 }
 
 void CompileBinaryOperation() {
+  if (BinaryOperationLog != nullptr) BinaryOperationLog->push_back(BinaryOperation);
   const int m = MemberIndexOfKindCode(BinaryOperation.KindCode);
   const auto op = static_cast<unsigned>(BinaryOperation.Operator);
   if (m < 0 || op > 11) return;

@@ -9,6 +9,7 @@
 // called with the three operand records of the request (name and bit).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "compiler/core/compiler_state.h"
 
@@ -18,12 +19,22 @@ constexpr int Byte = 0;
 constexpr int Num = 1;
 constexpr int Bit = 2;
 constexpr int Word = 3;
-constexpr int Wreg = 0;  // as destination
 }  // namespace MemberKind
+
+// Destination kind numbers of a member index.
+namespace DestKind {
+constexpr int Wreg = 0;
+constexpr int Byte = 1;
+constexpr int Bit = 2;
+constexpr int Word = 3;
+}  // namespace DestKind
 
 // Reads BinaryOperation and runs the one member of the operator's family
 // that its KindCode selects. Unknown kind codes and operators write nothing.
 void CompileBinaryOperation();
+// When set, every request CompileBinaryOperation receives is appended here
+// (a window on the expression compiler's requests for tests).
+extern std::vector<BinaryOperationRecord>* BinaryOperationLog;
 
 // The member index of a kind code such as "BTNMWD"; -1 when it is none of
 // the 64 codes.

@@ -18,12 +18,14 @@ bool Core12() { return DeviceInfo.Core == 12; }
 string Dec(int64_t v) { return std::to_string(v); }
 
 constexpr int kByte = MemberKind::Byte, kNum = MemberKind::Num, kBit = MemberKind::Bit,
-              kWord = MemberKind::Word, kWreg = MemberKind::Wreg;
+              kWord = MemberKind::Word;
+constexpr int dWreg = DestKind::Wreg, dByte = DestKind::Byte, dBit = DestKind::Bit,
+              dWord = DestKind::Word;
 
 // Stores W into the destination of a byte-sized result (W stays for kind W).
 void StoreResult(int kd, const string& d, int k) {
-  if (kd == MemberKind::Byte) StoreWToByte(d);
-  if (kd == MemberKind::Bit) StoreWToBit(d, k);
+  if (kd == DestKind::Byte) StoreWToByte(d);
+  if (kd == DestKind::Bit) StoreWToBit(d, k);
 }
 
 // "\tMovlw " with a value, then the store into the destination when there is one.
@@ -41,8 +43,8 @@ void ConstantToWord(int32_t value, const string& d) {
 }
 
 void NotByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
-  const string dH = kd == kWord ? HighByteName(d) : string();
-  if (kd == kWord && ks == kWord) {
+  const string dH = kd == dWord ? HighByteName(d) : string();
+  if (kd == dWord && ks == kWord) {
     if (Same(d, a)) {
       EmitComfF(d);
       EmitComfF(dH);
@@ -54,12 +56,12 @@ void NotByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
     StoreWToByte(dH);
     return;
   }
-  if (kd == kByte && ks == kByte && Same(d, a)) {
+  if (kd == dByte && ks == kByte && Same(d, a)) {
     EmitComfF(d);
     return;
   }
   EmitComfW(a);
-  if (kd == kWord) {
+  if (kd == dWord) {
     StoreWToByte(d);
     EmitLine("\tMovlw 255");
     StoreWToByte(dH);
@@ -69,7 +71,7 @@ void NotByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
 }
 
 void NotBit(int kd, const string& a, int n, const string& d, int k) {
-  if (kd == kBit) {
+  if (kd == dBit) {
     EmitClrw();
     EmitBtfssBanked(a, n);
     if (Core12()) {
@@ -89,7 +91,7 @@ void NotBit(int kd, const string& a, int n, const string& d, int k) {
   EmitLine("\tMovlw 255");
   EmitBtfscBanked(a, n);
   EmitLine("\tMovlw 254");
-  if (kd == kWord) {
+  if (kd == dWord) {
     StoreWToByte(d);
     EmitLine("\tMovlw 255");
     StoreWToByte(HighByteName(d));
@@ -112,8 +114,8 @@ void NegateToW(const string& a) {
 }
 
 void NegateByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
-  if (kd == kWreg) return NegateToW(a);
-  if (kd == kBit) {
+  if (kd == dWreg) return NegateToW(a);
+  if (kd == dBit) {
     if (ks == kWord) {
       MoveWordToBit(a, d, k);
     } else {
@@ -121,7 +123,7 @@ void NegateByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
     }
     return;
   }
-  if (kd == kByte) {
+  if (kd == dByte) {
     if (ks == kByte && Same(d, a)) {
       EmitComfF(d);
       EmitIncfF(d);
@@ -182,14 +184,14 @@ void NegateByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
 }
 
 void NegateBit(int kd, const string& a, int n, const string& d, int k) {
-  if (kd == kBit) {
+  if (kd == dBit) {
     MoveBitToBit(a, n, d, k);
     return;
   }
   EmitClrw();
   EmitBtfsc(a, n);
   EmitLine("\tMovlw 255");
-  if (kd == kWord) {
+  if (kd == dWord) {
     StoreWToByte(d);
     StoreWToByte(HighByteName(d));
     return;
@@ -203,13 +205,13 @@ void GenNot(int m, const string& a, int n, const string& d, int k) {
   const int ks = m / 4, kd = m % 4;
   if (ks == kNum) {
     const int32_t v = ~ConstantValue(a);
-    if (kd == kBit) {
+    if (kd == dBit) {
       if ((~v & 1) != 0) {
         EmitBcfBanked(d, k);
       } else {
         EmitBsfBanked(d, k);
       }
-    } else if (kd == kWord) {
+    } else if (kd == dWord) {
       ConstantToWord(v, d);
     } else {
       ConstantToW(v, kd, d, k);
@@ -224,13 +226,13 @@ void GenNegate(int m, const string& a, int n, const string& d, int k) {
   const int ks = m / 4, kd = m % 4;
   if (ks == kNum) {
     const int32_t v = ConstantValue(a);
-    if (kd == kBit) {
+    if (kd == dBit) {
       if ((v & 1) != 0) {
         EmitBsfBanked(d, k);
       } else {
         EmitBcfBanked(d, k);
       }
-    } else if (kd == kWord) {
+    } else if (kd == dWord) {
       ConstantToWord(static_cast<int32_t>(0u - static_cast<uint32_t>(v)), d);
     } else {
       EmitLine("\tMovlw -" + Dec(v & 255));
@@ -243,25 +245,25 @@ void GenNegate(int m, const string& a, int n, const string& d, int k) {
 }
 
 // The named members, by source and destination kind.
-#define TWV_UNARY_MEMBERS(Family, Gen)                                                                    \
-  void Gen##Family##_Byte_To_Wreg(const string& a) { Gen(4 * kByte + 0, a, 0, string(), 0); }           \
-  void Gen##Family##_Byte_To_Byte(const string& a, const string& d) { Gen(4 * kByte + 1, a, 0, d, 0); }  \
-  void Gen##Family##_Byte_To_Bit(const string& a, const string& d, int k) { Gen(4 * kByte + 2, a, 0, d, k); } \
-  void Gen##Family##_Byte_To_Word(const string& a, const string& d) { Gen(4 * kByte + 3, a, 0, d, 0); }  \
-  void Gen##Family##_Num_To_Wreg(const string& c) { Gen(4 * kNum + 0, c, 0, string(), 0); }              \
-  void Gen##Family##_Num_To_Byte(const string& c, const string& d) { Gen(4 * kNum + 1, c, 0, d, 0); }     \
-  void Gen##Family##_Num_To_Bit(const string& c, const string& d, int k) { Gen(4 * kNum + 2, c, 0, d, k); } \
-  void Gen##Family##_Num_To_Word(const string& c, const string& d) { Gen(4 * kNum + 3, c, 0, d, 0); }     \
-  void Gen##Family##_Bit_To_Wreg(const string& a, int n) { Gen(4 * kBit + 0, a, n, string(), 0); }       \
-  void Gen##Family##_Bit_To_Byte(const string& a, int n, const string& d) { Gen(4 * kBit + 1, a, n, d, 0); } \
+#define TWV_UNARY_MEMBERS(Family, Runner)                                                                    \
+  void Gen##Family##_Byte_To_Wreg(const string& a) { Runner(4 * kByte + 0, a, 0, string(), 0); }           \
+  void Gen##Family##_Byte_To_Byte(const string& a, const string& d) { Runner(4 * kByte + 1, a, 0, d, 0); }  \
+  void Gen##Family##_Byte_To_Bit(const string& a, const string& d, int k) { Runner(4 * kByte + 2, a, 0, d, k); } \
+  void Gen##Family##_Byte_To_Word(const string& a, const string& d) { Runner(4 * kByte + 3, a, 0, d, 0); }  \
+  void Gen##Family##_Num_To_Wreg(const string& c) { Runner(4 * kNum + 0, c, 0, string(), 0); }              \
+  void Gen##Family##_Num_To_Byte(const string& c, const string& d) { Runner(4 * kNum + 1, c, 0, d, 0); }     \
+  void Gen##Family##_Num_To_Bit(const string& c, const string& d, int k) { Runner(4 * kNum + 2, c, 0, d, k); } \
+  void Gen##Family##_Num_To_Word(const string& c, const string& d) { Runner(4 * kNum + 3, c, 0, d, 0); }     \
+  void Gen##Family##_Bit_To_Wreg(const string& a, int n) { Runner(4 * kBit + 0, a, n, string(), 0); }       \
+  void Gen##Family##_Bit_To_Byte(const string& a, int n, const string& d) { Runner(4 * kBit + 1, a, n, d, 0); } \
   void Gen##Family##_Bit_To_Bit(const string& a, int n, const string& d, int k) {                         \
-    Gen(4 * kBit + 2, a, n, d, k);                                                                         \
+    Runner(4 * kBit + 2, a, n, d, k);                                                                         \
   }                                                                                                        \
-  void Gen##Family##_Bit_To_Word(const string& a, int n, const string& d) { Gen(4 * kBit + 3, a, n, d, 0); } \
-  void Gen##Family##_Word_To_Wreg(const string& a) { Gen(4 * kWord + 0, a, 0, string(), 0); }           \
-  void Gen##Family##_Word_To_Byte(const string& a, const string& d) { Gen(4 * kWord + 1, a, 0, d, 0); }  \
-  void Gen##Family##_Word_To_Bit(const string& a, const string& d, int k) { Gen(4 * kWord + 2, a, 0, d, k); } \
-  void Gen##Family##_Word_To_Word(const string& a, const string& d) { Gen(4 * kWord + 3, a, 0, d, 0); }
+  void Gen##Family##_Bit_To_Word(const string& a, int n, const string& d) { Runner(4 * kBit + 3, a, n, d, 0); } \
+  void Gen##Family##_Word_To_Wreg(const string& a) { Runner(4 * kWord + 0, a, 0, string(), 0); }           \
+  void Gen##Family##_Word_To_Byte(const string& a, const string& d) { Runner(4 * kWord + 1, a, 0, d, 0); }  \
+  void Gen##Family##_Word_To_Bit(const string& a, const string& d, int k) { Runner(4 * kWord + 2, a, 0, d, k); } \
+  void Gen##Family##_Word_To_Word(const string& a, const string& d) { Runner(4 * kWord + 3, a, 0, d, 0); }
 
 TWV_UNARY_MEMBERS(Not, GenNot)
 TWV_UNARY_MEMBERS(Negate, GenNegate)

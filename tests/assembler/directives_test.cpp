@@ -35,6 +35,10 @@ const DirectiveCase kCases[] = {
     {"1QG07", "X SET 1\r\nX SET 2", {}, {{"X", 2}}},
     {"1QG07", "X = 3\r\nX += 2\r\nX <<= 1", {}, {{"X", 10}}},
     {"1QG07", "X = 0x80000000\r\nX /= -1\r\nY = 1\r\nY <<= .40", {}, {{"X", INT32_MIN}, {"Y", 256}}},
+    {"1QG07", "\tLIST R=DEC, C=80\r\n\tmovlw 10", {0x300A}, {}},
+    {"1QG07", "\tRADIX DEC\r\n\tmovlw 10\r\n\tRADIX OCT\r\n\tmovlw 10", {0x300A, 0x3008}, {}},
+    {"1QE05_USB", "\tmovlw 1", {0x0E01}, {{"__1QE05_USB", 1}}},
+    {"JEX1QA01", "\tmovlw 1", {0xC01}, {{"__1QA01", 1}}},
     {"1QG07", "\tRES 4\r\nHERE nop", {}, {{"HERE", 4}}},
     {"1QG07", "\tFILL 0x3FFF, 3", {0x3FFF, 0x3FFF, 0x3FFF}, {}},
     {"1QG07", "\tFILL (NOP), 2\r\n\tclrw", {0x0000, 0x0000, 0x0103}, {}},
@@ -141,6 +145,26 @@ TEST_F(DirectiveTest, LoneCarriageReturnEndsALine) {
   EXPECT_EQ(run.Word(1), 0x3002u);
   EXPECT_EQ(run.Word(2), 0x3003u);
   EXPECT_EQ(run.result, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class NestingTest : public asmtest::AssemblerFixture {};
+
+TEST_F(NestingTest, AnIfLeftOpenInAMacroBodyIsClosedWithTheExpansion) {
+  asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\nM MACRO\r\n\tIF 0\r\n\tENDM\r\n\tM\r\n\tmovlw 1\r\n\tEND\r\n");
+  ASSERT_EQ(run.errors.size(), 1u);
+  EXPECT_NE(run.errors[0].find("Error[143]"), std::string::npos);
+  EXPECT_NE(run.errors[0].find("Illegal nesting (ENDM)"), std::string::npos);
+  EXPECT_EQ(run.Word(0), 0x3001u);
+}
+
+TEST_F(NestingTest, EndwHiddenInAFalseBlockDoesNotReplayForever) {
+  asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\n\tWHILE 1\r\n\tIF 0\r\n\tENDW\r\n\tENDIF\r\n\tmovlw 2\r\n\tEND\r\n");
+  EXPECT_GT(run.result, 0);
+  EXPECT_FALSE(run.hexWritten);
 }
 
 }  // namespace

@@ -94,6 +94,10 @@ TEST_F(DriverTest, SourceNamesAndDerivedNames) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "TEST.HEX"));
   WriteSource(folder_ / "TEST.LST", kSmall);
   EXPECT_LT(Run({(folder_ / "TEST.LST").string()}), 0);
+  EXPECT_EQ(asmtest::ReadFile(folder_ / "TEST.LST"), kSmall) << "the refused source is left as it was";
+  std::vector<std::string> err = asmtest::ReadLines(folder_ / "TEST.ERR");
+  ASSERT_FALSE(err.empty());
+  EXPECT_NE(err.back().find("Illegal source file name"), std::string::npos);
   WriteSource(folder_ / "averylongprogramname.asm", kSmall);
   EXPECT_EQ(Run({(folder_ / "averylongprogramname.asm").string()}), 0);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "averylongprogramname.HEX"));

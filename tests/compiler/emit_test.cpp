@@ -46,6 +46,7 @@ void DefineLong(const std::string& name, uint32_t address) {
 // (access bank 0..127, banks of 256).
 void UseDevice(int core, int pages = 1) {
   ResetCompilation();
+  CompilerFiles = CompilerFilesRecord{};
   PassNumber = 4;
   DeviceInfo.Core = core;
   DeviceInfo.PageCount = pages;

@@ -50,6 +50,7 @@ void DefineLong(const std::string& name, uint32_t address) {
 // (access bank 0..127, banks of 256).
 void UseDevice(int core, int pages = 1) {
   ResetCompilation();
+  CompilerFiles = CompilerFilesRecord{};
   PassNumber = 4;
   DeviceInfo.Core = core;
   DeviceInfo.PageCount = pages;
@@ -176,8 +177,12 @@ std::vector<std::string> ErrorsOf(const std::vector<std::string>& source) {
   return ErrorMemo;
 }
 
-std::string ErrorLine(int kind, const std::string& text = std::string()) {
-  return ErrorLineText(kind, text);
+// Compiles the source in pass 3 and expects exactly this one error line.
+void ExpectError(const std::vector<std::string>& source, int kind,
+                 const std::string& text = std::string()) {
+  const std::vector<std::string> errors = ErrorsOf(source);
+  EXPECT_EQ(errors, std::vector<std::string>{ErrorLineText(kind, text)})
+      << source.front() << " (core " << DeviceInfo.Core << ")";
 }
 
 TEST(JumpWriters, PageAndWatchdogForms) {
@@ -286,9 +291,8 @@ TEST(JumpStatements, GosubOnTwelveBitDeclaresTheStackOnce) {
 TEST(JumpStatements, Errors) {
   UseDevice(14);
   DefineLabels({"L1"});
-  EXPECT_EQ(ErrorsOf({"JUMP"}), (std::vector<std::string>{ErrorLine(2)}));
-  EXPECT_EQ(ErrorsOf({"GOTO NOWHERE"}),
-            (std::vector<std::string>{ErrorLine(1, "Label 'NOWHERE' not found")}));
+  ExpectError({"JUMP"}, 2);
+  ExpectError({"GOTO NOWHERE"}, 1, "Label 'NOWHERE' not found");
   // The jump is written all the same.
   EXPECT_EQ(CompileSource({"GOTO NOWHERE"}), (std::vector<std::string>{"\tGoto NOWHERE"}));
 }

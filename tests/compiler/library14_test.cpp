@@ -501,3 +501,147 @@ TEST_F(LibraryFile14, FailuresStopTheBuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line of `expected` stands in `records`, one after the other.
+bool ContainsRun(const Lines& records, const Lines& expected) {
+  if (expected.empty()) return true;
+  for (auto it = std::find(records.begin(), records.end(), expected[0]); it != records.end();
+       it = std::find(it + 1, records.end(), expected[0])) {
+    if (static_cast<std::size_t>(records.end() - it) >= expected.size() && std::equal(expected.begin(), expected.end(), it)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Routine texts that follow the settings: a run of lines each must hold.
+TEST_F(Library14, RoutineTextsFollowTheSettings) {
+  struct Case {
+    const char* what;
+    void (*arrange)();
+    Lines expected_run;
+  };
+  const std::vector<Case> cases = {
+      {"dl@us at 4 MHz", [] { LibraryRequestFlags.dl_us = 1; },
+       {"dl@us\tclrf 13", "dlus@w\taddlw 232", "\tmovwf 12", "\tcomf 13,f", "\tmovlw 252"}},
+      {"dl@us at 10 MHz carries names as text",
+       [] {
+         XTAL = 10;
+         LibraryRequestFlags.dl_us = 1;
+       },
+       {"dl@us\tclrf 13", "dlus@w\taddlw 246", "\tmovwf PP0", "\tcomf PP0H,F"}},
+      {"dl@us at 20 MHz, watchdog off",
+       [] {
+         XTAL = 20;
+         WATCHDOG = 0;
+         LibraryRequestFlags.dl_us = 1;
+       },
+       {"\tmovlw 255", "\tnop", "\taddwf 12,f", "\tbc $ - 3"}},
+      {"dl@ms at 20 MHz: MSLOOP 999",
+       [] {
+         XTAL = 20;
+         LibraryRequestFlags.dl_ms = 1;
+       },
+       {"\tbnc i@nt", "\tmovlw 3", "\tmovwf 13", "\tmovlw 231", "\tcall dlus@w", "\tgoto $ - 10"}},
+      {"HIGH with a pin variable", [] { LibraryRequestFlags.high_n = LibraryRequestFlags.c_pin = 1; },
+       {"high@n\tcall c@pin", "b@hi\tiorwf 0,f", "\tgoto out@t", "out@t\txorlw 255", "o@bi\tbsf 4,7", "\tandwf 0,f",
+        "i@nt\tbcf 3,7"}},
+      {"c@pin converts through the bit table", [] { LibraryRequestFlags.c_pin = 1; },
+       {"c@pin\tmovwf 32", "\tmovlw PORTB", "\tbtfsc 32,3", "\tmovlw PORTA", "\tmovwf 4", "c@bt\tmovlw high c@tbl",
+        "\tmovwf 10", "\tmovfw 32", "\tandlw 7", "\ts@o 8", "c@tbl\tretlw 1"}},
+      {"RSOUT in TRUE mode, paced 1000 us",
+       [] {
+         RSOUT_MODE = 0;
+         RSOUT_PACE = 1000;
+         LibraryRequestFlags.rsout = 1;
+       },
+       {"\tmovlw 3", "\tmovwf 13", "\tmovlw 232", "\tcall dlus@w", "\tmovfw 21", "\tgoto i@nt", "rso@bit bc $ + 4",
+        "\tclrwdt", "\tbcf PORTB,0", "\tgoto Sr@dly", "\tbsf PORTB,0", "\tgoto Sr@dly"}},
+      {"RSIN at 9600 baud and 4 MHz", [] { LibraryRequestFlags.rsin = 1; },
+       {"rsin@st \tmovlw 0", "\tmovwf 13", "\tmovlw 22", "\tcall dlus@w "}},
+      {"bit delay at 9600 baud and 4 MHz", [] { LibraryRequestFlags.sr_dly = 1; },
+       {"SERIAL_BAUD = 9600", "sr@dly \tmovlw 0", "\tmovwf 13", "\tmovlw 91", "\tgoto dlus@w"}},
+      {"RSIN time-out of 10000 ms", [] { LibraryRequestFlags.rsin2 = 1; }, {"rsin2 \tmovlw 16", "\tmovwf 12", "\tmovlw 39"}},
+      {"dispatcher pairs of the outputs present",
+       [] { LibraryRequestFlags.rsout = LibraryRequestFlags.hrsout = LibraryRequestFlags.ch_snd = 1; },
+       {"d@snd", "\taddlw 48", "ch@snd", "\tbtfsc 41,6", "\tgoto rsout@", "\tbtfsc 41,2", "\tgoto hrsout"}},
+      {"hardware receive without parity", [] { LibraryRequestFlags.hrsin = 1; },
+       {"h@rsin\tmovfw RCREG", "\tsetc", "\tgoto i@nt"}},
+      {"decimal output with a timed SEROUT in the program",
+       [] { LibraryRequestFlags.o_dec2b = LibraryRequestFlags.sro_t = 1; },
+       {"\tmovlw 39", "\tmovwf 15", "\tmovlw 16", "\tcall s@dig", "\tskpc", "\tgoto i@nt"}},
+      {"repeat without time-out", [] { LibraryRequestFlags.rep = 1; },
+       {"rep \tmovwf 43", "\tmovfw 44", "\tbz i@nt", "\tmovfw 43", "\tcall ch@snd", "\tdecf 44,f", "\tgoto $ - 6"}},
+      {"LCD function set: 8-bit, one line",
+       [] {
+         LCD_INTERFACE = 8;
+         LCD_LINES = 1;
+         LibraryRequestFlags.print = 1;
+       },
+       {"\tmovlw 100", "\tcall dl@us", "\tmovlw 48", "\tcall prt@c"}},
+      {"SQR with the watchdog off", [] {
+         WATCHDOG = 0;
+         LibraryRequestFlags.sqr_w = 1;
+       },
+       {"\tclrf 17", "\tmovlw 8", "\tmovwf 18"}},
+      {"SHIFT_DELAYUS 5",
+       [] {
+         SHIFT_DELAYUS = 5;
+         LibraryRequestFlags.b_sht = 1;
+       },
+       {"\txorwf 0,f", "\tmovlw 0", "\tmovwf 13", "\tmovlw 5", "\tcall dlus@w", "\tmovfw 39", "\txorwf 0,f"}},
+      {"hardware PWM at 4 MHz", [] { LibraryRequestFlags.h_pwm = 1; },
+       {"\tmovlw low 3906", "\tmovwf 12", "\tmovlw 15", "\tmovwf 13", "\tcall d@vd"}},
+      {"HBUSIN with the watchdog off",
+       [] {
+         WATCHDOG = 0;
+         LibraryRequestFlags.hbusin2 = 1;
+       },
+       {"\tbtfsc 40,4", "\tgoto $ + 7", "hbus@ack"}},
+      {"SOUND at 20 MHz waits through dl@us",
+       [] {
+         XTAL = 20;
+         LibraryRequestFlags.noise = 1;
+       },
+       {"\tmovlw 39", "\tcall dl@us"}},
+      {"ADIN sampling of 1000 us, 10-bit result",
+       [] {
+         ADIN_STIME = 1000;
+         ADIN_RES = 10;
+         LibraryRequestFlags.rd_ad = 1;
+       },
+       {"\tmovlw 3", "\tmovwf\t13", "\tmovlw 232", "\tcall dlus@w"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    // PP4 at 32, PP4H 33, PP5 34, PP5H 35, GEN 36, GENH 37, GEN2 38, GEN2H 39, BPF 40, BPFH 41,
+    // GEN3H 42, GEN4 43, GEN4H 44.
+    for (const char* name : {"PP4", "PP4H", "PP5", "PP5H", "GEN", "GENH", "GEN2", "GEN2H", "BPF", "BPFH", "GEN3H",
+                             "GEN4", "GEN4H"}) {
+      AddEntry(name, static_cast<uint32_t>(VariableCount + 16), VariableClass::System);
+    }
+    c.arrange();
+    const Lines records = Build();
+    EXPECT_TRUE(ContainsRun(records, c.expected_run)) << c.what << "\n" << Join(Routines(records));
+  }
+}
+
+TEST_F(Library14, UnsupportedCrystalWritesNoMicrosecondDelay) {
+  XTAL = 3;
+  LibraryRequestFlags.dl_us = 1;
+  const Lines records = Build();
+  EXPECT_FALSE(std::any_of(records.begin(), records.end(),
+                           [](const std::string& r) { return r.rfind("dl@us", 0) == 0; }));
+}
+
+// The routine tables are entered through s@o, so the macro is defined
+// whenever they are written, even when only a routine asked for them.
+TEST_F(Library14, TableRoutinesDefineTheComputedJumpMacro) {
+  LibraryRequestFlags.high_n = 1;  // falls to c@pin and c@bt through b@hi's chain
+  LibraryRequestFlags.c_pin = 1;
+  EXPECT_TRUE(Contains(Build(), "s@o\tmacro zsize"));
+}
+
+}  // namespace

@@ -49,6 +49,7 @@ void DefineLong(const std::string& name, uint32_t address) {
 // (access bank 0..127, banks of 256).
 void UseDevice(int core, int pages = 1) {
   ResetCompilation();
+  CompilerFiles = CompilerFilesRecord{};
   PassNumber = 4;
   DeviceInfo.Core = core;
   DeviceInfo.PageCount = pages;
@@ -175,8 +176,12 @@ std::vector<std::string> ErrorsOf(const std::vector<std::string>& source) {
   return ErrorMemo;
 }
 
-std::string ErrorLine(int kind, const std::string& text = std::string()) {
-  return ErrorLineText(kind, text);
+// Compiles the source in pass 3 and expects exactly this one error line.
+void ExpectError(const std::vector<std::string>& source, int kind,
+                 const std::string& text = std::string()) {
+  const std::vector<std::string> errors = ErrorsOf(source);
+  EXPECT_EQ(errors, std::vector<std::string>{ErrorLineText(kind, text)})
+      << source.front() << " (core " << DeviceInfo.Core << ")";
 }
 
 // FLAG: bit 3 of VARX; BITNO: the constant 4.
@@ -262,15 +267,13 @@ TEST(MnemonicStatements, Refusals) {
   for (const Refusal& r : refusals) {
     UseDevice(r.core);
     DefineBitAndConstant();
-    EXPECT_EQ(ErrorsOf({r.source}), (std::vector<std::string>{ErrorLine(r.kind, r.text)}))
-        << r.source;
+    ExpectError({r.source}, r.kind, r.text);
   }
   UseDevice(14);
   EXPECT_EQ(CompileSource({"MOVFF VARX,VARY", "MULWF VARX"}), std::vector<std::string>{});
   UseDevice(18);
   DeviceInfo.HasLfsr = 0;
-  EXPECT_EQ(ErrorsOf({"LFSR 0,1"}), (std::vector<std::string>{
-                                        ErrorLine(1, "LFSR mnemonic not supported on this device")}));
+  ExpectError({"LFSR 0,1"}, 1, "LFSR mnemonic not supported on this device");
 }
 
 TEST(Directives, PassedToTheAssembler) {
@@ -287,8 +290,32 @@ TEST(Directives, PassedToTheAssembler) {
        {"\tError \"Line[10] Stop Here\""}},
   });
   UseDevice(14);
-  EXPECT_EQ(ErrorsOf({"#IF"}), (std::vector<std::string>{ErrorLine(2)}));
-  EXPECT_EQ(ErrorsOf({"#ERROR stop"}), (std::vector<std::string>{ErrorLine(1, "Missing quotes")}));
+  ExpectError({"#IF"}, 2);
+  ExpectError({"#ERROR stop"}, 1, "Missing quotes");
+}
+
+TEST(MnemonicStatements, MalformedStatementsEndCleanly) {
+  const std::vector<std::string> broken = {
+      "BSF", "BSF ,", "BCF PORTB,", "MOVLW", "MOVLW HIGH", "LFSR 0", "LFSR 0,", "MOVFF ,",
+      "INCF", "INCF ,W", "TRIS", "BRA", "BZ", "BDC", "TBLRD", "#ERROR \"open", "#DEFINE",
+      "CONFIG", "CONFIG ,", "ORG", "ON INTERRUPT", "ON_INTERRUPT GOTO", "CALL", "@", "JUMP :",
+      "CONTEXT", "SET_OSCCAL $", "PORTB_PULLUPS", "ALL_DIGITAL =", "DEVICE", "GOSUB", "GOTO",
+      "BTG R1,", "RETURN_BIT ' only a comment", "LGOTO"};
+  for (int core : {12, 14, 18}) {
+    for (int pass : {3, 4}) {
+      for (const std::string& line : broken) {
+        UseDevice(core);
+        DeviceInfo.HasOscCal = 1;
+        DeviceInfo.MsspType = 2;
+        CompileSource({line, "NOP"}, pass);
+        // The line after the broken one is still compiled.
+        if (pass == 4) {
+          ASSERT_FALSE(asmlist.empty()) << line;
+          EXPECT_EQ(asmlist.back(), "\tNop") << line << " (core " << core << ")";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

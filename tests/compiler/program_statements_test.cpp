@@ -58,6 +58,7 @@ void DefineLong(const std::string& name, uint32_t address) {
 // (access bank 0..127, banks of 256).
 void UseDevice(int core, int pages = 1) {
   ResetCompilation();
+  CompilerFiles = CompilerFilesRecord{};
   PassNumber = 4;
   DeviceInfo.Core = core;
   DeviceInfo.PageCount = pages;
@@ -184,8 +185,12 @@ std::vector<std::string> ErrorsOf(const std::vector<std::string>& source) {
   return ErrorMemo;
 }
 
-std::string ErrorLine(int kind, const std::string& text = std::string()) {
-  return ErrorLineText(kind, text);
+// Compiles the source in pass 3 and expects exactly this one error line.
+void ExpectError(const std::vector<std::string>& source, int kind,
+                 const std::string& text = std::string()) {
+  const std::vector<std::string> errors = ErrorsOf(source);
+  EXPECT_EQ(errors, std::vector<std::string>{ErrorLineText(kind, text)})
+      << source.front() << " (core " << DeviceInfo.Core << ")";
 }
 
 void DefineFuses() {
@@ -335,8 +340,7 @@ TEST(ProgramStatements, BusPrimitivesRequestTheirRoutines) {
 
   UseDevice(14);
   DeviceInfo.MsspType = 1;
-  EXPECT_EQ(ErrorsOf({"HBSTART"}),
-            (std::vector<std::string>{ErrorLine(1, "JEX Device only allows I2C Slave mode")}));
+  ExpectError({"HBSTART"}, 1, "JEX Device only allows I2C Slave mode");
   EXPECT_EQ(*FindRequestFlag("HBUSOUT"), 0);
 }
 
@@ -371,13 +375,12 @@ TEST(ProgramStatements, Errors) {
     UseDevice(r.core);
     DefineFuses();
     DefineLabels({"ISR"});
-    EXPECT_EQ(ErrorsOf(r.source), (std::vector<std::string>{ErrorLine(r.kind, r.text)}))
-        << r.source[0] << " (core " << r.core << ")";
+    ExpectError(r.source, r.kind, r.text);
   }
   UseDevice(14);
   DefineLabels({"ISR"});
   InterruptsUsed = 1;
-  EXPECT_EQ(ErrorsOf({"CONTEXT BOGUS"}), (std::vector<std::string>{ErrorLine(2)}));
+  ExpectError({"CONTEXT BOGUS"}, 2);
 }
 
 TEST(ProgramStatements, Warnings) {

@@ -46,6 +46,7 @@ void DefineLong(const std::string& name, uint32_t address) {
 // (access bank 0..127, banks of 256).
 void UseDevice(int core, int pages = 1) {
   ResetCompilation();
+  CompilerFiles = CompilerFilesRecord{};
   PassNumber = 4;
   DeviceInfo.Core = core;
   DeviceInfo.PageCount = pages;
@@ -221,6 +222,11 @@ TEST(Transfers, BitTransfers) {
         "\tBsf TRISB,1", "\tMov@fw TRISB", "\tTris PORTB"}},
       {"Z read before W changes", 14, 1, 1, [] { LoadBitToW("STATUS", 2); },
        {"\tBtfsc STATUS,2", "\tMovlw 1", "\tBtfss STATUS,2", "\tClrw"}},
+      {"Z on the 16-bit core, whose Clrw also sets Z", 18, 1, 1, [] { LoadBitToW("STATUS", 2); },
+       {"\tBtfsc STATUS,2", "\tMovlw 1", "\tBtfss STATUS,2", "\tClrw"}},
+      {"12-bit: a bit into a whole TRIS shadow loads the register", 12, 1, 1,
+       [] { MoveBitToByte("AV", 0, "TRISB"); },
+       {"\tClrw", "\tBtfsc AV,0", "\tMovlw 1", "\tMov@wf TRISB", "\tTris PORTB"}},
       {"other STATUS bits take the general form", 14, 1, 1, [] { LoadBitToW("STATUS", 0); },
        {"\tClrw", "\tBtfsc STATUS,0", "\tMovlw 1"}},
       {"bit to bit in one bank", 14, 1, 0, [] { MoveBitToBit("VARX", 1, "VARY", 2); },

@@ -1,0 +1,44 @@
+#include "compile_report.h"
+
+#include <QFileInfo>
+
+#include "platform/text_file.h"
+
+CompileReport ParseCompileReport(const QStringList& lines) {
+  CompileReport r;
+  const QString line0 = lines.isEmpty() ? QString() : lines[0];
+  r.messages = lines.mid(1);
+  if (line0 == QLatin1String("ERROR")) {
+    r.kind = CompileReport::Kind::kCompileErrors;
+  } else if (line0 == QLatin1String("ASSEMBLER ERRORS")) {
+    r.kind = CompileReport::Kind::kAssemblerErrors;
+  } else if (line0.startsWith('1') || line0.startsWith('R')) {
+    r.kind = CompileReport::Kind::kSuccess;
+    const QStringList fields = line0.split(',');
+    r.device = fields.value(0);
+    r.codeUsed = fields.value(1);
+    r.ramUsed = fields.value(2);
+  } else {
+    r.kind = CompileReport::Kind::kOther;
+  }
+  return r;
+}
+
+CompileReport ReadCompileReportFile(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return CompileReport{};
+  auto lines = platform::ReadTextLines(path.toStdString());
+  if (!lines) return CompileReport{};
+  QStringList list;
+  for (const std::string& l : *lines) list.append(QString::fromLatin1(l));
+  return ParseCompileReport(list);
+}
+
+QString DevicePanelText(const CompileReport& r) {
+  return r.kind == CompileReport::Kind::kSuccess ? QStringLiteral("DEVICE ") + r.device : QString();
+}
+QString CodePanelText(const CompileReport& r) {
+  return r.kind == CompileReport::Kind::kSuccess ? QStringLiteral("CODE ") + r.codeUsed : QString();
+}
+QString RamPanelText(const CompileReport& r) {
+  return r.kind == CompileReport::Kind::kSuccess ? QStringLiteral("RAM ") + r.ramUsed : QString();
+}

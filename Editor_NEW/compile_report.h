@@ -1,0 +1,32 @@
+#pragma once
+// Reading the compile report file (.TWE) that the compiler leaves beside the
+// source: line 0 says how the build went, the lines after it are the
+// messages.
+#include <QString>
+#include <QStringList>
+
+struct CompileReport {
+  enum class Kind {
+    kMissing,          // no report file
+    kSuccess,          // line 0: device, code size, RAM, each followed by ','
+    kCompileErrors,    // line 0: "ERROR"
+    kAssemblerErrors,  // line 0: "ASSEMBLER ERRORS"
+    kOther,            // anything else on line 0
+  };
+  Kind kind = Kind::kMissing;
+  QString device;
+  QString codeUsed;
+  QString ramUsed;
+  QStringList messages;  // lines 1 to the end
+
+  bool IsFailure() const { return kind == Kind::kCompileErrors || kind == Kind::kAssemblerErrors; }
+};
+
+CompileReport ParseCompileReport(const QStringList& lines);
+CompileReport ReadCompileReportFile(const QString& path);
+
+// The status panel texts of a report ("DEVICE 1QB02", "CODE 42", "RAM 7"),
+// empty unless the build succeeded.
+QString DevicePanelText(const CompileReport& r);
+QString CodePanelText(const CompileReport& r);
+QString RamPanelText(const CompileReport& r);

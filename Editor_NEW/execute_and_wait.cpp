@@ -1,0 +1,41 @@
+#include "execute_and_wait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args) {
+  ExecuteResult result;
+  std::vector<std::string> argv;
+  for (const QString& a : args) argv.push_back(a.toStdString());
+
+  auto child = std::make_unique<platform::ChildProcess>();
+  if (!child->Start(program.toStdString(), argv)) return result;
+  result.started = true;
+
+  if (!child->Poll()) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (child->Poll()) loop.quit();
+    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
+                     &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+  }
+  if (child->Poll()) {
+    result.exited = child->Result().exited;
+    result.exitCode = child->Result().exit_code;
+  }
+  // A child still running while the editor quits is reaped in the background.
+  return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// One open document of the editor. The editor has one editor control; each
+// document owns a text store (text, undo history, bookmarks, marks) and the
+// view state it had when it left the control. Switching tabs exchanges the
+// stores between the control and the documents instead of copying text.
+#include <Qsci/qscidocument.h>
+
+#include <QFont>
+#include <QString>
+
+class QsciScintilla;
+class TParserRepository;
+
+inline const QString kUntitledName = QStringLiteral("No_name.bas");
+
+class TFileObject {
+ public:
+  TFileObject();
+
+  QsciDocument store;           // the document's text while it is not shown
+  int selAnchor = 0;
+  int selCaret = 0;
+  int topLine = 0;              // first visible line, counted from 1 (0: none yet)
+  QString language;             // the highlighter's language name
+  QString fileName = kUntitledName;
+  bool modifiedWhenStored = false;  // the modified state when it left the control
+  QString fontName = QStringLiteral("Courier New");
+  int fontSize = 10;
+  bool wordWrap = false;
+  bool showAll = false;         // carries Show all marks
+  int clientWidth = 0;
+
+  bool IsUntitled() const { return fileName == kUntitledName; }
+};
+
+// Takes the control's state into the document and gives the control the
+// document's (spare) store.
+void StoreState(TFileObject& doc, QsciScintilla& control);
+// Gives the document's state and store to the control.
+void RestoreState(TFileObject& doc, QsciScintilla& control, const TParserRepository* parsers);
+// Loads a file into the control as a new document; false when it cannot be
+// read (the control is left empty).
+bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
+                  const TParserRepository* parsers);
+void NewDocument(TFileObject& doc, QsciScintilla& control);
+// Writes the control's text to the path; on success the document takes the
+// path as its name and the save point moves. False when it cannot be written.
+bool SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path);
+
+// The modified test for the shown document and for one that is not shown.
+bool IsModified(const TFileObject& doc, const QsciScintilla& control);
+bool IsStoreModified(const TFileObject& doc);
+
+// Makes the backup copy of a file: its current contents to the same path
+// with the extension ".BAK" (a name without extension gains ".BAK"). False
+// when it cannot be made (nothing to copy is not a failure).
+bool MakeBackupCopy(const QString& path);
+QString BackupPathFor(const QString& path);
+
+// Whether two paths name the same file (a path in another form, "a/../b",
+// a link, names the same file as its plain form).
+bool SameFile(const QString& a, const QString& b);

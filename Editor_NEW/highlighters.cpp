@@ -1,0 +1,204 @@
+#include "highlighters.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QColor>
+#include <QFont>
+#include <QFontDatabase>
+#include <QSettings>
+
+#include <algorithm>
+
+#include "keyword_lists.h"
+
+namespace {
+
+bool IsWordStart(QChar c) { return c.isLetter() || c == '_'; }
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '#' || c == '@'; }
+
+int NumberLength(const QString& line, int i) {
+  auto isHex = [](QChar c) { return c.isDigit() || QString("abcdefABCDEF").contains(c); };
+  int j = i;
+  if (line[j] == '$') {
+    ++j;
+    while (j < line.size() && isHex(line[j])) ++j;
+  } else if (line[j] == '%') {
+    ++j;
+    while (j < line.size() && (line[j] == '0' || line[j] == '1')) ++j;
+  } else if (line[j] == '0' && j + 1 < line.size() && (line[j + 1] == 'x' || line[j + 1] == 'X')) {
+    j += 2;
+    while (j < line.size() && isHex(line[j])) ++j;
+  } else {
+    while (j < line.size() && (line[j].isDigit() || isHex(line[j]))) ++j;
+    if (j < line.size() && (line[j] == 'h' || line[j] == 'H')) ++j;
+  }
+  return j - i;
+}
+
+}  // namespace
+
+QFont EditorFont(int pixelSize) {
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // The editor control sizes its styles in points: 16 pixels at 96 dpi are 12 points.
+  font.setPointSize(std::max(6, pixelSize * 3 / 4));
+  return font;
+}
+
+TSyntaxLexer::TSyntaxLexer(Language language, QObject* parent)
+    : QsciLexerCustom(parent), lang_(language) {}
+
+const char* TSyntaxLexer::language() const {
+  return lang_ == Language::kBasic ? "TARNWICK" : "ASSEMBLER";
+}
+
+QString TSyntaxLexer::description(int style) const {
+  switch (style) {
+    case kDefault: return QStringLiteral("Default");
+    case kComment: return QStringLiteral("Comment");
+    case kStatement: return lang_ == Language::kBasic ? QStringLiteral("Statement") : QStringLiteral("Instruction");
+    case kFunction: return QStringLiteral("Function");
+    case kNumber: return QStringLiteral("Number");
+    case kString: return QStringLiteral("String");
+    case kDirective: return QStringLiteral("Directive");
+    case kLabel: return QStringLiteral("Label");
+    default: return QString();
+  }
+}
+
+const char* TSyntaxLexer::wordCharacters() const {
+  return "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_#@";
+}
+
+QColor TSyntaxLexer::defaultColor(int style) const {
+  switch (style) {
+    case kComment: return QColor(0x00, 0x80, 0x00);
+    case kStatement: return QColor(0x00, 0x00, 0xA0);
+    case kFunction: return QColor(0x80, 0x00, 0x80);
+    case kNumber: return QColor(0xC0, 0x00, 0x00);
+    case kString: return QColor(0x80, 0x40, 0x00);
+    case kDirective: return QColor(0x00, 0x60, 0x80);
+    case kLabel: return QColor(0x60, 0x60, 0x00);
+    default: return QColor(Qt::black);
+  }
+}
+
+QColor TSyntaxLexer::defaultPaper(int) const { return QColor(Qt::white); }
+
+QFont TSyntaxLexer::defaultFont(int style) const {
+  QFont font = EditorFont(16);
+  if (style == kStatement || style == kDirective) font.setBold(true);
+  if (style == kComment) font.setItalic(true);
+  return font;
+}
+
+TSyntaxLexer::Style TSyntaxLexer::WordStyle(const QString& word) const {
+  const QString w = word.toUpper();
+  if (lang_ == Language::kBasic) {
+    if (BasicStatementWords().contains(w)) return kStatement;
+    if (BasicFunctionWords().contains(w)) return kFunction;
+    return kDefault;
+  }
+  if (AssemblerMnemonics().contains(w)) return kStatement;
+  if (AssemblerDirectives().contains(w)) return kDirective;
+  return kDefault;
+}
+
+QList<TSyntaxLexer::Style> TSyntaxLexer::StyleLine(const QString& line) const {
+  QList<Style> styles(line.size(), kDefault);
+  auto fill = [&](int from, int to, Style s) {
+    for (int k = from; k < to && k < styles.size(); ++k) styles[k] = s;
+  };
+  const bool basic = lang_ == Language::kBasic;
+  int i = 0;
+  bool firstWord = true;
+  while (i < line.size()) {
+    QChar c = line[i];
+    if (c == ';' || (basic && c == '\'')) {
+      fill(i, line.size(), kComment);
+      break;
+    }
+    if (c == '"') {
+      int j = line.indexOf('"', i + 1);
+      j = j < 0 ? line.size() : j + 1;
+      fill(i, j, kString);
+      i = j;
+      firstWord = false;
+      continue;
+    }
+    if (c.isDigit() || ((c == '$' || c == '%') && i + 1 < line.size() && line[i + 1].isLetterOrNumber())) {
+      int n = NumberLength(line, i);
+      int j = i + n;
+      // A name that starts with a digit (a device name such as 1QB02) is no number.
+      bool name = c.isDigit() && j < line.size() && IsWordChar(line[j]);
+      while (name && j < line.size() && IsWordChar(line[j])) ++j;
+      fill(i, j, name ? kDefault : kNumber);
+      i = j;
+      firstWord = false;
+      continue;
+    }
+    if (IsWordStart(c)) {
+      int j = i;
+      while (j < line.size() && IsWordChar(line[j])) ++j;
+      const QString word = line.mid(i, j - i);
+      if (basic && word.compare(QLatin1String("REM"), Qt::CaseInsensitive) == 0) {
+        fill(i, line.size(), kComment);
+        break;
+      }
+      Style s = WordStyle(word);
+      bool label = firstWord && s == kDefault &&
+                   ((basic && j < line.size() && line[j] == ':') || (!basic && i == 0));
+      fill(i, j, label ? kLabel : s);
+      i = j;
+      firstWord = false;
+      continue;
+    }
+    ++i;
+  }
+  return styles;
+}
+
+void TSyntaxLexer::styleText(int start, int end) {
+  QsciScintilla* ed = editor();
+  if (!ed) return;
+  int line = 0, index = 0;
+  ed->lineIndexFromPosition(start, &line, &index);
+  int endLine = 0;
+  ed->lineIndexFromPosition(end, &endLine, &index);
+  for (int l = line; l <= endLine && l < ed->lines(); ++l) {
+    const int lineStart = ed->positionFromLineIndex(l, 0);
+    QString text = ed->text(l);
+    const int bytes = ed->lineLength(l);
+    while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
+    const QList<Style> styles = StyleLine(text);
+    startStyling(lineStart);
+    for (Style s : styles) setStyling(1, s);
+    const int rest = bytes - static_cast<int>(styles.size());
+    if (rest > 0) setStyling(rest, kDefault);
+  }
+}
+
+TParserRepository::TParserRepository() {
+  parsers_.append(new TSyntaxLexer(TSyntaxLexer::Language::kBasic));
+}
+
+TParserRepository::~TParserRepository() { qDeleteAll(parsers_); }
+
+TSyntaxLexer* TParserRepository::FindParser(const QString& language) const {
+  for (TSyntaxLexer* p : parsers_) {
+    if (QString::fromLatin1(p->language()).compare(language, Qt::CaseInsensitive) == 0) return p;
+  }
+  return nullptr;
+}
+
+void TParserRepository::SaveParsersToRegistry() const {
+  QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
+  for (TSyntaxLexer* p : parsers_) p->writeSettings(settings, "/TARNWICK_VANE");
+}
+
+void TParserRepository::LoadParsersFromRegistry() {
+  QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
+  for (TSyntaxLexer* p : parsers_) p->readSettings(settings, "/TARNWICK_VANE");
+}

@@ -1,0 +1,60 @@
+// TWV_Editor: the kit's integrated editor.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "kit_paths.h"
+#include "main_form.h"
+#include "platform/file_lookup.h"
+#include "platform/message_box.h"
+#include "single_instance.h"
+
+int main(int argc, char** argv) {
+  // The editor is a window program: without a display it says so and ends
+  // instead of waiting for nobody.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr, "TWV_Editor: no display to show the editor on\n");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TWV_Editor"));
+  QApplication::setOrganizationName(QStringLiteral("TARNWICK_VANE"));
+  QApplication::setApplicationDisplayName(QStringLiteral("TARNWICK Vane Editor"));
+
+  const QStringList args = QApplication::arguments();
+  const QString file = args.size() > 1 ? QFileInfo(args[1]).absoluteFilePath() : QString();
+
+  TOneInstance guard(QStringLiteral("TARNWICKVANEINSTANCE"));
+  if (guard.SignalFirstInstance(file)) return 0;
+
+  const KitPaths paths = ResolveKitPaths(QString::fromStdString(platform::ProgramDir().string()));
+  if (paths.settingsPath.isEmpty()) {
+    const QString text = QStringLiteral(
+        "Could not Find TWV.INI\nMake sure it is in the INC folder and is not Write Protected\n"
+        "The Compiler will now Close");
+    if (platform::HasDisplay()) {
+      QMessageBox::critical(nullptr, QStringLiteral("FATAL ERROR!"), text, QMessageBox::Ok | QMessageBox::Cancel);
+    } else {
+      std::fprintf(stderr, "FATAL ERROR! %s\n", qPrintable(text));
+    }
+    return 1;
+  }
+  SetCurrentKitPaths(paths);
+
+  TEditorMainForm window(paths);
+  window.SetCommandLineFile(file);
+  guard.BecomeFirstInstance([&window](const QString& handed) {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+    if (!handed.isEmpty()) window.OpenFile(handed);
+  });
+  window.show();
+  window.FormShow();
+  window.FormActivate();
+  return app.exec();
+}

@@ -1,0 +1,466 @@
+#include "main_form.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QUrl>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "device_loading.h"
+#include "highlighters.h"
+#include "output_windows.h"
+#include "prompter.h"
+#include "search_dialogs.h"
+#include "settings_file.h"
+#include "small_windows.h"
+
+namespace {
+
+const int kPanelWidths[6] = {89, 96, 100, 90, 60, 50};
+const char* const kMainCaption = "TARNWICK VANE Compiler";
+
+}  // namespace
+
+TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
+    : paths_(paths), prompter_(prompter) {
+  if (!prompter_) {
+    ownPrompter_ = std::make_unique<QtPrompter>(this);
+    prompter_ = ownPrompter_.get();
+  }
+  setWindowTitle(QString::fromLatin1(kMainCaption));
+  resize(784, 555);
+  parsers_ = std::make_unique<TParserRepository>();
+
+  editArea_ = new QWidget(this);
+  auto* layout = new QVBoxLayout(editArea_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  tabs_ = new QTabBar(editArea_);
+  tabs_->setExpanding(false);
+  tabs_->setDocumentMode(true);
+  tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(tabs_);
+  editor_ = new QsciScintilla(editArea_);
+  layout->addWidget(editor_);
+  setCentralWidget(editArea_);
+  ApplyEditorSettings();
+
+  BuildMenus();
+  BuildToolBar();
+  BuildStatusBar();
+
+  infoTimer_.setInterval(2000);
+  infoTimer_.setSingleShot(false);
+  connect(&infoTimer_, &QTimer::timeout, this, [this] {
+    SetPanel(5, savedModeText_);
+    infoTimer_.stop();
+    SyntaxMemo1Change();
+  });
+
+  connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this] { SyntaxMemo1Change(); });
+  connect(editor_, &QsciScintilla::selectionChanged, this, [this] { SyntaxMemo1Change(); });
+  connect(editor_, &QsciScintilla::modificationChanged, this, [this] { SyntaxMemo1Change(); });
+  connect(editor_, &QsciScintilla::textChanged, this, [this] {
+    if (showAllActive_) ClearShowAllMarks();
+    SyntaxMemo1Change();
+  });
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { OpenFilesTabChange(i); });
+
+  // The tool windows and dialogs, created once for the editor's whole run.
+  findDlg_ = nullptr;
+  asmList_ = new TASMList(this);
+  asmList_->prompter = prompter_;
+  asmList_->asmFileName = [this] { return asmFileName_; };
+  asmList_->onClosed = [this] { SetWindowChecked(showAsm_, false); };
+  hexList_ = new THEXList(this);
+  hexList_->onClosed = [this] { SetWindowChecked(showHex_, false); };
+  report_ = new TReport(this);
+  report_->onClosed = [this] { SetWindowChecked(showReport_, false); };
+  dataList_ = new TDATAList(this);
+  dataList_->onClosed = [this] { SetWindowChecked(showData_, false); };
+  about_ = new TAboutForm(this);
+  ascii_ = new TASCII(this);
+
+  // The first document: untitled, closed again when the window is first shown.
+  auto first = std::make_unique<TFileObject>();
+  current_ = first.get();
+  AddTab(std::move(first), kUntitledName);
+  StoreState(*current_, *editor_);
+  RestoreState(*current_, *editor_, parsers_.get());
+
+  history_ = std::make_unique<TEdPersistent>(paths_.historyPath);
+  history_->SetFindText(QString());
+  history_->SetFindOptions(0);
+  findDlg_ = new TEdFindDlg(this, editor_, history_.get(), prompter_);
+  replDlg_ = new TEdReplDlg(this, editor_, history_.get(), prompter_);
+  gotoDlg_ = new TGotoLineDialog(this, prompter_);
+  BuildReopenMenu();
+
+  editor_->setAcceptDrops(false);
+  setAcceptDrops(true);
+}
+
+TEditorMainForm::~TEditorMainForm() {
+  // The control must not keep a document owned by a tab being destroyed.
+  docs_.clear();
+}
+
+void TEditorMainForm::ApplyEditorSettings() {
+  editor_->setUtf8(false);
+  editor_->setFont(EditorFont(16));
+  editor_->setMarginType(0, QsciScintilla::NumberMargin);
+  editor_->setMarginLineNumbers(0, true);
+  editor_->setMarginsFont(EditorFont(13));
+  editor_->setMarginWidth(0, QStringLiteral("000000"));
+  editor_->setMarginType(1, QsciScintilla::SymbolMargin);
+  editor_->setMarginWidth(1, 14);
+  editor_->setMarginMarkerMask(1, 0x3FF);  // bookmarks 0..9
+  for (int n = 0; n < 10; ++n) editor_->markerDefine(QsciScintilla::Circle, n);
+  editor_->setEdgeMode(QsciScintilla::EdgeLine);
+  editor_->setEdgeColumn(80);
+  editor_->setTabWidth(4);
+  editor_->setIndentationsUseTabs(true);
+  editor_->setIndentationWidth(1);
+  editor_->setAutoIndent(true);
+  editor_->setEolMode(QsciScintilla::EolWindows);
+  editor_->setSelectionBackgroundColor(QColor(0x00, 0x80, 0x80));
+  editor_->setSelectionForegroundColor(Qt::white);
+  editor_->indicatorDefine(QsciScintilla::FullBoxIndicator, 8);
+  editor_->setIndicatorForegroundColor(QColor(0, 0, 0, 160), 8);
+  editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+int TEditorMainForm::TabCount() const { return tabs_->count(); }
+
+bool TEditorMainForm::EditAreaVisible() const { return !editArea_->isHidden(); }
+
+QString TEditorMainForm::StatusPanel(int i) const { return panels_.value(i) ? panels_[i]->text() : QString(); }
+
+void TEditorMainForm::SetPanel(int i, const QString& text) {
+  if (panels_.value(i)) panels_[i]->setText(text);
+}
+
+void TEditorMainForm::BuildStatusBar() {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  font.setBold(true);
+  statusBar()->setSizeGripEnabled(false);
+  for (int i = 0; i < 6; ++i) {
+    auto* label = new QLabel(statusBar());
+    label->setFont(font);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(i == 5 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+    if (i < 5) label->setFixedWidth(kPanelWidths[i]);
+    else label->setMinimumWidth(kPanelWidths[i]);
+    statusBar()->addWidget(label, i == 5 ? 1 : 0);
+    panels_.append(label);
+  }
+}
+
+namespace {
+
+QAction* AddItem(QMenu* menu, const QString& text, QObject* ctx, std::function<void()> fn,
+                 const QKeySequence& key = QKeySequence()) {
+  QAction* a = menu->addAction(text);
+  if (!key.isEmpty()) a->setShortcut(key);
+  QObject::connect(a, &QAction::triggered, ctx, [fn] { fn(); });
+  return a;
+}
+
+}  // namespace
+
+void TEditorMainForm::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  AddItem(file, QStringLiteral("&New"), this, [this] { NewButtonClick(); });
+  AddItem(file, QStringLiteral("&Open..."), this, [this] { OpenButtonClick(); }, QKeySequence("Ctrl+O"));
+  reopenMenu_ = file->addMenu(QStringLiteral("&Re-open..."));
+  reopenItem_ = reopenMenu_->menuAction();
+  reopenItem_->setVisible(false);
+  reopenItem_->setEnabled(false);
+  saveAction_ = AddItem(file, QStringLiteral("&Save"), this, [this] { SaveButtonClick(); }, QKeySequence("Ctrl+S"));
+  documentActions_ << saveAction_
+                   << AddItem(file, QStringLiteral("Save &As..."), this, [this] { SaveAs1Click(); }, QKeySequence("Ctrl+Alt+S"))
+                   << AddItem(file, QStringLiteral("Save &All"), this, [this] { SaveAll1Click(); })
+                   << AddItem(file, QStringLiteral("&Close"), this, [this] { Close1Click(); })
+                   << AddItem(file, QStringLiteral("Close Al&l"), this, [this] { CloseAll1Click(); });
+  documentActions_ << file->addSeparator();
+  // "&Print" is a menu entry without a command.
+  documentActions_ << file->addAction(QStringLiteral("&Print"))
+                   << AddItem(file, QStringLiteral("Print Se&tup..."), this,
+                              [this] { ShowStatusHint(QStringLiteral("Printing is not available")); })
+                   << AddItem(file, QStringLiteral("Print Pre&view..."), this,
+                              [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+  documentActions_ << file->addSeparator();
+  AddItem(file, QStringLiteral("E&xit"), this, [this] { close(); });
+
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  documentMenus_ << edit;
+  undoAction_ = AddItem(edit, QStringLiteral("&Undo"), this, [this] { editor_->undo(); });
+  redoAction_ = AddItem(edit, QStringLiteral("&Redo"), this, [this] { editor_->redo(); });
+  edit->addSeparator();
+  cutAction_ = AddItem(edit, QStringLiteral("Cu&t"), this, [this] { editor_->cut(); });
+  copyAction_ = AddItem(edit, QStringLiteral("&Copy"), this, [this] { editor_->copy(); });
+  pasteAction_ = AddItem(edit, QStringLiteral("&Paste"), this, [this] { editor_->paste(); });
+  deleteAction_ = AddItem(edit, QStringLiteral("&Delete"), this, [this] { Delete1Click(); });
+  AddItem(edit, QStringLiteral("Select &All"), this, [this] { editor_->selectAll(); }, QKeySequence("Ctrl+A"));
+  edit->addSeparator();
+  AddItem(edit, QStringLiteral("Upper"), this, [this] { Upper1Click(); }, QKeySequence("Ctrl+F5"));
+  AddItem(edit, QStringLiteral("Lower"), this, [this] { Lower1Click(); }, QKeySequence("Shift+F5"));
+  AddItem(edit, QStringLiteral("Capitalise"), this, [this] { Capitalise1Click(); }, QKeySequence("F5"));
+  connect(edit, &QMenu::aboutToShow, this, [this] {
+    SyntaxMemo1Change();
+    deleteAction_->setEnabled(editor_->hasSelectedText());
+  });
+
+  QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
+  documentMenus_ << search;
+  AddItem(search, QStringLiteral("&Find..."), this, [this] { Find1Click(); }, QKeySequence("Ctrl+F"));
+  AddItem(search, QStringLiteral("&Replace..."), this, [this] { Replace1Click(); }, QKeySequence("Ctrl+R"));
+  searchAgain_ = AddItem(search, QStringLiteral("&Search Again"), this, [this] { Searchagain1Click(); }, QKeySequence("F3"));
+  AddItem(search, QStringLiteral("Show &all"), this, [this] { Showall1Click(); });
+  AddItem(search, QStringLiteral("&Goto line number"), this, [this] { Gotolinenumber1Click(); }, QKeySequence("Alt+G"));
+
+  QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+  documentMenus_ << options;
+  // The editor control has no properties dialog of its own here.
+  AddItem(options, QStringLiteral("&Properties..."), this,
+          [this] { ShowStatusHint(QStringLiteral("Use Font... and Line number font...")); });
+  AddItem(options, QStringLiteral("&Font..."), this, [this] {
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, editor_->font(), this);
+    if (ok) {
+      editor_->setFont(f);
+      if (auto* lexer = editor_->lexer()) lexer->setFont(f);
+    }
+  });
+  AddItem(options, QStringLiteral("&Line number font..."), this, [this] {
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, editor_->font(), this);
+    if (ok) editor_->setMarginsFont(f);
+  });
+  options->addSeparator();
+  QMenu* choose = options->addMenu(QStringLiteral("Choose Programmer..."));
+  quillProg_ = AddItem(choose, QStringLiteral("Quill"), this, [this] { QuillProgClick(); });
+  extProg_ = AddItem(choose, extProgName_, this, [this] { ExtProgClick(); });
+  quillProg_->setCheckable(true);
+  extProg_->setCheckable(true);
+  quillProg_->setChecked(true);
+  AddItem(options, QStringLiteral("Programmer Path"), this, [this] { ProgrammerPathClick(); })
+      ->setStatusTip(QStringLiteral("Choose an External Programmer"));
+  AddItem(options, QStringLiteral("QUILL Path"), this, [this] { QUILL_DirectoryClick(); });
+  options->addSeparator();
+  AddItem(options, QStringLiteral("Download"), this, [this] { DownloadButtonClick(); }, QKeySequence("F11"));
+  AddItem(options, QStringLiteral("Compile"), this, [this] { CompileButtonClick(); }, QKeySequence("F9"));
+  AddItem(options, QStringLiteral("Program"), this, [this] { ProgramButtonClick(); }, QKeySequence("F10"));
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  documentMenus_ << view;
+  showReport_ = AddItem(view, QStringLiteral("REPORT Window"), this, [this] { showReportClick(); }, QKeySequence("F1"));
+  showAsm_ = AddItem(view, QStringLiteral("ASSEMBLER Data"), this, [this] { ASMButtonClick(); }, QKeySequence("F2"));
+  showHex_ = AddItem(view, QStringLiteral("PROGRAM Data"), this, [this] { showHEXClick(); }, QKeySequence("F4"));
+  showData_ = AddItem(view, QStringLiteral("EEPROM Data"), this, [this] { showDATAClick(); }, QKeySequence("F6"));
+  for (QAction* a : {showReport_, showAsm_, showHex_, showData_}) a->setCheckable(true);
+  view->addSeparator();
+  AddItem(view, QStringLiteral("Serial Terminal"), this, [this] { StartKitTool(this, QStringLiteral("TERMINAL")); });
+  AddItem(view, QStringLiteral("Calculator"), this, [this] { StartKitTool(this, QStringLiteral("CALCULATOR")); });
+  AddItem(view, QStringLiteral("ASCII Table"), this, [this] { ascii_->ShowTable(); });
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  AddItem(help, QStringLiteral("Help"), this, [this] { StartKitTool(this, QStringLiteral("HELP")); })
+      ->setStatusTip(QStringLiteral("Load the compiler's help file"));
+  AddItem(help, QStringLiteral("&About"), this, [this] { about_->exec(); });
+
+  // The editor's pop-up menu.
+  connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu;
+    AddItem(&menu, QStringLiteral("Close page"), this, [this] { Close1Click(); });
+    menu.addSeparator();
+    AddItem(&menu, QStringLiteral("Cut"), this, [this] { editor_->cut(); })->setEnabled(editor_->hasSelectedText());
+    AddItem(&menu, QStringLiteral("Copy"), this, [this] { editor_->copy(); })->setEnabled(editor_->hasSelectedText());
+    AddItem(&menu, QStringLiteral("Paste"), this, [this] { editor_->paste(); })
+        ->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    AddItem(&menu, QStringLiteral("Delete"), this, [this] { Delete1Click(); })->setEnabled(editor_->hasSelectedText());
+    AddItem(&menu, QStringLiteral("Select all"), this, [this] { editor_->selectAll(); });
+    menu.addSeparator();
+    QMenu* toggle = menu.addMenu(QStringLiteral("Toggle bookmark"));
+    QMenu* go = menu.addMenu(QStringLiteral("Goto bookmark"));
+    for (int n = 0; n < 10; ++n) {
+      AddItem(toggle, QStringLiteral("Bookmark &%1").arg(n), this, [this, n] { ToggleBookmark(n); });
+      AddItem(go, QStringLiteral("Bookmark &%1").arg(n), this, [this, n] { GotoBookmark(n); });
+    }
+    menu.addSeparator();
+    AddItem(&menu, QStringLiteral("Compile"), this, [this] { CompileButtonClick(); });
+    AddItem(&menu, QStringLiteral("Program JEX"), this, [this] { ProgramButtonClick(); });
+    AddItem(&menu, QStringLiteral("Serial Download Program"), this, [this] { DownloadButtonClick(); });
+    menu.exec(editor_->mapToGlobal(at));
+  });
+  connect(tabs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu;
+    AddItem(&menu, QStringLiteral("Close page"), this, [this] { Close1Click(); });
+    AddItem(&menu, QStringLiteral("Re-Open File"), this, [this] { ReOpenFileClick(); });
+    menu.exec(tabs_->mapToGlobal(at));
+  });
+  auto* closePage = new QAction(this);
+  closePage->setShortcut(QKeySequence("Ctrl+F4"));
+  connect(closePage, &QAction::triggered, this, [this] { Close1Click(); });
+  addAction(closePage);
+}
+
+void TEditorMainForm::BuildToolBar() {
+  QToolBar* bar = addToolBar(QStringLiteral("Toolpanel"));
+  bar->setMovable(false);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Sixteen buttons fit the window's fixed width.
+  bar->setStyleSheet(QStringLiteral("QToolButton { padding: 0px 1px; font-size: 8pt; }"));
+  auto button = [&](const QString& text, const QString& hint, std::function<void()> fn) {
+    QAction* a = bar->addAction(text);
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+    connect(a, &QAction::triggered, this, [fn] { fn(); });
+    return a;
+  };
+  button(QStringLiteral("New"), QStringLiteral("New file"), [this] { NewButtonClick(); });
+  button(QStringLiteral("Open"), QStringLiteral("Open file"), [this] { OpenButtonClick(); });
+  documentActions_ << button(QStringLiteral("Save"), QStringLiteral("Save file"), [this] { SaveButtonClick(); });
+  documentActions_ << button(QStringLiteral("Print"), QStringLiteral("Print current file"),
+                             [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+  documentActions_ << button(QStringLiteral("Preview"), QStringLiteral("Preview print of current file"),
+                             [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+  bar->addSeparator();
+  documentActions_ << bar->addAction(cutAction_->text().remove('&'), this, [this] { editor_->cut(); });
+  documentActions_ << bar->addAction(QStringLiteral("Copy"), this, [this] { editor_->copy(); });
+  documentActions_ << bar->addAction(QStringLiteral("Paste"), this, [this] { editor_->paste(); });
+  documentActions_ << bar->addAction(QStringLiteral("Undo"), this, [this] { editor_->undo(); });
+  documentActions_ << bar->addAction(QStringLiteral("Redo"), this, [this] { editor_->redo(); });
+  indentAction_ = bar->addAction(QStringLiteral("Indent"), this, [this] {
+    int l1, i1, l2, i2;
+    editor_->getSelection(&l1, &i1, &l2, &i2);
+    editor_->beginUndoAction();
+    for (int l = l1; l <= l2; ++l) editor_->indent(l);
+    editor_->endUndoAction();
+  });
+  undentAction_ = bar->addAction(QStringLiteral("Undent"), this, [this] {
+    int l1, i1, l2, i2;
+    editor_->getSelection(&l1, &i1, &l2, &i2);
+    editor_->beginUndoAction();
+    for (int l = l1; l <= l2; ++l) editor_->unindent(l);
+    editor_->endUndoAction();
+  });
+  documentActions_ << indentAction_ << undentAction_;
+  bar->addSeparator();
+  compileButton_ = button(QStringLiteral("Compile"), QStringLiteral("Compile the BASIC Program"), [this] { CompileButtonClick(); });
+  programButton_ = button(QStringLiteral("Program"), QStringLiteral("Program JEX device"), [this] { ProgramButtonClick(); });
+  downloadButton_ = button(QStringLiteral("Download"), QStringLiteral("Serial Download Program"), [this] { DownloadButtonClick(); });
+  asmButton_ = button(QStringLiteral("ASM"), QStringLiteral("Display compiled code"), [this] { ASMButtonClick(); });
+  documentActions_ << compileButton_ << programButton_ << downloadButton_ << asmButton_;
+}
+
+void TEditorMainForm::SetDocumentState(bool open) {
+  editArea_->setVisible(open);
+  for (QAction* a : documentActions_) a->setVisible(open);
+  for (QMenu* m : documentMenus_) m->menuAction()->setVisible(open);
+  if (!open) {
+    for (TToolWindow* w : std::initializer_list<TToolWindow*>{asmList_, hexList_, dataList_, report_}) w->HideWindow();
+    for (QAction* a : {showAsm_, showHex_, showData_, showReport_}) a->setChecked(false);
+    setWindowTitle(QString::fromLatin1(kMainCaption));
+  }
+}
+
+void TEditorMainForm::SyntaxMemo1Change() {
+  SettingsFile ini(paths_.settingsPath);
+  extProgName_ = ini.ReadString("EXT_PROG", "NAME", QStringLiteral("Undefined"));
+  extProg_->setText(extProgName_);
+  const QString type = ini.ReadString("PROGRAMMER", "TYPE", QStringLiteral("Quill"));
+  if (type == QLatin1String("QUILL")) {
+    quillProg_->setChecked(true);
+    extProg_->setChecked(false);
+  } else if (type == QLatin1String("OTHER")) {
+    quillProg_->setChecked(false);
+    extProg_->setChecked(true);
+  }
+  if (tabs_->count() == 0) {
+    SetDocumentState(false);
+    return;
+  }
+  SetDocumentState(true);
+  saveAction_->setEnabled(true);
+  searchAgain_->setEnabled(history_ && !history_->FindText().isEmpty());
+  int line = 0, col = 0;
+  editor_->getCursorPosition(&line, &col);
+  SetPanel(0, QString::asprintf("%6d:%4d", line + 1, col + 1));
+  SetPanel(1, current_ && IsModified(*current_, *editor_) ? QStringLiteral("Modified") : QString());
+  undoAction_->setEnabled(editor_->isUndoAvailable());
+  redoAction_->setEnabled(editor_->isRedoAvailable());
+  pasteAction_->setEnabled(!QApplication::clipboard()->text().isEmpty() && !editor_->isReadOnly());
+  const bool selected = editor_->hasSelectedText();
+  cutAction_->setEnabled(selected);
+  copyAction_->setEnabled(selected);
+  indentAction_->setEnabled(selected);
+  undentAction_->setEnabled(selected);
+  if (!infoTimer_.isActive()) {
+    const bool overwrite = editor_->overwriteMode();
+    SetPanel(5, editor_->isReadOnly() ? QStringLiteral(" Read only")
+                                      : overwrite ? QStringLiteral(" Overwrite") : QStringLiteral(" Insert"));
+  }
+  if (current_) setWindowTitle(current_->fileName);
+}
+
+void TEditorMainForm::ShowStatusHint(const QString& text) {
+  if (infoTimer_.isActive()) infoTimer_.stop();
+  else savedModeText_ = StatusPanel(5);
+  SetPanel(5, QStringLiteral("  ") + text);
+  infoTimer_.start();
+  repaint();
+}
+
+void TEditorMainForm::closeEvent(QCloseEvent* event) {
+  if (FormClose()) event->accept();
+  else event->ignore();
+}
+
+void TEditorMainForm::SetWindowChecked(QAction* action, bool checked) { action->setChecked(checked); }
+
+bool TEditorMainForm::WriteSetting(const char* section, const char* key, const QString& value) {
+  SettingsFile ini(paths_.settingsPath);
+  if (ini.WriteString(section, key, value)) return true;
+  prompter_->ShowError(QStringLiteral("Error"),
+                       QStringLiteral("Cannot write to the settings file \"%1\"").arg(paths_.settingsPath));
+  return false;
+}
+
+bool TEditorMainForm::event(QEvent* event) {
+  // Hints go to the last status panel for 2000 ms, not over the panels.
+  if (event->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!tip.isEmpty()) ShowStatusHint(tip.section('|', -1));
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TEditorMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TEditorMainForm::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.append(url.toLocalFile());
+  }
+  FilesDropped(paths);
+  event->acceptProposedAction();
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The editor's main window TEditorMainForm: tool bar, document tabs over one
+// editor control, status bar, and the command handlers of its menus.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include "file_object.h"
+#include "history_file.h"
+#include "kit_paths.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabBar;
+class QsciScintilla;
+class Prompter;
+class TParserRepository;
+class TEdFindDlg;
+class TEdReplDlg;
+class TGotoLineDialog;
+class TASMList;
+class THEXList;
+class TDATAList;
+class TReport;
+class TASCII;
+class TAboutForm;
+
+class TEditorMainForm : public QMainWindow {
+ public:
+  // prompter: the questions and messages (nullptr: real message boxes).
+  explicit TEditorMainForm(const KitPaths& paths, Prompter* prompter = nullptr);
+  ~TEditorMainForm() override;
+
+  // Start-up steps after the window is created: the first show closes the
+  // untitled start document; the first activation opens the command-line
+  // file or a new document.
+  void SetCommandLineFile(const QString& path) { commandLineFile_ = path; }
+  void FormShow();
+  void FormActivate();
+
+  // Documents.
+  void NewButtonClick();
+  void OpenButtonClick();
+  bool OpenFile(const QString& path);
+  void ReOpenFileClick();
+  void OpenFilesTabChange(int index);
+  bool SaveButtonClick();
+  bool SaveAs1Click();
+  bool SaveAll1Click();
+  bool Close1Click();
+  bool CloseAll1Click();
+  bool FormClose();  // false: the user cancelled, the window stays
+  void BuildReopenMenu();
+  void FilesDropped(const QStringList& paths);
+
+  // Build and output windows.
+  void CompileButtonClick();
+  void ReadCompileReport();
+  void RefreshViews();
+  void ASMButtonClick();
+  void showHEXClick();
+  void showDATAClick();
+  void showReportClick();
+
+  // Programmers, downloader and tools.
+  void ProgramButtonClick();
+  void DownloadButtonClick();
+  void QuillProgClick();
+  void ExtProgClick();
+  void ProgrammerPathClick();
+  void QUILL_DirectoryClick();
+
+  // Editing and search.
+  void Upper1Click();
+  void Lower1Click();
+  void Capitalise1Click();
+  void Delete1Click();
+  void ToggleBookmark(int n);
+  void GotoBookmark(int n);
+  void Find1Click();
+  void Replace1Click();
+  void Searchagain1Click();
+  void Showall1Click();
+  void Gotolinenumber1Click();
+  void ClearShowAllMarks();
+
+  // Refresh of buttons, menus, caption and status panels.
+  void SyntaxMemo1Change();
+  void ShowStatusHint(const QString& text);
+
+  // State, for the commands of other windows and for tests.
+  QsciScintilla* Editor() const { return editor_; }
+  QTabBar* Tabs() const { return tabs_; }
+  int TabCount() const;
+  TFileObject* CurrentFile() const { return current_; }
+  QString StatusPanel(int i) const;
+  const QString& DeviceName() const { return deviceName_; }
+  const QString& AsmFileName() const { return asmFileName_; }
+  const QString& HexFileName() const { return hexFileName_; }
+  const QStringList& RecentFiles() const { return recentFiles_; }
+  TEdPersistent* History() const { return history_.get(); }
+  TASMList* AsmWindow() const { return asmList_; }
+  THEXList* HexWindow() const { return hexList_; }
+  TDATAList* DataWindow() const { return dataList_; }
+  TReport* ReportWindow() const { return report_; }
+  QAction* ShowReportAction() const { return showReport_; }
+  TEdFindDlg* FindDialog() const { return findDlg_; }
+  TEdReplDlg* ReplaceDialog() const { return replDlg_; }
+  bool ShowAllActive() const { return showAllActive_; }
+  bool EditAreaVisible() const;
+  bool CompileRunning() const { return compileRunning_; }
+  QAction* QuillProgAction() const { return quillProg_; }
+  QAction* ExtProgAction() const { return extProg_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildStatusBar();
+  void SetDocumentState(bool open);
+  void ApplyEditorSettings();
+  void SwitchTo(int index);
+  int FindTab(const QString& path) const;
+  void AddTab(std::unique_ptr<TFileObject> doc, const QString& caption);
+  void SelectTab(int index);
+  void WriteWorkingFolder();
+  void AddToRecentFiles(const QString& path);
+  void SetPanel(int i, const QString& text);
+  QString DerivedFile(const QString& ext) const;
+  void LoadHexInto(bool programGrid);
+  void SetWindowChecked(QAction* action, bool checked);
+  bool WriteSetting(const char* section, const char* key, const QString& value);
+  void SetFileMenuVisible(bool open);
+
+  KitPaths paths_;
+  std::unique_ptr<Prompter> ownPrompter_;
+  Prompter* prompter_;
+  std::unique_ptr<TParserRepository> parsers_;
+  std::unique_ptr<TEdPersistent> history_;
+
+  QsciScintilla* editor_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QWidget* editArea_ = nullptr;
+  std::vector<std::unique_ptr<TFileObject>> docs_;  // one per tab, in tab order
+  TFileObject* current_ = nullptr;
+
+  QStringList recentFiles_;
+  QString workingFolder_;
+  QString commandLineFile_;
+  bool openedByDrop_ = false;
+  bool showAllActive_ = false;
+  bool firstActivation_ = true;
+  bool compileRunning_ = false;
+  QString deviceName_ = QStringLiteral("1QB02");
+  QString asmFileName_;
+  QString hexFileName_;
+  QString extProgName_ = QStringLiteral("Undefined");
+  QString savedModeText_;
+  QTimer infoTimer_;
+
+  QList<QLabel*> panels_;
+  QList<QAction*> documentActions_;  // visible only while documents are open
+  QList<QMenu*> documentMenus_;
+  QAction* saveAction_ = nullptr;
+  QAction* undoAction_ = nullptr;
+  QAction* redoAction_ = nullptr;
+  QAction* cutAction_ = nullptr;
+  QAction* copyAction_ = nullptr;
+  QAction* pasteAction_ = nullptr;
+  QAction* deleteAction_ = nullptr;
+  QAction* indentAction_ = nullptr;
+  QAction* undentAction_ = nullptr;
+  QAction* searchAgain_ = nullptr;
+  QAction* compileButton_ = nullptr;
+  QAction* programButton_ = nullptr;
+  QAction* downloadButton_ = nullptr;
+  QAction* asmButton_ = nullptr;
+  QAction* showAsm_ = nullptr;
+  QAction* showHex_ = nullptr;
+  QAction* showData_ = nullptr;
+  QAction* showReport_ = nullptr;
+  QAction* quillProg_ = nullptr;
+  QAction* extProg_ = nullptr;
+  QMenu* reopenMenu_ = nullptr;
+  QAction* reopenItem_ = nullptr;
+
+  TEdFindDlg* findDlg_ = nullptr;
+  TEdReplDlg* replDlg_ = nullptr;
+  TGotoLineDialog* gotoDlg_ = nullptr;
+  TASMList* asmList_ = nullptr;
+  THEXList* hexList_ = nullptr;
+  TDATAList* dataList_ = nullptr;
+  TReport* report_ = nullptr;
+  TASCII* ascii_ = nullptr;
+  TAboutForm* about_ = nullptr;
+};
+
+// The compiler's arguments for a source file: the path, "-m", "-q".
+QStringList CompilerArguments(const QString& sourcePath);

@@ -1,0 +1,341 @@
+// The document commands of the main window: new, open, tab switch, save
+// (with the .BAK copy), save as, save all, close, close all and exit.
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTabBar>
+
+#include "highlighters.h"
+#include "main_form.h"
+#include "prompter.h"
+#include "settings_file.h"
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral(
+    "TARNWICK files|*.bas;|INCLUDE files|*.inc;|ASM files|*.asm;|TWV files|*.twv;|All files|*.*");
+const QString kSaveFilter = QStringLiteral("TARNWICK files|*.bas;|INCLUDE files|*.inc;|All files|*.*");
+
+QString FolderOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()); }
+
+}  // namespace
+
+int TEditorMainForm::FindTab(const QString& path) const {
+  for (size_t i = 0; i < docs_.size(); ++i) {
+    if (!docs_[i]->IsUntitled() && SameFile(docs_[i]->fileName, path)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TEditorMainForm::AddTab(std::unique_ptr<TFileObject> doc, const QString& caption) {
+  QSignalBlocker block(tabs_);
+  docs_.push_back(std::move(doc));
+  tabs_->addTab(caption);
+}
+
+void TEditorMainForm::SelectTab(int index) {
+  QSignalBlocker block(tabs_);
+  tabs_->setCurrentIndex(index);
+}
+
+void TEditorMainForm::SwitchTo(int index) {
+  if (index < 0 || index >= static_cast<int>(docs_.size())) return;
+  if (current_) {
+    current_->showAll = showAllActive_;
+    StoreState(*current_, *editor_);
+  }
+  current_ = docs_[index].get();
+  RestoreState(*current_, *editor_, parsers_.get());
+  showAllActive_ = current_->showAll;
+  SelectTab(index);
+  editor_->setFocus();
+}
+
+void TEditorMainForm::OpenFilesTabChange(int index) {
+  if (index < 0 || index >= static_cast<int>(docs_.size()) || docs_[index].get() == current_) return;
+  SwitchTo(index);
+  setWindowTitle(current_->fileName);
+  SyntaxMemo1Change();
+  RefreshViews();
+}
+
+void TEditorMainForm::NewButtonClick() {
+  if (current_) {
+    current_->showAll = showAllActive_;
+    StoreState(*current_, *editor_);
+  }
+  auto doc = std::make_unique<TFileObject>();
+  current_ = doc.get();
+  NewDocument(*current_, *editor_);
+  current_->language = QStringLiteral("TARNWICK");
+  RestoreState(*current_, *editor_, parsers_.get());
+  showAllActive_ = false;
+  AddTab(std::move(doc), kUntitledName);
+  SelectTab(tabs_->count() - 1);
+  SyntaxMemo1Change();
+  editor_->setFocus();
+  RefreshViews();
+}
+
+void TEditorMainForm::OpenButtonClick() {
+  SettingsFile ini(paths_.settingsPath);
+  workingFolder_ = ini.ReadString("WORKING_DIRECTORY", "PATHNAME", workingFolder_);
+  const QString path = prompter_->GetOpenFileName(workingFolder_, kOpenFilter);
+  if (!path.isEmpty()) OpenFile(path);
+}
+
+bool TEditorMainForm::OpenFile(const QString& path) {
+  const QString full = QFileInfo(path).absoluteFilePath();
+  if (!QFileInfo(full).isFile()) {
+    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot Find or Open File\r\"%1\"").arg(path));
+    openedByDrop_ = false;
+    return false;
+  }
+  const int open = FindTab(full);
+  if (open >= 0) {
+    // A file is never open in two tabs: its tab comes to the front.
+    activateWindow();
+    SwitchTo(open);
+    SyntaxMemo1Change();
+    RefreshViews();
+    const auto answer = prompter_->AskYesNoCancel(
+        QStringLiteral("Confirm"), QStringLiteral("File \"%1\" is already open\rDo you wish to reload ?").arg(full));
+    if (answer != Prompter::Answer::kYes || !Close1Click()) {
+      openedByDrop_ = false;
+      return false;
+    }
+  }
+  if (current_ && !IsModified(*current_, *editor_) && current_->IsUntitled() && tabs_->currentIndex() <= 0) {
+    if (!Close1Click()) return false;
+  }
+  TFileObject* previous = current_;
+  if (current_) {
+    current_->showAll = showAllActive_;
+    StoreState(*current_, *editor_);
+  }
+  auto doc = std::make_unique<TFileObject>();
+  if (!LoadDocument(*doc, *editor_, full, parsers_.get())) {
+    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot open file %1").arg(full));
+    if (previous) RestoreState(*previous, *editor_, parsers_.get());
+    openedByDrop_ = false;
+    SyntaxMemo1Change();
+    return false;
+  }
+  current_ = doc.get();
+  RestoreState(*current_, *editor_, parsers_.get());
+  showAllActive_ = current_->showAll;
+  AddTab(std::move(doc), QFileInfo(full).fileName());
+  SelectTab(FindTab(full));
+  editArea_->show();
+  editor_->setFocus();
+  current_->showAll = false;
+  SyntaxMemo1Change();
+  workingFolder_ = FolderOf(full);
+  if (!openedByDrop_) WriteSetting("WORKING_DIRECTORY", "PATHNAME", workingFolder_);
+  openedByDrop_ = false;
+  RefreshViews();
+  return true;
+}
+
+void TEditorMainForm::ReOpenFileClick() {
+  if (current_ && !current_->IsUntitled()) OpenFile(current_->fileName);
+}
+
+void TEditorMainForm::FilesDropped(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  if (current_) editor_->setCursorPosition(0, 0);
+  if (!QFileInfo(paths.first()).isFile()) return;
+  openedByDrop_ = true;
+  OpenFile(paths.first());
+  activateWindow();
+  raise();
+}
+
+bool TEditorMainForm::SaveButtonClick() {
+  if (!current_) return false;
+  if (current_->IsUntitled() && !SaveAs1Click()) return false;
+  // The old contents are kept as the .BAK copy; a copy that cannot be made
+  // does not stop the save.
+  if (!MakeBackupCopy(current_->fileName)) {
+    ShowStatusHint(QStringLiteral("No backup copy: cannot write ") + BackupPathFor(current_->fileName));
+  }
+  if (!SaveDocument(*current_, *editor_, current_->fileName)) {
+    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"").arg(current_->fileName));
+    return false;
+  }
+  SyntaxMemo1Change();
+  return true;
+}
+
+bool TEditorMainForm::SaveAs1Click() {
+  if (!current_) return false;
+  WriteWorkingFolder();
+  const int index = tabs_->currentIndex();
+  const QString oldName = current_->fileName;
+  const QString folder = current_->IsUntitled() ? workingFolder_ : FolderOf(current_->fileName);
+  QString chosen = prompter_->GetSaveFileName(current_->fileName, folder, kSaveFilter);
+  if (chosen.isEmpty()) return false;
+  chosen = QFileInfo(chosen).absoluteFilePath();
+  if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".bas");
+  const int open = FindTab(chosen);
+  if (open >= 0 && docs_[open].get() != current_) {
+    prompter_->ShowWarning(QStringLiteral("Warning"),
+                           QStringLiteral("File \"%1\" is already open in another tab").arg(chosen));
+    SwitchTo(open);
+    SyntaxMemo1Change();
+    RefreshViews();
+    return false;
+  }
+  if (QFileInfo::exists(chosen) && !SameFile(chosen, oldName) &&
+      prompter_->AskYesNo(QStringLiteral("Confirm"),
+                          QStringLiteral("File \"%1\" already exists.\r\nDo you want to replace it?").arg(chosen)) !=
+          Prompter::Answer::kYes) {
+    return false;
+  }
+  if (!SaveDocument(*current_, *editor_, chosen)) {
+    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"").arg(chosen));
+    return false;
+  }
+  if (current_->fileName != oldName) {
+    tabs_->setTabText(index, QFileInfo(current_->fileName).fileName());
+    SelectTab(FindTab(current_->fileName));
+    SetPanel(1, QString());
+  }
+  SyntaxMemo1Change();
+  return true;
+}
+
+bool TEditorMainForm::SaveAll1Click() {
+  if (!current_) return true;
+  const int remembered = tabs_->currentIndex();
+  for (int i = 0; i < static_cast<int>(docs_.size()); ++i) {
+    SwitchTo(i);
+    if (IsModified(*current_, *editor_) || current_->IsUntitled()) {
+      if (!SaveButtonClick()) return false;
+    }
+  }
+  SwitchTo(remembered);
+  SyntaxMemo1Change();
+  return true;
+}
+
+void TEditorMainForm::AddToRecentFiles(const QString& path) {
+  if (path == kUntitledName) return;
+  for (const QString& f : recentFiles_) {
+    if (f.compare(path, Qt::CaseInsensitive) == 0) return;
+  }
+  recentFiles_.prepend(path);
+}
+
+bool TEditorMainForm::Close1Click() {
+  if (!current_) return true;
+  const int index = tabs_->currentIndex();
+  if (IsModified(*current_, *editor_)) {
+    const auto answer = prompter_->AskYesNoCancel(
+        QStringLiteral("Confirm"),
+        QStringLiteral("File \"%1\" has been modified\r\nSave changes ?").arg(current_->fileName));
+    if (answer == Prompter::Answer::kCancel) return false;
+    if (answer == Prompter::Answer::kYes && !SaveButtonClick()) return false;
+  }
+  AddToRecentFiles(current_->fileName);
+  history_->WriteRecentFiles(recentFiles_);
+  StoreState(*current_, *editor_);
+  current_ = nullptr;
+  {
+    QSignalBlocker block(tabs_);
+    docs_.erase(docs_.begin() + index);
+    tabs_->removeTab(index);
+  }
+  if (!docs_.empty()) {
+    const int next = index >= static_cast<int>(docs_.size()) ? static_cast<int>(docs_.size()) - 1 : index;
+    current_ = docs_[next].get();
+    RestoreState(*current_, *editor_, parsers_.get());
+    showAllActive_ = current_->showAll;
+    SelectTab(next);
+    editor_->setFocus();
+  } else {
+    showAllActive_ = false;
+  }
+  SyntaxMemo1Change();
+  RefreshViews();
+  BuildReopenMenu();
+  return true;
+}
+
+bool TEditorMainForm::CloseAll1Click() {
+  while (!docs_.empty()) {
+    if (!Close1Click()) return false;
+  }
+  return true;
+}
+
+bool TEditorMainForm::FormClose() {
+  if (!current_) return true;
+  current_->showAll = showAllActive_;
+  StoreState(*current_, *editor_);
+  current_ = nullptr;
+  while (!docs_.empty()) {
+    TFileObject* doc = docs_.front().get();
+    if (IsStoreModified(*doc)) {
+      current_ = doc;
+      RestoreState(*doc, *editor_, parsers_.get());
+      SelectTab(0);
+      const auto answer = prompter_->AskYesNoCancel(
+          QStringLiteral("Confirm"),
+          QStringLiteral("File \"%1\" has been modified\r\nSave changes ?").arg(doc->fileName));
+      if (answer == Prompter::Answer::kCancel) {
+        SyntaxMemo1Change();
+        return false;
+      }
+      if (answer == Prompter::Answer::kYes && !SaveButtonClick()) {
+        SyntaxMemo1Change();
+        return false;
+      }
+      StoreState(*doc, *editor_);
+      current_ = nullptr;
+    }
+    AddToRecentFiles(doc->fileName);
+    history_->WriteRecentFiles(recentFiles_);
+    QSignalBlocker block(tabs_);
+    docs_.erase(docs_.begin());
+    tabs_->removeTab(0);
+  }
+  parsers_->SaveParsersToRegistry();
+  return true;
+}
+
+void TEditorMainForm::BuildReopenMenu() {
+  reopenMenu_->clear();
+  QAction* none = reopenMenu_->addAction(QStringLiteral("<No entries>"));
+  none->setEnabled(false);
+  recentFiles_ = history_->ReadRecentFiles();
+  for (const QString& path : recentFiles_) {
+    if (none) {
+      reopenMenu_->removeAction(none);
+      delete none;
+      none = nullptr;
+    }
+    reopenMenu_->addAction(path, this, [this, path] { OpenFile(path); });
+  }
+}
+
+void TEditorMainForm::WriteWorkingFolder() {
+  WriteSetting("WORKING_DIRECTORY", "PATHNAME", workingFolder_);
+}
+
+void TEditorMainForm::FormShow() {
+  Close1Click();
+  parsers_->LoadParsersFromRegistry();
+}
+
+void TEditorMainForm::FormActivate() {
+  if (!firstActivation_) return;
+  firstActivation_ = false;
+  if (!commandLineFile_.isEmpty()) OpenFile(commandLineFile_);
+  else NewButtonClick();
+  parsers_->LoadParsersFromRegistry();
+}

@@ -1,0 +1,276 @@
+#include "Editor_NEW/programmers.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cctype>
+#include <filesystem>
+
+#include "Editor_NEW/settings_file.h"
+#include "Editor_NEW/tools.h"
+#include "platform/process.h"
+
+namespace twv::programmers {
+
+namespace {
+
+const char* const kExtProg = "EXT_PROG";
+const char* const kQuill = "QUILL";
+
+// What each dialog last held; empty when the editor starts.
+struct HeldValues {
+  QString name, path, command;  // the user-defined programmer
+  QString quill_path;
+};
+HeldValues& Held() {
+  static HeldValues held;
+  return held;
+}
+
+FileChooser& Chooser() {
+  static FileChooser chooser;
+  return chooser;
+}
+
+QString ChooseFile(QWidget* parent, const QString& title, const QString& folder,
+                   const QString& filter) {
+  if (Chooser()) return Chooser()(parent, title, folder, filter);
+  return QFileDialog::getOpenFileName(parent, title, folder, filter);
+}
+
+// Where the file dialog starts: the folder of the path held, else the root.
+QString StartFolder(const QString& held_path) {
+  QFileInfo info(held_path);
+  return !held_path.isEmpty() && info.dir().exists() ? info.absolutePath() : QStringLiteral("/");
+}
+
+bool MatchesAt(const std::string& text, size_t pos, const char* word) {
+  for (size_t k = 0; word[k] != '\0'; ++k) {
+    if (pos + k >= text.size()) return false;
+    if (std::toupper(static_cast<unsigned char>(text[pos + k])) != word[k]) return false;
+  }
+  return true;
+}
+
+void ReportWriteFailure(QWidget* parent, const SettingsFile& settings) {
+  tools::ShowErrorBox(parent, QStringLiteral("Cannot write to ") + settings.Path());
+}
+
+Qt::WindowFlags DialogFlags() {
+  return Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+}
+
+QHBoxLayout* ButtonRow(QDialog* dialog, const std::function<void()>& browse,
+                       const std::function<void()>& ok) {
+  auto* row = new QHBoxLayout;
+  auto* browse_button = new QPushButton(QStringLiteral("Browse..."), dialog);
+  auto* ok_button = new QPushButton(QStringLiteral("OK"), dialog);
+  auto* cancel_button = new QPushButton(QStringLiteral("Cancel"), dialog);
+  ok_button->setDefault(true);
+  QObject::connect(browse_button, &QPushButton::clicked, dialog, browse);
+  QObject::connect(ok_button, &QPushButton::clicked, dialog, ok);
+  QObject::connect(cancel_button, &QPushButton::clicked, dialog, &QDialog::reject);
+  row->addWidget(browse_button);
+  row->addStretch();
+  row->addWidget(ok_button);
+  row->addWidget(cancel_button);
+  return row;
+}
+
+}  // namespace
+
+std::string DeviceForCommandLine(const std::string& device) {
+  return device.empty() ? kDefaultDevice : device;
+}
+
+std::string ReplacePlaceholders(const std::string& arg, const std::string& hex_path,
+                                const std::string& device) {
+  const std::string file_name = std::filesystem::path(hex_path).filename().string();
+  const std::string jex = DeviceForCommandLine(device);
+  std::string out;
+  for (size_t i = 0; i < arg.size();) {
+    if (MatchesAt(arg, i, "%FILENAME")) {
+      out += file_name;
+      i += 9;
+    } else if (MatchesAt(arg, i, "%FULL")) {
+      out += hex_path;
+      i += 5;
+    } else if (MatchesAt(arg, i, "%JEX")) {
+      out += jex;
+      i += 4;
+    } else {
+      out += arg[i++];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> QuillArguments(const std::string& hex_path, const std::string& device) {
+  return {hex_path, "-dJEX" + DeviceForCommandLine(device)};
+}
+
+std::vector<std::string> UserProgrammerArguments(const std::string& hex_path,
+                                                 const std::string& pattern,
+                                                 const std::string& device) {
+  std::vector<std::string> args = {hex_path};
+  for (const std::string& word : platform::SplitCommandLine(pattern))
+    args.push_back(ReplacePlaceholders(word, hex_path, device));
+  return args;
+}
+
+bool UserProgrammerChosen(const SettingsFile& settings) {
+  return settings.ReadString("PROGRAMMER", "TYPE", QStringLiteral("Quill")) ==
+         QLatin1String("OTHER");
+}
+
+void ProgramDevice(QWidget* parent, const QString& settings_path, const QString& hex_path,
+                   const QString& device) {
+  // The HEX file is not checked here: the programmer reports a missing file.
+  const std::string hex = hex_path.toStdString();
+  const std::string jex = device.toStdString();
+  SettingsFile settings(settings_path);
+  if (UserProgrammerChosen(settings)) {
+    if (settings.ReadString(kExtProg, "EXT_PATH", QString()).isEmpty())
+      ShowProgrammerPathDialog(parent, settings_path);
+    QString program = settings.ReadString(kExtProg, "EXT_PATH", QString());
+    QString pattern = settings.ReadString(kExtProg, "CMD_LINE", QString());
+    tools::RunProgram(parent, program.toStdString(),
+                      UserProgrammerArguments(hex, pattern.toStdString(), jex));
+  } else {
+    if (settings.ReadString(kQuill, "PATHNAME", QString()).isEmpty())
+      ShowQuillPathDialog(parent, settings_path);
+    QString program = settings.ReadString(kQuill, "PATHNAME", QString());
+    tools::RunProgram(parent, program.toStdString(), QuillArguments(hex, jex));
+  }
+}
+
+void SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }
+
+ProgrammerPathDialog::ProgrammerPathDialog(QWidget* parent, const QString& settings_path)
+    : QDialog(parent, DialogFlags()), settings_path_(settings_path) {
+  setWindowTitle(QStringLiteral("Programmer Directory Path"));
+  name_ = new QLineEdit(this);
+  path_ = new QLineEdit(this);
+  command_ = new QLineEdit(this);
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(QStringLiteral("Programmer's Name"), this), 0, 0);
+  grid->addWidget(name_, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Programmer's Directory Path"), this), 1, 0);
+  grid->addWidget(path_, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Optional Command Line Parameters"), this), 2, 0);
+  grid->addWidget(command_, 2, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addLayout(ButtonRow(this, [this] { Browse(); }, [this] { Ok(); }));
+  setMinimumWidth(480);
+}
+
+void ProgrammerPathDialog::showEvent(QShowEvent* event) {
+  Activate();
+  QDialog::showEvent(event);
+}
+
+void ProgrammerPathDialog::Activate() {
+  SettingsFile settings(settings_path_);
+  HeldValues& held = Held();
+  held.name = settings.ReadString(kExtProg, "NAME", held.name);
+  held.path = settings.ReadString(kExtProg, "EXT_PATH", held.path);
+  held.command = settings.ReadString(kExtProg, "CMD_LINE", held.command);
+  name_->setText(held.name);
+  path_->setText(held.path);
+  command_->setText(held.command);
+}
+
+void ProgrammerPathDialog::Browse() {
+  HeldValues& held = Held();
+  QString chosen = ChooseFile(this, QStringLiteral("Find Programmer Directory"),
+                              StartFolder(held.path),
+                              QStringLiteral("EXE Files (*.EXE *.exe);;All Files (*)"));
+  if (!chosen.isEmpty()) held.path = chosen;
+  path_->setText(held.path);
+}
+
+void ProgrammerPathDialog::Ok() {
+  HeldValues& held = Held();
+  held.name = name_->text();
+  held.path = path_->text();
+  held.command = command_->text();
+  if (held.name.isEmpty()) held.name = QStringLiteral("Undefined");
+  SettingsFile settings(settings_path_);
+  if (!settings.WriteString(kExtProg, "NAME", held.name) ||
+      !settings.WriteString(kExtProg, "EXT_PATH", held.path) ||
+      !settings.WriteString(kExtProg, "CMD_LINE", held.command)) {
+    ReportWriteFailure(this, settings);
+    return;
+  }
+  accept();
+}
+
+void ProgrammerPathDialog::ResetHeldValues() {
+  HeldValues& held = Held();
+  held.name.clear();
+  held.path.clear();
+  held.command.clear();
+}
+
+QuillPathDialog::QuillPathDialog(QWidget* parent, const QString& settings_path)
+    : QDialog(parent, DialogFlags()), settings_path_(settings_path) {
+  setWindowTitle(QStringLiteral("Find QUILL Directory Path"));
+  path_ = new QLineEdit(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("QUILL Directory Path"), this));
+  layout->addWidget(path_);
+  layout->addLayout(ButtonRow(this, [this] { Browse(); }, [this] { Ok(); }));
+  setMinimumWidth(420);
+}
+
+void QuillPathDialog::showEvent(QShowEvent* event) {
+  Activate();
+  QDialog::showEvent(event);
+}
+
+void QuillPathDialog::Activate() {
+  HeldValues& held = Held();
+  held.quill_path = SettingsFile(settings_path_).ReadString(kQuill, "PATHNAME", held.quill_path);
+  path_->setText(held.quill_path);
+}
+
+void QuillPathDialog::Browse() {
+  HeldValues& held = Held();
+  QString chosen =
+      ChooseFile(this, QStringLiteral("Find QUILL Directory"), StartFolder(held.quill_path),
+                 QStringLiteral("QUILLWIN (QUILLWIN.EXE quillwin.exe QUILLWIN quillwin)"));
+  if (!chosen.isEmpty()) held.quill_path = chosen;
+  path_->setText(held.quill_path);
+}
+
+void QuillPathDialog::Ok() {
+  HeldValues& held = Held();
+  held.quill_path = path_->text();
+  SettingsFile settings(settings_path_);
+  if (!settings.WriteString(kQuill, "PATHNAME", held.quill_path)) {
+    ReportWriteFailure(this, settings);
+    return;
+  }
+  accept();
+}
+
+void QuillPathDialog::ResetHeldValues() { Held().quill_path.clear(); }
+
+bool ShowProgrammerPathDialog(QWidget* parent, const QString& settings_path) {
+  ProgrammerPathDialog dialog(parent, settings_path);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool ShowQuillPathDialog(QWidget* parent, const QString& settings_path) {
+  QuillPathDialog dialog(parent, settings_path);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace twv::programmers

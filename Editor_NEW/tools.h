@@ -1,0 +1,40 @@
+#pragma once
+// Starting outside programs without waiting: the device programmers and the
+// kit's tools in the INC folder (serial terminal, calculator, help file).
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace twv::tools {
+
+// The message every failed start shows, followed by the program's path.
+inline constexpr const char* kProblemRunning = "Problem Running ";
+
+// Starts program with args (each its own argument, never through a shell) and
+// does not wait. When the start fails, shows "Problem Running " and the path
+// in an error box and returns false.
+bool RunProgram(QWidget* parent, const std::string& program, const std::vector<std::string>& args);
+
+// How programs are started; replaceable so tests can see the argument
+// vectors without starting anything. An empty starter restores the real one.
+using ProgramStarter =
+    std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
+void SetProgramStarter(ProgramStarter starter);
+
+// The error box of the editor's commands (standard error without a display).
+void ShowErrorBox(QWidget* parent, const QString& text);
+
+// Where a tool lies: the name in INC/ in any letter case, or, for a program,
+// the same name without ".EXE" (programs on this system have no extension).
+// Empty when neither exists; then the name in the INC folder as given.
+std::string KitToolPath(const QString& inc_folder, const QString& file_name, bool is_program);
+
+// View "Serial Terminal" ("TERMINAL"), View "Calculator" ("CALCULATOR"),
+// Help "Help" ("HELP"). The help file opens in the viewer the desktop has
+// for it.
+void StartTool(QWidget* parent, const QString& tool_key, const QString& inc_folder);
+
+}  // namespace twv::tools

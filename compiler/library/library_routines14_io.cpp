@@ -1,0 +1,191 @@
+// Routine bodies of the 14-bit file whose text depends on the device or the
+// settings: the array address mapping across bank gaps, the EEPROM, code
+// memory and A/D routines, SOUND and CLEAR.
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/library/library_text.h"
+
+namespace {
+
+// One step of the linear array address past the end of bank `bank`: the
+// 9-bit address is compared with the bank's end + 1 and, when beyond it,
+// moved on by the gap to the next bank (and the byte an interrupt keeps
+// at each bank start).
+void AddBankTest(LibraryBuild& b, int bank, int skip) {
+  const int end = DeviceInfo.BankEnd[static_cast<std::size_t>(bank)];
+  b.Add("\tmovlw high " + Num(end));
+  b.AddFilled("\tsubwf {PP6H},w");
+  b.Add("\tmovlw low " + Num(end + 1));
+  b.Add("\tskpnz");
+  b.AddFilled("\tsubwf {PP6},w");
+  b.Add("\tskpc");
+  b.Add("\tgoto $ + " + Num(skip));
+}
+
+void AddBankStep(LibraryBuild& b, int bank) {
+  const int gap = DeviceInfo.BankStart[static_cast<std::size_t>(bank + 1)] -
+                  DeviceInfo.BankEnd[static_cast<std::size_t>(bank)];
+  b.Add("\tmovlw " + Num(InterruptsUsed ? gap : gap - 1));
+  b.AddFilled("\taddwf {PP6},f");
+  b.Add("\tskpnc");
+  b.AddFilled("\tincf {PP6H},f");
+}
+
+void FindAddress(LibraryBuild& b) {
+  b.Add("find@address");
+  // The linear address is always taken in; the steps need a next bank.
+  b.AddAll({"\tbcf {STATUS},IRP", "\tmovwf {PP6}", "\tclrf {PP6H}", "\trlf {PP6H},f"});
+  const int banks = DeviceInfo.RamBanks;
+  if (banks >= 2) {
+    AddBankTest(b, 0, 7);
+    b.AddAll({"\tbtfsc {PP3H},7", "\tgoto $ + 5"});  // an array based in bank 1
+    AddBankStep(b, 0);
+  }
+  if (banks > 2) {
+    AddBankTest(b, 1, 6);
+    b.AddFilled("\tbsf {STATUS},IRP");
+    AddBankStep(b, 1);
+  }
+  if (banks > 3) {
+    AddBankTest(b, 2, 5);
+    AddBankStep(b, 2);
+  }
+  b.AddAll({"\tmovfw {PP6}", "\tmovwf {FSR}", "\treturn"});
+}
+
+// The bank of EEADR: 0, 128 or 256 (384 writes no bank lines).
+int EeadrBank(LibraryBuild& b) { return static_cast<int>(b.Address("EEADR") & 384u); }
+
+void EepromRead(LibraryBuild& b) {
+  b.Add("ee_rd");
+  switch (EeadrBank(b)) {
+    case 0:
+      b.AddAll({"ee_rd@w", "\tmovwf {EEADR}", "\tbsf {STATUS},5", "\tbsf {EECON1},RD", "\tbcf {STATUS},5",
+                "\tmovfw {EEDAT}", "\tgoto i@nt"});
+      break;
+    case 128:
+      b.AddAll({"ee_rd@w", "\tbsf {STATUS},5", "\tmovwf {EEADR}", "\tbsf {EECON1},RD", "\tmovfw {EEDAT}",
+                "\tgoto i@nt"});
+      break;
+    case 256:
+      b.AddAll({"ee_rd@w", "\tbsf {STATUS},6", "\tmovwf {EEADR}", "\tbsf {STATUS},5", "\tbcf {EECON1},EEPGD",
+                "\tbsf {EECON1},RD", "\tbcf {STATUS},5", "\tmovfw {EEDAT}", "\tgoto i@nt"});
+      break;
+    default: break;
+  }
+}
+
+// Waits until the device clears a bit that ends an operation.
+void AddWaitWhileSet(LibraryBuild& b, const char* bit_test) {
+  if (WATCHDOG) {
+    b.Add("\tclrwdt");
+    b.AddFilled(bit_test);
+    b.Add("\tgoto $ - 2");
+  } else {
+    b.AddFilled(bit_test);
+    b.Add("\tgoto $ - 1");
+  }
+}
+
+void EepromWrite(LibraryBuild& b) {
+  b.Add("ee_wr");
+  b.Add("ee_wr@w");
+  switch (EeadrBank(b)) {
+    case 0: b.AddAll({"\tmovwf {EEDAT}", "\tbsf {STATUS},5"}); break;
+    case 128: b.AddAll({"\tbsf {STATUS},5", "\tmovwf {EEDAT}"}); break;
+    case 256:
+      b.AddAll({"\tbsf {STATUS},6", "\tmovwf {EEDAT}", "\tbsf {STATUS},5", "\tbcf {EECON1},EEPGD"});
+      break;
+    default: break;
+  }
+  // The two EECON2 writes are the device's unlock sequence.
+  b.AddAll({"\tbsf {EECON1},WREN", "\tmovlw 85", "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}",
+            "\tbsf {EECON1},WR"});
+  AddWaitWhileSet(b, "\tbtfsc {EECON1},WR");
+  b.AddAll({"\tbcf {EECON1},WREN", "\tgoto i@nt"});
+}
+
+// Sends the string at GEN4:GEN4H from code memory up to its 0, at most 256
+// characters; a timed serial output that fails ends it (carry clear).
+void CodeStringOut(LibraryBuild& b) {
+  const bool timed = LibraryRequestFlags.sro_t != 0;
+  b.AddAll({"c@strout", "\tmovwf {GEN4}", "\tclrf CSTR@CT", "c@stroutlp", "\tmovfw {GEN4}", "\tbsf {STATUS},6",
+            "\tmovwf {EEADR}", "\tbcf {STATUS},6", "\tmovfw {GEN4H}", "\tbsf {STATUS},6", "\tmovwf {EEADRH}",
+            "\tcall c@read", "\tskpnz", "\tgoto i@nt"});
+  if (timed) b.Add("\tsetc");
+  b.Add("\tcall ch@snd");
+  if (timed) b.AddAll({"\tskpc", "\tgoto i@nt"});
+  b.AddAll({"\tincf {GEN4},f", "\tskpnz", "\tincf {GEN4H},f", "\tincfsz CSTR@CT,f", "\tgoto c@stroutlp",
+            "\tgoto i@nt"});
+}
+
+void ReadAdc(LibraryBuild& b) {
+  b.Add("ADIN_STIME=" + Num(ADIN_STIME));
+  b.Add("ADIN_TAD=" + Num(ADIN_TAD));
+  b.Add("ADIN_RES=" + Num(ADIN_RES));
+  // Channel into ADCON0 bits 3-5 with the clock select and the enable bit.
+  b.AddAll({"rd@ad", "\tmovwf {PP3}", "\trlf {PP3},f", "\trlf {PP3},f", "\trlf {PP3},w", "\tandlw 56"});
+  b.Add("\tiorlw " + Num(static_cast<int64_t>(ADIN_TAD) * 64 + 1));
+  b.AddFilled("\tmovwf {ADCON0}");
+  if (ADIN_STIME > 255) {
+    b.Add("\tmovlw " + Num(ADIN_STIME >> 8));
+    b.AddFilled("\tmovwf\t{PP0H}");
+    b.Add("\tmovlw " + Num(ADIN_STIME & 255));
+    b.Add("\tcall dlus@w");
+  } else {
+    b.Add("\tmovlw\t" + Num(ADIN_STIME));
+    b.Add("\tcall dl@us");
+  }
+  b.AddFilled("\tbsf {ADCON0},2");
+  AddWaitWhileSet(b, "\tbtfsc {ADCON0},2");
+  if (ADIN_RES > 8) {
+    b.AddAll({"\tmovfw {ADRESH}", "\tmovwf {PP7H}", "\tbsf {STATUS},5"});
+    b.Add("\tmovfw " + Num(b.Address("ADRESL") & 127u));
+    b.AddFilled("\tbcf {STATUS},5");
+  } else {
+    b.AddAll({"\tclrf {PP7H}", "\tmovfw {ADRES}"});
+  }
+  b.AddAll({"\tmovwf {PP7}", "\tgoto i@nt"});
+}
+
+// One SOUND note; each pass lasts about 50 us at every supported crystal.
+void Sound(LibraryBuild& b) {
+  b.AddAll({"noise \tmovwf {PP1H}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tcomf {GENH},w", "\tbsf {FSR},7",
+            "\tandwf {INDF},f", "\tbcf {FSR},7", "\ttstf {PP1H}", "\tbz i@nt", "\tmovlw 240", "\tmovwf {PP2H}",
+            "n@lp \tmovfw {PP1}", "\tiorlw 128", "\tmovwf {PP2}", "n@lp1 \tmovlw 240", "\tdecf {PP2H},f", "\tskpnz",
+            "\tmovwf {PP2H}", "\tskpnz", "\tdecf {PP1H},f", "\tskpnz", "\treturn"});
+  if (XTAL <= 4) {
+    b.Add("\tgoto $ + 1");
+  } else if (XTAL > 7) {
+    // The delay uses PP0, which carries the random seed.
+    b.AddAll({"\tmovfw {PP0}", "\tmovwf {PP3}", "\tmovfw {PP0H}", "\tmovwf {PP3H}", "\tmovlw {NOISE_LOOP}",
+              "\tcall dl@us", "\tmovfw {PP3}", "\tmovwf {PP0}", "\tmovfw {PP3H}", "\tmovwf {PP0H}"});
+  }
+  b.AddAll({"\tcall rndm", "\tclrw", "\tbtfsc {PP0},0", "\tmovfw {GENH}", "\tbtfss {PP1},7", "\tmovfw {GENH}",
+            "\ttstf {PP1}", "\tskpnz", "\tclrw", "\tincfsz {PP2},f", "\tgoto $ + 3", "\txorwf {INDF},f",
+            "\tgoto n@lp", "\tgoto $ + 1", "{WDT}", "\tgoto n@lp1"});
+}
+
+void Clear(LibraryBuild& b) {
+  if (DeviceInfo.RamBanks > 2) b.AddFilled("cl@rh\tbsf {STATUS},IRP");
+  if (WATCHDOG) b.Add("\tclrwdt");
+  b.AddAll({"cl@r\tclrf {INDF}", "\tincf {FSR},F", "\taddlw 255", "\tskpz", "\tgoto $ - 4", "\tgoto i@nt"});
+}
+
+}  // namespace
+
+const SpecialBodies& SpecialBodies14() {
+  static const SpecialBodies bodies = [] {
+    SpecialBodies all = {
+        {"find@address", FindAddress}, {"ee_rd", EepromRead}, {"ee_wr", EepromWrite}, {"c@strout", CodeStringOut},
+        {"rd@ad", ReadAdc},            {"noise", Sound},      {"cl@rh", Clear},
+    };
+    AddTextSpecialBodies(all);
+    AddSerialSpecialBodies(all);
+    AddTimingSpecialBodies(all);
+    AddDeviceSpecialBodies(all);
+    return all;
+  }();
+  return bodies;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Compiling a BASIC source in a test: a private folder with an INC folder
+// holding the kit's device files and the stand-in assembler (or the real
+// one), the source written as PROG.BAS, and the files the compilation wrote.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/driver.h"
+#include "platform/text_file.h"
+
+class CompileFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    dir_ = fs::temp_directory_path() /
+           ("twv_compile_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "INC");
+    // The device files the kit ships (description and include files).
+    for (const auto& entry : fs::directory_iterator(KIT_INC_DIR)) {
+      const auto ext = entry.path().extension().string();
+      if (ext == ".INF" || ext == ".ltw") fs::copy_file(entry.path(), dir_ / "INC" / entry.path().filename());
+    }
+    fs::create_directories(dir_ / "INC" / "DEFAULTS");
+    UseStandInAssembler();
+    ResetCompilation();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void UseStandInAssembler() { InstallAssembler(STAND_IN_ASSEMBLER); }
+  // The kit's own assembler, for runs from source to HEX file.
+  void UseRealAssembler() { InstallAssembler(std::string(KIT_INC_DIR) + "/VORNEWIN"); }
+
+  // Compiles the lines as PROG.BAS; returns CompileProgram's result.
+  int Compile(const std::vector<std::string>& lines) {
+    platform::WriteTextLines(dir_ / "PROG.BAS", lines);
+    ResetCompilation();
+    SetupCompilerFiles({(dir_ / "PROG.BAS").string(), "-q"}, dir_.string());
+    return CompileProgram();
+  }
+  std::vector<std::string> Read(const std::string& name) const {
+    return platform::ReadTextLines(dir_ / name).value_or(std::vector<std::string>{"<missing>"});
+  }
+  void Write(const std::string& name, const std::vector<std::string>& lines) const {
+    platform::WriteTextLines(dir_ / name, lines);
+  }
+  std::filesystem::path dir_;
+
+ private:
+  void InstallAssembler(const std::string& program) {
+    namespace fs = std::filesystem;
+    fs::remove(dir_ / "INC" / "VORNEWIN");
+    fs::copy_file(program, dir_ / "INC" / "VORNEWIN");
+  }
+};

@@ -1,0 +1,189 @@
+// Whole builds from BASIC source to HEX image: the compiler runs the
+// assembler, the report tells device, code size and RAM used, and the HEX
+// image holds the instructions the program means.
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "platform/text_file.h"
+#include "tests/e2e/hex_image.h"
+#include "tests/e2e/kit_run.h"
+
+namespace {
+
+std::vector<std::string> Program(const std::string& device) {
+  return {"DEVICE " + device, "DIM CNT AS BYTE", "DIM TOTAL AS BYTE", "DIM WSUM AS WORD", "DIM FLAG AS BIT",
+          "' the main loop", "MAIN:", "CNT = 5", "TOTAL = CNT + 3", "WSUM = WSUM + 300", "TOTAL = ~CNT",
+          "CNT = -TOTAL", "FLAG = 1", "FLAG = 0", "GOSUB WORK", "GOTO MAIN", "WORK:", "WSUM = WSUM + CNT",
+          "RETURN", "END"};
+}
+
+// The report of a clean build: device, the list file's word count and the
+// RAM used, each followed by ',', then the two summary lines.
+::testing::AssertionResult ReportMatchesListFile(const KitRun& run, const std::string& device, int ram) {
+  const std::vector<std::string> report = run.Lines(".TWE");
+  std::string words;
+  for (const std::string& line : run.Lines(".LST")) {
+    std::smatch m;
+    static const std::regex used(R"(Program Memory Words Used:\s*(\d+))");
+    if (std::regex_search(line, m, used)) words = m[1];
+  }
+  std::smatch m;
+  if (report.size() < 3 || words.empty() ||
+      !std::regex_match(report[0], m, std::regex("^" + device + "," + words + ",(\\d+),$")))
+    return ::testing::AssertionFailure() << "report does not match list file (" << words << " words):\n"
+                                         << Visible(report);
+  const std::vector<std::string> rest = {
+      "\tTARNWICK VANE COMPILED OK.  " + words + " Words used",
+      "\t" + std::string(m[1]) + " Variables used in the " + device + " from a possible " + std::to_string(ram)};
+  if (std::vector<std::string>(report.begin() + 1, report.begin() + 3) != rest)
+    return ::testing::AssertionFailure() << "summary lines differ:\n" << Visible(report) << "expected:\n" << Visible(rest);
+  return ::testing::AssertionSuccess();
+}
+
+// The 14-bit words of the program's first statements at the label MAIN:
+// CNT = 5 and TOTAL = CNT + 3 (variables in bank 0, so no bank bits).
+::testing::AssertionResult MainStartsAsWritten(const KitRun& run, const HexImage& hex) {
+  const auto ram = run.RamAddresses();
+  const auto main_at = run.LabelValue("MAIN");
+  if (!main_at || !ram.count("CNT") || !ram.count("TOTAL"))
+    return ::testing::AssertionFailure() << "MAIN, CNT or TOTAL unknown";
+  const uint16_t cnt = static_cast<uint16_t>(ram.at("CNT")), total = static_cast<uint16_t>(ram.at("TOTAL"));
+  const std::vector<uint16_t> expected = {
+      0x3005,                                     // movlw 5
+      static_cast<uint16_t>(0x0080 | cnt),        // movwf CNT
+      0x3003,                                     // movlw 3
+      static_cast<uint16_t>(0x0700 | cnt),        // addwf CNT,W
+      static_cast<uint16_t>(0x0080 | total),      // movwf TOTAL
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const auto word = hex.Word(*main_at + static_cast<uint32_t>(i));
+    if (!word || *word != expected[i])
+      return ::testing::AssertionFailure() << "word at MAIN+" << i << " is "
+                                           << (word ? std::to_string(*word) : std::string("missing"))
+                                           << ", expected " << expected[i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+class BuildTest : public KitTest {};
+
+TEST_F(BuildTest, FourteenBitProgramsAssembleIntoHex) {
+  struct Case {
+    std::string device;
+    int ram;
+  };
+  for (const Case& c : std::vector<Case>{{"1QB02", 68}, {"1QN15", 224}, {"1QC03", 368}, {"RQN13", 64}}) {
+    const KitRun run = Build(Program(c.device));
+    ASSERT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << c.device << "\n" << run.Dump();
+    EXPECT_TRUE(ReportMatchesListFile(run, c.device, c.ram)) << c.device;
+    ASSERT_TRUE(run.Exists(".HEX")) << c.device;
+    const HexImage hex = ParseHex(run.Lines(".HEX"));
+    EXPECT_EQ(hex.error, "") << c.device;
+    EXPECT_TRUE(MainStartsAsWritten(run, hex)) << c.device;
+    // The program begins where the library's start-up code ends.
+    EXPECT_EQ(run.LabelValue("MAIN"), run.LabelValue("Start@")) << c.device;
+  }
+}
+
+// The reset vector and the jumps in the image.
+TEST_F(BuildTest, HexHoldsVectorsAndJumps) {
+  const KitRun plain = Build(Program("1QB02"));
+  ASSERT_TRUE(plain.ReportSaysSuccess()) << plain.Dump();
+  const HexImage hex = ParseHex(plain.Lines(".HEX"));
+  const auto start = plain.LabelValue("Start@"), main_at = plain.LabelValue("MAIN"), work = plain.LabelValue("WORK");
+  ASSERT_TRUE(start && main_at && work);
+  EXPECT_EQ(hex.Word(0), 0x2800 | *start) << "goto Start@ (no bootloader on this device)";
+  bool has_goto_main = false, has_call_work = false;
+  for (uint32_t a = *start; a < *start + 64; ++a) {
+    const auto w = hex.Word(a);
+    has_goto_main |= w == (0x2800 | *main_at);
+    has_call_work |= w == (0x2000 | *work);
+  }
+  EXPECT_TRUE(has_goto_main) << "GOTO MAIN";
+  EXPECT_TRUE(has_call_work) << "GOSUB WORK";
+
+  // A flash device keeps the bootloader's vector: clrwdt, the page of
+  // Start@ into PCLATH, the jump.
+  const KitRun boot = Build(Program("1QC03"));
+  ASSERT_TRUE(boot.ReportSaysSuccess()) << boot.Dump();
+  const HexImage boot_hex = ParseHex(boot.Lines(".HEX"));
+  const auto boot_start = boot.LabelValue("Start@");
+  ASSERT_TRUE(boot_start.has_value());
+  EXPECT_EQ(boot_hex.Word(0), 0x0064);
+  EXPECT_EQ(boot_hex.Word(1), 0x3000 | (*boot_start >> 8));
+  EXPECT_EQ(boot_hex.Word(2), 0x008A);
+  EXPECT_EQ(boot_hex.Word(3), 0x2800 | (*boot_start & 0x7FF));
+}
+
+// A failed assembly leaves no HEX file and says so in the report.
+TEST_F(BuildTest, AssemblerErrorIsReported) {
+  const KitRun run = Build({"DEVICE 1QB02", "@ BOGUS_OPCODE 1", "END"});
+  EXPECT_FALSE(run.result.Succeeded());
+  const std::vector<std::string> report = run.Lines(".TWE");
+  ASSERT_FALSE(report.empty()) << run.Dump();
+  EXPECT_EQ(report[0], "ASSEMBLER ERRORS");
+  ASSERT_GE(report.size(), 2u);
+  EXPECT_EQ(report[1].rfind("Error[", 0), 0u) << report[1];
+  EXPECT_FALSE(run.Exists(".HEX"));
+}
+
+// The 12-bit and 16-bit cores: a small program must assemble too.
+TEST_F(BuildTest, TwelveAndSixteenBitProgramsAssemble) {
+  struct Case {
+    std::string device;
+    bool word_addressed;  // 12-bit: program words; 16-bit: byte addresses
+    uint16_t incf;        // incf CNT,F without the register bits
+    std::string gap;
+  };
+  const std::vector<Case> cases = {
+      {"1QA01", true, 0x02A0,
+       "the 12-bit library include file writer is missing: the report reads \"ERROR\", "
+       "\"\\tThe library include file for 12-bit devices cannot be written yet\"; no .TWV, no .HEX"},
+      {"1QD04", false, 0x2A00, ""},
+  };
+  KnownGaps gaps;
+  for (const Case& c : cases) {
+    const KitRun run = Build({"DEVICE " + c.device, "DIM CNT AS BYTE", "MAIN:", "CNT = CNT + 1", "GOTO MAIN"});
+    ::testing::AssertionResult outcome = ::testing::AssertionSuccess();
+    if (!run.ReportSaysSuccess() || !run.Exists(".HEX")) {
+      outcome = ::testing::AssertionFailure() << run.Dump();
+    } else {
+      const HexImage hex = ParseHex(run.Lines(".HEX"));
+      const auto main_at = run.LabelValue("MAIN");
+      const auto ram = run.RamAddresses();
+      if (!main_at || !ram.count("CNT")) {
+        outcome = ::testing::AssertionFailure() << "MAIN or CNT unknown";
+      } else {
+        const auto word = c.word_addressed ? hex.Word(*main_at) : hex.WordAtByte(*main_at);
+        const uint16_t expected = static_cast<uint16_t>(c.incf | ram.at("CNT"));
+        if (word != expected) outcome = ::testing::AssertionFailure() << "incf CNT,F missing at MAIN";
+      }
+    }
+    TWV_CHECK_ROW(gaps, c.device, c.gap, outcome);
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// The shipped examples build cleanly, as the demo script runs them.
+TEST_F(BuildTest, ExamplesBuildCleanly) {
+  namespace fs = std::filesystem;
+  int examples = 0;
+  for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".bas") continue;
+    ++examples;
+    const auto source = platform::ReadTextLines(entry.path());
+    ASSERT_TRUE(source.has_value()) << entry.path();
+    const KitRun run = Build(*source);
+    EXPECT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << entry.path() << "\n" << run.Dump();
+    EXPECT_TRUE(run.Exists(".HEX")) << entry.path();
+    EXPECT_EQ(ParseHex(run.Lines(".HEX")).error, "") << entry.path();
+    const std::vector<std::string> report = run.Lines(".TWE");
+    EXPECT_FALSE(std::any_of(report.begin(), report.end(),
+                             [](const std::string& l) { return l.find("Warning") != std::string::npos; }))
+        << entry.path() << " builds with warnings:\n" << Visible(report);
+  }
+  EXPECT_GE(examples, 1) << "no example program in " << EXAMPLES_DIR;
+}

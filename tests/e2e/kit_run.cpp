@@ -1,0 +1,186 @@
+#include "tests/e2e/kit_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "platform/text_file.h"
+
+namespace fs = std::filesystem;
+
+bool KitRun::Exists(const std::string& ext) const { return fs::exists(File(ext)); }
+
+std::vector<std::string> KitRun::Lines(const std::string& ext) const {
+  return platform::ReadTextLines(File(ext)).value_or(std::vector<std::string>{});
+}
+
+std::vector<std::string> KitRun::Code() const {
+  const std::vector<std::string> lines = Lines(".ASM");
+  size_t i = 0;
+  while (i < lines.size() && lines[i].rfind("\t#include", 0) != 0) ++i;
+  i += 2;  // the include line and the empty line after it
+  std::vector<std::string> code;
+  for (; i < lines.size() && lines[i] != "\tEND"; ++i) code.push_back(lines[i]);
+  return code;
+}
+
+std::map<std::string, long> KitRun::RamAddresses() const {
+  std::map<std::string, long> found;
+  static const std::regex equ(R"(^(\S+)\t\tEQU (-?\d+)$)");
+  static const std::regex pair(R"(([^\s,=]+)=(-?\d+))");
+  static const std::regex equate(R"(^([A-Za-z_@#][^\s=]*) = (-?\d+)$)");
+  std::smatch m;
+  for (const std::string& line : Lines(".ASM")) {
+    if (std::regex_match(line, m, equ)) {
+      found[m[1]] = std::stol(m[2]);
+    } else if (line.rfind("Variable ", 0) == 0) {
+      const std::string rest = line.substr(9);
+      for (auto it = std::sregex_iterator(rest.begin(), rest.end(), pair); it != std::sregex_iterator(); ++it)
+        found[(*it)[1]] = std::stol((*it)[2]);
+    }
+  }
+  for (const std::string& line : Lines(".TWV"))
+    if (std::regex_match(line, m, equate)) found.emplace(m[1], std::stol(m[2]));
+  return found;
+}
+
+std::optional<uint32_t> KitRun::LabelValue(const std::string& name) const {
+  std::string wanted = name;
+  std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::toupper(c); });
+  bool in_table = false;
+  for (const std::string& line : Lines(".LST")) {
+    if (line.find("SYMBOL TABLE") != std::string::npos) in_table = true;
+    if (!in_table) continue;
+    std::istringstream in(line);
+    std::string label, value;
+    if (!(in >> label >> value)) continue;
+    std::transform(label.begin(), label.end(), label.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (label == wanted && !value.empty() && std::all_of(value.begin(), value.end(), ::isxdigit))
+      return static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+  }
+  return std::nullopt;
+}
+
+bool KitRun::ReportSaysSuccess() const {
+  const std::vector<std::string> report = Lines(".TWE");
+  return !report.empty() && !report[0].empty() && (std::isdigit(static_cast<unsigned char>(report[0][0])) || report[0][0] == 'R');
+}
+
+std::string KitRun::Dump() const {
+  std::string out = "exit code " + std::to_string(result.exit_code) + "\n";
+  for (const char* ext : {".TWE", ".ASM", ".ERR"}) {
+    out += std::string("--- PROG") + ext + (Exists(ext) ? "\n" : " (missing)\n");
+    const std::vector<std::string> lines = Lines(ext);
+    for (size_t i = 0; i < lines.size() && i < 60; ++i) out += Visible(lines[i]) + "\n";
+  }
+  return out;
+}
+
+void KitTest::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir_ = fs::temp_directory_path() /
+         ("twv_e2e_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  ::setenv("TWV_HEADLESS", "1", 1);  // the compiler and assembler show no window
+}
+
+void KitTest::TearDown() {
+  if (!HasFailure()) fs::remove_all(dir_);  // a failed test leaves its files to look at
+}
+
+KitRun KitTest::Build(const std::vector<std::string>& source) {
+  KitRun run;
+  run.dir = dir_;
+  for (const char* ext : {".ASM", ".TWV", ".TWE", ".LST", ".ERR", ".HEX", ".COD"}) fs::remove(run.File(ext));
+  platform::WriteTextLines(dir_ / "PROG.BAS", source);
+  run.result = platform::RunAndWait(fs::path(KIT_DIR) / "TW_Vane", {(dir_ / "PROG.BAS").string(), "-q"}, dir_);
+  return run;
+}
+
+std::string Expand(const std::string& text, const std::map<std::string, long>& addresses) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t close = text[i] == '{' ? text.find('}', i) : std::string::npos;
+    const size_t ask = close != std::string::npos ? text.find('?', i) : std::string::npos;
+    const size_t colon = ask < close ? text.find(':', ask) : std::string::npos;
+    if (ask < close && colon < close) {
+      // {NAME?plain:banked}: the 12-bit core reaches addresses up to 15
+      // without a bank; '%' in the chosen text is the address.
+      const auto it = addresses.find(text.substr(i + 1, ask - i - 1));
+      if (it != addresses.end()) {
+        std::string form = it->second <= 15 ? text.substr(ask + 1, colon - ask - 1)
+                                             : text.substr(colon + 1, close - colon - 1);
+        const size_t pct = form.find('%');
+        if (pct != std::string::npos) form.replace(pct, 1, std::to_string(it->second));
+        out += form;
+        i = close + 1;
+        continue;
+      }
+    }
+    if (close != std::string::npos) {
+      const auto it = addresses.find(text.substr(i + 1, close - i - 1));
+      if (it != addresses.end()) {
+        out += std::to_string(it->second);
+        i = close + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+std::vector<std::string> Expand(const std::vector<std::string>& lines, const std::map<std::string, long>& addresses) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) out.push_back(Expand(line, addresses));
+  return out;
+}
+
+std::string Visible(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Visible(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "    " + Visible(line) + "\n";
+  return out;
+}
+
+::testing::AssertionResult HasBlock(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+  size_t best_start = 0, best_len = 0;
+  for (size_t start = 0; start < actual.size(); ++start) {
+    size_t n = 0;
+    while (n < expected.size() && start + n < actual.size() && actual[start + n] == expected[n]) ++n;
+    if (n == expected.size()) return ::testing::AssertionSuccess();
+    if (n > best_len) best_len = n, best_start = start;
+  }
+  // Show the part of the file where the best partial match stands (or its
+  // beginning), not the whole file.
+  const size_t from = best_len > 0 ? (best_start > 3 ? best_start - 3 : 0) : 0;
+  const size_t to = std::min(actual.size(), from + expected.size() + 12);
+  auto failure = ::testing::AssertionFailure();
+  failure << "expected lines not found in order.\n  expected:\n" << Visible(expected) << "  actual (lines "
+          << from + 1 << "-" << to << " of " << actual.size() << "):\n"
+          << Visible(std::vector<std::string>(actual.begin() + static_cast<long>(from), actual.begin() + static_cast<long>(to)));
+  if (best_len > 0 && best_start + best_len < actual.size())
+    failure << "  first difference after " << best_len << " matching line(s): expected \""
+            << Visible(expected[best_len]) << "\", found \"" << Visible(actual[best_start + best_len]) << "\"\n";
+  return failure;
+}
+
+void KnownGaps::Note(const std::string& row, const std::string& gap, const ::testing::AssertionResult& outcome) {
+  text_ += "\n[" + row + "] " + gap;
+  text_ += outcome ? "  (NOTE: this row passes now; the mark can go)" : std::string("\n") + outcome.message();
+}

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "main_window_fixture.h"
+#include "output_windows.h"
+#include "settings_file.h"
+
+using Answer = Prompter::Answer;
+
+namespace {
+
+QStringList Lines(const QString& path) {
+  QString text = TestKit::Read(path);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  QStringList lines = text.split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+}  // namespace
+
+// Each kind of report the compiler writes, as the status bar and the report
+// window show it.
+TEST_F(MainWindowTest, CompileShowsTheReportOfEachKind) {
+  struct Case {
+    const char* name;
+    QStringList source;
+    bool reportChecked;
+    QStringList panels;  // DEVICE, CODE, RAM panels
+    bool reportShown;
+    QStringList reportLines;
+    const char* deviceName;
+  };
+  const Case cases[] = {
+      {"success, report window unchecked",
+       {"'TWE 1QB02,42,7,", "'TWE \tTARNWICK VANE COMPILED OK.  42 Words used"},
+       false, {"DEVICE 1QB02", "CODE 42", "RAM 7"}, false, {}, "1QB02"},
+      {"success, report window checked",
+       {"'TWE 1QG07,1200,33,", "'TWE \tTARNWICK VANE COMPILED OK.  1200 Words used", "'TWE \tThere are Warnings!"},
+       true, {"DEVICE 1QG07", "CODE 1200", "RAM 33"}, true,
+       {"\tTARNWICK VANE COMPILED OK.  1200 Words used", "\tThere are Warnings!"}, "1QG07"},
+      {"compile errors", {"'TWE ERROR", "'TWE Error in line 3: Syntax Error"},
+       false, {"", "", ""}, true, {"Error in line 3: Syntax Error"}, ""},
+      {"assembler errors without lines", {"'TWE ASSEMBLER ERRORS"}, false, {"", "", ""}, true, {}, ""},
+  };
+  for (const Case& c : cases) {
+    TestKit caseKit;
+    kit.paths = caseKit.paths;
+    SetCurrentKitPaths(caseKit.paths);
+    const QString source = caseKit.Write(QStringLiteral("prog.bas"), c.source);
+    form = std::make_unique<TEditorMainForm>(caseKit.paths, &prompter);
+    form->SetCommandLineFile(source);
+    form->FormShow();
+    form->FormActivate();
+    form->ShowReportAction()->setChecked(c.reportChecked);
+    form->CompileButtonClick();
+    EXPECT_EQ(Lines(source + ".args"), (QStringList{source, "-m", "-q"})) << c.name;
+    EXPECT_EQ((QStringList{form->StatusPanel(2), form->StatusPanel(3), form->StatusPanel(4)}), c.panels) << c.name;
+    EXPECT_EQ(form->ReportWindow()->isVisible(), c.reportShown) << c.name;
+    if (c.reportShown) {
+      EXPECT_EQ(form->ReportWindow()->Lines(), c.reportLines) << c.name;
+    }
+    EXPECT_EQ(form->DeviceName(), QString::fromLatin1(c.deviceName)) << c.name;
+    EXPECT_TRUE(prompter.messages.isEmpty()) << c.name << ": " << prompter.messages.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(caseKit.File(QStringLiteral("prog.BAK")))) << c.name;
+    prompter.answers.assign(5, Answer::kNo);
+    form->FormClose();
+    form.reset();
+  }
+}
+
+TEST_F(MainWindowTest, CompilerWithoutAReportIsAFailureAndTheOldReportIsGone) {
+  const QString source = kit.Write(QStringLiteral("prog.bas"), {"'NOREPORT"});
+  kit.Write(QStringLiteral("prog.TWE"), {"1QB02,42,7,"});  // from an earlier build
+  Start(source);
+  EXPECT_EQ(form->StatusPanel(2), QStringLiteral("DEVICE 1QB02"));
+  form->CompileButtonClick();
+  ASSERT_EQ(prompter.messages.size(), 1);
+  EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("without writing its report")));
+  EXPECT_EQ(form->StatusPanel(2), QString());
+  EXPECT_EQ(form->DeviceName(), QString());
+}
+
+TEST_F(MainWindowTest, CompilerThatCannotStartIsAFailure) {
+  QFile::remove(kit.paths.CompilerPath());
+  const QString source = kit.Write(QStringLiteral("prog.bas"), {"END"});
+  kit.Write(QStringLiteral("prog.TWE"), {"1QB02,42,7,"});
+  Start(source);
+  form->CompileButtonClick();
+  ASSERT_EQ(prompter.messages.size(), 1);
+  EXPECT_EQ(prompter.messages[0], QStringLiteral("Problem Running ") + kit.paths.CompilerPath());
+  EXPECT_EQ(form->StatusPanel(2), QString());
+}
+
+TEST_F(MainWindowTest, CompileIsRefusedForADocumentWithoutAFile) {
+  Start();
+  Type(QStringLiteral("'TWE 1QB02,1,1,"));
+  prompter.answers = {Answer::kCancel};  // the naming box
+  form->CompileButtonClick();
+  ASSERT_EQ(prompter.asked.size(), 1);
+  EXPECT_EQ(prompter.asked[0], QStringLiteral("BASIC Program must be given a name other than NO_NAME.BAS\r\n"
+                                              "Before compilation may commence."));
+  prompter.answers = {Answer::kOk};  // OK, then the Save As dialog is cancelled
+  form->CompileButtonClick();
+  EXPECT_EQ(form->StatusPanel(2), QString());
+  prompter.answers = {Answer::kOk};
+  prompter.fileNames = {kit.File(QStringLiteral("named.bas"))};
+  form->CompileButtonClick();
+  EXPECT_EQ(form->StatusPanel(2), QStringLiteral("DEVICE 1QB02"));
+}
+
+TEST_F(MainWindowTest, CompilingAFileThatIsNoBasicProgramAsksFirst) {
+  const QString inc = kit.Write(QStringLiteral("defs.inc"), {"'TWE 1QB02,5,1,"});
+  Start(inc);
+  prompter.answers = {Answer::kNo};
+  form->CompileButtonClick();
+  EXPECT_FALSE(QFileInfo::exists(inc + ".args"));
+  EXPECT_EQ(prompter.asked.value(0),
+            QStringLiteral("File \"defs.inc\" is not a BASIC program\r\nDo you still wish to compile the code?"));
+  prompter.answers = {Answer::kYes};
+  form->CompileButtonClick();
+  EXPECT_EQ(form->StatusPanel(3), QStringLiteral("CODE 5"));
+}
+
+TEST_F(MainWindowTest, ASecondCompileIsRefusedWhileOneRuns) {
+  const QString source = kit.Write(QStringLiteral("prog.bas"), {"'SLOW", "'TWE 1QB02,9,2,"});
+  Start(source);
+  bool refusedWhileRunning = false;
+  QTimer::singleShot(100, form.get(), [&] {
+    refusedWhileRunning = form->CompileRunning();
+    form->CompileButtonClick();
+  });
+  form->CompileButtonClick();
+  EXPECT_TRUE(refusedWhileRunning);
+  EXPECT_EQ(Lines(source + ".runs").size(), 1);
+  EXPECT_EQ(form->StatusPanel(3), QStringLiteral("CODE 9"));
+}
+
+TEST_F(MainWindowTest, SwitchingTabsShowsThatDocumentsResults) {
+  const QString a = kit.Write(QStringLiteral("a.bas"), {"A"});
+  const QString b = kit.Write(QStringLiteral("b.bas"), {"B"});
+  kit.Write(QStringLiteral("a.TWE"), {"1QB02,11,3,"});
+  kit.Write(QStringLiteral("b.TWE"), {"1QN15,22,4,"});
+  Start(a);
+  EXPECT_EQ(form->StatusPanel(3), QStringLiteral("CODE 11"));
+  form->OpenFile(b);
+  EXPECT_EQ(form->StatusPanel(3), QStringLiteral("CODE 22"));
+  form->Tabs()->setCurrentIndex(0);
+  EXPECT_EQ(form->StatusPanel(2), QStringLiteral("DEVICE 1QB02"));
+  EXPECT_EQ(form->DeviceName(), QStringLiteral("1QB02"));
+}
+
+TEST_F(MainWindowTest, OutputWindowsShowTheBuildsFiles) {
+  const QString source = kit.Write(QStringLiteral("prog.bas"),
+                                   {"'TWE 1QB02,2,0,", "'ASM \tORG 0", "'ASM \tMOVLW 3",
+                                    "'HEX :04000000831603134D", "'HEX :044200004100420037", "'HEX :00000001FF"});
+  Start(source);
+  form->ASMButtonClick();
+  form->showHEXClick();
+  form->showDATAClick();
+  EXPECT_TRUE(form->HexWindow()->isVisible());
+  EXPECT_EQ(form->HexWindow()->Grid()->item(0, 1)->text(), QStringLiteral("3FFF"));  // no HEX yet
+  EXPECT_EQ(form->HexWindow()->Grid()->rowCount(), 1024);
+  EXPECT_EQ(form->HexWindow()->Grid()->item(1023, 0)->text(), QStringLiteral("1FF8"));
+  form->CompileButtonClick();
+  QTableWidget* program = form->HexWindow()->Grid();
+  EXPECT_EQ(program->item(0, 0)->text(), QStringLiteral("0000"));
+  EXPECT_EQ(program->item(0, 1)->text(), QStringLiteral("1683"));
+  EXPECT_EQ(program->item(0, 2)->text(), QStringLiteral("1303"));
+  QTableWidget* eeprom = form->DataWindow()->Grid();
+  EXPECT_EQ(eeprom->item(0, 0)->text(), QStringLiteral("2100"));
+  EXPECT_EQ(eeprom->item(0, 1)->text(), QStringLiteral("41"));
+  EXPECT_EQ(eeprom->item(0, 2)->text(), QStringLiteral("42"));
+  EXPECT_EQ(eeprom->item(7, 0)->text(), QStringLiteral("2170"));
+  EXPECT_EQ(form->AsmWindow()->ASMText()->text(), QStringLiteral("\tORG 0\r\n\tMOVLW 3\r\n"));
+  // Toggling a window off and on reads its file again.
+  form->ASMButtonClick();
+  EXPECT_FALSE(form->AsmWindow()->isVisible());
+  EXPECT_FALSE(form->AsmWindow()->isEnabled());
+}
+
+TEST_F(MainWindowTest, MalformedHexFileGivesAMessageAndBlankGrids) {
+  const QString source = kit.Write(QStringLiteral("prog.bas"), {"END"});
+  kit.Write(QStringLiteral("prog.HEX"), {":04000000831603134D", ":0400000083160313FF", ":00000001FF"});
+  Start(source);
+  form->showHEXClick();
+  ASSERT_EQ(prompter.messages.size(), 1);
+  EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("line 2: checksum error")));
+  EXPECT_EQ(form->HexWindow()->Grid()->item(0, 1)->text(), QStringLiteral("3FFF"));
+}
+
+TEST_F(MainWindowTest, ToolWindowsKeepTheirBoundsInTheSettingsFile) {
+  Start(kit.Write(QStringLiteral("prog.bas"), {"END"}));
+  form->showHEXClick();
+  form->HexWindow()->setGeometry(50, 60, 300, 200);
+  form->HexWindow()->close();
+  EXPECT_FALSE(form->HexWindow()->isVisible());
+  SettingsFile ini(kit.paths.settingsPath);
+  EXPECT_EQ(ini.ReadInteger("CODE", "HEX_WIDTH", 0), 300);
+  EXPECT_EQ(ini.ReadInteger("CODE", "HEX_HEIGHT", 0), 200);
+  form->showReportClick();
+  form->ReportWindow()->resize(form->ReportWindow()->width(), 123);
+  form->ReportWindow()->close();
+  EXPECT_EQ(ini.ReadInteger("REPORT_FORM", "TOP", 0), 123);
+  EXPECT_EQ(ini.ReadInteger("REPORT_FORM", "REPORT_WIDTH", 0), 500);  // the compiler's keys stay
+  EXPECT_FALSE(form->ShowReportAction()->isChecked());
+}
+
+TEST_F(MainWindowTest, ProgrammerChoiceFollowsTheSettingsFile) {
+  Start(kit.Write(QStringLiteral("prog.bas"), {"END"}));
+  SettingsFile ini(kit.paths.settingsPath);
+  form->ExtProgClick();
+  EXPECT_EQ(ini.ReadString("PROGRAMMER", "TYPE", QString()), QStringLiteral("OTHER"));
+  ini.WriteString("PROGRAMMER", "TYPE", QStringLiteral("Quill"));  // neither: the marks stay
+  form->SyntaxMemo1Change();
+  EXPECT_TRUE(form->ExtProgAction()->isChecked());
+  ini.WriteString("PROGRAMMER", "TYPE", QStringLiteral("QUILL"));
+  ini.WriteString("EXT_PROG", "NAME", QStringLiteral("MyProg"));
+  form->SyntaxMemo1Change();
+  EXPECT_TRUE(form->QuillProgAction()->isChecked());
+  EXPECT_FALSE(form->ExtProgAction()->isChecked());
+  EXPECT_EQ(form->ExtProgAction()->text(), QStringLiteral("MyProg"));
+}
+
+TEST_F(MainWindowTest, ReassembleSavesTheTextAndStartsTheAssembler) {
+  QFile::copy(QStringLiteral(FAKE_COMPILER_PATH), kit.File(QStringLiteral("INC/VORNEWIN")));
+  const QString source = kit.Write(QStringLiteral("prog.bas"), {"END"});
+  const QString asmPath = kit.Write(QStringLiteral("prog.ASM"), {"\tORG 0"});
+  Start(source);
+  form->ASMButtonClick();
+  form->AsmWindow()->ASMText()->append(QStringLiteral("\tNOP\r\n"));
+  ASSERT_TRUE(form->AsmWindow()->Assemble1Click());
+  EXPECT_EQ(TestKit::Read(asmPath), QStringLiteral("\tORG 0\r\n\tNOP\r\n"));
+  EXPECT_EQ(Lines(asmPath + ".args"),
+            (QStringList{asmPath, "/e+", "/l+", "/x-", "/w2", "/c-", "/m-", "/q"}));
+  const QString other = kit.File(QStringLiteral("copy.asm"));
+  prompter.fileNames = {other};
+  ASSERT_TRUE(form->AsmWindow()->Assemble_ASClick());
+  EXPECT_EQ(Lines(other + ".args"),
+            (QStringList{other, "/aINHX8M", "/e+", "/l+", "/x-", "/w2", "/c-", "/m-", "/q"}));
+  EXPECT_EQ(TestKit::Read(asmPath), QStringLiteral("\tORG 0\r\n\tNOP\r\n"));
+  // Without a document there is no file to assemble: an error, nothing runs.
+  prompter.answers = {Prompter::Answer::kNo};
+  form->Close1Click();
+  form->AsmWindow()->asmFileName = [] { return QString(); };
+  EXPECT_FALSE(form->AsmWindow()->Assemble1Click());
+  EXPECT_FALSE(prompter.messages.isEmpty());
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "history_file.h"
+#include "settings_file.h"
+#include "main_window_fixture.h"
+
+using Answer = Prompter::Answer;
+
+TEST_F(MainWindowTest, StartsWithOneUntitledDocumentAndRewritesTheRecentFiles) {
+  Start();
+  ASSERT_EQ(form->TabCount(), 1);
+  EXPECT_EQ(TabText(0), QStringLiteral("No_name.bas"));
+  EXPECT_EQ(TestKit::Read(kit.paths.historyPath), QStringLiteral("[MRU]\r\n\r\n"));
+  EXPECT_TRUE(prompter.asked.isEmpty());
+}
+
+TEST_F(MainWindowTest, StartsWithTheCommandLineFileAlone) {
+  const QString file = kit.Write(QStringLiteral("prog.bas"), {"DEVICE 1QB02", "END"});
+  Start(file);
+  ASSERT_EQ(form->TabCount(), 1);
+  EXPECT_EQ(TabText(0), QStringLiteral("prog.bas"));
+  EXPECT_EQ(Text(), QStringLiteral("DEVICE 1QB02\r\nEND\r\n"));
+  EXPECT_EQ(form->StatusPanel(1), QString());
+  EXPECT_EQ(form->windowTitle(), file);
+}
+
+TEST_F(MainWindowTest, MissingCommandLineFileLeavesNoDocument) {
+  Start(kit.File(QStringLiteral("gone.bas")));
+  EXPECT_EQ(form->TabCount(), 0);
+  EXPECT_FALSE(form->EditAreaVisible());
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("TARNWICK VANE Compiler"));
+  ASSERT_EQ(prompter.messages.size(), 1);
+  EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("Cannot Find or Open File\r\"")));
+  form->NewButtonClick();  // New still works
+  EXPECT_EQ(form->TabCount(), 1);
+}
+
+TEST_F(MainWindowTest, UntouchedUntitledDocumentGivesWayToAnOpenedFile) {
+  const QString a = kit.Write(QStringLiteral("a.bas"), {"A"});
+  const QString b = kit.Write(QStringLiteral("b.bas"), {"B"});
+  Start();
+  form->OpenFile(a);
+  ASSERT_EQ(form->TabCount(), 1);
+  EXPECT_EQ(TabText(0), QStringLiteral("a.bas"));
+  form->NewButtonClick();
+  Type(QStringLiteral("typed"));
+  form->OpenFile(b);
+  ASSERT_EQ(form->TabCount(), 3);
+  EXPECT_EQ(TabText(2), QStringLiteral("b.bas"));
+  form->Tabs()->setCurrentIndex(1);  // back to the untitled one: its text came along
+  EXPECT_EQ(Text(), QStringLiteral("typed"));
+  form->Tabs()->setCurrentIndex(0);
+  EXPECT_EQ(Text(), QStringLiteral("A\r\n"));
+}
+
+TEST_F(MainWindowTest, SaveKeepsTheOldContentsAsBak) {
+  const QString file = kit.Write(QStringLiteral("prog.bas"), {"OLD"});
+  Start(file);
+  Type(QStringLiteral("NEW "));
+  EXPECT_EQ(form->StatusPanel(1), QStringLiteral("Modified"));
+  ASSERT_TRUE(form->SaveButtonClick());
+  EXPECT_EQ(form->StatusPanel(1), QString());
+  EXPECT_EQ(TestKit::Read(file), QStringLiteral("NEW OLD\r\n"));
+  EXPECT_EQ(TestKit::Read(kit.File(QStringLiteral("prog.BAK"))), QStringLiteral("OLD\r\n"));
+  EXPECT_TRUE(form->Editor()->isUndoAvailable());  // saving keeps the undo history
+}
+
+TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMade) {
+  const QString file = kit.Write(QStringLiteral("prog.bas"), {"OLD"});
+  QDir(kit.dir.path()).mkdir(QStringLiteral("prog.BAK"));  // a folder where the copy would go
+  Start(file);
+  Type(QStringLiteral("NEW "));
+  EXPECT_TRUE(form->SaveButtonClick());
+  EXPECT_EQ(TestKit::Read(file), QStringLiteral("NEW OLD\r\n"));
+  EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, UntitledSaveAsksForANameAndCancelWritesNothing) {
+  Start();
+  Type(QStringLiteral("x"));
+  EXPECT_FALSE(form->SaveButtonClick());  // Save As cancelled
+  EXPECT_EQ(TabText(0), QStringLiteral("No_name.bas"));
+  prompter.fileNames.push_back(kit.File(QStringLiteral("named")));
+  EXPECT_TRUE(form->SaveButtonClick());
+  EXPECT_EQ(TabText(0), QStringLiteral("named.bas"));
+  EXPECT_EQ(TestKit::Read(kit.File(QStringLiteral("named.bas"))), QStringLiteral("x"));
+}
+
+TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAFile) {
+  const QString file = kit.Write(QStringLiteral("prog.bas"), {"MINE"});
+  const QString other = kit.Write(QStringLiteral("other.bas"), {"KEEP"});
+  Start(file);
+  prompter.fileNames = {other, other};
+  prompter.answers = {Answer::kNo, Answer::kYes};
+  EXPECT_FALSE(form->SaveAs1Click());
+  EXPECT_EQ(TestKit::Read(other), QStringLiteral("KEEP\r\n"));
+  EXPECT_TRUE(form->SaveAs1Click());
+  EXPECT_EQ(TestKit::Read(other), QStringLiteral("MINE\r\n"));
+  EXPECT_EQ(TabText(0), QStringLiteral("other.bas"));
+  ASSERT_EQ(prompter.asked.size(), 2);
+  EXPECT_TRUE(prompter.asked[0].contains(QStringLiteral("already exists")));
+  prompter.fileNames = {other};  // the same name again: no question
+  EXPECT_TRUE(form->SaveAs1Click());
+  EXPECT_EQ(prompter.asked.size(), 2);
+}
+
+TEST_F(MainWindowTest, AFileIsNeverOpenInTwoTabs) {
+  const QString a = kit.Write(QStringLiteral("a.bas"), {"A"});
+  const QString b = kit.Write(QStringLiteral("b.bas"), {"B"});
+  Start(a);
+  form->OpenFile(b);
+  prompter.answers = {Answer::kNo};
+  EXPECT_FALSE(form->OpenFile(kit.dir.path() + QStringLiteral("/./a.bas")));
+  EXPECT_EQ(form->TabCount(), 2);
+  EXPECT_EQ(form->Tabs()->currentIndex(), 0);  // brought to the front
+  // Save As onto the file of another tab is refused; that tab comes forward.
+  form->Tabs()->setCurrentIndex(1);
+  prompter.fileNames = {a};
+  EXPECT_FALSE(form->SaveAs1Click());
+  EXPECT_EQ(form->Tabs()->currentIndex(), 0);
+  EXPECT_EQ(TestKit::Read(a), QStringLiteral("A\r\n"));
+}
+
+TEST_F(MainWindowTest, ReopenWithYesReadsTheFileAgain) {
+  const QString a = kit.Write(QStringLiteral("a.bas"), {"A"});
+  Start(a);
+  Type(QStringLiteral("changed "));
+  prompter.answers = {Answer::kYes, Answer::kNo};  // reload? yes; save changes? no
+  form->ReOpenFileClick();
+  EXPECT_EQ(form->TabCount(), 1);
+  EXPECT_EQ(Text(), QStringLiteral("A\r\n"));
+}
+
+TEST_F(MainWindowTest, CloseAsksForAModifiedDocumentAndRemembersIt) {
+  const QString a = kit.Write(QStringLiteral("a.bas"), {"A"});
+  Start(a);
+  Type(QStringLiteral("x"));
+  prompter.answers = {Answer::kCancel};
+  EXPECT_FALSE(form->Close1Click());
+  EXPECT_EQ(form->TabCount(), 1);
+  ASSERT_EQ(prompter.asked.size(), 1);
+  EXPECT_EQ(prompter.asked[0], QStringLiteral("File \"%1\" has been modified\r\nSave changes ?").arg(a));
+  prompter.answers = {Answer::kNo};
+  EXPECT_TRUE(form->Close1Click());
+  EXPECT_EQ(form->TabCount(), 0);
+  EXPECT_FALSE(form->EditAreaVisible());
+  EXPECT_EQ(TestKit::Read(a), QStringLiteral("A\r\n"));
+  EXPECT_EQ(TEdPersistent(kit.paths.historyPath).ReadRecentFiles(), QStringList{a});
+  // Opened and closed again: the path keeps its place, no duplicate.
+  form->OpenFile(kit.Write(QStringLiteral("b.bas"), {"B"}));
+  form->Close1Click();
+  form->OpenFile(a);
+  form->Close1Click();
+  EXPECT_EQ(TEdPersistent(kit.paths.historyPath).ReadRecentFiles(),
+            (QStringList{kit.File(QStringLiteral("b.bas")), a}));
+}
+
+TEST_F(MainWindowTest, CloseAllStopsAtCancel) {
+  Start(kit.Write(QStringLiteral("a.bas"), {"A"}));
+  Type(QStringLiteral("1"));
+  form->OpenFile(kit.Write(QStringLiteral("b.bas"), {"B"}));
+  Type(QStringLiteral("2"));
+  prompter.answers = {Answer::kCancel};
+  EXPECT_FALSE(form->CloseAll1Click());
+  EXPECT_EQ(form->TabCount(), 2);
+}
+
+TEST_F(MainWindowTest, ExitStopsAtCancelWithTheModifiedDocumentInFront) {
+  Start(kit.Write(QStringLiteral("a.bas"), {"A"}));
+  form->OpenFile(kit.Write(QStringLiteral("b.bas"), {"B"}));
+  Type(QStringLiteral("2"));
+  form->OpenFile(kit.Write(QStringLiteral("c.bas"), {"C"}));
+  prompter.answers = {Answer::kCancel};
+  EXPECT_FALSE(form->FormClose());
+  ASSERT_EQ(form->TabCount(), 2);
+  EXPECT_EQ(TabText(0), QStringLiteral("b.bas"));
+  EXPECT_EQ(form->Tabs()->currentIndex(), 0);
+  EXPECT_EQ(Text(), QStringLiteral("2B\r\n"));
+  EXPECT_EQ(form->StatusPanel(1), QStringLiteral("Modified"));
+  prompter.answers = {Answer::kYes};
+  EXPECT_TRUE(form->FormClose());
+  EXPECT_EQ(TestKit::Read(kit.File(QStringLiteral("b.bas"))), QStringLiteral("2B\r\n"));
+  form.reset();
+}
+
+TEST_F(MainWindowTest, OpenWritesTheWorkingFolderUnlessDropped) {
+  const QString a = kit.Write(QStringLiteral("a.bas"), {"A"});
+  Start();
+  prompter.fileNames = {a};
+  form->OpenButtonClick();
+  SettingsFile ini(kit.paths.settingsPath);
+  EXPECT_EQ(ini.ReadString("WORKING_DIRECTORY", "PATHNAME", QString()), QDir::cleanPath(kit.dir.path()));
+  ini.WriteString("WORKING_DIRECTORY", "PATHNAME", QStringLiteral("/elsewhere"));
+  QDir(kit.dir.path()).mkdir(QStringLiteral("sub"));
+  form->FilesDropped({kit.Write(QStringLiteral("sub/d.bas"), {"D"}), a});
+  EXPECT_EQ(form->TabCount(), 2);
+  EXPECT_EQ(ini.ReadString("WORKING_DIRECTORY", "PATHNAME", QString()), QStringLiteral("/elsewhere"));
+}
