@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "hex_records.h"
+
 DeviceImage& TheDeviceImage() {
   static DeviceImage image = [] {
     DeviceImage blank;
@@ -18,49 +20,16 @@ void ClearDeviceImage(DeviceImage& image) {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::string LineError(size_t index, const std::string& what) {
   return "HEX file line " + std::to_string(index + 1) + ": " + what;
 }
 
 // The record's bytes after the ':' (count, address, type, data, checksum),
-// or an error text.
+// or an error text. Blanks after the checksum are allowed here.
 bool DecodeRecord(const std::string& line, std::vector<uint8_t>* bytes, std::string* what) {
   std::string body = line.substr(1);
   while (!body.empty() && (body.back() == ' ' || body.back() == '\t')) body.pop_back();
-  if (body.size() % 2 != 0) {
-    *what = "odd number of hexadecimal digits";
-    return false;
-  }
-  for (size_t i = 0; i < body.size(); i += 2) {
-    int hi = HexDigit(body[i]), lo = HexDigit(body[i + 1]);
-    if (hi < 0 || lo < 0) {
-      *what = "character that is not a hexadecimal digit";
-      return false;
-    }
-    bytes->push_back(static_cast<uint8_t>(hi * 16 + lo));
-  }
-  if (bytes->size() < 5) {
-    *what = "record too short";
-    return false;
-  }
-  if (bytes->size() != static_cast<size_t>((*bytes)[0]) + 5) {
-    *what = "byte count does not match the record's length";
-    return false;
-  }
-  uint8_t sum = 0;
-  for (uint8_t b : *bytes) sum = static_cast<uint8_t>(sum + b);
-  if (sum != 0) {
-    *what = "checksum error";
-    return false;
-  }
-  return true;
+  return twv::download::DecodeHexRecordBytes(body, bytes, what);
 }
 
 void StoreWord(DeviceImage& image, unsigned w, uint8_t low, uint8_t high) {

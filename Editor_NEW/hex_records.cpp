@@ -15,20 +15,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The bytes of the digit pairs after the colon; nullopt on any non-digit or
-// an odd digit count.
-std::optional<std::vector<uint8_t>> LineBytes(const std::string& line) {
-  if (line.empty() || line[0] != ':' || (line.size() - 1) % 2 != 0) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  for (size_t i = 1; i < line.size(); i += 2) {
-    int hi = HexDigit(line[i]);
-    int lo = HexDigit(line[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
-  }
-  return bytes;
-}
-
 HexCheck Refuse(int line_number, std::string reason) {
   HexCheck check;
   check.error_line = line_number;
@@ -49,14 +35,41 @@ void AddBlocks(const HexRecord& record, std::vector<DataBlock>& blocks) {
 
 }  // namespace
 
-std::optional<HexRecord> ParseHexRecord(const std::string& line) {
-  auto bytes = LineBytes(line);
-  if (!bytes || bytes->size() < 5) return std::nullopt;
-  const std::vector<uint8_t>& b = *bytes;
-  if (b.size() != static_cast<size_t>(b[0]) + 5) return std::nullopt;
+bool DecodeHexRecordBytes(const std::string& body, std::vector<uint8_t>* bytes, std::string* what) {
+  if (body.size() % 2 != 0) {
+    *what = "odd number of hexadecimal digits";
+    return false;
+  }
+  for (size_t i = 0; i < body.size(); i += 2) {
+    int hi = HexDigit(body[i]), lo = HexDigit(body[i + 1]);
+    if (hi < 0 || lo < 0) {
+      *what = "character that is not a hexadecimal digit";
+      return false;
+    }
+    bytes->push_back(static_cast<uint8_t>(hi * 16 + lo));
+  }
+  if (bytes->size() < 5) {
+    *what = "record too short";
+    return false;
+  }
+  if (bytes->size() != static_cast<size_t>((*bytes)[0]) + 5) {
+    *what = "byte count does not match the record's length";
+    return false;
+  }
   uint8_t sum = 0;
-  for (uint8_t v : b) sum = static_cast<uint8_t>(sum + v);
-  if (sum != 0) return std::nullopt;
+  for (uint8_t b : *bytes) sum = static_cast<uint8_t>(sum + b);
+  if (sum != 0) {
+    *what = "checksum error";
+    return false;
+  }
+  return true;
+}
+
+std::optional<HexRecord> ParseHexRecord(const std::string& line) {
+  if (line.empty() || line[0] != ':') return std::nullopt;
+  std::vector<uint8_t> b;
+  std::string what;
+  if (!DecodeHexRecordBytes(line.substr(1), &b, &what)) return std::nullopt;
   HexRecord record;
   record.byte_address = static_cast<uint16_t>(b[1] << 8 | b[2]);
   record.type = b[3];

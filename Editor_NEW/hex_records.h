@@ -37,6 +37,12 @@ struct DataBlock {
   std::vector<uint8_t> data;
 };
 
+// The bytes of a record (count, address, type, data, checksum) from the
+// digits after its ':'; false with the reason in `what` when a digit is
+// not hexadecimal, the count of digits is odd, the byte count does not match
+// the length or the checksum does not bring the sum of all bytes to 0.
+bool DecodeHexRecordBytes(const std::string& body, std::vector<uint8_t>* bytes, std::string* what);
+
 // Parses one record line. Refuses (nullopt) anything that is not ':' and an
 // even number of hexadecimal digits whose byte count matches the line's
 // length and whose checksum brings the sum of all bytes to 0.

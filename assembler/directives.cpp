@@ -78,30 +78,14 @@ void SetDirective(const std::string& label, const std::string& operand) { ValueD
 // ---- symbol lists ----
 
 void DefineSymbolList(const std::string& operand, int kind) {
-  std::string text = Trim(operand);
-  size_t pos = 0;
-  bool first = true;
-  while (pos < text.size()) {
-    std::string item = NextArgument(text, pos);
-    size_t eq = item.find('=');
-    std::string name = Trim(item.substr(0, eq));
-    int32_t value = 0;
-    if (eq != std::string::npos) {
-      std::string expr = Trim(item.substr(eq + 1));
-      if (expr.empty()) {
-        ReportAsmError(28);
-        continue;
-      }
-      value = EvaluateExpression(expr);
-    } else if (kind == kConstant) {
+  DefineSymbolItems(operand, [kind](const std::string& name, bool has_value, int32_t value) {
+    if (!has_value && kind == kConstant) {
       ReportAsmError(28, "value for \"" + name + "\"");
-      continue;
+      return false;
     }
     DefineSymbol(name, kind, value);
-    if (first) LineObjectText = "  " + Hex4(static_cast<uint32_t>(value));
-    first = false;
-  }
-  if (text.size() > 1 && text.back() == ',') ReportAsmError(28);
+    return true;
+  });
 }
 
 void ConstantDirective(const std::string&, const std::string& operand) { DefineSymbolList(operand, kConstant); }
@@ -592,6 +576,33 @@ void ResetDirectivesForRun() {
   cblock_next = 0;
   ListTabSize = Options.TabSize;
   ResetControlDirectivesForRun();
+}
+
+// CONSTANT, VARIABLE and LOCAL take a list of "name" or "name=expression"
+// items. An "=" with nothing after it, or an item the caller refuses, is
+// skipped; the first value defined is what the listing shows for the line.
+void DefineSymbolItems(const std::string& operand, const SymbolItemDefiner& define) {
+  std::string text = Trim(operand);
+  size_t pos = 0;
+  bool first = true;
+  while (pos < text.size()) {
+    std::string item = NextArgument(text, pos);
+    size_t eq = item.find('=');
+    std::string name = Trim(item.substr(0, eq));
+    int32_t value = 0;
+    if (eq != std::string::npos) {
+      std::string expr = Trim(item.substr(eq + 1));
+      if (expr.empty()) {
+        ReportAsmError(28);
+        continue;
+      }
+      value = EvaluateExpression(expr);
+    }
+    if (!define(name, eq != std::string::npos, value)) continue;
+    if (first) LineObjectText = "  " + Hex4(static_cast<uint32_t>(value));
+    first = false;
+  }
+  if (text.size() > 1 && text.back() == ',') ReportAsmError(28);
 }
 
 }  // namespace assembler

@@ -257,32 +257,15 @@ void NoexpandDirective(const std::string&) {
 }
 
 void LocalDirective(const std::string& operand) {
-  std::string text = Trim(operand);
-  size_t pos = 0;
-  bool first = true;
-  std::string prefix = "_" + std::to_string(CurrentExpansionNumber());
-  while (pos < text.size()) {
-    std::string item = NextArgument(text, pos);
-    size_t eq = item.find('=');
-    std::string name = Trim(item.substr(0, eq));
-    int32_t value = 0;
-    if (eq != std::string::npos) {
-      std::string expr = Trim(item.substr(eq + 1));
-      if (expr.empty()) {
-        ReportAsmError(28);
-        continue;
-      }
-      value = EvaluateExpression(expr);
-    }
+  const std::string prefix = "_" + std::to_string(CurrentExpansionNumber());
+  DefineSymbolItems(operand, [&prefix](const std::string& name, bool, int32_t value) {
     if (name.empty()) {
       ReportAsmError(28);
-      continue;
+      return false;
     }
     DefineSymbol(Cut(prefix + name, 32), kLocalName, value);
-    if (first) LineObjectText = "  " + Hex4(static_cast<uint32_t>(value));
-    first = false;
-  }
-  if (text.size() > 1 && text.back() == ',') ReportAsmError(28);
+    return true;
+  });
 }
 
 void WhileDirective(const std::string& operand) {

@@ -1,6 +1,7 @@
 #include "compiler/emit/bit_transfers.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -208,26 +209,13 @@ void MoveLongToBit(const std::string& source, const std::string& dest, int bit) 
 }
 
 void SetTrisBit(const std::string& constant, const std::string& port, int bit) {
-  struct PortShadow {
-    bool present;
-    bool matches;
-    const char* shadow;
-    const char* port;
-  };
-  const PortShadow choices[] = {
-      {PortPresent.PORTA == 1, port == "PORTA", "TRISA", "PORTA"},
-      {PortPresent.PORTB == 1, port == "PORTB" || port == "GPIO", "TRISB", "PORTB"},
-      {PortPresent.PORTC == 1, port == "PORTC", "TRISC", "PORTC"},
-  };
-  const bool set = (ConstantValue(constant) & 1) != 0;
-  for (const PortShadow& c : choices) {
-    if (!c.present || !c.matches) continue;
-    if (set) {
-      EmitBsfBanked(c.shadow, bit);
-    } else {
-      EmitBcfBanked(c.shadow, bit);
-    }
-    EmitMovfw(c.shadow);
-    EmitTris(c.port);
+  const std::optional<TrisShadow> tris = FindTrisShadow(port);
+  if (!tris) return;
+  if ((ConstantValue(constant) & 1) != 0) {
+    EmitBsfBanked(tris->shadow, bit);
+  } else {
+    EmitBcfBanked(tris->shadow, bit);
   }
+  EmitMovfw(tris->shadow);
+  EmitTris(tris->port);
 }

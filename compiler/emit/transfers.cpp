@@ -1,6 +1,7 @@
 #include "compiler/emit/transfers.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -248,30 +249,33 @@ void LoadWordToWCopyHigh(const std::string& source, const std::string& dest) {
   LoadByteToW(source);
 }
 
-void StoreConstToTris(const std::string& constant, const std::string& port) {
-  struct PortShadow {
+std::optional<TrisShadow> FindTrisShadow(const std::string& port) {
+  const struct {
     bool present;
     bool matches;
-    const char* shadow;
-    const char* port;
+    TrisShadow shadow;
+  } choices[] = {
+      {PortPresent.PORTA == 1, port == "PORTA", {"TRISA", "PORTA"}},
+      {PortPresent.PORTB == 1, port == "PORTB" || port == "GPIO", {"TRISB", "PORTB"}},
+      {PortPresent.PORTC == 1, port == "PORTC", {"TRISC", "PORTC"}},
   };
-  const PortShadow choices[] = {
-      {PortPresent.PORTA == 1, port == "PORTA", "TRISA", "PORTA"},
-      {PortPresent.PORTB == 1, port == "PORTB" || port == "GPIO", "TRISB", "PORTB"},
-      {PortPresent.PORTC == 1, port == "PORTC", "TRISC", "PORTC"},
-  };
-  const int32_t v = ConstantValue(constant);
-  for (const PortShadow& c : choices) {
-    if (!c.present || !c.matches) continue;
-    if (v == 0) {
-      EmitClrf(c.shadow);
-      EmitClrw();
-    } else {
-      EmitMovlw(constant);
-      EmitMovwf(c.shadow);
-    }
-    EmitTris(c.port);
+  for (const auto& c : choices) {
+    if (c.present && c.matches) return c.shadow;
   }
+  return std::nullopt;
+}
+
+void StoreConstToTris(const std::string& constant, const std::string& port) {
+  const std::optional<TrisShadow> tris = FindTrisShadow(port);
+  if (!tris) return;
+  if (ConstantValue(constant) == 0) {
+    EmitClrf(tris->shadow);
+    EmitClrw();
+  } else {
+    EmitMovlw(constant);
+    EmitMovwf(tris->shadow);
+  }
+  EmitTris(tris->port);
 }
 
 // --- Address loads

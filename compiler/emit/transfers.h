@@ -4,6 +4,7 @@
 // and XHH; higher bytes are written first and the low byte last. On the
 // 12-bit core a store into a TRIS or OPTION shadow also loads the register.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The value of a constant text: blanks, an optional sign, digits (else 0).
@@ -33,6 +34,14 @@ void MoveLongToLong(const std::string& source, const std::string& dest);
 void StoreWToWordCopyHigh(const std::string& source, const std::string& dest);
 // Word argument: high byte into dest H, low byte into W.
 void LoadWordToWCopyHigh(const std::string& source, const std::string& dest);
+// The 12-bit core keeps a port's direction in a RAM shadow (TRISA, TRISB,
+// TRISC) and loads it with TRIS <port>; GPIO is PORTB's. None where the
+// device has no such port.
+struct TrisShadow {
+  const char* shadow;
+  const char* port;
+};
+std::optional<TrisShadow> FindTrisShadow(const std::string& port);
 // A whole port's direction on the 12-bit core (shadow and TRIS register).
 void StoreConstToTris(const std::string& constant, const std::string& port);
 

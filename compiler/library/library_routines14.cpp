@@ -178,13 +178,11 @@ const std::vector<RoutineRow>& Catalogue() {
   return rows;
 }
 
-// Routine bodies as line templates: {NAME} is the address of a work variable
-// or register, {WDT} the watchdog line. Relative jumps count instruction
-// words; the two-word branches bc, bnc, bz and bnz count from their second.
-RoutineBodies TableBodies14() {
+// Bodies whose text is the same on the 14- and 16-bit cores. Comparisons:
+// b entries widen byte operands, relation entries load the relation code
+// (1 >, 2 =, 4 <, or their unions) for the common test t@st.
+RoutineBodies SharedBodies() {
   return {
-      // Comparisons: b entries widen byte operands, relation entries load the
-      // relation code (1 >, 2 =, 4 <, or their unions) for the common test.
       {"t@eb", {"t@eb clrf {PP0H}"}},
       {"t@ew", {"t@ew clrf {PP1H}"}},
       {"t@e", {"t@e movwf {PP1}", "\tmovlw 2", "\tgoto t@st"}},
@@ -200,6 +198,22 @@ RoutineBodies TableBodies14() {
       {"t@ltb", {"t@ltb clrf {PP0H}"}},
       {"t@ltw", {"t@ltw clrf {PP1H}"}},
       {"t@lt", {"t@lt movwf {PP1}", "\tmovlw 4", "\tgoto t@st"}},
+      {"max@b", {"max@b\tclrf {PP0H}"}},
+      {"max@w", {"max@w\tclrf {PP1H}"}},
+      {"ma@x", {"ma@x\tcall t@lt"}},
+      {"min@b", {"min@b\tclrf {PP0H}"}},
+      {"min@w", {"min@w\tclrf {PP1H}"}},
+      {"mi@n", {"mi@n\tcall t@gt"}},
+      {"n@gt", {"n@gt\tcomf {PP0},f", "\tcomf {PP0H},f"}},
+  };
+}
+
+// Routine bodies as line templates: {NAME} is the address of a work variable
+// or register, {WDT} the watchdog line. Relative jumps count instruction
+// words; the two-word branches bc, bnc, bz and bnz count from their second.
+RoutineBodies TableBodies14() {
+  return {
+      // The common test of the comparisons.
       {"t@st",
        {"t@st movwf {GPR}", "\tmovfw {PP1H}", "\tsubwf {PP0H},w", "\tbnz $ + 3", "\tmovfw {PP1}",
         "\tSubwf {PP0},w", "\tmovlw 4", "\tskpnc", "\tmovlw 1", "\tskpnz", "\tmovlw 2", "\tandwf {GPR},w",
@@ -227,12 +241,6 @@ RoutineBodies TableBodies14() {
        {"m@py\t movfw {PP3}", "\tclrf PP2", "\tclrf PP6H", "\tbsf PP6H,3", "\trrf PP1,f", "\tSkpnc",
         "\taddwf PP2,f", "\trrf PP2,f", "\trrf PP1,f", "\tdecfsz PP6H,f", "\tgoto $ - 5", "\tMovfw PP1",
         "\tgoto i@nt"}},
-      {"max@b", {"max@b\tclrf {PP0H}"}},
-      {"max@w", {"max@w\tclrf {PP1H}"}},
-      {"ma@x", {"ma@x\tcall t@lt"}},
-      {"min@b", {"min@b\tclrf {PP0H}"}},
-      {"min@w", {"min@w\tclrf {PP1H}"}},
-      {"mi@n", {"mi@n\tcall t@gt"}},
       {"max@min",
        {"max@min skpnz", "\tgoto $ + 5", "\tmovfw {PP1H}", "\tmovwf {PP0H}", "\tmovfw {PP1}", "\tmovwf {PP0}",
         "\tmovfw {PP0}", "\treturn"}},
@@ -242,7 +250,6 @@ RoutineBodies TableBodies14() {
                 "\tgoto i@nt"}},
       {"r@sh", {"\tclrc", "\trrf {PP0H},f", "\trrf {PP0},f", "r@sh\taddlw 255", "\tbc $ - 5", "\tmovfw {PP0}",
                 "\tgoto i@nt"}},
-      {"n@gt", {"n@gt\tcomf {PP0},f", "\tcomf {PP0H},f"}},
       {"i@pp0", {"i@pp0\tincf {PP0},f", "\tskpnz", "\tincf {PP0H},f", "\treturn"}},
       // Microsecond delay, one cycle-counted body per crystal: the offset
       // absorbs the load, call and overhead, the inner loop takes exactly its
@@ -395,6 +402,7 @@ RoutineBodies TableBodies14() {
 const RoutineBodies& Bodies14() {
   static const RoutineBodies bodies = [] {
     RoutineBodies all = TableBodies14();
+    AddSharedBodies(all);
     AddSerialBodies(all);
     AddTimingBodies(all);
     AddDeviceBodies(all);
@@ -487,3 +495,8 @@ void AddRoutineSection(LibraryBuild& b, const RoutineBodies& bodies, const Speci
 }
 
 void AddRoutines14(LibraryBuild& b) { AddRoutineSection(b, Bodies14(), SpecialBodies14()); }
+
+void AddSharedBodies(RoutineBodies& bodies) {
+  const RoutineBodies shared = SharedBodies();
+  bodies.insert(shared.begin(), shared.end());
+}

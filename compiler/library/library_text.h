@@ -80,6 +80,8 @@ void AddTimingBodies(RoutineBodies& bodies);
 // I2C buses, graphic LCD, keypad, tones, sine, COUNT and BUTTON.
 void AddDeviceSpecialBodies(SpecialBodies& bodies);
 void AddDeviceBodies(RoutineBodies& bodies);
+// The bodies the 14- and 16-bit cores share (comparisons, MAX/MIN, negation).
+void AddSharedBodies(RoutineBodies& bodies);
 void AddRoutines14(LibraryBuild& build);
 // Sets every request flag that writing the routine section would set, so
 // that the macros written before it know what the routines will need.

@@ -27,3 +27,9 @@ void WriteLibraryFile18();
 // The device include file's name: "P" + device + ".ltw"; the two RF models
 // carry no leading P.
 std::string DeviceIncludeFileName(const std::string& device_name);
+
+// The 12-bit core's file: header, equates, the bank, page, TRIS and GOSUB
+// macros, the reset vector at the top of program memory, the requested
+// routines, the size check and the start-up code.
+bool BuildLibraryText12(std::vector<std::string>& records, std::string& error);
+void WriteLibraryFile12();

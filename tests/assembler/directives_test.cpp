@@ -32,6 +32,8 @@ const DirectiveCase kCases[] = {
     {"1QG07", "\tCBLOCK 0x20\r\nAA, BB:2, CC\r\n\tENDC\r\n\tCBLOCK\r\nDD\r\n\tENDC", {},
      {{"AA", 0x20}, {"BB", 0x21}, {"CC", 0x23}, {"DD", 0x24}}},
     {"1QG07", "\tCONSTANT K1=1, K2=2\r\n\tVARIABLE V", {}, {{"K1", 1}, {"K2", 2}, {"V", 0}}},
+    {"1QG07", "\tVARIABLE V1=3, V2, V3=V1+1", {}, {{"V1", 3}, {"V2", 0}, {"V3", 4}}},
+    {"1QG07", "M MACRO\r\n\tLOCAL n=4, m\r\n\tmovlw n\r\n\tmovlw m\r\n\tENDM\r\n\tM", {0x3004, 0x3000}, {}},
     {"1QG07", "X SET 1\r\nX SET 2", {}, {{"X", 2}}},
     {"1QG07", "X = 3\r\nX += 2\r\nX <<= 1", {}, {{"X", 10}}},
     {"1QG07", "X = 0x80000000\r\nX /= -1\r\nY = 1\r\nY <<= .40", {}, {{"X", INT32_MIN}, {"Y", 256}}},

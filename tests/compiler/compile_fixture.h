@@ -11,6 +11,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/driver.h"
+#include "compiler/emit/expression.h"
 #include "platform/text_file.h"
 
 class CompileFixture : public ::testing::Test {
@@ -57,5 +58,37 @@ class CompileFixture : public ::testing::Test {
     namespace fs = std::filesystem;
     fs::remove(dir_ / "INC" / "VORNEWIN");
     fs::copy_file(program, dir_ / "INC" / "VORNEWIN");
+  }
+};
+
+// Defined in expression_test.cpp, shared by the tests that compare the code
+// lines after a MARK label: those lines of a compiled program (or the
+// report's error lines), the program around the statements, and lines
+// joined for one readable comparison.
+std::vector<std::string> MarkedLines(int compiled, const std::vector<std::string>& asm_lines,
+                                     const std::vector<std::string>& report);
+std::vector<std::string> MarkedSource(const std::string& device,
+                                      const std::vector<std::string>& statements);
+std::string Joined(const std::vector<std::string>& lines);
+
+// device, statements (the last one is compared), expected lines.
+struct MarkedStatementsCase {
+  const char* device;
+  std::vector<std::string> statements;
+  std::vector<std::string> expected;
+};
+
+class MarkedCompileFixture : public CompileFixture {
+ protected:
+  std::vector<std::string> Marked(const char* device, const std::vector<std::string>& statements) {
+    ResetExpressionState();
+    const int ok = Compile(MarkedSource(device, statements));
+    return MarkedLines(ok, Read("PROG.ASM"), Read("PROG.TWE"));
+  }
+  void Run(const std::vector<MarkedStatementsCase>& cases) {
+    for (const MarkedStatementsCase& c : cases) {
+      EXPECT_EQ(Joined(Marked(c.device, c.statements)), Joined(c.expected))
+          << c.device << ": " << c.statements.back();
+    }
   }
 };

@@ -14,6 +14,7 @@
 #include "compiler/core/scanner.h"
 #include "compiler/core/variable_table.h"
 #include "platform/text_file.h"
+#include "tests/compiler/compile_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -35,39 +36,27 @@ const char* const kDevice1QC03 =
     "SPARE = 0\n** HARDWARE REGISTERS **\nINDF = 0\nSTATUS = 3\nPORTA = 5\nPORTB = 6\nPORTC = 7\n"
     "TRISA = 133\nTRISB = 134\nTRISC = 135\n";
 
-class CompilerTest : public ::testing::Test {
+class CompilerTest : public CompileFixture {
  protected:
+  // The small descriptions above stand in for the kit's own files of the
+  // same names, so that sizes and addresses stay fixed.
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("twv_core_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "INC");
+    CompileFixture::SetUp();
     WriteFile(dir_ / "INC" / "P1QB02.INF", kDevice1QB02);
     WriteFile(dir_ / "INC" / "P1QC03.INF", kDevice1QC03);
-    fs::copy_file(STAND_IN_ASSEMBLER, dir_ / "INC" / "VORNEWIN");
-    ResetCompilation();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static void WriteFile(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
   }
   void Mode(const std::string& mode) { WriteFile(dir_ / "STANDIN.MODE", mode); }
 
-  // Compiles the lines as PROG.BAS; returns CompileProgram's result.
+  // Compiles the lines as PROG.BAS; after a failure also fills the report.
   int Compile(const std::vector<std::string>& lines) {
-    platform::WriteTextLines(dir_ / "PROG.BAS", lines);
-    SetupCompilerFiles({(dir_ / "PROG.BAS").string(), "-q"}, dir_.string());
-    const int ok = CompileProgram();
+    const int ok = CompileFixture::Compile(lines);
     if (ok == 0) FillReport();
     return ok;
   }
-  std::vector<std::string> Read(const std::string& name) {
-    return platform::ReadTextLines(dir_ / name).value_or(std::vector<std::string>{"<missing>"});
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(CompilerTest, CommentsOnlySourceGivesBannerIncludeAndEnd) {

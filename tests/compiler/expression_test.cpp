@@ -116,17 +116,13 @@ TEST_F(ExpressionCompile, FormsOnTheModelDevices) {
   });
 }
 
-TEST_F(ExpressionCompile, UnbuiltOperatorsAndFunctionsAreRefused) {
+TEST_F(ExpressionCompile, UnbuiltFunctionsAndBadExpressionsAreRefused) {
   const struct {
     const char* statement;
     const char* message;
   } cases[] = {
-      {"WW = AA - BB", "*** SUBTRACT is not built yet! ***"},
-      {"WW = AA * BB", "*** MULTIPLY is not built yet! ***"},
-      {"WW = AA << 1", "*** SHIFT LEFT is not built yet! ***"},
       {"AA = SIN BB", "*** SIN is not built yet! ***"},
       {"WW = AA + SIN BB", "*** SIN is not built yet! ***"},
-      {"WW = AA MIN 10", "*** MIN is not built yet! ***"},
       {"WW = AA + (BB", "*** Syntax Error! ***"},
       {"WW = AA + - 5", "*** Integer Expected! ***"},
   };

@@ -12,10 +12,11 @@
 #include "compiler/core/compiler_state.h"
 #include "compiler/library/library_writer.h"
 #include "platform/text_file.h"
+#include "tests/compiler/library_records.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using namespace library_records;
 
 void AddEntry(const std::string& name, uint32_t address, uint8_t variable_class) {
   VariableEntry& e = VariableTable[static_cast<std::size_t>(VariableCount++)];
@@ -62,32 +63,12 @@ class Library14 : public ::testing::Test {
   }
 };
 
-// The records from the one equal to `first` up to and including the one
-// equal to `last` (empty when either is missing).
-Lines Section(const Lines& records, const std::string& first, const std::string& last) {
-  const auto from = std::find(records.begin(), records.end(), first);
-  if (from == records.end()) return {};
-  const auto to = std::find(from, records.end(), last);
-  if (to == records.end()) return {};
-  return Lines(from, to + 1);
-}
-
 // The routine section: after the reset vector up to the page-0 check.
 Lines Routines(const Lines& records) {
   const auto from = std::find(records.begin(), records.end(), "\tgoto Start@");
   const auto to = std::find(records.begin(), records.end(), "\tif($ >= 2048)");
   if (from == records.end() || to == records.end()) return {"<no routine section>"};
   return Lines(from + 1, to);
-}
-
-std::string Join(const Lines& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  return text;
-}
-
-bool Contains(const Lines& records, const std::string& record) {
-  return std::find(records.begin(), records.end(), record) != records.end();
 }
 
 TEST_F(Library14, HeadEquatesAndVariableEquates) {

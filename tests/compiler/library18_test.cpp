@@ -9,10 +9,11 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/library/library_writer.h"
+#include "tests/compiler/library_records.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using namespace library_records;
 
 class Library18 : public ::testing::Test {
  protected:
@@ -46,24 +47,6 @@ class Library18 : public ::testing::Test {
     return records;
   }
 };
-
-Lines Section(const Lines& records, const std::string& first, const std::string& last) {
-  const auto from = std::find(records.begin(), records.end(), first);
-  if (from == records.end()) return {};
-  const auto to = std::find(from, records.end(), last);
-  if (to == records.end()) return {};
-  return Lines(from, to + 1);
-}
-
-std::string Join(const Lines& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  return text;
-}
-
-bool Contains(const Lines& records, const std::string& record) {
-  return std::find(records.begin(), records.end(), record) != records.end();
-}
 
 TEST_F(Library18, HeadSetsDecimalRadixAndIncludesTheDevice) {
   const Lines records = Build();

@@ -1,0 +1,411 @@
+// The condition compiler. The condition scanner only looks at the next
+// token to choose a path; every operand is read again from the saved scan
+// position by the shared scanner, the expression compiler or a function
+// generator, into a condition temporary when it needs code.
+#include "compiler/control/conditions.h"
+
+#include <algorithm>
+#include <string>
+
+#include "compiler/control/condition_scanner.h"
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
+#include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
+#include "compiler/maths/binary_operation.h"
+
+ConditionStateRecord ConditionState;
+
+namespace {
+
+ConditionStateRecord& S = ConditionState;
+
+// Slot of the next operand; an index past 2 (a malformed condition) writes
+// into a spare slot.
+int Slot() { return std::clamp(S.OperandIndex, 1, 3); }
+
+// Input and function words, in the order they are tested, with the kind of
+// their temporary.
+struct InputWord {
+  const char* word;
+  bool word_result;
+};
+constexpr InputWord kInputWords[] = {
+    {"INKEY", false}, {"RSIN", false},    {"HRSIN", false},    {"PEEK", false},   {"SHIN", false},
+    {"SHIFTIN", false}, {"OREAD", false}, {"RANDOM", true},    {"COS", false},    {"SIN", false},
+    {"ABS", true},    {"DCD", true},      {"NCD", false},      {"SQR", false},    {"DIV32", true},
+    {"CREAD", true},  {"DIG", false},     {"EREAD", false},    {"READ", false},   {"LOOKUP", false},
+    {"LOOKUPL", true}, {"LCDREAD", false}, {"LOOKDOWN", false}, {"LOOKDOWNL", true}, {"BUSIN", false},
+    {"HBUSIN", false}, {"ADIN", true},    {"PIXEL", false},    {"PULSIN", true},  {"POT", false},
+    {"COUNTER", true}, {"RCIN", true},
+};
+
+bool IsRelationKind(const std::string& kind) {
+  return kind == "BT" || kind == "WD" || kind == "BI" || kind == "NM";
+}
+
+std::string PartialResultName(int index) { return "SPP" + std::to_string(index); }
+
+// After an operand landed in a temporary: the left one keeps it (the right
+// operand takes the next number); the right one gives the numbers back so
+// that the next relation reuses them.
+void MoveTempCounter() {
+  if (S.OperandIndex == 1) {
+    ++TempCounter;
+  } else if (S.Operand[1].rfind("TWV_VAR", 0) == 0) {
+    --TempCounter;
+  }
+}
+
+void FillSlot(const std::string& kind, const std::string& text) {
+  S.Kind[Slot()] = kind;
+  S.Operand[Slot()] = text;
+  ++S.OperandIndex;
+  ConditionGetChar();
+  ConditionNext();
+}
+
+// The row of an input word: by its text, else by its keyword code, so that
+// the other spellings of a word (ADCIN, RCTIME, COUNT) find it too.
+const InputWord* FindInputWord(const std::string& word) {
+  for (const InputWord& w : kInputWords) {
+    if (word == w.word) return &w;
+  }
+  const int code = GetKeywordCode(word);
+  for (const InputWord& w : kInputWords) {
+    if (code >= 0 && GetKeywordCode(w.word) == code) return &w;
+  }
+  return nullptr;
+}
+
+void CompileInputOperand() {
+  const std::string word = ConditionToken;
+  std::string text = word;
+  bool compiled = false;
+  if (const InputWord* w = FindInputWord(word)) {
+    const int type = w->word_result ? OperandType::Word : OperandType::Byte;
+    const std::string temp = ConditionTempVariable(type);
+    S.Kind[Slot()] = w->word_result ? "WD" : "BT";
+    CurrentOperand.Type = type;
+    if (CompileBuiltinFunction(word, type, temp, 0)) {
+      text = temp;
+      compiled = true;
+      MoveTempCounter();
+    }
+  }
+  // A statement word or a function that gives no value cannot be compared.
+  if (!compiled) ReportError(14, word);
+  ConditionGetChar();
+  S.Operand[Slot()] = text;
+  ++S.OperandIndex;
+}
+
+// DIG, REV, MAX or MIN after a single operand: the operator's generator
+// compiles the whole operand into a temporary.
+void CompileNamedOperatorOperand(const std::string& op) {
+  const bool dig = op == "DIG";
+  const int type = dig ? OperandType::Byte : OperandType::Word;
+  const std::string temp = ConditionTempVariable(type);
+  if (dig) CompileDigOperator(type, temp, 0);
+  if (op == "REV") CompileRevOperator(type, temp, 0);
+  if (op == "MAX") CompileMaxOperator(type, temp, 0);
+  if (op == "MIN") CompileMinOperator(type, temp, 0);
+  CurrentOperand.Type = type;
+  MoveTempCounter();
+  FillSlot(dig ? "BT" : "WD", temp);
+}
+
+void CompileArrayOperand(char sign) {
+  GetOperandToken();
+  const std::string temp = ConditionTempVariable(OperandType::Byte);
+  LoadArrayElement(OperandType::Byte, temp, 0);
+  if (sign == '-') GenNegate_Byte_To_Byte(temp, temp);
+  if (sign == '~') GenNot_Byte_To_Byte(temp, temp);
+  CurrentOperand.Type = OperandType::Byte;
+  MoveTempCounter();
+  FillSlot("BT", temp);
+}
+
+void CompilePlainOperand() {
+  GetOperandToken();
+  const std::string text = Token;
+  ResolveOperand(1, text);
+  // A label, W or any other kind has no relation members.
+  std::string kind;
+  switch (CurrentOperand.Type) {
+    case OperandType::Byte: kind = "BT"; break;
+    case OperandType::Word: kind = "WD"; break;
+    case OperandType::Bit: kind = "BI"; break;
+    case OperandType::Number: kind = "NM"; break;
+    case OperandType::Long:
+      ReportError(1, "LONG type variables not supported in conditions yet");
+      return;
+    default: break;
+  }
+  FillSlot(kind, text);
+}
+
+void CompileSingleOperand() {
+  const int sign = SkipSign();
+  const char remembered = (sign == '-' || sign == '~') ? static_cast<char>(sign) : 0;
+  const int after_sign = ScanPosition;
+  const std::string saved_token = Token;
+  GetToken();
+  SkipSpaces();
+  PeekToken();
+  const std::string peeked = Token;
+  ScanPosition = after_sign;
+  Token = saved_token;
+  if (peeked == "DIG" || peeked == "REV" || peeked == "MAX" || peeked == "MIN") {
+    return CompileNamedOperatorOperand(peeked);
+  }
+  if (CurrentOperand.Type == OperandType::ByteArray || CurrentOperand.Type == OperandType::WordArray) {
+    return CompileArrayOperand(remembered);
+  }
+  CompilePlainOperand();
+}
+
+void CompileConditionFactor() {
+  S.BareOperand = true;
+  if (FindMacro(0, ConditionToken)) {
+    const std::string name = ConditionToken;
+    GetToken();
+    const int type = MacroReturnType == 1 ? OperandType::Word : OperandType::Byte;
+    const std::string temp = ConditionTempVariable(type);
+    CompileMacro(1, name, MacroReturnType, temp, 0);
+    MoveTempCounter();
+    return FillSlot(type == OperandType::Word ? "WD" : "BT", temp);
+  }
+  if (GetKeywordCode(ConditionToken) >= 0) {
+    if (KeywordClass == KeywordClassCode::Statement || KeywordClass == KeywordClassCode::Function) {
+      CompileInputOperand();
+      ConditionNext();
+    }
+    return;
+  }
+  if (S.OperandCount <= 1) return CompileSingleOperand();
+  const std::string temp = ConditionTempVariable(OperandType::Word);
+  CompileExpression(OperandType::Word, temp, 0);
+  CurrentOperand.Type = OperandType::Word;
+  MoveTempCounter();
+  FillSlot("WD", temp);
+}
+
+void CompileConditionOperand() {
+  ScanPosition = S.SavedScanPosition;
+  const char before = LineChar(ScanPosition - 2);
+  if (before == '=' || before == '>' || before == '<') --ScanPosition;
+  S.OperandCount = CountOperands();
+  CompileConditionFactor();
+  if (LineChar(ScanPosition - 2) == ')') --ScanPosition;
+}
+
+void EmitRelation(const std::string& label) {
+  ResolveOperand(0, S.Operand[1]);
+  const std::string op1 = CurrentOperand.AsmName;
+  const int bit1 = CurrentOperand.Attribute & 255;
+  ResolveOperand(0, S.Operand[2]);
+  const std::string op2 = CurrentOperand.AsmName;
+  const int bit2 = CurrentOperand.Attribute & 255;
+  const std::string& t = ConditionToken;
+  int mode = S.BranchWhenTrue == 1 ? 3 : 2;
+  if (t == "OR" || t == "XOR" || t == "NOR" || t == "AND" || t == "NAND" || S.RelationCount >= 2 ||
+      S.NotFlag == 1) {
+    mode = 1;
+  }
+  SelectRelationGenerator(mode, S.Selector, op1, bit1, op2, bit2, label);
+}
+
+// Steps past one more operator character when the token is `c`.
+bool TakeOperator(const char* c) {
+  if (ConditionToken != c) return false;
+  S.SavedScanPosition = ScanPosition;
+  ConditionNext();
+  return true;
+}
+
+void CompileRelation(const std::string& label, bool under_not) {
+  CompileConditionOperand();
+  const std::string op = ConditionToken;
+  std::string letters;
+  if (op == "=" || op == "<" || op == ">" || op == "!") {
+    S.BareOperand = false;
+    S.SavedScanPosition = ScanPosition;
+    ConditionNext();
+    if (op == "=") {
+      TakeOperator("=");
+      letters = "E";
+    } else if (op == "<") {
+      if (TakeOperator("=")) {
+        letters = "LE";
+      } else if (TakeOperator(">")) {
+        TakeOperator("=");
+        letters = "NE";
+      } else {
+        letters = "L";
+      }
+    } else if (op == ">") {
+      letters = TakeOperator("=") ? "GE" : "G";
+    } else {
+      TakeOperator("=");
+      letters = "NE";
+    }
+    ++S.RelationCount;
+    CompileConditionOperand();
+    S.OperandIndex = 1;
+    S.BareOperand = false;
+  } else if (!under_not && S.OperandIndex == 2) {
+    // An operand standing alone is true when it is not zero.
+    S.BareOperand = false;
+    S.Operand[2] = "0";
+    S.Kind[2] = "NM";
+    ++S.RelationCount;
+    letters = "NE";
+  } else {
+    return;
+  }
+  if (!IsRelationKind(S.Kind[1]) || !IsRelationKind(S.Kind[2])) {
+    ReportError(9, "conditions");
+    return;
+  }
+  S.RelationLetters = "CP" + letters;
+  S.Selector = S.RelationLetters + S.Kind[1] + S.Kind[2];
+  EmitRelation(label);
+}
+
+void EmitConditionNot() {
+  const bool core12 = DeviceInfo.Core == 12;
+  if (S.BareOperand) {
+    S.OperandIndex = 1;
+    if (core12) {
+      // W = 0 - operand, Z set when it is 0.
+      DeclareSystemVariable("PP4");
+      ResolveOperand(0, S.Operand[1]);
+      EmitComfW(CurrentOperand.AsmName);
+      EmitMovwf("PP4");
+      EmitIncfW("PP4");
+    } else {
+      EmitLine("\tComf@W " + S.Operand[1]);
+      EmitAddlw("1");
+    }
+  } else if (core12) {
+    DeclareSystemVariable("PP4");
+    EmitMovwf("PP4");
+    EmitComfF("PP4");
+    EmitIncfW("PP4");
+  } else {
+    EmitSublw("0");
+  }
+  S.BareOperand = false;
+}
+
+void CompileNotFactor(const std::string& label) {
+  if (ConditionToken == "NOT" || ConditionToken == "!") {
+    S.NotFlag = 1;
+    S.SavedScanPosition = ScanPosition;
+    ConditionNext();
+    CompileRelation(label, true);
+    EmitConditionNot();
+    return;
+  }
+  CompileRelation(label, false);
+}
+
+void PushPartialResult() {
+  const std::string name = PartialResultName(PartialResultIndex);
+  DeclareSystemVariable(name);
+  StoreWToByte(name);
+  ++PartialResultIndex;
+}
+
+// Pops one partial result and combines it with W; Z is set exactly when
+// the combined value is 0.
+void Combine(const std::string& op) {
+  --PartialResultIndex;
+  const std::string name = PartialResultName(PartialResultIndex);
+  if (op == "AND" || op == "NAND") EmitAndwfW(name);
+  if (op == "OR" || op == "NOR") EmitIorwfW(name);
+  if (op == "XOR") EmitXorwfW(name);
+  if (op == "NAND" || op == "NOR") {
+    // The inverse of the combined value, as 0 or 1 with Z to match.
+    LoadBitToW("STATUS", 2);
+    EmitIorlw("0");
+  }
+  S.OperandIndex = 1;
+}
+
+// Starts the right side of AND, NAND, OR, XOR or NOR.
+void StartRightSide() {
+  S.OperandIndex = 1;
+  S.Operand[1].assign(1, ' ');
+  S.Operand[2].assign(1, ' ');
+  TempCounter = S.SavedTempCounter;
+  PushPartialResult();
+  S.SavedScanPosition = ScanPosition;
+  ConditionNext();
+}
+
+void CompileAndCondition(const std::string& label) {
+  CompileNotFactor(label);
+  while (ConditionToken == "AND" || ConditionToken == "NAND") {
+    const std::string op = ConditionToken;
+    StartRightSide();
+    CompileNotFactor(label);
+    Combine(op);
+  }
+}
+
+void CompileCondition(const std::string& label) {
+  CompileAndCondition(label);
+  while (ConditionToken == "OR" || ConditionToken == "XOR" || ConditionToken == "NOR") {
+    const std::string op = ConditionToken;
+    StartRightSide();
+    CompileAndCondition(label);
+    Combine(op);
+  }
+}
+
+}  // namespace
+
+void ResetConditionOperands() {
+  S.OperandIndex = 1;
+  S.Operand[1].assign(1, ' ');
+  S.Operand[2].assign(1, ' ');
+}
+
+void PrepareCondition(bool until) {
+  for (std::string& slot : S.Operand) slot.assign(1, ' ');
+  for (std::string& kind : S.Kind) kind.clear();
+  S.OperandIndex = 1;
+  PartialResultIndex = 9;
+  S.OperandCount = 0;
+  S.RelationCount = 0;
+  S.NotFlag = 0;
+  S.BareOperand = false;
+  S.BranchWhenTrue = until ? 1 : 0;
+}
+
+void StartConditionScan() {
+  S.SavedScanPosition = ScanPosition;
+  ConditionGetChar();
+  ConditionSkipWhite();
+}
+
+void CompileConditionTo(const std::string& label) {
+  S.SavedTempCounter = TempCounter;
+  CompileCondition(label);
+  TempCounter = S.SavedTempCounter;
+  if (S.RelationCount > 1 || S.NotFlag == 1) {
+    const bool jump_on_zero = (S.NotFlag == 1) == (S.BranchWhenTrue == 1);
+    if (jump_on_zero) JumpIfZeroFlag(label); else JumpIfNotZeroFlag(label);
+  }
+}
+
+void EmitConditionGoto(const std::string& label) { EmitGotoLabel(label); }
+void JumpIfZeroFlag(const std::string& label) { EmitJumpOnBit(1, "STATUS", 2, label); }
+void JumpIfNotZeroFlag(const std::string& label) { EmitJumpOnBit(0, "STATUS", 2, label); }

@@ -1,0 +1,341 @@
+// FOR variable = start TO end [STEP [-]step] ... NEXT [variable]: the start
+// store, the top label, the exit test against the end value, the body
+// through the line loops, and at NEXT the step with the jump back and the
+// exit label.
+#include <string>
+
+#include "compiler/control/compares.h"
+#include "compiler/control/nexts.h"
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/driver.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
+#include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
+
+namespace {
+
+struct ForSlot {
+  int kind = -1;
+  int bit = 0;
+  std::string name;
+};
+
+// The loop variable, start and end value; copied into each loop's own
+// record before its body compiles, so nested loops may overwrite them.
+struct ForOperandsRecord {
+  ForSlot variable;
+  ForSlot start;
+  ForSlot end;
+};
+ForOperandsRecord ForOperands;
+
+struct LoopRecord {
+  ForSlot variable;
+  ForSlot start;
+  ForSlot end;
+  std::string step_name = "1";
+  int step_kind = OperandType::Number;
+  bool rising = true;
+  std::string top_label;
+  std::string exit_label;
+  int line_number = 0;
+};
+
+void Declare(const char* low, const char* high = nullptr) {
+  DeclareSystemVariable(low);
+  if (high != nullptr) DeclareSystemVariable(high);
+}
+
+// Where a function word's value goes. `new_temp`: a fresh temporary (given
+// back at once) for the loop variable; otherwise the work variable named.
+struct FunctionPlace {
+  const char* words;  // blank-separated
+  bool var_new_temp;
+  int var_type;
+  const char* var_high;   // declared with PP7 when not a new temporary
+  int start_type;
+  bool start_high;        // PP1H declared too
+  bool start_declared;
+};
+constexpr FunctionPlace kFunctionPlaces[] = {
+    {" ADIN ADCIN COUNTER COUNT CREAD LOOKDOWNL LOOKUPL PULSIN RCIN RCTIME ", true, 1, nullptr, 1, true, true},
+    {" DIV32 ", true, 1, nullptr, 1, false, true},
+    {" DIG EREAD LCDREAD LOOKUP PEEK PIXEL POT READ SIN COS NCD SQR ", true, 0, nullptr, 0, false, true},
+    {" LOOKDOWN ", true, 0, nullptr, 0, false, false},
+    {" BUSIN ", false, 0, nullptr, 0, true, true},
+    {" INKEY RSIN SHIN SHIFTIN OREAD HRSIN HRSOUT ", false, 0, nullptr, 0, false, true},
+    {" RANDOM ABS DCD ", false, 1, "PP7H", 1, true, true},
+};
+constexpr FunctionPlace kOtherKeyword = {"", false, 1, "PP7H", 1, true, true};
+
+const FunctionPlace& PlaceFor(const std::string& word) {
+  for (const FunctionPlace& p : kFunctionPlaces) {
+    if (std::string(p.words).find(" " + word + " ") != std::string::npos) return p;
+  }
+  return kOtherKeyword;
+}
+
+// A constant, byte, word or bit operand just resolved into the slot;
+// an array element is loaded into PP7.
+void TakeResolvedOperand(ForSlot& slot, bool arrays) {
+  const int type = CurrentOperand.Type;
+  if (type == OperandType::Number || type == OperandType::Byte || type == OperandType::Word) {
+    slot.kind = type;
+    slot.name = CurrentOperand.AsmName;
+  } else if (type == OperandType::Bit) {
+    slot.kind = type;
+    slot.name = CurrentOperand.AsmName;
+    slot.bit = CurrentOperand.Attribute;
+  } else if (arrays && (type == OperandType::ByteArray || type == OperandType::WordArray)) {
+    Declare("PP7");
+    slot.kind = OperandType::Byte;
+    slot.name = "PP7";
+    LoadArrayElement(OperandType::Byte, "PP7", 0);
+  }
+}
+
+bool ReadFunctionInto(ForSlot& slot, bool for_variable) {
+  const int saved = ScanPosition;
+  PeekToken();
+  const std::string word = Token;
+  if (word.empty() || GetKeywordCode(word) < 0) return false;
+  const FunctionPlace& place = PlaceFor(word);
+  if (for_variable) {
+    slot.kind = place.var_type;
+    if (place.var_new_temp) {
+      slot.name = NewTempVariable(place.var_type);
+      ReleaseTempVariable();
+    } else {
+      Declare("PP7", place.var_high);
+      slot.name = "PP7";
+    }
+  } else {
+    slot.kind = place.start_type;
+    slot.name = "PP1";
+    if (place.start_declared) Declare("PP1", place.start_high ? "PP1H" : nullptr);
+  }
+  if (CompileBuiltinFunction(word, slot.kind, slot.name, slot.bit)) {
+    SkipSpaces();
+    return true;
+  }
+  ScanPosition = saved;
+  return false;
+}
+
+void ReadForVariable() {
+  ForSlot& slot = ForOperands.variable;
+  if (ReadFunctionInto(slot, true)) return;
+  if (FindMacro(0, Token)) {
+    GetToken();
+    const std::string word = Token;
+    slot.kind = MacroReturnType;
+    slot.name = NewTempVariable(slot.kind);
+    CompileMacro(1, word, slot.kind, slot.name, 0);
+    ReleaseTempVariable();
+    return;
+  }
+  if (CountOperands() > 1) {
+    Declare("PP7", "PP7H");
+    CompileExpression(OperandType::Word, "PP7", 0);
+    slot.kind = OperandType::Word;
+    slot.name = "PP7";
+    return;
+  }
+  GetOperandToken();
+  ResolveOperand(1, Token);
+  TakeResolvedOperand(slot, true);
+}
+
+void ReadForStartValue() {
+  ForSlot& slot = ForOperands.start;
+  if (CountOperands() > 1) {
+    Declare("PP1", "PP1H");
+    CompileExpression(OperandType::Word, "PP1", 0);
+    slot.kind = OperandType::Word;
+    slot.name = "PP1";
+    return;
+  }
+  if (ReadFunctionInto(slot, false)) return;
+  GetOperandToken();
+  if (FindMacro(0, Token)) {
+    const std::string word = Token;
+    Declare("PP1", MacroReturnType == 1 ? "PP1H" : nullptr);
+    slot.kind = MacroReturnType;
+    slot.name = "PP1";
+    CompileMacro(1, word, slot.kind, "PP1", 0);
+    return;
+  }
+  ResolveOperand(1, Token);
+  TakeResolvedOperand(slot, true);
+}
+
+void ReadForEndValue() {
+  ForSlot& slot = ForOperands.end;
+  if (CountOperands() != 1) {
+    ReportError(1, "Only a single variable definition allowed after 'TO'");
+    return;
+  }
+  GetOperandToken();
+  ResolveOperand(1, Token);
+  const int type = CurrentOperand.Type;
+  if (type == OperandType::ByteArray || type == OperandType::WordArray) {
+    slot.kind = type;
+    slot.name = CurrentOperand.AsmName;
+    return;
+  }
+  TakeResolvedOperand(slot, false);
+}
+
+// Kind number of the compare members: byte 0, constant 1, word 3.
+int RelationKindOf(int type) {
+  if (type == OperandType::Byte) return RelationKind::Byte;
+  if (type == OperandType::Word) return RelationKind::Word;
+  if (type == OperandType::Number) return RelationKind::Num;
+  return -1;
+}
+
+void StoreStartValue(const LoopRecord& loop) {
+  const bool word = loop.variable.kind == OperandType::Word;
+  const std::string& s = loop.start.name;
+  const std::string& v = loop.variable.name;
+  switch (loop.start.kind) {
+    case OperandType::Byte: word ? MoveByteToWord(s, v) : MoveByteToByte(s, v); break;
+    case OperandType::Word: word ? MoveWordToWord(s, v) : MoveWordToByte(s, v); break;
+    case OperandType::Number: word ? StoreConstToWord(s, v) : StoreConstToByte(s, v); break;
+    default: break;
+  }
+}
+
+void EmitExitTest(const LoopRecord& loop) {
+  const int k1 = RelationKindOf(loop.variable.kind);
+  const int k2 = RelationKindOf(loop.end.kind);
+  if (k1 < 0 || k1 == RelationKind::Num || k2 < 0) return;
+  const int block = loop.rising ? RelationBlock::Greater : RelationBlock::Less;
+  CompareBranch(RelationMember(block, k1, k2), loop.variable.name, 0, loop.end.name, 0, loop.exit_label);
+}
+
+void CompileNext(const LoopRecord& loop) {
+  const int saved = ScanPosition;
+  EchoSourceLine();
+  GetToken();
+  if (!Token.empty()) {
+    FindVariable(1, Token);
+  } else {
+    ScanPosition = saved;
+  }
+  if (loop.variable.kind == OperandType::Byte || loop.variable.kind == OperandType::Word) {
+    GenNextStep(loop.rising, loop.variable.kind, loop.step_kind, loop.variable.name, loop.step_name,
+                loop.top_label);
+  }
+  EmitLabelWithBankReset(loop.exit_label);
+}
+
+// STEP and its operand; false after an error.
+bool ReadStep(LoopRecord& loop) {
+  GetToken();
+  if (Token != "STEP") return true;
+  if (SkipSpaces() == '-') {
+    ++ScanPosition;
+    loop.rising = false;
+  }
+  GetOperandToken();
+  if (Token.empty()) {
+    ReportError(2);
+    return false;
+  }
+  ResolveOperand(1, Token);
+  if (CurrentOperand.Type == OperandType::Bit) {
+    ReportError(1, "BIT type variables are not valid for STEP");
+    return false;
+  }
+  loop.step_kind = CurrentOperand.Type;
+  loop.step_name = CurrentOperand.AsmName;
+  return true;
+}
+
+// Reads the loop's head; false after an error (nothing of the loop written).
+bool ReadForHead(LoopRecord& loop) {
+  ForOperands = ForOperandsRecord{};
+  ReadForVariable();
+  loop.variable = ForOperands.variable;
+  loop.top_label = "fr@lab" + std::to_string(++UniqueLabelCounter);
+  loop.exit_label = "nx@lab" + std::to_string(++UniqueLabelCounter);
+  if (loop.variable.kind != OperandType::Byte && loop.variable.kind != OperandType::Word) {
+    ReportError(1, "BYTE or WORD type Variable Required");
+    return false;
+  }
+  if (SkipSpaces() != '=') {
+    ReportError(1, "'=' Assignment operator missing");
+    return false;
+  }
+  ++ScanPosition;
+  ReadForStartValue();
+  loop.start = ForOperands.start;
+  if (loop.start.kind == OperandType::Bit) {
+    ReportError(1, "BIT type variables are not valid in FOR-NEXT");
+    return false;
+  }
+  GetToken();
+  if (Token != "TO") {
+    ReportError(1, " For 'TO' missing");
+    return false;
+  }
+  ReadForEndValue();
+  loop.end = ForOperands.end;
+  if (loop.end.kind == OperandType::Bit) {
+    ReportError(1, "BIT type variables are not valid in FOR-NEXT");
+    return false;
+  }
+  return ReadStep(loop);
+}
+
+// Steps over a ':' separator and the blanks after it.
+void SkipSeparator() {
+  if (LineChar(ScanPosition) != ':') return;
+  ++ScanPosition;
+  while (ScanPosition < LineLength && IsWhite(LineChar(ScanPosition))) ++ScanPosition;
+}
+
+}  // namespace
+
+void CompileFor() {
+  LoopRecord loop;
+  loop.line_number = WorkLineIndex + 1;
+  EchoSourceLine();
+  if (!ReadForHead(loop)) return;
+  StoreStartValue(loop);
+  EmitLabelWithBankReset(loop.top_label);
+  EmitExitTest(loop);
+
+  // Body on the same line, up to a NEXT there.
+  SkipSpaces();
+  if (ScanPosition < LineLength && LineChar(ScanPosition) != '\'') {
+    SkipSeparator();
+    StatementWord.clear();
+    if (ScanPosition < LineLength) CompileStatements();
+    if (StatementWord == "NEXT") {
+      CompileNext(loop);
+      StatementWord.clear();
+      return;
+    }
+  }
+  // Body on the following lines.
+  ++WorkLineIndex;
+  StatementWord.clear();
+  CompileLines();
+  if (StatementWord == "NEXT") {
+    EchoSourceLine();
+    CompileNext(loop);
+  } else {
+    ReportError(8, std::to_string(loop.line_number) + "] FOR without next");
+  }
+  if (ScanPosition > LineLength) ScanPosition = LineLength;
+  StatementWord.clear();
+}

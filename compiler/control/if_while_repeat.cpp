@@ -1,0 +1,237 @@
+// IF ... THEN ... ELSE ... ENDIF, WHILE ... WEND and REPEAT ... UNTIL. Each
+// compiles its condition to jump to one of its "BC@Lab" labels and its body
+// either from the rest of its own line or, in the block form, from the
+// following lines through the line loop, which returns at the first closing
+// word (ELSE, ENDIF, WEND, NEXT, UNTIL) without stepping past it.
+#include <algorithm>
+#include <string>
+
+#include "compiler/control/condition_scanner.h"
+#include "compiler/control/conditions.h"
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/driver.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+
+namespace {
+
+bool IsBlockEndWord(const std::string& w) {
+  return w == "ELSE" || w == "ENDIF" || w == "WEND" || w == "NEXT" || w == "UNTIL";
+}
+
+// Nothing but the end of the line or a comment follows.
+bool RestIsEmpty() {
+  if (ScanPosition >= LineLength) return true;
+  const int c = SkipSpaces();
+  return ScanPosition >= LineLength || c == 0 || c == '\'' || c == ';';
+}
+
+void CommentLine(const char* text) {
+  if (CommentEcho == 1) EmitLine(text);
+}
+
+// Checks the word that closed a block; the scan position stays where the
+// line loop left it, so statements after a ':' on the closing line still
+// compile.
+void MatchClosingWord(const char* word) {
+  const int saved = ScanPosition;
+  ConditionToken = StatementWord;
+  ConditionMatchWord(word);
+  if (StatementWord == word) ScanPosition = saved;
+}
+
+// The next lines up to the closing word.
+void CompileFollowingLines() {
+  ++WorkLineIndex;
+  StatementWord.clear();
+  CompileLines();
+}
+
+// ELSE met in the block form: the jump over the ELSE part, the false label,
+// then the ELSE part up to ENDIF. Returns the end label.
+std::string CompileBlockElse(const std::string& false_label) {
+  const bool statements_follow = !RestIsEmpty();
+  const std::string end_label = NewConditionLabel();
+  EmitConditionGoto(end_label);
+  PostConditionLabel(false_label);
+  if (statements_follow) {
+    StatementWord.clear();
+    CommentLine("; Else");
+    CompileStatements();
+    // The ELSE line may itself end the block ("ELSE x = 1 : ENDIF").
+    if (StatementWord == "ENDIF") return end_label;
+  } else {
+    CommentLine("; Else");
+  }
+  CompileFollowingLines();
+  return end_label;
+}
+
+// Position of the word ELSE on the rest of the line (outside quoted text),
+// or -1.
+int FindElseWord() {
+  bool quoted = false;
+  for (int i = ScanPosition; i + 4 <= LineLength; ++i) {
+    const char c = LineChar(i);
+    if (c == '"') quoted = !quoted;
+    if (quoted || LineText.compare(static_cast<std::size_t>(i), 4, "ELSE") != 0) continue;
+    const bool starts = i == 0 || !IsAlNum(static_cast<unsigned char>(LineChar(i - 1)));
+    const bool ends = !IsAlNum(static_cast<unsigned char>(LineChar(i + 4)));
+    if (starts && ends) return i;
+  }
+  return -1;
+}
+
+// The THEN statements. A statement does not end at a following ELSE by
+// itself, so the line is cut before the ELSE while they compile.
+void CompileThenStatements() {
+  StatementWord.clear();
+  const int else_at = FindElseWord();
+  if (else_at < 0) return CompileStatements();
+  const std::string text = LineText;
+  const std::string original = LineOriginal;
+  const int length = LineLength;
+  LineText.resize(static_cast<std::size_t>(else_at));
+  LineOriginal.resize(std::min(original.size(), static_cast<std::size_t>(else_at)));
+  LineLength = else_at;
+  CompileStatements();
+  const bool line_abandoned = ScanPosition >= LineLength && ErrorOnLine != 0;
+  LineText = text;
+  LineOriginal = original;
+  LineLength = length;
+  if (line_abandoned) {
+    ScanPosition = LineLength;
+    return;
+  }
+  if (!IsBlockEndWord(StatementWord)) {
+    StatementWord = "ELSE";
+    ScanPosition = else_at + 4;
+  }
+}
+
+void CompileSingleLineIf(const std::string& false_label) {
+  std::string end_label;
+  PeekToken();
+  if (!Token.empty() && FindLabel(0, Token) == 1) {
+    GetToken();
+    EmitGotoLabel(Token);
+  }
+  if (!RestIsEmpty()) CompileThenStatements();
+  if (StatementWord == "ELSE") {
+    CommentLine("; Else");
+    end_label = NewConditionLabel();
+    EmitConditionGoto(end_label);
+    PostConditionLabel(false_label);
+    StatementWord.clear();
+    if (!RestIsEmpty()) CompileStatements();
+  }
+  if (StatementWord == "ENDIF" || ScanPosition >= LineLength ||
+      IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
+    CommentLine("; Endif");
+    PostConditionLabel(end_label.empty() ? false_label : end_label);
+    StatementWord.clear();
+  }
+}
+
+}  // namespace
+
+void CompileIf() {
+  EchoSourceLine();
+  PrepareCondition(false);
+  StartConditionScan();
+  StatementWord.clear();
+  const std::string false_label = NewConditionLabel();
+  ConditionNext();
+  CompileConditionTo(false_label);
+  if (ErrorOnLine != 0) {
+    // The line is abandoned: nothing after the condition is compiled.
+    PostConditionLabel(false_label);
+    ScanPosition = LineLength;
+    return;
+  }
+  // The word after the condition (THEN) was read as its last token.
+  --ScanPosition;
+  PeekToken();
+  if (Token == "THEN") GetToken();
+  if (!RestIsEmpty()) return CompileSingleLineIf(false_label);
+
+  CompileFollowingLines();
+  std::string end_label;
+  if (StatementWord == "ELSE") end_label = CompileBlockElse(false_label);
+  CommentLine("; Endif");
+  PostConditionLabel(end_label.empty() ? false_label : end_label);
+  MatchClosingWord("ENDIF");
+  StatementWord.clear();
+}
+
+void CompileWhile() {
+  EchoSourceLine();
+  PrepareCondition(false);
+  StartConditionScan();
+  StatementWord.clear();
+  const std::string top_label = NewConditionLabel();
+  const std::string exit_label = NewConditionLabel();
+  PostConditionLabel(top_label);
+  ConditionNext();
+  CompileConditionTo(exit_label);
+  ScanPosition -= 2;
+  if (ScanPosition < 0) ScanPosition = 0;
+  if (!RestIsEmpty()) {
+    // The body starts after the separator that ended the condition.
+    if (LineChar(ScanPosition) == ':') {
+      ++ScanPosition;
+      while (ScanPosition < LineLength && IsWhite(LineChar(ScanPosition))) ++ScanPosition;
+    }
+    StatementWord.clear();
+    CompileStatements();
+  } else {
+    CompileFollowingLines();
+  }
+  MatchClosingWord("WEND");
+  EmitConditionGoto(top_label);
+  PostConditionLabel(exit_label);
+  StatementWord.clear();
+}
+
+void CompileRepeat() {
+  EchoSourceLine();
+  PrepareCondition(true);
+  StartConditionScan();
+  const std::string top_label = NewConditionLabel();
+  const std::string exit_label = NewConditionLabel();
+  PostConditionLabel(top_label);
+  const bool single_line = ScanPosition <= LineLength && ConditionLook != 0 && ConditionLook != '\'' &&
+                           ConditionLook != ';';
+  if (single_line) {
+    // The lookahead is the separator after REPEAT.
+    StatementWord.clear();
+    if (ConditionLook == ':') {
+      while (ScanPosition < LineLength && IsWhite(LineChar(ScanPosition))) ++ScanPosition;
+    } else {
+      --ScanPosition;
+    }
+    CompileStatements();
+    ConditionState.SavedScanPosition = ScanPosition;
+    ConditionToken = StatementWord;
+    if (StatementWord != "UNTIL") ReportError(1, "EXPECTED! UNTIL");
+  } else {
+    CompileFollowingLines();
+    ConditionState.SavedScanPosition = ScanPosition;
+    ConditionToken = StatementWord;
+    ConditionMatchWord("UNTIL");
+    ScanPosition = ConditionState.SavedScanPosition;
+    EchoSourceLine();
+  }
+  ConditionGetChar();
+  ConditionSkipWhite();
+  PrepareCondition(true);
+  ConditionNext();
+  CompileConditionTo(exit_label);
+  EmitConditionGoto(top_label);
+  PostConditionLabel(exit_label);
+  StatementWord.clear();
+  if (single_line) --ScanPosition;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Small pieces the inline and run-time-routine generator families share:
+// the kinds of a member index, the same-variable test, stores by destination
+// kind, operands widened into a word work variable and the store of a
+// compile-time result.
+#include <climits>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/emit.h"
+#include "compiler/maths/binary_operation.h"
+
+namespace gen {
+
+// The kinds of member m: operand 1, operand 2 (MemberKind) and destination
+// (DestKind).
+struct Kinds {
+  int k1, k2, kd;
+};
+inline Kinds KindsOf(int m) { return {m / 16, (m / 4) % 4, m % 4}; }
+
+inline int Core() { return DeviceInfo.Core; }
+inline std::string Dec(int64_t v) { return std::to_string(v); }
+
+// Two names denote one variable when their addresses agree.
+inline bool Same(const std::string& x, const std::string& y) {
+  return GetVariableAddress(x) == GetVariableAddress(y);
+}
+
+// The bit operand and the destination lie in one 128-byte region, so a skip
+// and the instruction after it need no bank switch between them. Never on
+// the 16-bit core.
+inline bool SameRegion(const std::string& bit_var, const std::string& d) {
+  return Core() != 18 && (GetVariableAddress(bit_var) & ~127u) == (GetVariableAddress(d) & ~127u);
+}
+
+// W into a byte or a bit destination; W itself stays for a W destination.
+inline void StoreWToByteOrBit(int kd, const OperandRecord& d) {
+  if (kd == DestKind::Byte) StoreWToByte(d.Name);
+  if (kd == DestKind::Bit) StoreWToBit(d.Name, d.Bit);
+}
+
+// W into any destination, a word with its high byte cleared.
+inline void StoreWByKind(int kd, const OperandRecord& d) {
+  if (kd == DestKind::Word) {
+    StoreWToWord(d.Name);
+  } else {
+    StoreWToByteOrBit(kd, d);
+  }
+}
+
+// A byte, constant, bit or word operand widened into the word `place`.
+inline void OperandToWord(int kind, const OperandRecord& r, const std::string& place) {
+  switch (kind) {
+    case MemberKind::Byte: MoveByteToWord(r.Name, place); break;
+    case MemberKind::Num: StoreConstToWord(r.Name, place); break;
+    case MemberKind::Bit: MoveBitToWord(r.Name, r.Bit, place); break;
+    default: MoveWordToWord(r.Name, place); break;
+  }
+}
+
+inline void Declare(std::initializer_list<const char*> names) {
+  for (const char* n : names) DeclareSystemVariable(n);
+}
+
+// A result computed at compile time, stored like a constant assignment. A
+// value outside the signed 32-bit range is refused rather than wrapped.
+inline void StoreFolded(int64_t value, int kd, const OperandRecord& d) {
+  if (value > INT32_MAX || value < INT32_MIN) {
+    ReportError(ErrorKind::Message, "Numeric overflow in a constant expression");
+    return;
+  }
+  const std::string text = Dec(value);
+  switch (kd) {
+    case DestKind::Wreg: LoadConstToW(text); break;
+    case DestKind::Byte: StoreConstToByte(text, d.Name); break;
+    case DestKind::Bit: StoreConstToBit(text, d.Name, d.Bit); break;
+    default: StoreConstToWord(text, d.Name); break;
+  }
+}
+
+}  // namespace gen

@@ -1,0 +1,61 @@
+// MIN and MAX of two single operands, through whole statements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/emit/expression.h"
+#include "tests/compiler/compile_fixture.h"
+
+// Shared with expression_test.cpp.
+std::vector<std::string> MarkedLines(int compiled, const std::vector<std::string>& asm_lines,
+                                     const std::vector<std::string>& report);
+std::vector<std::string> MarkedSource(const std::string& device, const std::vector<std::string>& statements);
+std::string Joined(const std::vector<std::string>& lines);
+
+namespace {
+
+// device, statements (the last one is compared), expected lines.
+struct Case {
+  const char* device;
+  std::vector<std::string> statements;
+  std::vector<std::string> expected;
+};
+
+class MinMaxGenerators : public CompileFixture {
+ protected:
+  std::vector<std::string> Marked(const char* device, const std::vector<std::string>& statements) {
+    ResetExpressionState();
+    const int ok = Compile(MarkedSource(device, statements));
+    return MarkedLines(ok, Read("PROG.ASM"), Read("PROG.TWE"));
+  }
+  void Run(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Joined(Marked(c.device, c.statements)), Joined(c.expected))
+          << c.device << ": " << c.statements.back();
+    }
+  }
+};
+
+TEST_F(MinMaxGenerators, FormsByCore) {
+  Run({
+      {"1QB02", {"WW = AA MIN BB"},
+       {"\tMov@fw AA", "\tMovwf PP0", "\tMov@fw BB", "\tR@B", "\tCall min@b", "\tMov@wf TWV_VAR0", "\tMov@fw PP0H", "\tMovwf TWV_VAR0H", "\tMov@fw TWV_VAR0H", "\tMovwf WWH", "\tMov@fw TWV_VAR0", "\tMovwf WW"}},
+      {"1QB02", {"WW = AA MIN 300"},
+       {"\tMovlw 1", "\tMov@wf PP0H", "\tMovlw 44", "\tMov@wf PP0", "\tMov@fw AA", "\tR@B", "\tCall min@w", "\tMov@wf TWV_VAR0", "\tMov@fw PP0H", "\tMovwf TWV_VAR0H", "\tMov@fw TWV_VAR0H", "\tMovwf WWH", "\tMov@fw TWV_VAR0", "\tMovwf WW"}},
+      {"1QB02", {"WW = 5 MIN 300"},
+       {"\tClr@F PP0H", "\tMovlw 5", "\tMov@wf PP0", "\tMovlw 1", "\tMov@wf PP1H", "\tMovlw 44", "\tR@B", "\tCall mi@n", "\tMov@wf TWV_VAR0", "\tMov@fw PP0H", "\tMovwf TWV_VAR0H", "\tMov@fw TWV_VAR0H", "\tMovwf WWH", "\tMov@fw TWV_VAR0", "\tMovwf WW"}},
+      {"1QB02", {"WW = WW MAX W2"},
+       {"\tMov@fw WWH", "\tMovwf PP0H", "\tMov@fw WW", "\tMovwf PP0", "\tMov@fw W2H", "\tMovwf PP1H", "\tMov@fw W2", "\tR@B", "\tCall ma@x", "\tMov@wf TWV_VAR0", "\tMov@fw PP0H", "\tMovwf TWV_VAR0H", "\tMov@fw TWV_VAR0H", "\tMovwf WWH", "\tMov@fw TWV_VAR0", "\tMovwf WW"}},
+      {"1QB02", {"WW = AA MIN FL"},
+       {"\tClr@F PP0H", "\tMov@fw AA", "\tMovwf PP0", "\tClrw", "\tBtf@sc B@VR1,0", "\tMovlw 1", "\tR@B", "\tCall min@w", "\tMov@wf TWV_VAR0", "\tMov@fw PP0H", "\tMovwf TWV_VAR0H", "\tMov@fw TWV_VAR0H", "\tMovwf WWH", "\tMov@fw TWV_VAR0", "\tMovwf WW"}},
+      {"1QB02", {"DIM FB AS BIT", "WW = FL MIN FB"},
+       {"\tClrw", "\tBtf@sc B@VR1,0", "\tMovlw 1", "\tMov@wf PP0", "\tClrw", "\tBtf@sc B@VR1,1", "\tMovlw 1", "\tR@B", "\tCall min@b", "\tMov@wf TWV_VAR0", "\tMov@fw PP0H", "\tMovwf TWV_VAR0H", "\tMov@fw TWV_VAR0H", "\tMovwf WWH", "\tMov@fw TWV_VAR0", "\tMovwf WW"}},
+      {"1QB02", {"DIM FB AS BIT", "WW = FL MAX FB"},
+       {"\tClrw", "\tBtf@sc B@VR1,0", "\tMovlw 1", "\tClr@F PP0H", "\tMov@wf PP0", "\tClrw", "\tBtf@sc B@VR1,1", "\tMovlw 1", "\tR@B", "\tCall max@w", "\tMov@wf TWV_VAR0", "\tMov@fw PP0H", "\tMovwf TWV_VAR0H", "\tMov@fw TWV_VAR0H", "\tMovwf WWH", "\tMov@fw TWV_VAR0", "\tMovwf WW"}},
+      {"1QA01", {"WW = W2 MAX 7"},
+       {"\tClrf PP0H", "\tMovlw 7", "\tMovwf PP0", "\tMov@fw W2H", "\tMovwf PP1H", "\tMov@fw W2", "\tR@B", "\tCall ma@x", "\tMovfw PP0H", "\tMov@wf TWV_VAR0H", "\tMovfw PP0", "\tMovwf TWV_VAR0", "\tMov@fw TWV_VAR0H", "\tMov@wf WWH", "\tMovfw TWV_VAR0", "\tMov@wf WW"}},
+  });
+}
+
+}  // namespace
