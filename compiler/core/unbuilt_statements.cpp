@@ -2,7 +2,6 @@
 // do not provide yet. Each is a weak definition: the linker takes the real
 // (strong) one wherever it exists, so a statement whose generator is missing
 // is refused with a clear error line instead of failing the build.
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -19,10 +18,6 @@ void RefuseUnbuilt() {
 }
 }  // namespace
 
-TWV_WEAK void CompileIf() { RefuseUnbuilt(); }
-TWV_WEAK void CompileWhile() { RefuseUnbuilt(); }
-TWV_WEAK void CompileRepeat() { RefuseUnbuilt(); }
-TWV_WEAK void CompileFor() { RefuseUnbuilt(); }
 TWV_WEAK void CompileDecrement() { RefuseUnbuilt(); }
 TWV_WEAK void CompileIncrement() { RefuseUnbuilt(); }
 TWV_WEAK void CompileButton() { RefuseUnbuilt(); }
@@ -90,10 +85,3 @@ TWV_WEAK void CompileLookupl(int, int, const std::string&, int) { RefuseUnbuilt(
 TWV_WEAK void CompileLookdown(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookdownl(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompilePlot(int) { RefuseUnbuilt(); }
-
-// Without a 12-bit library writer no library file is written; an old one
-// from an earlier build must not be assembled in its place.
-TWV_WEAK void WriteLibraryFile12() {
-  std::error_code ec;
-  std::filesystem::remove(CompilerFiles.LibraryIncludePath, ec);
-}

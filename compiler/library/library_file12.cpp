@@ -128,8 +128,9 @@ bool BuildLibraryText12(std::vector<std::string>& records, std::string& error) {
     error = "XTAL must be above 0";
     return false;
   }
-  const LibraryRequestFlagSet& flags = LibraryRequestFlags;
-  if ((flags.rsout || flags.rsin || flags.rsin2 || flags.sr_dly) && SERIAL_BAUD <= 0) {
+  // Every serial routine ends up requesting the bit delay.
+  ResolveRoutineRequests12();
+  if (LibraryRequestFlags.sr_dly && SERIAL_BAUD <= 0) {
     error = "SERIAL_BAUD must be above 0";
     return false;
   }
@@ -146,7 +147,6 @@ bool BuildLibraryText12(std::vector<std::string>& records, std::string& error) {
   if (ConfigGiven) b.Add(ConfigLine);
   AddVariableEquates(b);
   b.Add("\t#Define TRISIO TRISB");
-  ResolveRoutineRequests12();
   AddMacros12(b);
   AddResetVector12(b);
   AddRoutines12(b);

@@ -26,13 +26,13 @@ struct RoutineRow {
   bool (*when)() = nullptr;
 };
 
-// The sleep instruction is written after NAP or SLEEP, the clock pulse
-// after either shift routine.
-bool SleepMark() { return LibraryRequestFlags.sn_ze || LibraryRequestFlags.dl_s; }
+// The bus macros are written for any I2C routine, the sleep instruction
+// after NAP or SLEEP, the clock pulse after either shift routine.
 bool BusMacrosMark() {
   const F& f = LibraryRequestFlags;
   return f.businb || f.busin2 || f.busoutb || f.busout2 || f.bus_strt;
 }
+bool SleepMark() { return LibraryRequestFlags.sn_ze || LibraryRequestFlags.dl_s; }
 bool ClockMark() { return LibraryRequestFlags.sh_in8 || LibraryRequestFlags.sh_ot8; }
 
 bool IsRequested(const RoutineRow& row) {
@@ -295,6 +295,8 @@ const std::vector<RoutineRow>& Catalogue12() {
       {"rc@inn", &F::rc_inn, {&F::rc_in, &F::c_pin}, {"rc@inn\t call c@pin"}},
       {"rc@in", &F::rc_in, {&F::fl_st, &F::i_nt, &F::i_bi}, {}, WriteRcTime12},
       {"fl@st", &F::fl_st, {}, {}, WriteLevelTimer12},
+      {"pwm@n", &F::pwm_n, {&F::pwm, &F::c_pin}, {"pwm@n\t call c@pin"}},
+      {"pwm", &F::pwm, {&F::i_nt, &F::n_gt, &F::o_bi, &F::i_bi}, {}, WritePwm12},
       // NAP: one watchdog period with the prescaler of the period number;
       // the OPTION shadow keeps its value for the wake-up.
       {"sn@ze", &F::sn_ze, {&F::i_nt},
@@ -443,10 +445,12 @@ const std::vector<RoutineRow>& Catalogue12() {
   return rows;
 }
 
+}  // namespace
+
 // Sets every flag that writing the requested rows will set, before the
 // macros are written: s@o must be defined when the mask table is written,
 // and MIN and MAX call comparisons that stand before them in the order.
-void ResolveRequests12() {
+void ResolveRoutineRequests12() {
   F& flags = LibraryRequestFlags;
   bool changed = true;
   while (changed) {
@@ -463,12 +467,8 @@ void ResolveRequests12() {
   if (flags.c_bt) flags.s_o = 1;
 }
 
-}  // namespace
-
-void ResolveRoutineRequests12() { ResolveRequests12(); }
-
 void AddRoutines12(LibraryBuild& b) {
-  ResolveRequests12();
+  ResolveRoutineRequests12();
   for (const RoutineRow& row : Catalogue12()) {
     if (!IsRequested(row)) continue;
     if (row.special != nullptr) {

@@ -41,6 +41,7 @@ void WritePulseIn12(LibraryBuild& build);
 void WriteRcTime12(LibraryBuild& build);
 void WriteLevelTimer12(LibraryBuild& build);
 void WritePulseOut12(LibraryBuild& build);
+void WritePwm12(LibraryBuild& build);
 
 // Sets every request flag that writing the routine section will set, so
 // that the macros written before it know what the routines need.

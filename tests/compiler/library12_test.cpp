@@ -389,6 +389,41 @@ TEST_F(Library12, BusMacrosFollowTheBusSettings) {
   EXPECT_EQ(records.back(), "\tclrf 9");  // BPF
 }
 
+TEST_F(Library12, LcdFunctionSetAndEnablePulse) {
+  const struct {
+    int interface;
+    int lines;
+    int xtal;
+    std::string function_set;
+    bool nop;
+  } cases[] = {
+      {8, 2, 20, "\tmovlw 56", true}, {8, 1, 16, "\tmovlw 48", false},
+      {4, 1, 4, "\tmovlw 32", false}, {4, 4, 20, "\tmovlw 40", false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    LCD_DTPORT = LCD_RSPORT = LCD_ENPORT = "PORTB";
+    LCD_DTPIN = 4;
+    LCD_RSPIN = 2;
+    LCD_ENPIN = 3;
+    LCD_INTERFACE = c.interface;
+    LCD_LINES = c.lines;
+    XTAL = c.xtal;
+    LibraryRequestFlags.print = 1;
+    const Lines routines = Routines(Build());
+    const auto set = std::find(routines.begin(), routines.end(), c.function_set);
+    ASSERT_NE(set, routines.end()) << c.interface << "/" << c.lines;
+    EXPECT_EQ(*(set + 1), "\tcall lcd@cm") << c.interface << "/" << c.lines;
+    const Lines pulse = Section(routines, c.interface == 8 ? "lcd@l\tbsf PORTB,3" : "\tbsf PORTB,3", "\tbcf PORTB,3");
+    ASSERT_FALSE(pulse.empty());
+    EXPECT_EQ(std::count(pulse.begin(), pulse.end(), "\tnop"), c.nop ? 1 : 0) << c.xtal;
+    // Without the decimal routine the data delay is a plain jump to dl@us.
+    EXPECT_EQ(Section(routines, "\tbtfss PORTB,2", "\tgoto dlus@w"),
+              (Lines{"\tbtfss PORTB,2", "\tgoto $ + 3", "\tmovlw 50", "\tgoto dl@us", "\tmovlw 7", "\tmovwf 11",
+                     "\tmovlw 208", "\tgoto dlus@w"}));
+  }
+}
+
 TEST_F(Library12, ArrayAddressSkipsTheSharedHalfOfEachBank) {
   const std::map<int, Lines> cases = {
       {1, {"find@address", "\taddwf 18,f", "\tmovfw 18", "\tmovwf 4", "\tretlw 0"}},
@@ -444,11 +479,16 @@ TEST_F(Library12, ZeroCrystalOrBaudIsAnErrorNotACrash) {
   XTAL = 0;
   EXPECT_FALSE(BuildLibraryText12(records, error));
   EXPECT_EQ(error, "XTAL must be above 0");
-  SetUp();
-  SERIAL_BAUD = 0;
-  LibraryRequestFlags.rsout = 1;
-  EXPECT_FALSE(BuildLibraryText12(records, error));
-  EXPECT_EQ(error, "SERIAL_BAUD must be above 0");
+  // Also when the serial output is requested only through the decimal
+  // digits, or the input alone.
+  for (uint8_t LibraryRequestFlagSet::*flag :
+       {&LibraryRequestFlagSet::rsout, &LibraryRequestFlagSet::r_dec2b, &LibraryRequestFlagSet::rsin}) {
+    SetUp();
+    SERIAL_BAUD = 0;
+    LibraryRequestFlags.*flag = 1;
+    EXPECT_FALSE(BuildLibraryText12(records, error));
+    EXPECT_EQ(error, "SERIAL_BAUD must be above 0");
+  }
 }
 
 class Library12Files : public CompileFixture {};
@@ -502,6 +542,7 @@ TEST_F(Library12Files, RoutineGroupsAssemble) {
       {"OWRITE", "OREAD", "OWRESET1", "OWRESET2", "ow@fin"},
       {"OWRESET1"},
       {"POT", "PULSIN", "PULSOUT", "RCIN"},
+      {"pwm@n"},
       {"BUSINB", "BUSOUTB", "BSTART"},
       {"BSTART"},
       {"pr@dec2b"},

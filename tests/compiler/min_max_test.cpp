@@ -7,35 +7,9 @@
 #include "compiler/emit/expression.h"
 #include "tests/compiler/compile_fixture.h"
 
-// Shared with expression_test.cpp.
-std::vector<std::string> MarkedLines(int compiled, const std::vector<std::string>& asm_lines,
-                                     const std::vector<std::string>& report);
-std::vector<std::string> MarkedSource(const std::string& device, const std::vector<std::string>& statements);
-std::string Joined(const std::vector<std::string>& lines);
-
 namespace {
 
-// device, statements (the last one is compared), expected lines.
-struct Case {
-  const char* device;
-  std::vector<std::string> statements;
-  std::vector<std::string> expected;
-};
-
-class MinMaxGenerators : public CompileFixture {
- protected:
-  std::vector<std::string> Marked(const char* device, const std::vector<std::string>& statements) {
-    ResetExpressionState();
-    const int ok = Compile(MarkedSource(device, statements));
-    return MarkedLines(ok, Read("PROG.ASM"), Read("PROG.TWE"));
-  }
-  void Run(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      EXPECT_EQ(Joined(Marked(c.device, c.statements)), Joined(c.expected))
-          << c.device << ": " << c.statements.back();
-    }
-  }
-};
+using MinMaxGenerators = MarkedCompileFixture;
 
 TEST_F(MinMaxGenerators, FormsByCore) {
   Run({

@@ -139,9 +139,7 @@ TEST_F(BuildTest, TwelveAndSixteenBitProgramsAssemble) {
     std::string gap;
   };
   const std::vector<Case> cases = {
-      {"1QA01", true, 0x02A0,
-       "the 12-bit library include file writer is missing: the report reads \"ERROR\", "
-       "\"\\tThe library include file for 12-bit devices cannot be written yet\"; no .TWV, no .HEX"},
+      {"1QA01", true, 0x02A0, ""},
       {"1QD04", false, 0x2A00, ""},
   };
   KnownGaps gaps;

@@ -148,7 +148,7 @@ TEST_F(StatementTest, ExpressionsOnEveryCore) {
         "{TWV_VAR0?\tMovwf %:\tMov@wf %}", "{TWV_VAR0?\tIncf %,W:\tIncf@W %}", "{PP7?\tMovwf %:\tMov@wf %}",
         "\tMovlw ARR", "{II?\tAddwf %,W:\tAddwf@W %}", "P@B = 0", "\tMovwf 4", "{PP7?\tMovfw %:\tMov@fw %}",
         "\tMovwf 0"},
-       "the 12-bit library include file writer is missing, so no file gives the addresses of PP7 and TWV_VAR0"},
+       ""},
       {"array element from array element", with("ARR[II] = ARR[JJ] + 1"), "1QD04",
        {"\tMovfw {JJ}", "\tAddlw low ARR", "\tMovwf 4073", "\tMovlw high ARR", "\tClrf 4074", "\tAddwfc 4074,F",
         "\tMovfw 4079", "\tMovwf {TWV_VAR0}", "\tIncf {TWV_VAR0},W", "\tMovwf {PP7}", "\tMovfw {II}",
