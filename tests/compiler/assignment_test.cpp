@@ -20,8 +20,7 @@ TEST_F(Assignment, ValuesByKind) {
       {"1QB02", {"AA = -BB + 1"}, {"\tIncf@W BB", "\tMov@wf AA", "\tComf@F AA", "\tIncf@F AA"}},
       // A named operator: the digit routine, its result through a temporary.
       {"1QB02", {"AA = BB DIG 1"},
-       {"\tClr@F PP0H", "\tMov@fw BB", "\tMovwf PP0", "\tMovlw 1", "\tR@B", "\tCall Dig", "\tClr@F TWV_VAR0H",
-        "\tMov@wf TWV_VAR0", "\tMov@fw TWV_VAR0", "\tMovwf AA"}},
+       {"\tClr@F PP0H", "\tMov@fw BB", "\tMovwf PP0", "\tMovlw 1", "\tR@B", "\tCall Dig", "\tMov@wf AA"}},
       {"1QB02", {"KK CON (2*8)", "AA = KK"}, {"\tMovlw 16", "\tMov@wf AA"}},
       {"1QB02", {"XX VAR BYTE", "XX = 3"}, {"\tMovlw 3", "\tMov@wf XX"}},
       {"1QB02", {"XW VAR WORD", "XW = 300"}, {"\tMovlw 1", "\tMov@wf XWH", "\tMovlw 44", "\tMov@wf XW"}},

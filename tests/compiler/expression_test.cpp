@@ -116,13 +116,11 @@ TEST_F(ExpressionCompile, FormsOnTheModelDevices) {
   });
 }
 
-TEST_F(ExpressionCompile, UnbuiltFunctionsAndBadExpressionsAreRefused) {
+TEST_F(ExpressionCompile, BadExpressionsAreRefused) {
   const struct {
     const char* statement;
     const char* message;
   } cases[] = {
-      {"AA = SIN BB", "*** SIN is not built yet! ***"},
-      {"WW = AA + SIN BB", "*** SIN is not built yet! ***"},
       {"WW = AA + (BB", "*** Syntax Error! ***"},
       {"WW = AA + - 5", "*** Integer Expected! ***"},
   };

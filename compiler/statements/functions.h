@@ -1,0 +1,54 @@
+#pragma once
+// The built-in functions and the word operators: shared steps of their
+// generators (operand reading, result stores by core) and the generators
+// that no other header declares.
+#include <initializer_list>
+#include <string>
+
+// DIV32 divisor and PEEK register, reached through CompileBuiltinFunction.
+void CompileDiv32Function(int dest_kind, const std::string& dest_name, int dest_bit);
+void CompilePeekFunction(int dest_kind, const std::string& dest_name, int dest_bit);
+
+namespace functions {
+
+// One argument of a function or operator: either an expression (left
+// unread at the scan position) or a single resolved operand.
+struct Argument {
+  bool expression = false;
+  std::string word;  // the operand as written (an array's name)
+  std::string name;  // its assembler name (a constant's text)
+  int kind = 0;      // OperandType
+  int bit = 0;       // bit number of a BIT, element count of an array
+};
+
+// Reads the argument at the scan position. More than one operand (or, when
+// `word_operator_makes_expression`, a MIN/MAX/REV/DIG inside it) makes it an
+// expression. An empty argument is reported as a syntax error (false).
+bool ReadArgument(Argument& arg, bool word_operator_makes_expression = false);
+
+bool IsArray(int kind);
+
+// A leading '-' or '~' before an argument ('-', '~' or ' ' when none).
+char TakeSign();
+
+void DeclareWork(std::initializer_list<const char*> names);
+
+// The argument into W; an expression is compiled into W.
+void ArgumentToW(const Argument& arg);
+// The argument into a word work variable as a 16-bit value.
+void ArgumentToWord(const Argument& arg, const std::string& dest);
+
+// The routine result into the destination by the core's rule: on the 14-
+// and 16-bit cores from W (with `result` + "H" as the high byte of a word
+// result), on the 12-bit core from `result` itself. `array_from_result`
+// also loads W from `result` for a byte-array element on the 14/16-bit cores.
+void StoreResult(int kind, const std::string& name, int bit, const std::string& result, bool word_result,
+                 bool array_from_result = false);
+
+// A byte left in W into the destination, the same on every core.
+void StoreByteFromW(int kind, const std::string& name, int bit);
+
+// The operator word (MIN, MAX, REV, DIG) between the two operands.
+void SkipOperatorWord();
+
+}  // namespace functions

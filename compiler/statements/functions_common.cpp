@@ -1,0 +1,200 @@
+// The entry point of the built-in functions and the steps their generators
+// share: reading an argument, loading it, storing the routine's result.
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
+#include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
+#include "compiler/statements/functions.h"
+
+namespace functions {
+
+using std::string;
+
+bool IsArray(int kind) { return kind == OperandType::ByteArray || kind == OperandType::WordArray; }
+
+bool ReadArgument(Argument& arg, bool word_operator_makes_expression) {
+  arg = Argument{};
+  const int count = CountOperands();
+  if (count > 1 || (word_operator_makes_expression && NamedOperatorSeen == 1)) {
+    arg.expression = true;
+    return true;
+  }
+  GetOperandToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  arg.word = Token;
+  ResolveOperand(1, Token);
+  arg.name = CurrentOperand.AsmName;
+  arg.kind = CurrentOperand.Type;
+  arg.bit = CurrentOperand.Attribute;
+  return true;
+}
+
+char TakeSign() {
+  const int c = SkipSpaces();
+  if (c != '-' && c != '~') return ' ';
+  ++ScanPosition;
+  return static_cast<char>(c);
+}
+
+void DeclareWork(std::initializer_list<const char*> names) {
+  for (const char* n : names) DeclareSystemVariable(n);
+}
+
+void ArgumentToW(const Argument& arg) {
+  if (arg.expression) return CompileExpression(OperandType::Wreg, "NONE", 0);
+  switch (arg.kind) {
+    case OperandType::Byte: LoadByteToW(arg.name); break;
+    case OperandType::Word: LoadWordToW(arg.name); break;
+    case OperandType::Bit: LoadBitToW(arg.name, arg.bit); break;
+    case OperandType::Number: LoadConstToW(arg.name); break;
+    case OperandType::ByteArray:
+    case OperandType::WordArray:
+      Token = arg.word;
+      LoadArrayElement(OperandType::Wreg, "NONE", 0);
+      break;
+    default: break;
+  }
+}
+
+void ArgumentToWord(const Argument& arg, const string& dest) {
+  if (arg.expression) return CompileExpression(OperandType::Word, dest, 0);
+  switch (arg.kind) {
+    case OperandType::Byte: MoveByteToWord(arg.name, dest); break;
+    case OperandType::Word: MoveWordToWord(arg.name, dest); break;
+    case OperandType::Bit: MoveBitToWord(arg.name, arg.bit, dest); break;
+    case OperandType::Number: StoreConstToWord(arg.name, dest); break;
+    case OperandType::ByteArray:
+    case OperandType::WordArray:
+      Token = arg.word;
+      LoadArrayElement(OperandType::Word, dest, 0);
+      break;
+    default: break;
+  }
+}
+
+void StoreResult(int kind, const string& name, int bit, const string& result, bool word_result,
+                 bool array_from_result) {
+  if (kind == OperandType::WordArray) kind = OperandType::Word;
+  if (DeviceInfo.Core != 12) {
+    switch (kind) {
+      case OperandType::Byte: StoreWToByte(name); break;
+      case OperandType::Word:
+        word_result ? StoreWToWordCopyHigh(result, name) : StoreWToWord(name);
+        break;
+      case OperandType::Bit: StoreWToBit(name, bit); break;
+      case OperandType::ByteArray:
+        if (array_from_result) LoadByteToW(result);
+        break;
+      default: break;  // W: the value is there already
+    }
+    return;
+  }
+  switch (kind) {
+    case OperandType::Byte: MoveByteToByte(result, name); break;
+    case OperandType::Word:
+      word_result ? MoveWordToWord(result, name) : MoveByteToWord(result, name);
+      break;
+    case OperandType::Bit: MoveByteToBit(result, name, bit); break;
+    case OperandType::ByteArray:
+    case OperandType::Wreg: LoadByteToW(result); break;
+    default: break;
+  }
+}
+
+void StoreByteFromW(int kind, const string& name, int bit) {
+  switch (kind) {
+    case OperandType::Byte: StoreWToByte(name); break;
+    case OperandType::Word:
+    case OperandType::WordArray: StoreWToWord(name); break;
+    case OperandType::Bit: StoreWToBit(name, bit); break;
+    default: break;
+  }
+}
+
+void SkipOperatorWord() {
+  SkipSpaces();
+  ScanPosition += 3;
+  SkipSpaces();
+}
+
+}  // namespace functions
+
+namespace {
+
+using Generator = void (*)(int dest_kind, const std::string& dest_name, int dest_bit);
+
+struct DispatchRow {
+  int code;
+  Generator generator;
+};
+
+// By the keyword code: words that share a code (ADIN and ADCIN, RCIN and
+// RCTIME ...) share the generator.
+const DispatchRow kDispatch[] = {
+    {0, [](int k, const std::string& n, int b) { CompileAdin(1, k, n, b); }},
+    {5, CompileBusinFunction},
+    {11, [](int k, const std::string& n, int b) { CompileCounter(1, k, n, b); }},
+    {12, CompileCreadFunction},
+    {20, CompileDigFunction},
+    {24, CompileEreadFunction},
+    {40, CompileInkeyFunction},
+    {43, CompileLcdreadFunction},
+    {45, [](int k, const std::string& n, int b) { CompileLookdown(1, k, n, b); }},
+    {46, [](int k, const std::string& n, int b) { CompileLookup(1, k, n, b); }},
+    {47, [](int k, const std::string& n, int b) { CompileLookdownl(1, k, n, b); }},
+    {48, [](int k, const std::string& n, int b) { CompileLookupl(1, k, n, b); }},
+    {54, CompilePeekFunction},
+    {55, CompilePixelFunction},
+    {58, [](int k, const std::string& n, int b) { CompilePot(1, k, n, b); }},
+    {60, [](int k, const std::string& n, int b) { CompilePulsin(1, k, n, b); }},
+    {63, [](int k, const std::string& n, int b) { CompileRandom(1, k, n, b); }},
+    {64, [](int k, const std::string& n, int b) { CompileRctime(1, k, n, b); }},
+    {65, CompileReadFunction},
+    {68,
+     [](int k, const std::string& n, int b) {
+       DeviceInfo.Core == 12 ? CompileRsinFunction12(k, n, b) : CompileRsinFunction(k, n, b);
+     }},
+    {72, CompileShiftinFunction},
+    {85, CompileSinFunction},
+    {86, CompileCosFunction},
+    {101, CompileOreadFunction},
+    {110, CompileHrsinFunction},
+    {111, CompileAbsFunction},
+    {112, CompileNcdFunction},
+    {113, CompileDcdFunction},
+    {114, CompileSqrFunction},
+    {117, CompileDiv32Function},
+    {121, CompileHbusinFunction},
+};
+
+Generator FindGenerator(int code) {
+  if (code < 0) return nullptr;
+  for (const DispatchRow& row : kDispatch) {
+    if (row.code == code) return row.generator;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CompileBuiltinFunction(const std::string& word, int dest_kind, const std::string& dest_name, int dest_bit) {
+  const int type_at_entry = CurrentOperand.Type;
+  const Generator generator = FindGenerator(GetKeywordCode(word));
+  if (generator != nullptr) {
+    GetToken();
+    generator(dest_kind, dest_name, dest_bit);
+  }
+  CurrentOperand.Type = type_at_entry;
+  SkipSpaces();
+  return generator != nullptr;
+}

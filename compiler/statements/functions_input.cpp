@@ -1,0 +1,392 @@
+// The input functions: PEEK, OREAD, CREAD, EREAD, ADIN (also a statement),
+// RSIN, HRSIN and INKEY. They read a register, a one-wire device, program
+// memory, the data EEPROM, the A/D converter, a serial line or the keypad.
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
+#include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
+#include "compiler/statements/functions.h"
+
+using std::string;
+using namespace functions;
+
+namespace {
+
+// True when ',' and then '{' follow (blanks skipped); the scan position is
+// then past the '{', else where it was.
+bool OpenBracedOption() {
+  const int start = ScanPosition;
+  if (SkipSpaces() == ',') {
+    ++ScanPosition;
+    if (SkipSpaces() == '{') {
+      ++ScanPosition;
+      return true;
+    }
+  }
+  ScanPosition = start;
+  return false;
+}
+
+bool CloseBrace() {
+  if (SkipSpaces() != '}') {
+    ReportError(ErrorKind::CloseBraceMissing);
+    return false;
+  }
+  ++ScanPosition;
+  return true;
+}
+
+// A label operand, looked up with a report; false when it is empty.
+bool ReadLabel(string& label) {
+  GetOperandToken();
+  label = Token;
+  if (label.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  FindLabel(1, label);
+  return true;
+}
+
+void JumpOnCarryClear(const string& label) { EmitJumpOnBit(0, "STATUS", 0, label); }
+
+}  // namespace
+
+void CompilePeekFunction(int k, const string& n, int b) {
+  const int type_at_entry = CurrentOperand.Type;
+  GetOperandToken();
+  if (Token.empty()) return ReportError(ErrorKind::Syntax);
+  ResolveOperand(1, Token);
+  const string source = CurrentOperand.AsmName;
+  switch (k) {
+    case OperandType::Byte:
+    case OperandType::ByteArray: MoveByteToByte(source, n); break;
+    case OperandType::Word:
+    case OperandType::WordArray: MoveByteToWord(source, n); break;
+    case OperandType::Bit: MoveByteToBit(source, n, b); break;
+    case OperandType::Wreg: LoadByteToW(source); break;
+    default: break;
+  }
+  SkipSpaces();
+  CurrentOperand.Type = type_at_entry;
+}
+
+void CompileEreadFunction(int k, const string& n, int b) {
+  const int type_at_entry = CurrentOperand.Type;
+  EchoSourceLine();
+  if (DeviceInfo.EepromSize == 0) return ReportError(ErrorKind::Message, "No Eeprom Memory on this Device");
+  LibraryRequestFlags.ee_rd = 1;
+  const bool word_path = DeviceInfo.Core == 18 && FindVariable(0, string("EEADRH"));
+  PeekToken();
+  const string word = Token;
+  if (!word.empty() && !IsReservedWord(word) && CompileBuiltinFunction(word, OperandType::Wreg, "WREG", 0)) {
+    // the address is in W
+  } else {
+    Argument a;
+    if (!ReadArgument(a)) return;
+    if (!a.expression && a.kind == OperandType::Label) {
+      return ReportError(ErrorKind::Message, "Label names not supported as EREAD address");
+    }
+    const bool word_address =
+        word_path && !a.expression &&
+        ((a.kind == OperandType::Number && ConstantValue(a.name) >= 255) || a.kind == OperandType::Word);
+    if (word_path && a.expression) {
+      CompileExpression(OperandType::Word, "EEADR", 0);
+    } else if (word_address) {
+      ArgumentToWord(a, "EEADR");
+    } else if (a.kind == OperandType::Number && !a.expression) {
+      LoadConstToW(std::to_string(ConstantValue(a.name) & 0xFF));
+    } else {
+      ArgumentToW(a);
+    }
+  }
+  EmitCallLabel(word_path ? "Ee_rd@w" : "Ee_rd");
+  SkipSpaces();
+  if (k == OperandType::Word || k == OperandType::WordArray) {
+    // A word is read high byte first, from the address and the next one.
+    StoreWToByte(n + "H");
+    EmitIncfW("EEADR");
+    EmitCallLabel("EE_RD");
+    StoreWToByte(n);
+  } else {
+    StoreByteFromW(k, n, b);
+  }
+  CurrentOperand.Type = type_at_entry;
+}
+
+void CompileCreadFunction(int k, const string& n, int b) {
+  const int type_at_entry = CurrentOperand.Type;
+  EchoSourceLine();
+  const bool core16 = DeviceInfo.Core == 18;
+  if (!core16 && DeviceInfo.FlashCapable == 0) {
+    return ReportError(ErrorKind::Message, "Device not compatible with CREAD");
+  }
+  LibraryRequestFlags.c_read = 1;
+  const string address = core16 ? "TBLPTRL" : "EEADR";
+  PeekToken();
+  const string word = Token;
+  // The 16-bit core's pointer has no H byte of its own name: the address
+  // is built in PP0:PP0H and moved into TBLPTRL and TBLPTRH.
+  const string target = core16 ? "PP0" : address;
+  if (core16) DeclareWork({"PP0", "PP0H"});
+  if (word.empty() || IsReservedWord(word) || !CompileBuiltinFunction(word, OperandType::Word, target, 0)) {
+    Argument a;
+    if (!ReadArgument(a)) return;
+    if (!a.expression && a.kind == OperandType::Label) {
+      LoadAddress16(a.name, target);
+    } else {
+      ArgumentToWord(a, target);
+    }
+  }
+  if (core16) {
+    MoveByteToByte("PP0H", "TBLPTRH");
+    MoveByteToByte("PP0", "TBLPTRL");
+  }
+  EmitCallLabel("c@read");
+  SkipSpaces();
+  switch (k) {
+    case OperandType::Byte: StoreWToByte(n); break;
+    case OperandType::Bit: StoreWToBit(n, b); break;
+    case OperandType::Word:
+    case OperandType::WordArray:
+      if (core16) {
+        StoreWToByte(n);
+        MoveByteToByte("TABLAT", n + "H");
+      } else {
+        StoreWToWordCopyHigh("EEDAT", n);
+      }
+      break;
+    default: break;
+  }
+  CurrentOperand.Type = type_at_entry;
+}
+
+void CompileAdin(int as_function, int k, const string& n, int b) {
+  const int type_at_entry = CurrentOperand.Type;
+  DeclareWork({"PP0", "PP0H", "PP3", "PP7", "PP7H"});
+  EchoSourceLine();
+  if (DeviceInfo.HasAdc == 0) return ReportError(ErrorKind::Message, "No A/D Converter on this Device");
+  if (ADIN_RES == 0) ADIN_RES = DeviceInfo.AdcResolution;
+  LibraryRequestFlags.rd_ad = 1;
+  Argument channel;
+  if (!ReadArgument(channel)) return;
+  ArgumentToW(channel);
+  EmitCallLabel("rd@ad");
+  int kind = k, bit = b;
+  string name = n, element_word;
+  if (!as_function) {
+    if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
+    ++ScanPosition;
+    SkipSpaces();
+    GetOperandToken();
+    if (Token.empty()) return ReportError(ErrorKind::Syntax);
+    ResolveOperand(1, Token);
+    kind = CurrentOperand.Type, name = CurrentOperand.AsmName, bit = CurrentOperand.Attribute;
+  }
+  SkipSpaces();
+  if (kind == OperandType::Word || kind == OperandType::WordArray) {
+    ADIN_RES < 9 ? StoreWToWord(name) : StoreWToWordCopyHigh("PP7", name);
+  } else if (kind == OperandType::ByteArray) {
+    if (!as_function) {
+      StoreWToByte("PP7");
+      StoreArrayElement(OperandType::Byte, "PP7", 0);
+    }
+  } else {
+    StoreByteFromW(kind, name, bit);
+  }
+  CurrentOperand.Type = type_at_entry;
+}
+
+namespace {
+
+void CompileRsinByCore(bool core12, int k, const string& n, int b) {
+  const int type_at_entry = CurrentOperand.Type;
+  DeclareWork({"PP0", "PP0H", "PP1", "PP1H"});
+  EchoSourceLine();
+  if (OpenBracedOption()) {
+    core12 ? DeclareWork({"PP3", "PP3H"}) : DeclareWork({"GEN", "GENH"});
+    LibraryRequestFlags.rsin2 = 1;
+    string label;
+    if (!ReadLabel(label) || !CloseBrace()) return;
+    EmitCallLabel("rsin2");
+    JumpOnCarryClear(label);
+  } else {
+    LibraryRequestFlags.rsin = 1;
+    EmitCallLabel("rsin");
+  }
+  SkipSpaces();
+  core12 ? StoreResult(k, n, b, "PP1", false) : StoreByteFromW(k, n, b);
+  CurrentOperand.Type = type_at_entry;
+}
+
+// The time-out count of HRSIN into GEN:GENH.
+void TimeoutToGen(const Argument& a) {
+  DeclareWork({"GEN", "GENH"});
+  ArgumentToWord(a, "GEN");
+}
+
+}  // namespace
+
+void CompileRsinFunction(int k, const string& n, int b) { CompileRsinByCore(false, k, n, b); }
+void CompileRsinFunction12(int k, const string& n, int b) { CompileRsinByCore(true, k, n, b); }
+
+void CompileHrsinFunction(int k, const string& n, int b) {
+  const int type_at_entry = CurrentOperand.Type;
+  if (DeviceInfo.HasUart == 0) return ReportError(ErrorKind::Message, "Device does not contain a USART");
+  DeclareWork({"PP0", "PP0H", "PP1", "PP1H"});
+  EchoSourceLine();
+  string timeout_label, parity_label;
+  if (OpenBracedOption()) {
+    Argument first;
+    if (!ReadArgument(first)) return;
+    if (!first.expression && first.kind == OperandType::Label) {
+      parity_label = first.word;
+      FindLabel(1, parity_label);
+    } else {
+      TimeoutToGen(first);
+      if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
+      ++ScanPosition;
+      SkipSpaces();
+      if (!ReadLabel(timeout_label)) return;
+      if (SkipSpaces() == ',') {
+        ++ScanPosition;
+        SkipSpaces();
+        GetOperandToken();
+        if (Token.empty() || FindLabel(0, Token) != 1) {
+          return ReportError(ErrorKind::Message, "Must be a label for PARITY error to jump to");
+        }
+        parity_label = Token;
+      }
+    }
+    if (!parity_label.empty()) {
+      DeclareWork({"PP4"});
+      LibraryRequestFlags.hs_par = 1;
+    }
+    if (!CloseBrace()) return;
+  }
+  if (!timeout_label.empty()) {
+    LibraryRequestFlags.hrsin2 = 1;
+    EmitCallLabel("HRsin2");
+    JumpOnCarryClear(timeout_label);
+  } else {
+    LibraryRequestFlags.hrsin = 1;
+    EmitCallLabel("HRsin");
+  }
+  if (!parity_label.empty()) EmitJumpOnBit(1, "PP4", 0, parity_label);
+  SkipSpaces();
+  StoreByteFromW(k, n, b);
+  CurrentOperand.Type = type_at_entry;
+}
+
+void CompileInkeyFunction(int k, const string& n, int b) {
+  const int type_at_entry = CurrentOperand.Type;
+  EchoSourceLine();
+  if (DeviceInfo.PortCount < 2) {
+    return ReportError(ErrorKind::Message, "Not Enough pins for a KEYPAD on this device");
+  }
+  const bool core12 = DeviceInfo.Core == 12;
+  DeclareWork({core12 ? "PP0" : "PP7"});
+  LibraryRequestFlags.inkey = 1;
+  EmitCallLabel("Inkey");
+  SkipSpaces();
+  core12 ? StoreResult(k, n, b, "PP0", false) : StoreByteFromW(k, n, b);
+  CurrentOperand.Type = type_at_entry;
+}
+
+namespace {
+
+// The pin of OREAD into GEN:GENH (a port bit directly, a pin number through
+// p@gen); false after an error.
+bool OneWirePinToGen() {
+  if (CountOperands() > 1) {
+    ReportError(ErrorKind::PinExpression);
+    return false;
+  }
+  Argument pin;
+  if (!ReadArgument(pin)) return false;
+  if (IsArray(pin.kind)) {
+    ReportError(ErrorKind::PinArray);
+    return false;
+  }
+  if (pin.kind == OperandType::Bit) {
+    if (DeviceInfo.Core == 18) DeclareWork({"GENL"});
+    LoadPinToGen(pin.name, pin.bit);
+    return true;
+  }
+  LibraryRequestFlags.s_o = 1;
+  LibraryRequestFlags.p_gen = 1;
+  ArgumentToW(pin);
+  EmitCallLabel("p@gen");
+  return true;
+}
+
+// The OREAD mode: a constant only; -1 after an error.
+int OneWireMode() {
+  if (CountOperands() > 1) {
+    ReportError(ErrorKind::Message, "Expressions not supported for OREAD mode");
+    return -1;
+  }
+  Argument mode;
+  if (!ReadArgument(mode)) return -1;
+  if (mode.kind != OperandType::Number) {
+    ReportError(ErrorKind::Message, "Must be a constant declaration for OREAD mode");
+    return -1;
+  }
+  const int value = ConstantValue(mode.name) & 0xFF;
+  StoreConstToByte(std::to_string(value), "GPR");
+  return value;
+}
+
+void OneWireReset(uint8_t LibraryRequestFlagSet::*flag, const char* routine, const string& label) {
+  LibraryRequestFlags.*flag = 1;
+  if (!label.empty()) LibraryRequestFlags.ow_fin = 1;
+  EmitCallLabel(routine);
+  if (!label.empty()) JumpOnCarryClear(label);
+}
+
+}  // namespace
+
+void CompileOreadFunction(int k, const string& n, int b) {
+  const int type_at_entry = CurrentOperand.Type;
+  DeclareWork({"GEN", "GENH", "PP0", "PP0H", "PP1", "PP1H", "GPR"});
+  EchoSourceLine();
+  if (k == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "OREAD");
+  if (!OneWirePinToGen()) return;
+  if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
+  ++ScanPosition;
+  const int mode = OneWireMode();
+  if (mode < 0) return;
+  string label;
+  bool comma = false;  // a ',' with no label after it: no reset before the read
+  if (SkipSpaces() == ',') {
+    comma = true;
+    ++ScanPosition;
+    SkipSpaces();
+    PeekToken();
+    if (!Token.empty()) {
+      GetOperandToken();
+      label = Token;
+      if (FindLabel(0, label) != 1) return ReportError(ErrorKind::Syntax);
+    }
+  }
+  if (!label.empty() || (!comma && (mode & 1) != 0)) {
+    OneWireReset(&LibraryRequestFlagSet::ow_rst2, "Ow@rst2", label);
+  }
+  LibraryRequestFlags.ow_in = 1;
+  EmitCallLabel("Ow@in");
+  SkipSpaces();
+  StoreResult(k, n, b, "PP1", false);
+  if (!label.empty() || (mode & 2) != 0) {
+    OneWireReset(&LibraryRequestFlagSet::ow_rst1, "Ow@rst1", label);
+  }
+  CurrentOperand.Type = type_at_entry;
+}
