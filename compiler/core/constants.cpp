@@ -8,8 +8,6 @@
 #include "compiler/core/scanner.h"
 #include "compiler/core/variable_table.h"
 
-#define TWV_SHARED __attribute__((weak))
-
 namespace {
 
 // A number text longer than this is cut: the value of a longer text would be
@@ -169,21 +167,21 @@ int32_t ShiftLevel() {
 
 // ---- the expression scanner -------------------------------------------------
 
-TWV_SHARED char Look = 0;
-TWV_SHARED char FactorSign = ' ';
+char Look = 0;
+char FactorSign = ' ';
 
-TWV_SHARED void GetChar() {
+void GetChar() {
   Look = LineChar(ScanPosition);
   ++ScanPosition;
 }
 
-TWV_SHARED char PeekChar() { return LineChar(ScanPosition); }
+char PeekChar() { return LineChar(ScanPosition); }
 
-TWV_SHARED void SkipWhite() {
+void SkipWhite() {
   while (Look == ' ' || Look == '\t') GetChar();
 }
 
-TWV_SHARED bool Match(char c) {
+bool Match(char c) {
   const bool matched = Look == c;
   if (!matched) ReportError(ErrorKind::Syntax);
   GetChar();
@@ -191,7 +189,7 @@ TWV_SHARED bool Match(char c) {
   return matched;
 }
 
-TWV_SHARED void GetName() {
+void GetName() {
   Token.clear();
   while (IsNameChar(Look)) {
     Token += Look;
@@ -200,7 +198,7 @@ TWV_SHARED void GetName() {
   SkipWhite();
 }
 
-TWV_SHARED int32_t GetNum() {
+int32_t GetNum() {
   if (!IsDigitStart(static_cast<unsigned char>(Look))) ReportError(ErrorKind::Message, "Integer Expected");
   if (Look == '"') {
     // The character as written, its code as a signed byte; the closing quote

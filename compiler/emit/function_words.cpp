@@ -378,55 +378,16 @@ void ApplyFactorSign(char sign) {
   }
 }
 
-// ---- fallbacks until the functions' own subsystem provides the generators ----
-
-TWV_WEAK bool CompileBuiltinFunction(const std::string& word, int, const std::string&, int) {
-  static const int kFunctionCodes[] = {0,  5,  11, 12, 20, 24, 40, 43, 45,  46,  47,  48,  54,  55,  58, 60,
-                                       63, 64, 65, 68, 72, 85, 86, 101, 110, 111, 112, 113, 114, 117, 121};
-  const int type_at_entry = CurrentOperand.Type;
-  const int code = GetKeywordCode(word);
-  for (const int c : kFunctionCodes) {
-    if (c == code) {
-      GetToken();
-      ReportError(ErrorKind::Message, word + " is not built yet");
-      CurrentOperand.Type = type_at_entry;
-      return true;
-    }
-  }
-  CurrentOperand.Type = type_at_entry;
-  return false;
-}
+// ---- functions whose generators are not built yet ----
 
 #define TWV_REFUSED_FUNCTION(Name, Word) \
   TWV_WEAK void Name(int, const std::string&, int) { RefuseFunction(Word); }
 
-TWV_REFUSED_FUNCTION(CompileSinFunction, "SIN")
-TWV_REFUSED_FUNCTION(CompileCosFunction, "COS")
-TWV_REFUSED_FUNCTION(CompileAbsFunction, "ABS")
-TWV_REFUSED_FUNCTION(CompileDcdFunction, "DCD")
-TWV_REFUSED_FUNCTION(CompileNcdFunction, "NCD")
-TWV_REFUSED_FUNCTION(CompileSqrFunction, "SQR")
 TWV_REFUSED_FUNCTION(CompileShiftinFunction, "SHIFTIN")
 TWV_REFUSED_FUNCTION(CompileBusinFunction, "BUSIN")
 TWV_REFUSED_FUNCTION(CompileHbusinFunction, "HBUSIN")
-TWV_REFUSED_FUNCTION(CompileOreadFunction, "OREAD")
-TWV_REFUSED_FUNCTION(CompileCreadFunction, "CREAD")
-TWV_REFUSED_FUNCTION(CompileEreadFunction, "EREAD")
-TWV_REFUSED_FUNCTION(CompileDigFunction, "DIG")
-TWV_REFUSED_FUNCTION(CompileInkeyFunction, "INKEY")
-TWV_REFUSED_FUNCTION(CompileHrsinFunction, "HRSIN")
-TWV_REFUSED_FUNCTION(CompileRsinFunction12, "RSIN")
-TWV_REFUSED_FUNCTION(CompileRsinFunction, "RSIN")
 TWV_REFUSED_FUNCTION(CompileReadFunction, "READ")
 TWV_REFUSED_FUNCTION(CompilePixelFunction, "PIXEL")
 TWV_REFUSED_FUNCTION(CompileLcdreadFunction, "LCDREAD")
 
 #undef TWV_REFUSED_FUNCTION
-
-// The assignment's MIN, MAX, REV and DIG: until the functions' subsystem
-// gives its own, the value goes through the expression compiler, whose
-// factor compiles the named operator and stores the lone result.
-TWV_WEAK void CompileMinOperator(int kind, const std::string& name, int bit) { CompileExpression(kind, name, bit); }
-TWV_WEAK void CompileMaxOperator(int kind, const std::string& name, int bit) { CompileExpression(kind, name, bit); }
-TWV_WEAK void CompileRevOperator(int kind, const std::string& name, int bit) { CompileExpression(kind, name, bit); }
-TWV_WEAK void CompileDigOperator(int kind, const std::string& name, int bit) { CompileExpression(kind, name, bit); }

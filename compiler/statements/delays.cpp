@@ -1,0 +1,305 @@
+#include "compiler/statements/delays.h"
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/bit_transfers.h"
+#include "compiler/emit/expression.h"
+#include "compiler/emit/instruction_writers.h"
+#include "compiler/emit/jumps_calls.h"
+#include "compiler/emit/transfers.h"
+
+namespace {
+
+// In-line delay rows per crystal, one per microsecond count from 1: forms
+// written left to right, N a Nop, G1..G3 one to three two-cycle jumps, Ln
+// the counted loop with count n. The rows are measured, not computed.
+const std::map<int, std::vector<const char*>>& CycleDelayRows() {
+  static const std::map<int, std::vector<const char*>> rows = {
+      {4, {"N", "G1", "N G1", "G2", "G2 N", "G3", "L2", "L2 N", "L2 N N", "L3 N", "L3 N N", "L4",
+           "L4 N", "L4 N N", "L5", "L5 N", "L5 N N", "L6", "L6 N", "L6 N N", "L7", "L7 N", "L7 N N"}},
+      {8, {"G1", "G2", "G3", "L2 N", "L3", "L3 N N", "L4 N", "L5", "L5 N N", "L6 N", "L7"}},
+      {10, {"G1", "G2 N", "L2", "L3", "L3 N N", "L4 N N", "L5 N"}},
+      // Every 12 MHz row is followed by two more Nops (below).
+      {12, {"N", "G2", "L2", "L3", "L4", "L5"}},
+      {16, {"G2", "L2 N", "L3 N N", "L5"}},
+      {20, {"G2 N", "L2"}},
+      {24, {"G3"}},
+      {25, {"G3"}},
+      {32, {"G3 G1"}},
+      {33, {"G3 G1"}},
+      {40, {"G3 G2"}},
+  };
+  return rows;
+}
+
+void EmitDelayForm(const std::string& form) {
+  if (form == "N") return EmitNop();
+  if (form == "G1") return EmitDelay2Cycles();
+  if (form == "G2") return EmitDelay4Cycles();
+  if (form == "G3") return EmitDelay6Cycles();
+  if (form.size() > 1 && form[0] == 'L') return EmitDelayLoop(std::stoi(form.substr(1)));
+}
+
+std::string TwoCycleJump() { return DeviceInfo.Core == 18 ? "\tGoto $ + 2" : "\tGoto $ + 1"; }
+
+void DeclareWorkBytes(std::initializer_list<const char*> names) {
+  for (const char* name : names) DeclareSystemVariable(name);
+}
+
+// Reads the single operand of a timing statement into CurrentOperand; an
+// empty one is a syntax error (false). `word` keeps the text as read.
+// An operand that is not there at all is a syntax error; the expression
+// counter would take the end of the statement for a missing number.
+bool OperandMissing() {
+  if (!IsEndOfStatement(SkipSpaces())) return false;
+  ReportError(ErrorKind::Syntax);
+  return true;
+}
+
+bool ReadOperand(std::string& word) {
+  GetOperandToken();
+  word = Token;
+  if (word.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ResolveOperand(1, word);
+  return true;
+}
+
+void SkipOpenParen() {
+  if (SkipSpaces() == '(') ++ScanPosition;
+}
+
+void SkipCloseParen() {
+  if (SkipSpaces() == ')') ++ScanPosition;
+}
+
+// A 16-bit count split into the routine's high register and W.
+void LoadConstantSplit(const std::string& high_register) {
+  LoadConstToW(NumberHighText);
+  StoreWToByte(high_register);
+  LoadConstToW(NumberLowText);
+}
+
+// A word variable's high byte into the routine's high register, its low byte into W.
+void LoadWordSplit(const std::string& name, const std::string& high_register) {
+  EmitLine("\tMov@fw " + name + "H");
+  StoreWToByte(high_register);
+  LoadByteToW(name);
+}
+
+// The byte-count kinds of PAUSEUS, PAUSE and SLEEP: true when W was loaded
+// for the byte routine.
+bool LoadByteKindToW(const std::string& word, bool index_arrays) {
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Byte: LoadByteToW(name); return true;
+    case OperandType::Bit: LoadBitToW(name, CurrentOperand.Attribute); return true;
+    case OperandType::ByteArray:
+      if (index_arrays) {
+        Token = word;
+        LoadArrayElement(OperandType::Byte, "WREG", 0);
+      } else {
+        LoadByteToW(name);
+      }
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int InlineDelayLimit(int xtal) {
+  switch (xtal) {
+    case 4: return 24;
+    case 8: return 12;
+    case 10: return 8;
+    case 12: return 7;
+    case 16: return 5;
+    case 20: return 3;
+    case 24: return 2;
+    default: return 0;
+  }
+}
+
+void EmitDelay2Cycles() { EmitLine(TwoCycleJump()); }
+void EmitDelay4Cycles() { EmitLine(TwoCycleJump() + "\r\n" + TwoCycleJump()); }
+void EmitDelay6Cycles() { EmitLine(TwoCycleJump() + "\r\n" + TwoCycleJump() + "\r\n" + TwoCycleJump()); }
+
+void EmitDelayLoop(int count) {
+  DeclareSystemVariable("PP0");
+  StoreConstToByte(std::to_string(count), "PP0");
+  EmitLine("\tDecfsz PP0,F");
+  EmitLine(DeviceInfo.Core == 18 ? "\tGoto $ - 2" : "\tGoto $ - 1");
+}
+
+void EmitCycleDelay(int microseconds) {
+  if (microseconds == 0) return EmitLine("; Blank ");
+  const auto& rows = CycleDelayRows();
+  const auto crystal = rows.find(XTAL);
+  if (crystal == rows.end() || microseconds < 1 ||
+      microseconds > static_cast<int>(crystal->second.size())) {
+    return;
+  }
+  std::istringstream forms(crystal->second[microseconds - 1]);
+  for (std::string form; forms >> form;) EmitDelayForm(form);
+  if (XTAL == 12) {
+    EmitNop();
+    EmitNop();
+  }
+}
+
+void CompileDelayUs() {
+  auto routine_request = [] {
+    DeclareWorkBytes({"PP0", "PP0H", "PP1", "PP1H"});
+    LibraryRequestFlags.dl_us = 1;
+  };
+  if (OperandMissing()) return;
+  if (CountOperands() > 1) {
+    routine_request();
+    CompileExpression(OperandType::Word, "PP0", 0);
+    SkipCloseParen();
+    LoadByteToW("PP0");
+    return EmitCallLabel("dlus@w");
+  }
+  SkipOpenParen();
+  std::string word;
+  if (!ReadOperand(word)) return;
+  SkipCloseParen();
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number: {
+      const int32_t value = ParseNumber(name);
+      if (value > 255) {
+        routine_request();
+        LoadConstantSplit("PP0H");
+        return EmitCallLabel("dlus@w");
+      }
+      if (value >= 0 && value < InlineDelayLimit(XTAL)) return EmitCycleDelay(value);
+      routine_request();
+      LoadConstToW(NumberLowText);
+      return EmitCallLabel("dl@us");
+    }
+    case OperandType::Word:
+    case OperandType::WordArray:
+      routine_request();
+      LoadWordSplit(name, "PP0H");
+      return EmitCallLabel("dlus@w");
+    case OperandType::Byte:
+    case OperandType::Bit:
+    case OperandType::ByteArray:
+      routine_request();
+      LoadByteKindToW(word, true);
+      return EmitCallLabel("dl@us");
+    default: return;
+  }
+}
+
+void CompileDelayMs() {
+  DeclareWorkBytes({"PP0", "PP0H", "PP1", "PP1H"});
+  LibraryRequestFlags.dl_ms = 1;
+  if (OperandMissing()) return;
+  if (CountOperands() > 1) {
+    CompileExpression(OperandType::Word, "PP1", 0);
+    SkipCloseParen();
+    LoadByteToW("PP1");
+    return EmitCallLabel("dly@w");
+  }
+  SkipOpenParen();
+  std::string word;
+  if (!ReadOperand(word)) return;
+  SkipCloseParen();
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number:
+      if (ParseNumber(name) > 255) {
+        LoadConstantSplit("PP1H");
+        return EmitCallLabel("dly@w");
+      }
+      LoadConstToW(NumberLowText);
+      return EmitCallLabel("dl@ms");
+    case OperandType::Word:
+    case OperandType::WordArray:
+      LoadWordSplit(name, "PP1H");
+      return EmitCallLabel("dly@w");
+    default:
+      if (LoadByteKindToW(word, true)) EmitCallLabel("dl@ms");
+      return;
+  }
+}
+
+void CompileSleep() {
+  PeekToken();
+  if (Token.empty()) return EmitLine("\tSleep");
+  if (DeviceInfo.Core != 12) DeclareSystemVariable("PP6H");
+  DeclareWorkBytes({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H"});
+  LibraryRequestFlags.dl_s = 1;
+  if (CountOperands() > 1) {
+    CompileExpression(OperandType::Word, "PP3", 0);
+    LoadByteToW("PP3");
+    return EmitCallLabel("dl@sw");
+  }
+  std::string word;
+  if (!ReadOperand(word)) return;
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number:
+      if (ParseNumber(name) > 255) {
+        LoadConstantSplit("PP3H");
+        return EmitCallLabel("dl@sw");
+      }
+      LoadConstToW(NumberLowText);
+      return EmitCallLabel("dl@s");
+    case OperandType::Word:
+    case OperandType::WordArray:
+      LoadWordSplit(name, "PP3H");
+      return EmitCallLabel("dl@sw");
+    default:
+      if (LoadByteKindToW(word, false)) EmitCallLabel("dl@s");
+      return;
+  }
+}
+
+void CompileNap() {
+  LibraryRequestFlags.sn_ze = 1;
+  static const char* const kPeriods[] = {"18MS", "36MS", "72MS", "144MS", "288MS", "1S", "2S"};
+  PeekToken();
+  for (int code = 0; code < 7; ++code) {
+    if (Token == kPeriods[code]) {
+      GetToken();
+      LoadConstToW(std::to_string(code));
+      return EmitCallLabel("sn@ze");
+    }
+  }
+  if (OperandMissing()) return;
+  if (CountOperands() > 1) {
+    CompileExpression(OperandType::Wreg, "NONE", 0);
+  } else {
+    std::string word;
+    if (!ReadOperand(word)) return;
+    const std::string name = CurrentOperand.AsmName;
+    switch (CurrentOperand.Type) {
+      case OperandType::Byte:
+      case OperandType::Word:
+      case OperandType::ByteArray:
+      case OperandType::WordArray: LoadByteToW(name); break;
+      case OperandType::Bit: LoadBitToW(name, CurrentOperand.Attribute); break;
+      case OperandType::Number:
+        ParseNumber(name);
+        LoadConstToW(NumberLowText);
+        break;
+      default: break;
+    }
+  }
+  EmitCallLabel("sn@ze");
+}

@@ -1,0 +1,407 @@
+#include "compiler/statements/memory_writes.h"
+
+#include <functional>
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/bit_transfers.h"
+#include "compiler/emit/expression.h"
+#include "compiler/emit/instruction_writers.h"
+#include "compiler/emit/jumps_calls.h"
+#include "compiler/emit/transfers.h"
+#include "compiler/maths/binary_operation.h"
+
+namespace {
+
+const char* const kNoFlashWrite = "Device not compatible with CWRITE";
+
+// An operand that is not there at all is a syntax error; the expression
+// counter would take the end of the statement for a missing number.
+bool OperandMissing() {
+  if (!IsEndOfStatement(SkipSpaces())) return false;
+  ReportError(ErrorKind::Syntax);
+  return true;
+}
+
+bool ReadOperand(std::string& word) {
+  GetOperandToken();
+  word = Token;
+  if (word.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ResolveOperand(1, word);
+  return true;
+}
+
+// The ", [" between the address and the value list.
+bool OpenValueList() {
+  if (SkipSpaces() != ',') {
+    ReportError(ErrorKind::CommaMissing);
+    return false;
+  }
+  ++ScanPosition;
+  if (SkipSpaces() != '[') {
+    ReportError(ErrorKind::OpenBracketMissing);
+    return false;
+  }
+  ++ScanPosition;
+  return true;
+}
+
+// One character of a quoted string as a character literal.
+void LoadQuotedChar(char c) {
+  EmitLine(std::string("\tMovlw '") + (c == '\'' ? std::string("\\'") : std::string(1, c)) + "'");
+}
+
+bool AtEndOfLine() { return ScanPosition >= LineLength || LineChar(ScanPosition) == 0; }
+
+// Walks the value list after "[": `string_char` writes one character of a
+// quoted string, `value` one other item (false ends the statement after an
+// error). Reports a bad separator and a missing ']'.
+void CompileValueList(const std::function<void(char)>& string_char, const std::function<bool()>& value) {
+  for (;;) {
+    if (SkipSpaces() == '"') {
+      ++ScanPosition;
+      while (!AtEndOfLine() && LineChar(ScanPosition) != '"') {
+        string_char(OriginalChar(ScanPosition));
+        ++ScanPosition;
+      }
+      ++ScanPosition;
+    } else if (!value()) {
+      return;
+    }
+    const int next = SkipSpaces();
+    if (next == 0 || AtEndOfLine()) break;
+    ++ScanPosition;
+    if (next == ']') return;
+    if (next != ',') return ReportError(ErrorKind::CommaMissing);
+  }
+  ReportError(ErrorKind::CloseBracketMissing);
+}
+
+// ---- address registers ----------------------------------------------------
+
+// The high byte of an address register pair. The word transfers name a
+// word's high byte by appending "H", which holds for EEADR (EEADRH) but not
+// for the 16-bit core's TBLPTRL, whose high byte is TBLPTRH.
+std::string HighRegister(const std::string& low) { return low == "TBLPTRL" ? "TBLPTRH" : low + "H"; }
+
+bool FollowsWordConvention(const std::string& low) { return HighRegister(low) == low + "H"; }
+
+// The value in the work word PP7 (expression or array element) copied into
+// the register pair.
+void CopyWorkWordTo(const std::string& low) {
+  MoveByteToByte("PP7H", HighRegister(low));
+  MoveByteToByte("PP7", low);
+}
+
+// Loads the operand just resolved (or the expression at the scan position
+// when `expression`) into the address register pair whose low byte is `low`.
+void LoadAddressPair(bool expression, const std::string& word, const std::string& low) {
+  const std::string high = HighRegister(low);
+  const bool direct = FollowsWordConvention(low);
+  const std::string target = direct ? low : std::string("PP7");
+  if (!direct) {
+    DeclareSystemVariable("PP7");
+    DeclareSystemVariable("PP7H");
+  }
+  if (expression) {
+    CompileExpression(OperandType::Word, target, 0);
+    if (!direct) CopyWorkWordTo(low);
+    return;
+  }
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number:
+      ParseNumber(name);
+      if (direct) return StoreConstToWord(name, low);
+      StoreConstToByte(NumberHighText, high);
+      return StoreConstToByte(NumberLowText, low);
+    case OperandType::Byte:
+      if (direct) return MoveByteToWord(name, low);
+      EmitClrf(high);
+      return MoveByteToByte(name, low);
+    case OperandType::Word:
+      if (direct) return MoveWordToWord(name, low);
+      MoveByteToByte(name + "H", high);
+      return MoveByteToByte(name, low);
+    case OperandType::Bit:
+      if (direct) return MoveBitToWord(name, CurrentOperand.Attribute, low);
+      EmitClrf(high);
+      return MoveBitToByte(name, CurrentOperand.Attribute, low);
+    case OperandType::ByteArray:
+    case OperandType::WordArray:
+      Token = word;
+      LoadArrayElement(OperandType::Word, target, 0);
+      if (!direct) CopyWorkWordTo(low);
+      return;
+    case OperandType::Label:
+      if (direct) return LoadAddress16(name, low);
+      EmitLine("\tMovlw high " + name);
+      StoreWToByte(high);
+      EmitLine("\tMovlw low " + name);
+      return StoreWToByte(low);
+    default: return;
+  }
+}
+
+// ---- CWRITE ---------------------------------------------------------------
+
+// The address into the word `a`; false after an error.
+bool LoadCwriteAddress(const std::string& a) {
+  if (OperandMissing()) return false;
+  if (CountOperands() > 1) {
+    LoadAddressPair(true, "", a);
+    return true;
+  }
+  std::string word;
+  if (!ReadOperand(word)) return false;
+  LoadAddressPair(false, word, a);
+  return true;
+}
+
+bool CwriteValue() {
+  const bool core16 = DeviceInfo.Core == 18;
+  if (OperandMissing()) return false;
+  if (CountOperands() > 1) {
+    DeclareSystemVariable("PP7");
+    DeclareSystemVariable("PP7H");
+    CompileExpression(OperandType::Word, "PP7", 0);
+    if (core16) {
+      LoadByteToW("PP7");
+      EmitCallLabel("c@write");
+      LoadByteToW("PP7H");
+    } else {
+      MoveByteToByte("PP7H", "EEDATH");
+      LoadByteToW("PP7");
+    }
+    EmitCallLabel("c@write");
+    return true;
+  }
+  std::string word;
+  if (!ReadOperand(word)) return false;
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number:
+      if (ParseNumber(name) <= 255) {
+        LoadConstToW(name);
+      } else if (core16) {
+        LoadConstToW(NumberLowText);
+        const std::string high = NumberHighText;
+        EmitCallLabel("c@write");
+        LoadConstToW(high);
+      } else {
+        StoreConstToByte(NumberHighText, "EEDATH");
+        LoadConstToW(name);
+      }
+      break;
+    case OperandType::ByteArray:
+      if (!core16) EmitClrf("EEDATH");
+      Token = word;
+      LoadArrayElement(OperandType::Byte, "WREG", 0);
+      break;
+    case OperandType::Byte: LoadByteToW(name); break;
+    case OperandType::Word:
+    case OperandType::WordArray:
+      if (core16) {
+        LoadByteToW(name);
+        EmitCallLabel("c@write");
+        LoadByteToW(name + "H");
+      } else {
+        MoveByteToByte(name + "H", "EEDATH");
+        LoadByteToW(name);
+      }
+      break;
+    case OperandType::Bit: LoadBitToW(name, CurrentOperand.Attribute); break;
+    default: break;
+  }
+  EmitCallLabel("c@write");
+  return true;
+}
+
+// ---- EWRITE ---------------------------------------------------------------
+
+// The address into EEADR; true when the word address (EEADR, EEADRH) is used.
+bool LoadEwriteAddress(bool word_capable, bool& ok) {
+  ok = false;
+  if (OperandMissing()) return false;
+  if (CountOperands() > 1) {
+    CompileExpression(word_capable ? OperandType::Word : OperandType::Byte, "EEADR", 0);
+    ok = true;
+    return word_capable;
+  }
+  std::string word;
+  if (!ReadOperand(word)) return false;
+  const std::string name = CurrentOperand.AsmName;
+  bool word_mode = false;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number:
+      if (ParseNumber(name) >= 255 && word_capable) {
+        StoreConstToWord(name, "EEADR");
+        word_mode = true;
+      } else {
+        StoreConstToByte(NumberLowText, "EEADR");
+      }
+      break;
+    case OperandType::ByteArray:
+      Token = word;
+      LoadArrayElement(OperandType::Byte, "EEADR", 0);
+      break;
+    case OperandType::Byte:
+    case OperandType::WordArray: MoveByteToByte(name, "EEADR"); break;
+    case OperandType::Word:
+      if (word_capable) {
+        MoveWordToWord(name, "EEADR");
+        word_mode = true;
+      } else {
+        MoveByteToByte(name, "EEADR");
+      }
+      break;
+    case OperandType::Bit: MoveBitToByte(name, CurrentOperand.Attribute, "EEADR"); break;
+    case OperandType::Label:
+      ReportError(ErrorKind::Message, "Label names not allowed as EWRITE address");
+      return false;
+    default: break;
+  }
+  ok = true;
+  return word_mode;
+}
+
+struct EwriteTarget {
+  bool word_mode;
+  std::string WR() const { return word_mode ? "EE_WR@w" : "EE_WR"; }
+  std::string Wr() const { return word_mode ? "Ee_wr@w" : "Ee_wr"; }
+  void Advance() const {
+    if (word_mode) GenAdd_Num_Word_To_Word("1", "EEADR", "EEADR");
+    else GenAdd_Num_Byte_To_Byte("1", "EEADR", "EEADR");
+  }
+  // The high byte of a two-byte item: written, then the address advanced.
+  void WriteFirstByte() const {
+    EmitCallLabel(WR());
+    Advance();
+  }
+};
+
+bool EwriteValue(const EwriteTarget& t) {
+  if (OperandMissing()) return false;
+  if (CountOperands() > 1) {
+    DeclareSystemVariable("PP7");
+    DeclareSystemVariable("PP7H");
+    CompileExpression(OperandType::Word, "PP7", 0);
+    LoadByteToW("PP7H");
+    t.WriteFirstByte();
+    LoadByteToW("PP7");
+  } else {
+    std::string word;
+    if (!ReadOperand(word)) return false;
+    const std::string name = CurrentOperand.AsmName;
+    switch (CurrentOperand.Type) {
+      case OperandType::Number:
+        if (ParseNumber(name) > 255) {
+          const std::string low = NumberLowText;
+          LoadConstToW(NumberHighText);
+          t.WriteFirstByte();
+          LoadConstToW(low);
+        } else {
+          LoadConstToW(name);
+        }
+        break;
+      case OperandType::ByteArray:
+        Token = word;
+        LoadArrayElement(OperandType::Byte, "WREG", 0);
+        break;
+      case OperandType::Byte: LoadByteToW(name); break;
+      case OperandType::Bit: LoadBitToW(name, CurrentOperand.Attribute); break;
+      case OperandType::Label:
+        EmitLine("\tMovlw high " + name);
+        t.WriteFirstByte();
+        EmitLine("\tMovlw low " + name);
+        break;
+      case OperandType::Word:
+      case OperandType::WordArray:
+        EmitLine("\tMov@fw " + name + "H");
+        t.WriteFirstByte();
+        LoadByteToW(name);
+        break;
+      default: break;
+    }
+  }
+  EmitCallLabel(t.Wr());
+  if (SkipSpaces() == ',') t.Advance();
+  return true;
+}
+
+// ---- CERASE ---------------------------------------------------------------
+
+void LoadCeraseAddress() {
+  if (OperandMissing()) return;
+  if (CountOperands() > 1) {
+    LoadAddressPair(true, "", "TBLPTRL");
+    return EmitCallLabel("C@erase2");
+  }
+  std::string word;
+  if (!ReadOperand(word)) return;
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number:
+    case OperandType::Byte:
+    case OperandType::ByteArray:
+    case OperandType::WordArray: LoadAddressPair(false, word, "TBLPTRL"); break;
+    case OperandType::Word:
+      // C@erase takes the high byte in TBLPTRH itself, as for a bit or a label.
+      MoveByteToByte(name + "H", "TBLPTRH");
+      LoadByteToW(name);
+      return EmitCallLabel("C@erase");
+    case OperandType::Bit:
+      StoreConstToByte("0", "TBLPTRH");
+      LoadBitToW(name, CurrentOperand.Attribute);
+      return EmitCallLabel("C@erase");
+    case OperandType::Label:
+      EmitLine("\tMovlw high " + name);
+      StoreWToByte("TBLPTRH");
+      EmitLine("\tMovlw low " + name);
+      return EmitCallLabel("C@erase");
+    default: return;
+  }
+  EmitCallLabel("C@erase2");
+}
+
+}  // namespace
+
+void CompileCerase() {
+  if (!DeviceInfo.FlashCapable) return ReportError(ErrorKind::Message, kNoFlashWrite);
+  LibraryRequestFlags.CERASE = 1;
+  LoadCeraseAddress();
+  SkipSpaces();
+}
+
+void CompileCwrite() {
+  if (!DeviceInfo.FlashCapable) return ReportError(ErrorKind::Message, kNoFlashWrite);
+  LibraryRequestFlags.c_write = 1;
+  const std::string a = DeviceInfo.Core == 18 ? "TBLPTRL" : "EEADR";
+  if (!LoadCwriteAddress(a) || !OpenValueList()) return;
+  CompileValueList([](char c) {
+    LoadQuotedChar(c);
+    EmitCallLabel("c@write");
+  }, CwriteValue);
+}
+
+void CompileEwrite() {
+  if (DeviceInfo.EepromSize == 0) return ReportError(ErrorKind::Message, "No Eeprom Memory on this Device");
+  LibraryRequestFlags.ee_wr = 1;
+  const bool word_capable = DeviceInfo.Core == 18 && FindVariable(0, std::string("EEADRH"));
+  bool ok = false;
+  const EwriteTarget target{LoadEwriteAddress(word_capable, ok)};
+  if (!ok || !OpenValueList()) return;
+  CompileValueList([&target](char c) {
+    LoadQuotedChar(c);
+    EmitCallLabel(target.WR());
+    target.Advance();
+  }, [&target] { return EwriteValue(target); });
+}

@@ -1,0 +1,177 @@
+// The BRANCH and BRANCHL statements: index, label list (which may go on
+// over following source lines after a trailing '_'), the generator by index
+// kind, the jump table and the end label.
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
+#include "compiler/tables/branch.h"
+
+namespace {
+
+using std::string;
+
+struct BranchIndex {
+  string name;
+  int kind = 0;
+  int bit = 0;
+};
+
+// The index: a function or an expression compiled into a byte temporary
+// (kind 255), else one operand. False after an error.
+bool ReadBranchIndex(BranchIndex& index) {
+  PeekToken();
+  const string word = Token;
+  if (!word.empty() && GetKeywordCode(word) >= 0) {
+    const string temp = NewTempVariable(OperandType::Byte);
+    const bool compiled = CompileBuiltinFunction(word, OperandType::Byte, temp, 0);
+    ReleaseTempVariable();
+    if (compiled) {
+      CurrentOperand.Type = OperandType::JumpIndex;
+      index = {temp, OperandType::JumpIndex, 0};
+      return true;
+    }
+  }
+  if (CountOperands() > 1) {
+    const string temp = NewTempVariable(OperandType::Byte);
+    CompileExpression(OperandType::Byte, temp, 0);
+    ReleaseTempVariable();
+    CurrentOperand.Type = OperandType::JumpIndex;
+    index = {temp, OperandType::JumpIndex, 0};
+    return true;
+  }
+  GetOperandToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ResolveOperand(1, Token);
+  index = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  return true;
+}
+
+// Brings the next source line into the scanner; false when there is none.
+bool ContinueOnNextLine() {
+  if (WorkLineIndex + 1 >= static_cast<int>(workfile.size()) || WorkLineIndex + 1 >= WorkLineLimit) return false;
+  ++WorkLineIndex;
+  ReadSourceLine();
+  ScanPosition = 0;
+  return true;
+}
+
+// The labels up to the closing ']'. False after an error.
+bool ReadLabelList(std::vector<string>& labels, const char* statement) {
+  for (;;) {
+    GetToken();
+    string name = Token;
+    if (name.empty()) {
+      ReportError(ErrorKind::Message, "LABEL name missing");
+      return false;
+    }
+    bool continued = false;
+    if (name.back() == '_') {
+      name.pop_back();
+      continued = true;
+    }
+    FindLabel(1, name);
+    labels.push_back(name);
+    if (continued) {
+      if (!ContinueOnNextLine()) {
+        ReportError(ErrorKind::CloseBracketMissing, statement);
+        return false;
+      }
+      continue;
+    }
+    const int c = SkipSpaces();
+    ++ScanPosition;
+    if (c == ',' && ScanPosition < LineLength) continue;
+    if (c == ']') return true;
+    if (c != ',' && !IsEndOfStatement(c)) {
+      ReportError(ErrorKind::CommaMissing);
+      return false;
+    }
+    ReportError(ErrorKind::CloseBracketMissing, statement);
+    return false;
+  }
+}
+
+void RunGenerator(bool long_form, const BranchIndex& index, const string& n, const string& e) {
+  switch (index.kind) {
+    case OperandType::Byte:
+      return long_form ? GenBranchl_Byte(0, index.name, n, e) : GenBranch_Byte(0, index.name, n, e);
+    case OperandType::JumpIndex:
+      return long_form ? GenBranchl_Byte(1, index.name, n, e) : GenBranch_Byte(1, index.name, n, e);
+    case OperandType::Number:
+      return long_form ? GenBranchl_Num(0, index.name, n, e) : GenBranch_Num(0, index.name, n, e);
+    case OperandType::Bit:
+      return long_form ? GenBranchl_Bit(0, index.name, index.bit, n, e)
+                       : GenBranch_Bit(0, index.name, index.bit, n, e);
+    case OperandType::Word:
+      return long_form ? GenBranchl_Word(0, index.name, n, e) : GenBranch_Word(0, index.name, n, e);
+    default: break;
+  }
+}
+
+void EmitTableEntry(bool long_form, const string& label) {
+  const int core = DeviceInfo.Core;
+  if (!long_form) return EmitLine((core == 18 ? "\tBra " : "\tGoto ") + label);
+  if (core == 12) {
+    EmitLine("\tMovlw (" + label + " >> 4) & 96");
+    EmitMovwf("STATUS");
+    EmitLine("\tGoto " + label);
+  } else if (core == 14) {
+    EmitLine("\tRetlw high " + label);
+    EmitLine("\tRetlw low " + label);
+  } else {
+    EmitLine("\tGoto " + label);
+  }
+}
+
+void CompileBranchStatement(bool long_form) {
+  const char* statement = long_form ? "BRANCHL" : "BRANCH";
+  if (long_form) {
+    DeclareSystemVariable("PP0");
+    DeclareSystemVariable("PP1");
+  }
+  EchoSourceLine();
+  const string end = "JE@Lab" + std::to_string(TableLabelCounter++);
+  BranchIndex index;
+  if (!ReadBranchIndex(index)) return;
+  if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
+  ++ScanPosition;
+  if (SkipSpaces() != '[') return ReportError(ErrorKind::OpenBracketMissing);
+  ++ScanPosition;
+  std::vector<string> labels;
+  if (!ReadLabelList(labels, statement)) return;
+  if (index.kind == OperandType::ByteArray || index.kind == OperandType::WordArray) {
+    return ReportError(ErrorKind::ArrayNotSupported, statement);
+  }
+  if (labels.empty()) return ReportError(ErrorKind::Syntax);
+  switch (index.kind) {
+    case OperandType::Byte:
+    case OperandType::Word:
+    case OperandType::Bit:
+    case OperandType::Number:
+    case OperandType::JumpIndex: break;
+    default:
+      // A label, long or W index would fall into the table unchecked.
+      return ReportError(ErrorKind::Message, string(statement) + " index must be a byte, word, bit or constant");
+  }
+  RunGenerator(long_form, index, std::to_string(labels.size()), end);
+  for (const string& label : labels) EmitTableEntry(long_form, label);
+  EmitLabelWithBankReset(end);
+}
+
+}  // namespace
+
+void CompileBranch() { CompileBranchStatement(false); }
+void CompileBranchl() { CompileBranchStatement(true); }

@@ -1,0 +1,249 @@
+// The list grammar of CDATA, EDATA and DATA, quoted texts, and the CDATA
+// and EDATA statements (constant data placed without code to read it).
+#include "compiler/tables/data_lists.h"
+
+#include <cstdlib>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/expression.h"
+
+namespace {
+
+constexpr int kQuotedLineLength = 70;
+constexpr char kTextEnd = 28;  // ends a quoted text as the closing quote does
+
+bool IsTextEnd(char c) { return c == '"' || c == kTextEnd; }
+
+void EndQuoteExpected() { ReportError(ErrorKind::Message, "End Quote Expected"); }
+
+// Appends a value of a byte list: one entry below 256, else the high part
+// and the low eight bits (or the low eight bits first for DATA).
+void AppendSplit(std::vector<int>& entries, int32_t value, bool low_first) {
+  if (value < 256) {
+    entries.push_back(value & 255);
+    return;
+  }
+  const int high = static_cast<int>(static_cast<uint32_t>(value) >> 8);
+  const int low = value & 255;
+  if (low_first) {
+    entries.push_back(low);
+    entries.push_back(high);
+  } else {
+    entries.push_back(high);
+    entries.push_back(low);
+  }
+}
+
+}  // namespace
+
+void EmitQuotedText(int form) {
+  const std::string head = form == 1 ? "\tDT \"" : "\tDE \"";
+  int counter = 1;
+  std::string buffer;
+  for (;;) {
+    const char c = OriginalChar(ScanPosition);
+    ++ScanPosition;
+    if (IsTextEnd(c)) return;
+    if (ScanPosition >= LineLength) {
+      // The line ended inside the text: what is still buffered is dropped.
+      EndQuoteExpected();
+      return;
+    }
+    const std::string piece = c == '\'' ? std::string("\\'") : std::string(1, c);
+    if (counter <= kQuotedLineLength) buffer += piece;
+    if (counter == kQuotedLineLength) counter = 0;
+    if (counter == 0 || IsTextEnd(OriginalChar(ScanPosition))) {
+      EmitLine(head + buffer + "\"");
+      buffer.clear();
+    }
+    ++counter;
+  }
+}
+
+bool ReadQuotedCodes(std::vector<int>& codes, bool keep_statement_ends) {
+  for (;;) {
+    if (ScanPosition >= LineLength) {
+      EndQuoteExpected();
+      return false;
+    }
+    const char c = OriginalChar(ScanPosition);
+    ++ScanPosition;
+    if (IsTextEnd(c)) return true;
+    const int code = static_cast<unsigned char>(c);
+    if (keep_statement_ends || !IsEndOfStatement(code)) codes.push_back(code);
+  }
+}
+
+int32_t ConstantOperandValue() {
+  const std::string& text = CurrentOperand.AsmName;
+  if (!text.empty()) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0') return static_cast<int32_t>(value);
+  }
+  return static_cast<int32_t>(CurrentOperand.Address);
+}
+
+bool ReadByteListWord(int32_t& value) {
+  GetToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  const std::string word = Token;
+  ResolveOperand(1, word);
+  if (CurrentOperand.Type == OperandType::Label) {
+    value = 0;
+  } else if (CurrentOperand.Type == OperandType::Number) {
+    value = ConstantOperandValue();
+  } else {
+    value = static_cast<int32_t>(GetVariableAddress(word));
+  }
+  return true;
+}
+
+void EmitByteLines(const std::vector<int>& entries) {
+  constexpr std::size_t kPerLine = 20;
+  for (std::size_t first = 0; first < entries.size(); first += kPerLine) {
+    std::string line = "\tDB ";
+    for (std::size_t i = first; i < entries.size() && i < first + kPerLine; ++i) {
+      if (i != first) line += ',';
+      line += std::to_string(entries[i]);
+    }
+    EmitLine(line);
+  }
+}
+
+bool ScanDataList(const DataListReaders& readers) {
+  for (;;) {
+    bool ok = false;
+    if (SkipSpaces() == '"') {
+      ++ScanPosition;
+      ok = readers.quoted_text();
+    } else if (CountOperands() > 1) {
+      const int32_t value = EvaluateConstant();
+      --ScanPosition;  // the evaluator stops one past the expression
+      ok = readers.expression(value);
+    } else {
+      ok = readers.single_operand();
+    }
+    if (!ok) return false;
+    const int c = SkipSpaces();
+    ++ScanPosition;
+    if (c == ',' && ScanPosition < LineLength) continue;
+    if (c != ',' && !IsEndOfStatement(c)) {
+      ReportError(ErrorKind::CommaMissing);
+      return false;
+    }
+    --ScanPosition;
+    return true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CDATA
+
+void CompileCdata14() {
+  auto write_value = [](int32_t value) {
+    EmitLine("\tDATA " + std::to_string(value));
+    return true;
+  };
+  ScanDataList({
+      [] {
+        EmitQuotedText(0);
+        SkipSpaces();
+        return true;
+      },
+      [&] {
+        GetToken();
+        if (Token.empty()) {
+          ReportError(ErrorKind::Syntax);
+          return false;
+        }
+        ResolveOperand(1, Token);
+        return write_value(CurrentOperand.Type == OperandType::Number ? ConstantOperandValue() : 0);
+      },
+      write_value,
+  });
+}
+
+void CompileCdata18() {
+  std::vector<int> entries;
+  const bool ok = ScanDataList({
+      [&] { return ReadQuotedCodes(entries, false); },
+      [&] {
+        int32_t value = 0;
+        if (!ReadByteListWord(value)) return false;
+        AppendSplit(entries, value, false);
+        return true;
+      },
+      [&](int32_t value) {
+        AppendSplit(entries, value, false);
+        return true;
+      },
+  });
+  if (ok) EmitByteLines(entries);
+}
+
+// ---------------------------------------------------------------------------
+// EDATA
+
+namespace {
+
+// Appends one EEPROM byte; false (with an error) once the table is full,
+// so that no entry is ever written past it.
+bool AppendEeprom(int value) {
+  if (EepromDataTable.Count >= kEepromDataSize) {
+    ReportError(ErrorKind::Message, "Too many EDATA values");
+    return false;
+  }
+  EepromDataTable.Values[EepromDataTable.Count++] = value;
+  return true;
+}
+
+bool AppendEepromValue(int32_t value, bool expression) {
+  const bool one_entry = expression ? (value >= 0 && value <= 255) : value < 256;
+  if (one_entry) return AppendEeprom(value & 255);
+  return AppendEeprom(static_cast<int>(static_cast<uint32_t>(value) >> 8)) && AppendEeprom(value & 255);
+}
+
+}  // namespace
+
+void CompileEdata() {
+  if (DeviceInfo.EepromSize == 0) {
+    ReportError(ErrorKind::Message, "No EEPROM memory on this device");
+    return;
+  }
+  EchoSourceLine();
+  LibraryRequestFlags.EdataUsed = 1;
+  ScanDataList({
+      [] {
+        std::vector<int> codes;
+        const bool ok = ReadQuotedCodes(codes, true);
+        for (const int code : codes) {
+          if (!AppendEeprom(code)) return false;
+        }
+        return ok;
+      },
+      [] {
+        GetOperandToken();
+        if (Token.empty()) {
+          ReportError(ErrorKind::Syntax);
+          return false;
+        }
+        ResolveOperand(1, Token);
+        if (CurrentOperand.Type != OperandType::Number) {
+          ReportError(ErrorKind::Message, "Only constant values allowed in an EDATA statement");
+          return false;
+        }
+        return AppendEepromValue(ConstantOperandValue(), false);
+      },
+      [](int32_t value) { return AppendEepromValue(value, true); },
+  });
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The list grammar shared by CDATA, EDATA and DATA (items separated by
+// commas, each a quoted text or a value) and the writer of quoted texts as
+// DT / DE lines.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Writes the quoted text at the scan position (just after the opening
+// quote) as "\tDT" (form 1) or "\tDE" (form 0) lines of at most 70 source
+// characters; leaves the position after the closing quote.
+void EmitQuotedText(int form);
+
+// How one statement takes each kind of list item. Each returns false when
+// an error ended the list.
+struct DataListReaders {
+  std::function<bool()> quoted_text;          // position after the opening quote
+  std::function<bool()> single_operand;       // position on the operand
+  std::function<bool(int32_t)> expression;    // the constant expression's value
+};
+// Scans the list at the scan position; false when an error ended it. On a
+// clean end the position stands on the character that ended the list.
+bool ScanDataList(const DataListReaders& readers);
+
+// The characters of a quoted text (position after the opening quote) as
+// codes 0 to 255; with keep_statement_ends false the characters that end a
+// statement are left out. False after "End Quote Expected".
+bool ReadQuotedCodes(std::vector<int>& codes, bool keep_statement_ends);
+
+// The value of the numeric constant in CurrentOperand (type 11).
+int32_t ConstantOperandValue();
+
+// A single word of a 16-bit byte list: 0 for a label, the value of a number
+// or named constant, otherwise the variable's RAM address. False when the
+// word is missing.
+bool ReadByteListWord(int32_t& value);
+
+// "\tDB " lines of at most 20 values each.
+void EmitByteLines(const std::vector<int>& entries);

@@ -1,0 +1,258 @@
+// DATA, READ and RESTORE: one sequential table of constants in program
+// memory with a read pointer. The first DATA statement of a pass writes the
+// data-read routine and the table's start label; the dispatcher closes the
+// table with DataEndLabel before the next statement of another kind.
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
+#include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
+#include "compiler/maths/binary_operation.h"
+#include "compiler/tables/data_lists.h"
+
+namespace {
+
+// Set by the first DATA statement of every pass; READ and RESTORE use them
+// only after it (DataStatementSeen), so they need no reset of their own.
+std::string DataReadLabel;
+std::string DataPointer;
+
+const char* const kTableStart = "T@Start";
+
+void EmitDataReadRoutine() {
+  DataStatementSeen = 1;
+  DataReadLabel = "Dat@rd" + std::to_string(DataLabelCounter++);
+  DataPointer = NewTempVariable(OperandType::Word);
+  DataEndLabel = "Dat@end" + std::to_string(UniqueLabelCounter++);
+  const std::string& p = DataPointer;
+  const std::string ph = p + "H";
+  StoreConstToWord("0", p);
+  EmitGotoLabel(DataEndLabel);
+  EmitLine(DataReadLabel);
+  if (DeviceInfo.Core == 18) {
+    DeclareSystemVariable("DT@STORE");
+    LibraryRequestFlags.c_read = 1;
+    EmitLine("\tMovlw high T@Start");
+    EmitMovwf("DT@STORE");
+    EmitLine("\tMovlw low T@Start");
+    EmitAddwfW(p);
+    EmitMovwf("TBLPTRL");
+    EmitMovfw("DT@STORE");
+    EmitSkpnc();
+    EmitAddlw("1");
+    EmitAddwfW(ph);
+    EmitMovwf("TBLPTRH");
+    GenAdd_Num_Word_To_Word("1", p, p);
+    EmitGotoLabel("c@read");
+  } else {
+    EmitLine("\tMovlw high T@Start");
+    EmitAddwfW(ph);
+    EmitMovwf("PCLATH");
+    EmitLine("\tMovlw low T@Start");
+    EmitAddwfW(p);
+    EmitSkpnc();
+    EmitIncfF("PCLATH");
+    GenAdd_Num_Word_To_Word("1", p, p);
+    EmitMovwf("PCL");
+  }
+  EmitLine(kTableStart);
+}
+
+// 14-bit core: one Retlw word per entry.
+void EmitRetlwValue(int32_t value, bool expression) {
+  const bool one_entry = expression ? (value >= 0 && value <= 255) : value < 256;
+  EmitLine("\tRetlw " + std::to_string(value & 255));
+  if (!one_entry) EmitLine("\tRetlw " + std::to_string(static_cast<uint32_t>(value) >> 8));
+}
+
+void CompileData14() {
+  ScanDataList({
+      [] {
+        EmitQuotedText(1);
+        SkipSpaces();
+        return true;
+      },
+      [] {
+        GetOperandToken();
+        if (Token.empty()) {
+          ReportError(ErrorKind::Syntax);
+          return false;
+        }
+        ResolveOperand(1, Token);
+        if (CurrentOperand.Type != OperandType::Number) {
+          ReportError(ErrorKind::Message, "Only constant values allowed in a DATA statement");
+          return false;
+        }
+        EmitRetlwValue(ConstantOperandValue(), false);
+        return true;
+      },
+      [](int32_t value) {
+        EmitRetlwValue(value, true);
+        return true;
+      },
+  });
+}
+
+// 16-bit core: bytes in "\tDB" lines; a value of 256 or more low byte first,
+// the order READ fills a word.
+void AppendDataByte(std::vector<int>& entries, int32_t value) {
+  entries.push_back(value & 255);
+  if (value >= 256) entries.push_back(static_cast<int>(static_cast<uint32_t>(value) >> 8));
+}
+
+void CompileData18() {
+  std::vector<int> entries;
+  const bool ok = ScanDataList({
+      [&] { return ReadQuotedCodes(entries, false); },
+      [&] {
+        int32_t value = 0;
+        if (!ReadByteListWord(value)) return false;
+        AppendDataByte(entries, value);
+        return true;
+      },
+      [&](int32_t value) {
+        AppendDataByte(entries, value);
+        return true;
+      },
+  });
+  if (ok) EmitByteLines(entries);
+}
+
+void CallDataRead() { EmitCallLabel(DataReadLabel); }
+
+// Sets the read pointer from the operand at the scan position (RESTORE n and
+// READ n). False after an error.
+bool SetDataPointer(const char* statement) {
+  const std::string& p = DataPointer;
+  if (SkipSpaces() == '(' || CountOperands() > 1) {
+    CompileExpression(OperandType::Word, p, 0);
+    return true;
+  }
+  GetOperandToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ResolveOperand(1, Token);
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number: StoreConstToWord(name, p); break;
+    case OperandType::Byte: MoveByteToWord(name, p); break;
+    case OperandType::Word: MoveWordToWord(name, p); break;
+    case OperandType::Bit: MoveBitToWord(name, CurrentOperand.Attribute, p); break;
+    case OperandType::ByteArray: LoadArrayElement(OperandType::Word, p, 0); break;
+    case OperandType::WordArray:
+      ReportError(ErrorKind::ArrayNotSupported, statement);
+      return false;
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CompileData() {
+  EchoSourceLine();
+  if (DataEndEmitted == 1) {
+    // The table was closed by another statement: these values would stand
+    // in the program flow and be run as instructions.
+    ReportError(ErrorKind::Message, "DATA statements must follow one another");
+    return;
+  }
+  if (DataStatementSeen == 0) EmitDataReadRoutine();
+  if (DeviceInfo.Core == 18) {
+    CompileData18();
+  } else {
+    CompileData14();
+  }
+}
+
+void CompileRead() {
+  EchoSourceLine();
+  if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
+  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
+  GetOperandToken();
+  if (Token.empty()) return ReportError(ErrorKind::Syntax);
+  ResolveOperand(1, Token);
+  const CurrentOperandRecord dest = CurrentOperand;
+  switch (dest.Type) {
+    case OperandType::Byte:
+    case OperandType::Number:
+      CallDataRead();
+      StoreWToByte(dest.AsmName);
+      break;
+    case OperandType::Word:
+      CallDataRead();
+      StoreWToByte(dest.AsmName);
+      CallDataRead();
+      StoreWToByte(dest.AsmName + "H");
+      break;
+    case OperandType::Bit:
+      CallDataRead();
+      StoreWToBit(dest.AsmName, dest.Attribute);
+      break;
+    case OperandType::ByteArray:
+      DeclareSystemVariable("PP0");
+      CallDataRead();
+      StoreWToByte("PP0");
+      CurrentOperand = dest;
+      StoreArrayElement(OperandType::Byte, "PP0", 0);
+      break;
+    case OperandType::WordArray: return ReportError(ErrorKind::ArrayNotSupported, "READ");
+    default: break;
+  }
+}
+
+void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_bit) {
+  EchoSourceLine();
+  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
+  if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
+  if (dest_kind == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "READ");
+  PeekToken();
+  if (!Token.empty()) {
+    const std::string word = Token;
+    const bool function = GetKeywordCode(word) >= 0 &&
+                          CompileBuiltinFunction(word, OperandType::Word, DataPointer, 0);
+    if (!function && !SetDataPointer("READ")) return;
+  }
+  switch (dest_kind) {
+    case OperandType::Wreg:
+    case OperandType::ByteArray:  // the caller stores W into the element
+      CallDataRead();
+      break;
+    case OperandType::Byte:
+    case OperandType::Number:
+      CallDataRead();
+      StoreWToByte(dest_name);
+      break;
+    case OperandType::Word:
+      CallDataRead();
+      StoreWToByte(dest_name);
+      CallDataRead();
+      StoreWToByte(dest_name + "H");
+      break;
+    case OperandType::Bit:
+      CallDataRead();
+      StoreWToBit(dest_name, dest_bit);
+      break;
+    default: break;
+  }
+}
+
+void CompileRestore() {
+  EchoSourceLine();
+  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is NO data to RESTORE to");
+  if (SkipSpaces() != '(') {
+    PeekToken();
+    if (Token.empty()) return StoreConstToWord("0", DataPointer);
+  }
+  SetDataPointer("RESTORE");
+}
