@@ -13,6 +13,7 @@
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/pins.h"
 #include "compiler/emit/transfers.h"
+#include "compiler/statements/statement_operands.h"
 
 namespace {
 
@@ -26,34 +27,6 @@ struct ButtonRegisters {
 
 constexpr ButtonRegisters kRegisters14 = {"PP6", "PP5", "PP5H", "PP6H"};
 constexpr ButtonRegisters kRegisters12 = {"PP3", "PP2", "PP2H", "PP3H"};
-
-// An operand that is not there at all is a syntax error; the expression
-// counter would take the end of the statement for a missing number.
-bool OperandMissing() {
-  if (!IsEndOfStatement(SkipSpaces())) return false;
-  ReportError(ErrorKind::Syntax);
-  return true;
-}
-
-bool ReadOperand(std::string& word) {
-  GetOperandToken();
-  word = Token;
-  if (word.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, word);
-  return true;
-}
-
-bool ExpectComma() {
-  if (SkipSpaces() != ',') {
-    ReportError(ErrorKind::CommaMissing);
-    return false;
-  }
-  ++ScanPosition;
-  return true;
-}
 
 // The pin into GEN/GENH: a port bit directly, a pin number through p@gen.
 bool LoadPin() {

@@ -16,6 +16,7 @@
 #include "compiler/emit/instruction_writers.h"
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/transfers.h"
+#include "compiler/statements/statement_operands.h"
 
 namespace {
 
@@ -53,27 +54,6 @@ std::string TwoCycleJump() { return DeviceInfo.Core == 18 ? "\tGoto $ + 2" : "\t
 
 void DeclareWorkBytes(std::initializer_list<const char*> names) {
   for (const char* name : names) DeclareSystemVariable(name);
-}
-
-// Reads the single operand of a timing statement into CurrentOperand; an
-// empty one is a syntax error (false). `word` keeps the text as read.
-// An operand that is not there at all is a syntax error; the expression
-// counter would take the end of the statement for a missing number.
-bool OperandMissing() {
-  if (!IsEndOfStatement(SkipSpaces())) return false;
-  ReportError(ErrorKind::Syntax);
-  return true;
-}
-
-bool ReadOperand(std::string& word) {
-  GetOperandToken();
-  word = Token;
-  if (word.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, word);
-  return true;
 }
 
 void SkipOpenParen() {

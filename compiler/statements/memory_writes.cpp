@@ -15,29 +15,11 @@
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/transfers.h"
 #include "compiler/maths/binary_operation.h"
+#include "compiler/statements/statement_operands.h"
 
 namespace {
 
 const char* const kNoFlashWrite = "Device not compatible with CWRITE";
-
-// An operand that is not there at all is a syntax error; the expression
-// counter would take the end of the statement for a missing number.
-bool OperandMissing() {
-  if (!IsEndOfStatement(SkipSpaces())) return false;
-  ReportError(ErrorKind::Syntax);
-  return true;
-}
-
-bool ReadOperand(std::string& word) {
-  GetOperandToken();
-  word = Token;
-  if (word.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, word);
-  return true;
-}
 
 // The ", [" between the address and the value list.
 bool OpenValueList() {

@@ -15,6 +15,7 @@
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/pins.h"
 #include "compiler/emit/transfers.h"
+#include "compiler/statements/statement_operands.h"
 
 namespace {
 
@@ -56,26 +57,6 @@ Pin DescribePin() {
     default: break;
   }
   return pin;
-}
-
-// Reads one operand into CurrentOperand; empty is a syntax error (false).
-// An operand that is not there at all is a syntax error; the expression
-// counter would take the end of the statement for a missing number.
-bool OperandMissing() {
-  if (!IsEndOfStatement(SkipSpaces())) return false;
-  ReportError(ErrorKind::Syntax);
-  return true;
-}
-
-bool ReadOperand(std::string& word) {
-  GetOperandToken();
-  word = Token;
-  if (word.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, word);
-  return true;
 }
 
 bool IsArray(int type) { return type == OperandType::ByteArray || type == OperandType::WordArray; }
@@ -235,15 +216,6 @@ void ClearRam12() {
     EmitMovlw(kBankStarts[bank]);
     EmitCallLabel("cl@r");
   }
-}
-
-bool ExpectComma() {
-  if (SkipSpaces() != ',') {
-    ReportError(ErrorKind::CommaMissing);
-    return false;
-  }
-  ++ScanPosition;
-  return true;
 }
 
 }  // namespace
