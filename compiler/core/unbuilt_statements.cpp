@@ -20,8 +20,6 @@ void RefuseUnbuilt() {
 
 TWV_WEAK void CompileDecrement() { RefuseUnbuilt(); }
 TWV_WEAK void CompileIncrement() { RefuseUnbuilt(); }
-TWV_WEAK void CompileButton() { RefuseUnbuilt(); }
-TWV_WEAK void CompileButton12() { RefuseUnbuilt(); }
 TWV_WEAK void CompilePrint() { RefuseUnbuilt(); }
 TWV_WEAK void CompilePrint12() { RefuseUnbuilt(); }
 TWV_WEAK void CompileRsout() { RefuseUnbuilt(); }
@@ -34,52 +32,26 @@ TWV_WEAK void CompileHbusout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileHbusin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileCls() { RefuseUnbuilt(); }
 TWV_WEAK void CompileCursor() { RefuseUnbuilt(); }
-TWV_WEAK void CompileClear() { RefuseUnbuilt(); }
-TWV_WEAK void CompileCwrite() { RefuseUnbuilt(); }
-TWV_WEAK void CompileCerase() { RefuseUnbuilt(); }
-TWV_WEAK void CompileEwrite() { RefuseUnbuilt(); }
 TWV_WEAK void CompileDtmfout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileFreqout() { RefuseUnbuilt(); }
-TWV_WEAK void CompileDelayMs() { RefuseUnbuilt(); }
-TWV_WEAK void CompileDelayUs() { RefuseUnbuilt(); }
-TWV_WEAK void CompileHigh() { RefuseUnbuilt(); }
-TWV_WEAK void CompileLow() { RefuseUnbuilt(); }
-TWV_WEAK void CompileInput() { RefuseUnbuilt(); }
-TWV_WEAK void CompileOutput() { RefuseUnbuilt(); }
 TWV_WEAK void CompileHrsout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileHrsin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileOwin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileOwout() { RefuseUnbuilt(); }
 TWV_WEAK void CompilePwm() { RefuseUnbuilt(); }
 TWV_WEAK void CompilePulsout() { RefuseUnbuilt(); }
-TWV_WEAK void CompilePoke() { RefuseUnbuilt(); }
 TWV_WEAK void CompileServo() { RefuseUnbuilt(); }
-TWV_WEAK void CompileSleep() { RefuseUnbuilt(); }
-TWV_WEAK void CompileNap() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSound() { RefuseUnbuilt(); }
-TWV_WEAK void CompileSet() { RefuseUnbuilt(); }
 TWV_WEAK void CompileShiftin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileShiftout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileStr() { RefuseUnbuilt(); }
-TWV_WEAK void CompileSwap() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSerin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSerout() { RefuseUnbuilt(); }
-TWV_WEAK void CompileToggle() { RefuseUnbuilt(); }
-TWV_WEAK void CompileBranch() { RefuseUnbuilt(); }
-TWV_WEAK void CompileBranchl() { RefuseUnbuilt(); }
-TWV_WEAK void CompileData() { RefuseUnbuilt(); }
-TWV_WEAK void CompileCdata14() { RefuseUnbuilt(); }
-TWV_WEAK void CompileCdata18() { RefuseUnbuilt(); }
-TWV_WEAK void CompileEdata() { RefuseUnbuilt(); }
-TWV_WEAK void CompileRead() { RefuseUnbuilt(); }
-TWV_WEAK void CompileRestore() { RefuseUnbuilt(); }
 TWV_WEAK void CompileLcdwrite() { RefuseUnbuilt(); }
-TWV_WEAK void CompileAdin(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompilePulsin(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompilePot(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileRctime(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileCounter(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileRandom(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookup(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookupl(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookdown(int, int, const std::string&, int) { RefuseUnbuilt(); }
