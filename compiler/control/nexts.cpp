@@ -99,7 +99,22 @@ void UpWordNum(const NextArgs& a) {
     EmitLine(n);
   }
 }
+// The 12-bit core has no Addlw: the low byte's carry increments vH itself,
+// and when that wraps the Incfsz skips the high addition, so the carry still
+// set from the low byte ends the loop. The bank of vH is selected first
+// because a skip cannot step over a banked macro.
+void UpWordWord12(const NextArgs& a) {
+  const std::string n = NewNextLabel();
+  LoadByteToW(a.s); EmitAddwfF(a.v); EmitMovfw(H(a.s));
+  EmitSelectBank(H(a.v));
+  EmitSkpnc();
+  EmitLine("\tIncfsz " + H(a.v) + ",F");
+  EmitLine("\tAddwf " + H(a.v) + ",F");
+  JumpIfNoCarry(a.top);
+  EmitLine(n);
+}
 void UpWordWord(const NextArgs& a) {
+  if (Core12()) return UpWordWord12(a);
   const std::string n = NewNextLabel();
   LoadByteToW(a.s); EmitAddwfF(a.v); EmitMovfw(H(a.s));
   EmitSkpnc(); EmitAddlw("1");
@@ -152,8 +167,16 @@ void DownWordWord(const NextArgs& a) {
   const std::string n2 = NewNextLabel();
   LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovfw(H(a.s));
   BranchIfCarry(n1);
-  EmitAddlw("1");
-  BranchIfCarry(n2);
+  if (Core12()) {
+    // No Addlw on the 12-bit core: after a borrow the high byte loses sH
+    // (a borrow there ends the loop) and then one more at N1.
+    EmitSubwfF(H(a.v));
+    JumpIfNoCarry(n2);
+    EmitMovlw("1");
+  } else {
+    EmitAddlw("1");
+    BranchIfCarry(n2);
+  }
   EmitLine(n1);
   EmitSubwfF(H(a.v)); JumpIfCarry(a.top);
   EmitLine(n2);

@@ -18,8 +18,6 @@ void RefuseUnbuilt() {
 }
 }  // namespace
 
-TWV_WEAK void CompileDecrement() { RefuseUnbuilt(); }
-TWV_WEAK void CompileIncrement() { RefuseUnbuilt(); }
 TWV_WEAK void CompilePrint() { RefuseUnbuilt(); }
 TWV_WEAK void CompilePrint12() { RefuseUnbuilt(); }
 TWV_WEAK void CompileRsout() { RefuseUnbuilt(); }
@@ -38,9 +36,6 @@ TWV_WEAK void CompileHrsout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileHrsin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileOwin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileOwout() { RefuseUnbuilt(); }
-TWV_WEAK void CompilePwm() { RefuseUnbuilt(); }
-TWV_WEAK void CompilePulsout() { RefuseUnbuilt(); }
-TWV_WEAK void CompileServo() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSound() { RefuseUnbuilt(); }
 TWV_WEAK void CompileShiftin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileShiftout() { RefuseUnbuilt(); }
@@ -48,10 +43,6 @@ TWV_WEAK void CompileStr() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSerin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSerout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileLcdwrite() { RefuseUnbuilt(); }
-TWV_WEAK void CompilePulsin(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompilePot(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileRctime(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileCounter(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookup(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookupl(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookdown(int, int, const std::string&, int) { RefuseUnbuilt(); }

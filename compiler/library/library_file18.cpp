@@ -19,6 +19,9 @@ namespace {
 // lacks them.
 constexpr uint32_t kStatus18 = 0xFD8;
 constexpr uint32_t kWreg18 = 0xFE8;
+// The table read registers, the same on every 16-bit device.
+constexpr uint32_t kTblptru18 = 0xFF8;
+constexpr uint32_t kTablat18 = 0xFF5;
 // Registers from here up are special-function registers of the access bank.
 constexpr int kAccessSfrStart = 3968;
 
@@ -197,6 +200,10 @@ const RoutineBodies& Bodies18() {
         {"r@sh", {"r@sh1\tbcf {STATUS},0", "\trrcf {PP0H},f", "\trrcf {PP0},f", "r@sh\taddlw 255", "\tbc r@sh1",
                   "\tmovf {PP0},w", "\tgoto i@nt"}},
         {"i@pp0", {"i@pp0\tincf {PP0},f", "\tbtfsc {STATUS},2", "\tincf {PP0H},f", "\treturn"}},
+        // The byte of program memory at the table pointer, whose low and
+        // high bytes the caller loaded; tables lie below 64 Kbytes, so the
+        // upper byte is cleared rather than trusted. Z is set for a 0.
+        {"c@read", {"c@read", "\tclrf {TBLPTRU}", "\ttblrd*", "\tmovf {TABLAT},w", "\tgoto i@nt"}},
         {"i@nt", {"i@nt\tmovlb 0", "{WDT}", "\treturn"}},
     };
     AddSharedBodies(all);
@@ -218,6 +225,8 @@ void AddMacros18(LibraryBuild& b) {
 
 void AddRoutines18(LibraryBuild& b) {
   static const SpecialBodies none;
+  b.values["TBLPTRU"] = Num(RegisterOr("TBLPTRU", kTblptru18));
+  b.values["TABLAT"] = Num(RegisterOr("TABLAT", kTablat18));
   AddRoutineSection(b, Bodies18(), none);
 }
 

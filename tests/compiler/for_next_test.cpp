@@ -303,4 +303,21 @@ TEST_F(ForNext, BlockStatementsAssembleWithTheKitAssembler) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "PROG.HEX"));
 }
 
+// The 12-bit core has no Addlw: word loops with a word step must still
+// assemble there, rising and falling.
+TEST_F(ForNext, WordStepLoopsAssembleOnTheTwelveBitCore) {
+  UseRealAssembler();
+  const std::vector<std::string> program = {
+      "DEVICE 1QA01",       "DIM WW AS WORD",     "DIM SS AS WORD", "DIM AA AS BYTE",
+      "SS = 300",           "FOR WW = 0 TO 2000 STEP SS", "AA = AA + 1", "NEXT",
+      "FOR WW = 2000 TO 0 STEP -SS", "AA = AA + 1", "NEXT", "END"};
+  const int ok = Compile(program);
+  const auto report = Read("PROG.TWE");
+  EXPECT_EQ(ok, 1) << Joined(report);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "PROG.HEX")) << Joined(report);
+  for (const std::string& line : Read("PROG.ASM")) {
+    EXPECT_EQ(line.find("Addlw"), std::string::npos) << line;
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/library/library_writer.h"
+#include "tests/compiler/compile_fixture.h"
 #include "tests/compiler/library_records.h"
 
 namespace {
@@ -106,6 +107,30 @@ TEST_F(Library18, RoutinesAndVectors) {
   EXPECT_EQ(Join(Section(records, "i@nt\tmovlb 0", "Start@")),
             Join({"i@nt\tmovlb 0", "\tnop", "\treturn", "Start@"}));
   EXPECT_EQ(records.back(), "Start@");
+}
+
+// DATA and READ on this core end in the table read routine, which the
+// library file must hold for the kit's assembler to resolve the jump.
+TEST_F(Library18, TableReadRoutine) {
+  LibraryRequestFlags.c_read = 1;
+  Add("TBLPTRU", 4088, VariableClass::Register);
+  Add("TABLAT", 4085, VariableClass::Register);
+  const Lines records = Build();
+  EXPECT_EQ(Join(Section(records, "c@read", "\tgoto i@nt")),
+            Join({"c@read", "\tclrf 4088", "\ttblrd*", "\tmovf 4085,w", "\tgoto i@nt"}));
+}
+
+class DataRead18 : public CompileFixture {};
+
+TEST_F(DataRead18, DataAndReadAssembleWithTheKitAssembler) {
+  UseRealAssembler();
+  const int ok = Compile({"DEVICE 1QD04", "DIM AA AS BYTE", "DIM WW AS WORD", "DATA 1, 2, 1000",
+                          "READ AA", "READ WW", "RESTORE", "READ AA", "END"});
+  const auto report = Read("PROG.TWE");
+  std::string joined;
+  for (const std::string& line : report) joined += line + "\n";
+  EXPECT_EQ(ok, 1) << joined;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "PROG.HEX")) << joined;
 }
 
 }  // namespace
