@@ -463,45 +463,6 @@ std::string ResultSummary(int result) {
   return text;
 }
 
-std::string RunErrorText(int code) {
-  static const char* const kDos[] = {
-      "DOS Error: Invalid function number.", "DOS Error: File not found.", "DOS Error: Path not found.",
-      "DOS Error: No handle available: all in use.", "DOS Error: Access denied.", "DOS Error: Invalid handle.",
-      "DOS Error: Memory control blocks are invalid.", "DOS Error: Not enough memory.",
-      "DOS Error: Invalid memory block address.", "DOS Error: Invalid SET command strings (environment).",
-      "DOS Error: Invalid format.", "DOS Error: Invalid file access code.", "DOS Error: Invalid data.",
-      "DOS Error: Reserved (no error?).", "DOS Error: Invalid drive specification.",
-      "DOS Error: Requested removing current directory.", "DOS Error: Files must be on same device.",
-      "DOS Error: No more files."};
-  static const char* const kIo[] = {"I/O Error: Disk read error.",   "I/O Error: Disk write error.",
-                                    "I/O Error: File not assigned.", "I/O Error: File not open.",
-                                    "I/O Error: File not open for input.", "I/O Error: File not open for output.",
-                                    "I/O Error: Invalid numeric format."};
-  static const char* const kCritical[] = {
-      "Critical Error: Disk is write-protected.", "Critical Error: Unknown unit.",
-      "Critical Error: Drive not ready.", "Critical Error: Unknown command.", "Critical Error: CRC error in data.",
-      "Critical Error: Bad drive request structure length.", "Critical Error: Disk seek error.",
-      "Critical Error: Unknown media type.", "Critical Error: Sector not found.",
-      "Critical Error: Printer out of paper.", "Critical Error: Device write fault.",
-      "Critical Error: Device read fault.", "Critical Error: Hardware failure."};
-  static const char* const kFatal[] = {
-      "*** FATAL ERROR: Division by zero.", "*** FATAL ERROR: Range check error.",
-      "*** FATAL ERROR: Stack overflow error.", "*** FATAL ERROR: Heap overflow error.",
-      "*** FATAL ERROR: Invalid pointer operation.", "*** FATAL ERROR: Floating point overflow.",
-      "*** FATAL ERROR: Floating point underflow.", "*** FATAL ERROR: Invalid floating point operation.",
-      "*** FATAL ERROR: Overlay manager not installed.", "*** FATAL ERROR: Overlay file read error.",
-      "*** FATAL ERROR: Object not initialized.", "*** FATAL ERROR: Call to abstract method.",
-      "*** FATAL ERROR: Stream registration error.", "*** FATAL ERROR: Collection index out of range.",
-      "*** FATAL ERROR: Collection overflow error.", "*** FATAL ERROR: Arithmetic overflow error.",
-      "*** FATAL ERROR: General Protection fault."};
-  if (code == 0) return std::string();
-  if (code >= 1 && code <= 18) return kDos[code - 1];
-  if (code >= 100 && code <= 106) return kIo[code - 100];
-  if (code >= 150 && code <= 162) return kCritical[code - 150];
-  if (code >= 200 && code <= 216) return kFatal[code - 200];
-  return "Unrecognized error: " + std::to_string(code) + ".";
-}
-
 void ResetAssembler() {
   ResetAssemblerState();
   ResetMessages();

@@ -14,8 +14,6 @@ int AssembleCommandLine(const std::vector<std::string>& tokens);
 // The processor named by /P ("" when none).
 std::string CommandLineProcessorName();
 
-// The text for a system I/O failure code.
-std::string RunErrorText(int code);
 std::string VersionNumberText();
 // What the progress window shows at the end of a run with this result.
 std::string ResultSummary(int result);

@@ -113,15 +113,6 @@ TEST_F(DriverTest, AbsolutePathIsTheSourceNotAnOption) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "home.HEX"));
 }
 
-TEST_F(DriverTest, RunErrorTexts) {
-  EXPECT_EQ(assembler::RunErrorText(0), "");
-  EXPECT_EQ(assembler::RunErrorText(2), "DOS Error: File not found.");
-  EXPECT_EQ(assembler::RunErrorText(106), "I/O Error: Invalid numeric format.");
-  EXPECT_EQ(assembler::RunErrorText(162), "Critical Error: Hardware failure.");
-  EXPECT_EQ(assembler::RunErrorText(216), "*** FATAL ERROR: General Protection fault.");
-  EXPECT_EQ(assembler::RunErrorText(99), "Unrecognized error: 99.");
-}
-
 TEST_F(DriverTest, ErrorFileNamedConIsNotWritten) {
   std::filesystem::path src = folder_ / "TEST.ASM";
   WriteSource(src, "\tLIST P=1QB02\r\n\tmovlw NOWHERE\r\n\tEND\r\n");
