@@ -97,6 +97,30 @@ bool LoadByteKindToW(const std::string& word, bool index_arrays) {
   }
 }
 
+// The operand just read, by its size: a value that fits a byte goes in W to
+// `byte_routine`; a word (or a constant above 255) is split into W and
+// `high` for `word_routine`.
+void CallBySize(const std::string& word, const char* high, const char* byte_routine,
+                const char* word_routine, bool index_arrays) {
+  const std::string name = CurrentOperand.AsmName;
+  switch (CurrentOperand.Type) {
+    case OperandType::Number:
+      if (ParseNumber(name) > 255) {
+        LoadConstantSplit(high);
+        return EmitCallLabel(word_routine);
+      }
+      LoadConstToW(NumberLowText);
+      return EmitCallLabel(byte_routine);
+    case OperandType::Word:
+    case OperandType::WordArray:
+      LoadWordSplit(name, high);
+      return EmitCallLabel(word_routine);
+    default:
+      if (LoadByteKindToW(word, index_arrays)) EmitCallLabel(byte_routine);
+      return;
+  }
+}
+
 }  // namespace
 
 int InlineDelayLimit(int xtal) {
@@ -199,23 +223,7 @@ void CompileDelayMs() {
   std::string word;
   if (!ReadOperand(word)) return;
   SkipCloseParen();
-  const std::string name = CurrentOperand.AsmName;
-  switch (CurrentOperand.Type) {
-    case OperandType::Number:
-      if (ParseNumber(name) > 255) {
-        LoadConstantSplit("PP1H");
-        return EmitCallLabel("dly@w");
-      }
-      LoadConstToW(NumberLowText);
-      return EmitCallLabel("dl@ms");
-    case OperandType::Word:
-    case OperandType::WordArray:
-      LoadWordSplit(name, "PP1H");
-      return EmitCallLabel("dly@w");
-    default:
-      if (LoadByteKindToW(word, true)) EmitCallLabel("dl@ms");
-      return;
-  }
+  CallBySize(word, "PP1H", "dl@ms", "dly@w", true);
 }
 
 void CompileSleep() {
@@ -231,23 +239,7 @@ void CompileSleep() {
   }
   std::string word;
   if (!ReadOperand(word)) return;
-  const std::string name = CurrentOperand.AsmName;
-  switch (CurrentOperand.Type) {
-    case OperandType::Number:
-      if (ParseNumber(name) > 255) {
-        LoadConstantSplit("PP3H");
-        return EmitCallLabel("dl@sw");
-      }
-      LoadConstToW(NumberLowText);
-      return EmitCallLabel("dl@s");
-    case OperandType::Word:
-    case OperandType::WordArray:
-      LoadWordSplit(name, "PP3H");
-      return EmitCallLabel("dl@sw");
-    default:
-      if (LoadByteKindToW(word, false)) EmitCallLabel("dl@s");
-      return;
-  }
+  CallBySize(word, "PP3H", "dl@s", "dl@sw", false);
 }
 
 void CompileNap() {
