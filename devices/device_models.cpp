@@ -265,6 +265,10 @@ DeviceModel MakeRf(const std::string& name, bool adc, int code_word) {
   m.highest_bank = 1;
   Core14(b, true);
   b.Reg("GPIO", 0x05, Numbered("GP", 0, 6));
+  // The one port also answers to PORTA and PORTB, the ports that pin numbers
+  // and the library's default pin settings name, so that pin 0 is GP0.
+  b.Reg("PORTA", 0x05);
+  b.Reg("PORTB", 0x05);
   Bits pir1 = {{"TMR1IF", 0}, {"CMIF", 3}, {"EEIF", 7}};
   Bits pie1 = {{"TMR1IE", 0}, {"CMIE", 3}, {"EEIE", 7}};
   if (adc) {

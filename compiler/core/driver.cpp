@@ -118,6 +118,7 @@ void RunPasses() {
   ReserveSaveVariables();
   AllocateVariables();
   CompilePass();
+  if (ErrorCount == 0 && Cancelled == 0) DeclareLibraryWorkVariables();
 
   StartPass(4);
   EmitLine(";*********************************************");

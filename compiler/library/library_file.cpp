@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/variable_table.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/statement_handlers.h"
 #include "compiler/library/library_text.h"
@@ -266,9 +267,89 @@ bool BuildLibraryText14(std::vector<std::string>& records, std::string& error) {
     b.Add("\tendif");
     AddStartup(b);
   }
-  WarnMissingWork(b);
-  records = std::move(b.records);
-  return true;
+  return FinishLibraryBuild(b, records, error);
+}
+
+namespace {
+
+// Routines that drive a peripheral: the registers it must have. The
+// routine texts name these registers as symbols of the device include
+// file, so without the check a device lacking them fails in the assembler.
+struct HardwareNeed {
+  uint8_t LibraryRequestFlagSet::*flag;
+  const char* routine;
+  const char* hardware;
+  std::vector<const char*> registers;
+};
+
+const std::vector<HardwareNeed>& HardwareNeeds() {
+  using F = LibraryRequestFlagSet;
+  static const std::vector<const char*> uart = {"TXREG", "RCREG", "TXSTA", "RCSTA", "SPBRG", "PIR1"};
+  static const std::vector<const char*> i2c = {"SSPBUF", "SSPCON", "SSPCON2", "SSPSTAT", "SSPADD", "PIR1"};
+  static const std::vector<HardwareNeed> needs = {
+      {&F::hrsout, "hrsout", "a hardware serial port", uart},
+      {&F::hrsin, "hrsin", "a hardware serial port", uart},
+      {&F::hrsin2, "hrsin2", "a hardware serial port", uart},
+      {&F::h_rsin, "h@rsin", "a hardware serial port", uart},
+      {&F::hs_par, "hs@par", "a hardware serial port", uart},
+      {&F::hbusinb, "hbusinb", "a hardware I2C port", i2c},
+      {&F::hbusin2, "hbusin2", "a hardware I2C port", i2c},
+      {&F::hbusoutb, "hbusoutb", "a hardware I2C port", i2c},
+      {&F::hbusout2, "hbusout2", "a hardware I2C port", i2c},
+      {&F::hbus_strt, "hbus@strt", "a hardware I2C port", i2c},
+      {&F::hbus_restrt, "hbus@restrt", "a hardware I2C port", i2c},
+      {&F::h_pwm, "h@pwm", "two capture/compare/PWM units on PORTC",
+       {"T2CON", "PR2", "CCPR1L", "CCP1CON", "CCPR2L", "CCP2CON", "PORTC"}},
+      {&F::rd_ad, "rd@ad", "an A/D converter", {"ADCON0", "ADRESH"}},
+  };
+  return needs;
+}
+
+// The first requested routine whose peripheral the device lacks, as a
+// message; "" when there is none.
+std::string MissingHardwareMessage() {
+  if (DeviceInfo.Core == 18) return {};
+  for (const HardwareNeed& need : HardwareNeeds()) {
+    if (!(LibraryRequestFlags.*(need.flag))) continue;
+    for (const char* reg : need.registers) {
+      bool found = false;
+      LookupTableAddress(reg, found);
+      if (!found) {
+        return std::string("The library routine ") + need.routine + " needs " + need.hardware +
+               ", which the device " + DeviceInfo.DeviceName + " does not have";
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void DeclareLibraryWorkVariables() {
+  // A declaration can make a routine name further work variables (the
+  // start-up code clears BPF once it exists), so a few rounds are run.
+  for (int round = 0; round < 4; ++round) {
+    const LibraryRequestFlagSet requests = LibraryRequestFlags;
+    const uint8_t bootloader = BOOTLOADER;
+    LastLibraryBuildMissing() = LibraryBuild{};
+    std::vector<std::string> records;
+    std::string error;
+    if (DeviceInfo.Core == 12) BuildLibraryText12(records, error);
+    if (DeviceInfo.Core == 14) BuildLibraryText14(records, error);
+    if (DeviceInfo.Core == 18) BuildLibraryText18(records, error);
+    // The build resolved the requests into the routines they call.
+    const std::string hardware = MissingHardwareMessage();
+    LibraryRequestFlags = requests;
+    BOOTLOADER = bootloader;
+    const LibraryBuild& missing = LastLibraryBuildMissing();
+    if (!hardware.empty() || !missing.missing_registers.empty()) {
+      ErrorOnLine = 0;
+      ReportError(0, hardware.empty() ? MissingNamesMessage(missing) : hardware);
+      return;
+    }
+    if (missing.missing_work.empty()) return;
+    for (const std::string& name : missing.missing_work) DeclareSystemVariable(name);
+  }
 }
 
 void WriteLibraryFile14() { WriteLibraryFile(BuildLibraryText14); }

@@ -154,9 +154,7 @@ bool BuildLibraryText12(std::vector<std::string>& records, std::string& error) {
   b.Add("\tERROR \"Library has exceeded the first 256 words.\"");
   b.Add("\tendif");
   AddStartup12(b);
-  WarnMissingWork(b);
-  records = std::move(b.records);
-  return true;
+  return FinishLibraryBuild(b, records, error);
 }
 
 void WriteLibraryFile12() {

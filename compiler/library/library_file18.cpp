@@ -261,7 +261,5 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
     AddRoutines18(b);
     b.Add("Start@");
   }
-  WarnMissingWork(b);
-  records = std::move(b.records);
-  return true;
+  return FinishLibraryBuild(b, records, error);
 }

@@ -471,10 +471,12 @@ void AddRoutines12(LibraryBuild& b) {
   ResolveRoutineRequests12();
   for (const RoutineRow& row : Catalogue12()) {
     if (!IsRequested(row)) continue;
+    b.routine = row.name;
     if (row.special != nullptr) {
       row.special(b);
     } else {
       for (const char* line : row.body) b.AddFilled(line);
     }
   }
+  b.routine.clear();
 }

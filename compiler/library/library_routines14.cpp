@@ -72,8 +72,8 @@ const std::vector<RoutineRow>& Catalogue() {
       {"hbusin2", &F::hbusin2, kBpf, {&F::hbusout2, &F::i_nt}},
       {"hbusoutb", &F::hbusoutb, kNoMark, {&F::hbusout2}},
       {"hbusout2", &F::hbusout2, kBpf, {&F::hbus_strt, &F::hbus_restrt, &F::i_nt}},
-      {"hbus@strt", &F::hbus_strt, kNoMark, {}},
-      {"hbus@restrt", &F::hbus_restrt, kNoMark, {}},
+      {"hbus@strt", &F::hbus_strt, kNoMark, {&F::i_nt}},
+      {"hbus@restrt", &F::hbus_restrt, kNoMark, {&F::i_nt}},
       {"businb", &F::businb, kNoMark, {&F::busin2}},
       {"busin2", &F::busin2, kBpf, {&F::i_nt, &F::busout2}},
       {"busoutb", &F::busoutb, kNoMark, {&F::busout2}},
@@ -490,8 +490,11 @@ void AddRoutineSection(LibraryBuild& b, const RoutineBodies& bodies, const Speci
     // The character dispatcher jumps to rsout@ in every file.
     if (row.flag == &F::rsout) b.Add("rsout@");
     ApplyPresetBefore(row);
-    if (IsRequested(row)) WriteRow(b, row, bodies, specials);
+    if (!IsRequested(row)) continue;
+    b.routine = row.name;
+    WriteRow(b, row, bodies, specials);
   }
+  b.routine.clear();
 }
 
 void AddRoutines14(LibraryBuild& b) { AddRoutineSection(b, Bodies14(), SpecialBodies14()); }

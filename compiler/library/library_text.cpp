@@ -9,13 +9,10 @@
 namespace {
 
 // The work variables whose addresses the routines write as numbers.
-constexpr std::array<std::string_view, 27> kWorkNames = {
-    "GPR", "BPF", "BPFH", "GEN", "GENH", "GEN2", "GEN2H", "GEN3", "GEN3H", "GEN4", "GEN4H",
-    "PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP4", "PP4H", "PP5", "PP5H",
-    "PP6", "PP6H", "PP7", "PP7H"};
-
-// Only the first entries of the table are written as equates.
-constexpr int kEquateScanLimit = 3000;
+constexpr std::array<std::string_view, 34> kWorkNames = {
+    "GPR",  "BPF",  "BPFH",  "GENL", "GEN",   "GENH",  "GEN2L", "GEN2",  "GEN2H", "GEN3",  "GEN3H", "GEN4",
+    "GEN4H", "PP0", "PP0H",  "PP1",  "PP1H",  "PP2",   "PP2H",  "PP3",   "PP3H",  "PP4",   "PP4H",  "PP5",
+    "PP5H", "PP6",  "PP6H",  "PP7",  "PP7H",  "S@ST",  "S@ST1", "S@ST2", "S@ST3", "S@STP"};
 
 }  // namespace
 
@@ -45,7 +42,9 @@ uint32_t LibraryBuild::Address(const std::string& name) {
     return 0;
   }
   bool found = false;
-  return LookupTableAddress(name, found);
+  const uint32_t address = LookupTableAddress(name, found);
+  if (!found) missing_registers.emplace(name, routine);
+  return address;
 }
 
 std::string LibraryBuild::Fill(std::string_view line_template) {
@@ -120,7 +119,7 @@ void AddDeviceEquates(LibraryBuild& build) {
 }
 
 void AddVariableEquates(LibraryBuild& build) {
-  const int count = std::min({VariableCount, kEquateScanLimit, static_cast<int>(VariableTable.size())});
+  const int count = std::min(VariableCount, static_cast<int>(VariableTable.size()));
   for (int i = 0; i < count; ++i) {
     const VariableEntry& v = VariableTable[static_cast<std::size_t>(i)];
     if (v.Class != VariableClass::System && v.Class != VariableClass::Unlisted &&
@@ -143,8 +142,30 @@ void AddEepromData(LibraryBuild& build) {
   }
 }
 
-void WarnMissingWork(const LibraryBuild& build) {
-  for (const std::string& name : build.missing_work) {
-    ReportWarning(0, "Library routine uses the undeclared work variable " + name + " (address 0 written)");
+namespace {
+LibraryBuild g_last_build_missing;
+}  // namespace
+
+LibraryBuild& LastLibraryBuildMissing() { return g_last_build_missing; }
+
+bool FinishLibraryBuild(LibraryBuild& build, std::vector<std::string>& records, std::string& error) {
+  g_last_build_missing = LibraryBuild{};
+  g_last_build_missing.missing_work = build.missing_work;
+  g_last_build_missing.missing_registers = build.missing_registers;
+  error = MissingNamesMessage(build);
+  if (!error.empty()) return false;
+  records = std::move(build.records);
+  return true;
+}
+
+std::string MissingNamesMessage(const LibraryBuild& build) {
+  if (!build.missing_registers.empty()) {
+    const auto& [name, routine] = *build.missing_registers.begin();
+    const std::string who = routine.empty() ? "The library's start-up code" : "The library routine " + routine;
+    return who + " needs " + name + ", which the device " + DeviceInfo.DeviceName + " does not have";
   }
+  if (!build.missing_work.empty()) {
+    return "The library routines use the undeclared work variable " + *build.missing_work.begin();
+  }
+  return {};
 }

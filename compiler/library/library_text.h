@@ -16,6 +16,11 @@ struct LibraryBuild {
   std::map<std::string, uint32_t> work;
   // Work variables a routine named that the program never declared.
   std::set<std::string> missing_work;
+  // Registers a routine named that the device does not have, with the
+  // routine that named each first.
+  std::map<std::string, std::string> missing_registers;
+  // The label of the routine being written, for the messages above.
+  std::string routine;
 
   // Start-up marks and requests.
   bool bpf_in_use = false;
@@ -45,9 +50,15 @@ uint32_t LookupTableAddress(const std::string& name, bool& found);
 bool IsWorkVariableName(std::string_view name);
 std::string Num(int64_t value);
 
-// Every work variable a written routine names must have been declared by
-// the generator that requested the routine; warns of each that was not.
-void WarnMissingWork(const LibraryBuild& build);
+// Every work variable a written routine names must have been declared, and
+// every register it names must exist on the device; otherwise the routine
+// would address RAM 0. Returns the first such fault as a message, or "".
+std::string MissingNamesMessage(const LibraryBuild& build);
+// The last step of every writer: notes what the build found missing (for
+// DeclareLibraryWorkVariables), fails with the message above when anything
+// is, and hands over the records.
+bool FinishLibraryBuild(LibraryBuild& build, std::vector<std::string>& records, std::string& error);
+LibraryBuild& LastLibraryBuildMissing();
 
 // Sections shared by the two writers.
 void AddBanner(LibraryBuild& build);

@@ -33,3 +33,9 @@ std::string DeviceIncludeFileName(const std::string& device_name);
 // routines, the size check and the start-up code.
 bool BuildLibraryText12(std::vector<std::string>& records, std::string& error);
 void WriteLibraryFile12();
+
+// Runs the writer of the device's core without writing a file and declares
+// every work variable its requested routines name, so that the next pass
+// allocates them whatever asked for the routine (a statement, a function or
+// #ENABLE). A register the device lacks is reported as a compile error.
+void DeclareLibraryWorkVariables();

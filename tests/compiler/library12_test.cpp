@@ -56,7 +56,8 @@ class Library12 : public ::testing::Test {
     }
     uint32_t address = 7;
     for (const char* name : {"TRISB", "OPTION_REG", "BPF", "PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3",
-                             "PP3H", "PP4", "S@ST", "S@ST1", "S@ST2", "S@ST3", "S@STP"}) {
+                             "PP3H", "PP4", "S@ST", "S@ST1", "S@ST2", "S@ST3", "S@STP", "GEN", "GENH", "GPR",
+                             "BPFH"}) {
       AddEntry(name, address++, VariableClass::System);
     }
   }
@@ -347,12 +348,12 @@ TEST_F(Library12, SerialRoutinesFromTheSettings) {
 
 TEST_F(Library12, LevelTimerLimitedByPulsinMaximum) {
   const std::map<int, Lines> cases = {
-      {0, {"fl@st\tmovfw 0", "\txorwf 12,f", "\tmovlw 1", "\tmovwf 10", "\tclrf 11", "\tmovfw 0", "\tandwf 0,w",
+      {0, {"fl@st\tmovfw 25", "\txorwf 12,f", "\tmovlw 1", "\tmovwf 10", "\tclrf 11", "\tmovfw 0", "\tandwf 25,w",
            "\txorwf 12,w", "\tskpz", "\tretlw 0", "\tincf 10,f", "\tskpnz", "\tincfsz 11,f", "\tgoto $ - 8",
            "\tretlw 0"}},
       // 1001 passes: the count starts at 64535 and 1002 is added on a change.
-      {1000, {"fl@st\tmovfw 0", "\txorwf 12,f", "\tmovlw 23", "\tmovwf 10", "\tmovlw 252", "\tmovwf 11",
-              "\tmovfw 0", "\tandwf 0,w", "\txorwf 12,w", "\tskpz", "\tgoto $ + 6", "\tincf 10,f", "\tskpnz",
+      {1000, {"fl@st\tmovfw 25", "\txorwf 12,f", "\tmovlw 23", "\tmovwf 10", "\tmovlw 252", "\tmovwf 11",
+              "\tmovfw 0", "\tandwf 25,w", "\txorwf 12,w", "\tskpz", "\tgoto $ + 6", "\tincf 10,f", "\tskpnz",
               "\tincfsz 11,f", "\tgoto $ - 8", "\tretlw 0", "\tmovlw 234", "\taddwf 10,f", "\tmovlw 3",
               "\tskpnc", "\tmovlw 4", "\taddwf 11,f", "\tbcf 3,2", "\tretlw 0"}},
   };
@@ -552,8 +553,9 @@ TEST_F(Library12Files, RoutineGroupsAssemble) {
       Compile({std::string("DEVICE ") + device, "DIM BB AS BYTE", "BB = 1", "END"});
       ASSERT_EQ(ErrorCount, 0) << device;
       for (const std::string& name : group) *FindRequestFlag(name) = 1;
+      DeclareLibraryWorkVariables();
       WriteLibraryFile12();
-      ASSERT_EQ(LibraryFileFailed, 0);
+      ASSERT_EQ(LibraryFileFailed, 0) << device << " " << group.front() << ": " << Joined(ErrorMemo);
       ASSERT_EQ(RunAssembler(), 1);
       std::string errors;
       for (const std::string& line : Read("PROG.ERR")) errors += line + "\n";

@@ -390,18 +390,19 @@ TEST_F(Library14, DeviceIncludeNameOfRfModels) {
   EXPECT_EQ(DeviceIncludeFileName("RQP14"), "RQP14.ltw");
 }
 
-// A routine named a work variable the program never declared: the build
-// goes on with address 0 but says so.
-TEST_F(Library14, UndeclaredWorkVariableIsAWarning) {
+// A routine that names a work variable nobody declared, or a register the
+// device lacks, would address RAM 0: the build refuses it and says why.
+TEST_F(Library14, UndeclaredNamesStopTheBuild) {
   VariableCount = 6;  // registers only
   LibraryRequestFlags.n_gt = 1;
-  const Lines routines = Routines(Build());
-  EXPECT_TRUE(Contains(routines, "n@gt\tcomf 0,f"));
-  EXPECT_EQ(WarningSeen, 1);
-  const bool warned = std::any_of(ErrorMemo.begin(), ErrorMemo.end(), [](const std::string& l) {
-    return l.find("undeclared work variable PP0") != std::string::npos;
-  });
-  EXPECT_TRUE(warned);
+  Lines records;
+  std::string error;
+  EXPECT_FALSE(BuildLibraryText14(records, error));
+  EXPECT_EQ(error, "The library routines use the undeclared work variable PP0");
+  SetUp();
+  LibraryRequestFlags.rd_ad = 1;
+  EXPECT_FALSE(BuildLibraryText14(records, error));
+  EXPECT_EQ(error, "The library routine rd@ad needs ADCON0, which the device 1QB02 does not have");
 }
 
 class LibraryFile14 : public Library14 {
@@ -599,9 +600,14 @@ TEST_F(Library14, RoutineTextsFollowTheSettings) {
     SetUp();
     // PP4 at 32, PP4H 33, PP5 34, PP5H 35, GEN 36, GENH 37, GEN2 38, GEN2H 39, BPF 40, BPFH 41,
     // GEN3H 42, GEN4 43, GEN4H 44.
+    // GEN3 45, PP7 46, PP7H 47, and the A/D registers of the devices that have them.
     for (const char* name : {"PP4", "PP4H", "PP5", "PP5H", "GEN", "GENH", "GEN2", "GEN2H", "BPF", "BPFH", "GEN3H",
-                             "GEN4", "GEN4H"}) {
+                             "GEN4", "GEN4H", "GEN3", "PP7", "PP7H"}) {
       AddEntry(name, static_cast<uint32_t>(VariableCount + 16), VariableClass::System);
+    }
+    for (const auto& [name, address] : std::vector<std::pair<std::string, uint32_t>>{
+             {"ADRESH", 30}, {"ADCON0", 31}, {"ADRESL", 158}, {"ADCON1", 159}}) {
+      AddEntry(name, address, VariableClass::Register);
     }
     c.arrange();
     const Lines records = Build();
@@ -622,6 +628,7 @@ TEST_F(Library14, UnsupportedCrystalWritesNoMicrosecondDelay) {
 TEST_F(Library14, TableRoutinesDefineTheComputedJumpMacro) {
   LibraryRequestFlags.high_n = 1;  // falls to c@pin and c@bt through b@hi's chain
   LibraryRequestFlags.c_pin = 1;
+  for (const char* name : {"GEN", "GENH", "PP4"}) AddEntry(name, static_cast<uint32_t>(VariableCount + 16), VariableClass::System);
   EXPECT_TRUE(Contains(Build(), "s@o\tmacro zsize"));
 }
 

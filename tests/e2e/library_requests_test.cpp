@@ -1,0 +1,53 @@
+// Run-time routines asked for by #ENABLE alone: every work variable they use
+// is declared (none is left at RAM address 0), and a routine for hardware the
+// device lacks is refused by the compiler with a message that says so.
+#include "tests/e2e/kit_run.h"
+
+namespace {
+
+struct RequestCase {
+  std::string device;
+  std::string word;                 // after #ENABLE
+  std::vector<std::string> work;    // work variables the build must declare
+  std::string error;                // empty: the build succeeds
+};
+
+class LibraryRequestTest : public KitTest {};
+
+TEST_F(LibraryRequestTest, EnabledRoutinesDeclareTheirWorkOrNameTheMissingHardware) {
+  const std::vector<RequestCase> cases = {
+      {"1QB02", "DIVIDE", {"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3"}, ""},
+      {"1QA01", "DIVIDE", {"PP0", "PP1", "PP2", "PP3"}, ""},
+      {"1QB02", "BUTTON", {"GEN", "GENH", "PP0", "PP1"}, ""},
+      {"1QA01", "BUTTON", {"GEN", "GENH", "PP0", "PP1"}, ""},
+      {"1QC03", "HBSTART", {}, ""},
+      {"RQN13", "TOGGLE", {}, ""},
+      {"1QB02", "HRSOUT", {},
+       "The library routine hrsout needs a hardware serial port, which the device 1QB02 does not have"},
+      {"1QN15", "HBUSIN", {},
+       "The library routine hbusin2 needs a hardware I2C port, which the device 1QN15 does not have"},
+      {"1QB02", "ADIN", {}, "The library routine rd@ad needs an A/D converter, which the device 1QB02 does not have"},
+      {"1QA01", "HPWM", {},
+       "The library routine h@pwm needs two capture/compare/PWM units on PORTC, which the device 1QA01 does not have"},
+  };
+  for (const RequestCase& c : cases) {
+    const KitRun run = Build({"DEVICE " + c.device, "#ENABLE " + c.word, "END"});
+    const std::string row = "#ENABLE " + c.word + " on " + c.device;
+    if (!c.error.empty()) {
+      EXPECT_FALSE(run.ReportSaysSuccess()) << row;
+      EXPECT_FALSE(run.Exists(".ASM")) << row;
+      EXPECT_TRUE(HasBlock(run.Lines(".TWE"), {"ERROR", "\t\t*** " + c.error + " ***"})) << row;
+      continue;
+    }
+    ASSERT_TRUE(run.ReportSaysSuccess()) << row << "\n" << run.Dump();
+    const auto ram = run.RamAddresses();
+    for (const std::string& name : c.work) {
+      EXPECT_TRUE(ram.count(name)) << row << ": " << name << " not declared";
+      if (ram.count(name)) {
+        EXPECT_NE(ram.at(name), 0) << row << ": " << name;
+      }
+    }
+  }
+}
+
+}  // namespace
