@@ -19,7 +19,7 @@ std::string NewCompareLabel(const char* prefix) {
   return prefix + std::to_string(CompareLabelCounter);
 }
 
-void PostLabel(const std::string& label) { EmitLine(label); }
+void PostLabel(const std::string& label) { EmitJumpTarget(label); }
 
 void JumpZ(const std::string& label) { EmitJumpOnBit(1, "STATUS", 2, label); }
 void JumpNZ(const std::string& label) { EmitJumpOnBit(0, "STATUS", 2, label); }

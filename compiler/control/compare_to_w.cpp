@@ -31,7 +31,8 @@ void NoCarryToW() {
 // The two-label ending: X2 reached when unequal, X1 when equal.
 void TwoLabelEnding(const std::string& x1) {
   EmitBtfss("STATUS", 2);
-  EmitLine(x1 + "\tMovlw 1");
+  PostLabel(x1);
+  EmitLine("\tMovlw 1");
 }
 
 // ---- the library route ----
@@ -181,7 +182,8 @@ void EqualWithWord(const CompareArgs& x, int k1) {
     EmitSubwfW(x.b);
   }
   JumpZ(x1);
-  EmitLine(x2 + "\tClrw");
+  PostLabel(x2);
+  EmitLine("\tClrw");
   TwoLabelEnding(x1);
 }
 void Eq_Byte_Word(const CompareArgs& x) { EqualWithWord(x, RelationKind::Byte); }
@@ -304,7 +306,8 @@ void Ne_Byte_Bit(const CompareArgs& x) {
 void Ne_Byte_Word(const CompareArgs& x) {
   const std::string xl = NewCompareLabel();
   EmitClrwdt(); EmitMovfw(High(x.b)); JumpNZ(xl); EmitMovfw(x.b); EmitSubwfW(x.a);
-  EmitLine(xl + "\tBtfss STATUS,Z");
+  PostLabel(xl);
+  EmitLine("\tBtfss STATUS,Z");
   EmitMovlw("1");
 }
 void Ne_Num_Num(const CompareArgs& x) {
@@ -346,13 +349,15 @@ void Ne_Bit_Word(const CompareArgs& x) {
   const std::string xl = NewCompareLabel();
   EmitClrwdt(); EmitMovlw("0"); EmitBtfscBanked(x.a, x.n); EmitMovlw("1"); EmitMovfF(High(x.b));
   JumpNZ(xl); EmitSubwfW(x.b);
-  EmitLine(xl + "\tBtfss STATUS,Z");
+  PostLabel(xl);
+  EmitLine("\tBtfss STATUS,Z");
   EmitMovlw("1");
 }
 void Ne_Word_Word(const CompareArgs& x) {
   const std::string xl = NewCompareLabel();
   EmitClrwdt(); EmitMovfw(High(x.b)); EmitSubwfW(High(x.a)); JumpNZ(xl); EmitMovfw(x.b); EmitSubwfW(x.a);
-  EmitLine(xl + "\tBtfss STATUS,Z");
+  PostLabel(xl);
+  EmitLine("\tBtfss STATUS,Z");
   EmitMovlw("1");
 }
 

@@ -5,6 +5,7 @@
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/variable_table.h"
+#include "compiler/emit/instruction_writers.h"
 
 char ConditionLook = 0;
 std::string ConditionToken;
@@ -104,7 +105,7 @@ std::string NewConditionLabel() {
   return label;
 }
 
-void PostConditionLabel(const std::string& label) { EmitLine(label); }
+void PostConditionLabel(const std::string& label) { EmitJumpTarget(label); }
 
 std::string ConditionTempVariable(int type) {
   const std::string name = "TWV_VAR" + std::to_string(TempCounter);

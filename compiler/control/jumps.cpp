@@ -42,8 +42,9 @@ void CompileGosub() {
       LibraryRequestFlags.go_sub = 1;
       EmitLine("\tGosub " + label);
       break;
-    case 14: EmitLine((DeviceInfo.PageCount > 1 ? "\tF@C " : "\tCall ") + label); break;
-    case 18: EmitLine("\tF@C " + label); break;
+    // The subroutine is entered in bank 0, as its label expects.
+    case 14:
+    case 18: EmitCallLabel(label); break;
     default: break;
   }
 }

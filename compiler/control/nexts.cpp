@@ -64,7 +64,7 @@ void UpByteWord(const NextArgs& a) {
   LoadByteToW(a.s); EmitAddwfF(a.v); EmitMovfw(H(a.s));
   BranchIfNotZero(n);
   JumpIfNoCarry(a.top);
-  EmitLine(n);
+  EmitJumpTarget(n);
 }
 void UpWordByte(const NextArgs& a) {
   LoadByteToW(a.s); EmitAddwfF(a.v); JumpIfNoCarry(a.top); EmitIncfF(H(a.v)); JumpIfNotZero(a.top);
@@ -96,7 +96,7 @@ void UpWordNum(const NextArgs& a) {
     EmitAddwfF(a.v);
     HighPlusCarry(step >> 8, true, n);
     EmitAddwfF(H(a.v)); JumpIfNoCarry(a.top);
-    EmitLine(n);
+    EmitJumpTarget(n);
   }
 }
 // The 12-bit core has no Addlw: the low byte's carry increments vH itself,
@@ -111,7 +111,7 @@ void UpWordWord12(const NextArgs& a) {
   EmitLine("\tIncfsz " + H(a.v) + ",F");
   EmitLine("\tAddwf " + H(a.v) + ",F");
   JumpIfNoCarry(a.top);
-  EmitLine(n);
+  EmitJumpTarget(n);
 }
 void UpWordWord(const NextArgs& a) {
   if (Core12()) return UpWordWord12(a);
@@ -120,7 +120,7 @@ void UpWordWord(const NextArgs& a) {
   EmitSkpnc(); EmitAddlw("1");
   BranchIfCarry(n);
   EmitAddwfF(H(a.v)); JumpIfNoCarry(a.top);
-  EmitLine(n);
+  EmitJumpTarget(n);
 }
 void DownByteByte(const NextArgs& a) {
   LoadByteToW(a.s); EmitSubwfF(a.v); JumpIfCarry(a.top);
@@ -135,7 +135,7 @@ void DownByteWord(const NextArgs& a) {
   LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovfw(H(a.s));
   BranchIfNotZero(n);
   JumpIfCarry(a.top);
-  EmitLine(n);
+  EmitJumpTarget(n);
 }
 void DownWordByte(const NextArgs& a) {
   LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovlw("1"); EmitSkpc(); EmitSubwfF(H(a.v)); JumpIfCarry(a.top);
@@ -158,9 +158,9 @@ void DownWordNum(const NextArgs& a) {
     EmitAddlw("1");
     BranchIfCarry(n2);
   }
-  EmitLine(n1);
+  EmitJumpTarget(n1);
   EmitSubwfF(H(a.v)); JumpIfCarry(a.top);
-  EmitLine(n2);
+  EmitJumpTarget(n2);
 }
 void DownWordWord(const NextArgs& a) {
   const std::string n1 = NewNextLabel();
@@ -177,9 +177,9 @@ void DownWordWord(const NextArgs& a) {
     EmitAddlw("1");
     BranchIfCarry(n2);
   }
-  EmitLine(n1);
+  EmitJumpTarget(n1);
   EmitSubwfF(H(a.v)); JumpIfCarry(a.top);
-  EmitLine(n2);
+  EmitJumpTarget(n2);
 }
 
 struct NextRow {

@@ -172,7 +172,15 @@ void EmitMovff(const std::string& source, const std::string& dest) {
 }
 
 void EmitSelectBank(const std::string& reg) { EmitLine("\tS@B " + RegisterOperandText(reg)); }
-void EmitResetBank() { EmitLine("\tR@B"); }
+void EmitResetBank() {
+  // Right after another reset (or a label's) a second one adds nothing.
+  if (!asmlist.empty()) {
+    const std::string& last = asmlist.back();
+    if (last.size() >= 3 && last.compare(last.size() - 3, 3, "R@B") == 0) return;
+  }
+  EmitLine("\tR@B");
+}
+void EmitJumpTarget(const std::string& label) { EmitLine(label + "\tR@B"); }
 
 // --- Value writers
 void EmitMovlw(const std::string& v) { WriteValue("Movlw", v); }
@@ -186,10 +194,16 @@ void EmitTris(const std::string& port) { WriteValue("Tris", port); }
 
 // --- Jumps without page handling
 void EmitGoto(const std::string& l) { WriteValue("Goto", l); }
-void EmitBra(const std::string& l) { WriteValue("Bra", l); }
-void EmitBz(const std::string& l) { WriteValue("Bz", l); }
-void EmitBnz(const std::string& l) { WriteValue("Bnz", l); }
-void EmitBc(const std::string& l) { WriteValue("Bc", l); }
+// Every jump leaves in bank 0, as every label of the generated code expects;
+// the bank reset changes no flag, so it goes before the conditional branches.
+void EmitBranch(const char* mnemonic, const std::string& l) {
+  EmitResetBank();
+  WriteValue(mnemonic, l);
+}
+void EmitBra(const std::string& l) { EmitBranch("Bra", l); }
+void EmitBz(const std::string& l) { EmitBranch("Bz", l); }
+void EmitBnz(const std::string& l) { EmitBranch("Bnz", l); }
+void EmitBc(const std::string& l) { EmitBranch("Bc", l); }
 
 // --- Writers without operands
 void EmitNop() { EmitLine("\tNop"); }

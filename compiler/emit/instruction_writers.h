@@ -58,6 +58,9 @@ void EmitMovlwMovwf(const std::string& value, const std::string& reg);
 void EmitMovff(const std::string& source, const std::string& dest);  // texts unchanged
 void EmitSelectBank(const std::string& reg);  // "\tS@B " r
 void EmitResetBank();                         // "\tR@B"
+// A label that jumps reach: the label, a tab and "R@B", so that code
+// falling through to it also runs in bank 0, as the jumps arrive.
+void EmitJumpTarget(const std::string& label);
 
 // --- Value writers (the text is written unchanged)
 void EmitMovlw(const std::string& value);

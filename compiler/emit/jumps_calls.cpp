@@ -13,10 +13,15 @@ namespace {
 bool NeedsPageMacros() { return DeviceInfo.Core == 18 || DeviceInfo.PageCount > 1; }
 }  // namespace
 
+// Every jump leaves in bank 0: the label it reaches has only the bank reset
+// that code falling through to it needs. F@G resets the bank itself.
 void EmitGotoLabel(const std::string& label) {
   if (NeedsPageMacros()) {
     EmitLine("\tF@G " + label);
-  } else if (WATCHDOG != 0) {
+    return;
+  }
+  EmitResetBank();
+  if (WATCHDOG != 0) {
     LibraryRequestFlags.sgoto = 1;
     EmitLine("\tSgoto " + label);
   } else {
@@ -38,6 +43,8 @@ void EmitFarGoto(const std::string& label) { EmitLine("\tF@Goto " + label); }
 void EmitJumpOnBit(int state, const std::string& reg, int bit, const std::string& label) {
   // The 16-bit core always takes the macro: its jumps need the far form.
   if (DeviceInfo.Core != 18 && IsUnbankedRegister(reg) && DeviceInfo.PageCount <= 1) {
+    // The reset changes no flag, so it goes before the skip.
+    EmitResetBank();
     if (state == 0) {
       EmitBtfss(reg, bit);
     } else {

@@ -58,13 +58,7 @@ TEST_F(DataTables, DataReadRestoreLines) {
                                             "READ AA", "RESTORE 1", "AA = READ 1"};
   RunTable({
       {"1QB02", program,
-       {"\tClr@F TWV_VAR0H", "\tClr@F TWV_VAR0", "\tSgoto Dat@end1", "Dat@rd1", "\tMovlw high T@Start",
-        "\tAddwf@W TWV_VAR0H", "\tMovwf PCLATH", "\tMovlw low T@Start", "\tAddwf@W TWV_VAR0", "\tSkpnc",
-        "\tIncf PCLATH,F", "\tIncf@F TWV_VAR0", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tMovwf PCL", "T@Start",
-        "\tRetlw 1", "\tRetlw 232", "\tRetlw 3", "\tRetlw 232", "\tRetlw 3", "\tDT \"x\\'y\"", "Dat@end1 R@B",
-        "\tR@B", "\tCall Dat@rd1", "\tMov@wf WW", "\tR@B", "\tCall Dat@rd1", "\tMov@wf WWH", "\tR@B",
-        "\tCall Dat@rd1", "\tMov@wf AA", "\tClr@F TWV_VAR0H", "\tMovlw 1", "\tMov@wf TWV_VAR0",
-        "\tClr@F TWV_VAR0H", "\tMovlw 1", "\tMov@wf TWV_VAR0", "\tR@B", "\tCall Dat@rd1", "\tMov@wf AA"}},
+       {"\tClr@F TWV_VAR0H", "\tClr@F TWV_VAR0", "\tR@B", "\tSgoto Dat@end1", "Dat@rd1", "\tMovlw high T@Start", "\tAddwf@W TWV_VAR0H", "\tMovwf PCLATH", "\tMovlw low T@Start", "\tAddwf@W TWV_VAR0", "\tSkpnc", "\tIncf PCLATH,F", "\tIncf@F TWV_VAR0", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tMovwf PCL", "T@Start", "\tRetlw 1", "\tRetlw 232", "\tRetlw 3", "\tRetlw 232", "\tRetlw 3", "\tDT \"x\\'y\"", "Dat@end1 R@B", "\tCall Dat@rd1", "\tMov@wf WW", "\tR@B", "\tCall Dat@rd1", "\tMov@wf WWH", "\tR@B", "\tCall Dat@rd1", "\tMov@wf AA", "\tClr@F TWV_VAR0H", "\tMovlw 1", "\tMov@wf TWV_VAR0", "\tClr@F TWV_VAR0H", "\tMovlw 1", "\tMov@wf TWV_VAR0", "\tR@B", "\tCall Dat@rd1", "\tMov@wf AA"}},
       {"1QD04", program,
        {"\tClrf TWV_VAR0H", "\tClrf TWV_VAR0", "\tF@G Dat@end1", "Dat@rd1", "\tMovlw high T@Start",
         "\tMovwf DT@STORE", "\tMovlw low T@Start", "\tAddwf TWV_VAR0,W", "\tMovwf TBLPTRL", "\tMovfw DT@STORE",

@@ -99,14 +99,13 @@ TEST(InstructionWriters, WritersWithTheirOwnRules) {
          EmitOption();
          EmitRetfie();
        },
-       {"\tGoto L", "\tBra L", "\tBz L", "\tBnz L", "\tBc L", "\tNop", "\tClrw", "\tOption",
-        "\tRetfie"}},
+       {"\tGoto L", "\tR@B", "\tBra L", "\tR@B", "\tBz L", "\tR@B", "\tBnz L", "\tR@B", "\tBc L", "\tNop", "\tClrw", "\tOption", "\tRetfie"}},
       {"Clrwdt with the watchdog off", 14, 1, 0, [] { EmitClrwdt(); }, {}},
       {"Clrwdt with the watchdog on", 14, 1, 0, [] { WATCHDOG = 1; EmitClrwdt(); }, {"\tClrwdt"}},
       {"Return on the 14-bit core", 14, 1, 0, [] { EmitReturn(); }, {"\tR@B", "\tReturn"}},
       {"Return on the 16-bit core", 18, 1, 0, [] { EmitReturn(); }, {"\tR@B", "\tReturn"}},
       {"Return on the 12-bit core jumps to end@sub", 12, 1, 0, [] { EmitReturn(); },
-       {"\tGoto end@sub"}},
+       {"\tR@B", "\tGoto end@sub"}},
   });
 }
 

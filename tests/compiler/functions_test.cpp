@@ -74,15 +74,13 @@ TEST_F(Functions, InputFunctions) {
         "\tMov@wf WW"}},
       {"1QD04", {"WW = ADIN 0"}, {"\tClrw", "\tF@C rd@ad", "\tMovwf WW", "\tMovff PP7H,WWH"}},
       {"1QD04", {"ADIN 1, AA"}, {"\tMovlw 1", "\tF@C rd@ad", "\tMovwf AA"}},
-      {"1QA01", {"AA = RSIN"}, {"\tR@B", "\tCall rsin", "\tMovfw PP1", "\tMovwf AA"}},
+      {"1QA01", {"AA = RSIN"}, {"\tCall rsin", "\tMovfw PP1", "\tMovwf AA"}},
       {"1QB02", {"AA = RSIN, {MARK}"},
-       {"\tR@B", "\tCall rsin2", "\tBtfss STATUS,0", "\tGoto MARK", "\tMov@wf AA"}},
+       {"\tCall rsin2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tMov@wf AA"}},
       {"1QD04", {"AA = HRSIN, {MARK}"}, {"\tF@C HRsin", "\tT@G 1,PP4,0,MARK", "\tMovwf AA"}},
-      {"1QB02", {"AA = INKEY"}, {"\tR@B", "\tCall Inkey", "\tMov@wf AA"}},
+      {"1QB02", {"AA = INKEY"}, {"\tCall Inkey", "\tMov@wf AA"}},
       {"1QB02", {"AA = OREAD 5, 0, MARK"},
-       {"\tMovlw 5", "\tR@B", "\tCall p@gen", "\tClr@F GPR", "\tR@B", "\tCall Ow@rst2", "\tBtfss STATUS,0",
-        "\tGoto MARK", "\tR@B", "\tCall Ow@in", "\tMov@wf AA", "\tR@B", "\tCall Ow@rst1", "\tBtfss STATUS,0",
-        "\tGoto MARK"}},
+       {"\tMovlw 5", "\tR@B", "\tCall p@gen", "\tClr@F GPR", "\tR@B", "\tCall Ow@rst2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tR@B", "\tCall Ow@in", "\tMov@wf AA", "\tR@B", "\tCall Ow@rst1", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK"}},
   });
 }
 

@@ -23,21 +23,21 @@ using namespace emit_fixture;
 TEST(JumpWriters, PageAndWatchdogForms) {
   RunCases({
       {"one page, watchdog off", 14, 1, 0, [] { EmitGotoLabel("L1"); EmitCallLabel("print"); },
-       {"\tGoto L1", "\tR@B", "\tCall print"}},
+       {"\tR@B", "\tGoto L1", "\tR@B", "\tCall print"}},
       {"one page, watchdog on", 14, 1, 0,
        [] { WATCHDOG = 1; EmitGotoLabel("L1"); EmitCallLabel("print"); },
-       {"\tSgoto L1", "\tR@B", "\tCall print"}},
+       {"\tR@B", "\tSgoto L1", "\tR@B", "\tCall print"}},
       {"several pages", 14, 4, 0,
        [] { WATCHDOG = 1; EmitGotoLabel("L1"); EmitCallLabel("print"); },
        {"\tF@G L1", "\tF@C print"}},
       {"16-bit core", 18, 0, 0, [] { EmitGotoLabel("L1"); EmitCallLabel("print"); },
        {"\tF@G L1", "\tF@C print"}},
-      {"12-bit core", 12, 1, 0, [] { EmitGotoLabel("L1"); }, {"\tGoto L1"}},
+      {"12-bit core", 12, 1, 0, [] { EmitGotoLabel("L1"); }, {"\tR@B", "\tGoto L1"}},
       {"far goto", 18, 0, 0, [] { EmitFarGoto("L1"); }, {"\tF@Goto L1"}},
       {"bit jump on an unbanked register", 14, 1, 0, [] { EmitJumpOnBit(1, "STATUS", 2, "L1"); },
-       {"\tBtfsc 3,2", "\tGoto L1"}},
+       {"\tR@B", "\tBtfsc 3,2", "\tGoto L1"}},
       {"bit jump when clear", 14, 1, 1, [] { EmitJumpOnBit(0, "STATUS", 0, "L1"); },
-       {"\tBtfss STATUS,0", "\tGoto L1"}},
+       {"\tR@B", "\tBtfss STATUS,0", "\tGoto L1"}},
       {"bit jump on a banked register", 14, 1, 0, [] { EmitJumpOnBit(1, "COUNT", 2, "L1"); },
        {"\tT@G 1,160,2,L1"}},
       {"bit jump by name", 14, 1, 1, [] { EmitJumpOnBit(1, "COUNT", 2, "L1"); },
@@ -68,12 +68,12 @@ TEST(JumpWriters, RequestFlags) {
 TEST(JumpStatements, CompiledLines) {
   auto watchdog = [] { WATCHDOG = 1; };
   RunStatementCases({
-      {"GOTO, one page", 14, 1, nullptr, {"GOTO L1"}, {"\tGoto L1"}},
-      {"GOTO, watchdog on", 14, 1, watchdog, {"GOTO L1"}, {"\tSgoto L1"}},
+      {"GOTO, one page", 14, 1, nullptr, {"GOTO L1"}, {"\tR@B", "\tGoto L1"}},
+      {"GOTO, watchdog on", 14, 1, watchdog, {"GOTO L1"}, {"\tR@B", "\tSgoto L1"}},
       {"GOTO, two pages", 14, 2, watchdog, {"GOTO L1"}, {"\tF@G L1"}},
       {"GOTO, 16-bit", 18, 0, nullptr, {"GOTO L1"}, {"\tF@G L1"}},
       {"GOSUB, 12-bit", 12, 1, nullptr, {"GOSUB L1"}, {"\tGosub L1"}},
-      {"GOSUB, one page: no bank reset", 14, 1, nullptr, {"GOSUB L1"}, {"\tCall L1"}},
+      {"GOSUB, one page: entered in bank 0", 14, 1, nullptr, {"GOSUB L1"}, {"\tR@B", "\tCall L1"}},
       {"GOSUB, several pages", 14, 4, nullptr, {"GOSUB L1"}, {"\tF@C L1"}},
       {"GOSUB, 16-bit", 18, 0, nullptr, {"GOSUB L1"}, {"\tF@C L1"}},
       {"CALL resets the bank", 14, 1, nullptr, {"CALL L1"}, {"\tR@B", "\tCall  L1"}},
@@ -96,13 +96,13 @@ TEST(JumpStatements, CompiledLines) {
       {"JUMP to an expression", 14, 1, nullptr, {"JUMP $ + 2 : NOP"}, {"\tGoto $ + 2 ", "\tNop"}},
       {"LGOTO, two pages", 14, 2, nullptr, {"LGOTO Far_Label"}, {"\tF@G Far_Label"}},
       {"LGOTO, one page with the watchdog", 14, 1, watchdog, {"LJUMP Far_Label"},
-       {"\tSgoto Far_Label"}},
+       {"\tR@B", "\tSgoto Far_Label"}},
       {"typed macro keeps the operands' case", 14, 1, nullptr, {"BYTE_WORD b, w"},
        {"\tbyte_word b, w"}},
       {"typed macro without operands", 14, 1, nullptr, {"RETURN_BYTE"}, {"\treturn_byte "}},
       {"comment and next statement are not copied", 14, 1, nullptr,
        {"WORD_LONG a,b ' note", "NUM_BIT 1,x: GOTO L1"},
-       {"\tword_long a,b ", "\tnum_bit 1,x", "\tGoto L1"}},
+       {"\tword_long a,b ", "\tnum_bit 1,x", "\tR@B", "\tGoto L1"}},
       {"bit-test jump and branch macros", 14, 1, nullptr, {"TGOTO 1,PORTB,2,L1", "BRSET x", "BRCLR y"},
        {"\tt@g 1,PORTB,2,L1", "\tBrset x", "\tBrclr y"}},
       {"RETURN", 14, 1, nullptr, {"RETURN"}, {"\tR@B", "\tReturn"}},
@@ -129,7 +129,7 @@ TEST(JumpStatements, Errors) {
   ExpectError({"JUMP"}, 2);
   ExpectError({"GOTO NOWHERE"}, 1, "Label 'NOWHERE' not found");
   // The jump is written all the same.
-  EXPECT_EQ(CompileSource({"GOTO NOWHERE"}), (std::vector<std::string>{"\tGoto NOWHERE"}));
+  EXPECT_EQ(CompileSource({"GOTO NOWHERE"}), (std::vector<std::string>{"\tR@B", "\tGoto NOWHERE"}));
 }
 
 TEST(JumpStatements, UniqueLabelsCountUp) {

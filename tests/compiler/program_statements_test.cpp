@@ -31,9 +31,7 @@ void DefineFuses() {
   for (const char* fuse : {"XT_OSC", "WDT_OFF", "CP_OFF"}) Define(fuse, 0);
 }
 
-const std::vector<std::string> kPoll14 = {"\tBsf INTCON,7", "\tGoto INT@LBL2", "INT@LBL1",
-                                          "\tBtfsc INTCON,7", "\tReturn", "\tGoto ISR",
-                                          "INT@LBL2"};
+const std::vector<std::string> kPoll14 = {"\tBsf INTCON,7", "\tR@B", "\tGoto INT@LBL2", "INT@LBL1", "\tBtfsc INTCON,7", "\tReturn", "\tR@B", "\tGoto ISR", "INT@LBL2"};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -47,25 +45,24 @@ TEST(ProgramStatements, Lines) {
        {"ON_INTERRUPT GOTO ISR", "ISR: NOP"}, {"ISR", "\tNop"}},
       {"software interrupt poll routine", 14, 1, nullptr, {"ON INTERRUPT ISR"}, kPoll14},
       {"software interrupt on the 16-bit core", 18, 0, nullptr, {"ON_SOFT_INTERRUPT ISR"},
-       {"\tBsf INTCON,7", "\tBra INT@LBL2", "INT@LBL1", "\tBtfsc INTCON,7", "\tReturn",
-        "\tF@G ISR", "INT@LBL2"}},
+       {"\tBsf INTCON,7", "\tR@B", "\tBra INT@LBL2", "INT@LBL1", "\tBtfsc INTCON,7", "\tReturn", "\tF@G ISR", "INT@LBL2"}},
       {"only the first software interrupt; the poll before polled statements", 14, 1, nullptr,
        {"ON INTERRUPT ISR", "ON INTERRUPT LOOP", "NOP", "GOTO L1"},
-       Join(kPoll14, {"\tNop", "\tR@B", "\tCall INT@LBL1", "\tGoto L1"})},
+       Join(kPoll14, {"\tNop", "\tR@B", "\tCall INT@LBL1", "\tR@B", "\tGoto L1"})},
       {"END loops with the poll", 14, 1, nullptr, {"ON INTERRUPT ISR", "END"},
-       Join(kPoll14, {"Tw@lab2 R@B", "\tR@B", "\tCall INT@LBL1", "\tGoto Tw@lab2"})},
+       Join(kPoll14, {"Tw@lab2 R@B", "\tCall INT@LBL1", "\tR@B", "\tGoto Tw@lab2"})},
       {"DISABLE stops the poll, ENABLE restarts it", 14, 1, nullptr,
        {"ON INTERRUPT ISR", "DISABLE", "GOTO L1", "ENABLE", "GOTO L1"},
-       Join(kPoll14, {"\tGoto L1", "\tR@B", "\tCall INT@LBL1", "\tGoto L1"})},
+       Join(kPoll14, {"\tR@B", "\tGoto L1", "\tR@B", "\tCall INT@LBL1", "\tR@B", "\tGoto L1"})},
       {"CONFIG from WDT_OFF on", 14, 1, [] { WATCHDOG = 1; DefineFuses(); },
-       {"GOTO L1", "CONFIG XT_OSC, WDT_OFF", "GOTO L1"}, {"\tSgoto L1", "\tGoto L1"}},
+       {"GOTO L1", "CONFIG XT_OSC, WDT_OFF", "GOTO L1"}, {"\tR@B", "\tSgoto L1", "\tR@B", "\tGoto L1"}},
       {"ORG", 14, 1, nullptr, {"ORG $100", "ORG 2 * 8 : NOP"}, {"\tOrg 256", "\tOrg 16", "\tNop"}},
       {"CONTEXT without interrupts writes nothing", 14, 1, nullptr, {"CONTEXT SAVE", "CONTEXT X"}, {}},
       {"CONTEXT with interrupts", 14, 1, [] { InterruptsUsed = 1; },
        {"CONTEXT SAVE", "CONTEXT RESTORE"}, {"\tConsave", "\tConres"}},
       {"END, watchdog off", 14, 1, nullptr, {"END"}, {"Tw@lab2 R@B", "\tGoto Tw@lab2"}},
       {"END, watchdog on", 14, 1, watchdog, {"END"},
-       {"Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
+       {"Tw@lab2 R@B", "\tClrwdt", "\tR@B", "\tSgoto Tw@lab2"}},
       {"STOP on several pages", 14, 4, watchdog, {"STOP"},
        {"Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},
       {"END on the 12-bit core", 12, 1, nullptr, {"END"}, {"Tw@lab2 R@B", "\tGoto Tw@lab2"}},
@@ -273,16 +270,14 @@ TEST_F(ProgramTest, JumpsEndAndAssemblerLinesByDevice) {
   };
   const std::vector<Expect> expected = {
       {"1QB02",
-       {"\tCall SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tR@B", "\tReturn",
-        "Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
+       {"\tCall SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tReturn", "Tw@lab2 R@B", "\tClrwdt", "\tR@B", "\tSgoto Tw@lab2"}},
       {"1QC03",
-       {"\tF@C SUB1", "  nop", "LOOP\tR@B", "\tF@G LOOP", "SUB1\tR@B", "\tR@B", "\tReturn",
+       {"\tF@C SUB1", "  nop", "LOOP\tR@B", "\tF@G LOOP", "SUB1\tR@B", "\tReturn",
         "Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},
       {"1QA01",
-       {"\tGosub SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tSgoto end@sub",
-        "Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
+       {"\tGosub SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tSgoto end@sub", "Tw@lab2 R@B", "\tClrwdt", "\tR@B", "\tSgoto Tw@lab2"}},
       {"1QD04",
-       {"\tF@C SUB1", "  nop", "LOOP\tR@B", "\tF@G LOOP", "SUB1\tR@B", "\tR@B", "\tReturn",
+       {"\tF@C SUB1", "  nop", "LOOP\tR@B", "\tF@G LOOP", "SUB1\tR@B", "\tReturn",
         "Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},
   };
   for (const Expect& e : expected) {

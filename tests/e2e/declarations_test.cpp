@@ -80,7 +80,7 @@ TEST_F(DeclarationTest, HardwareInterruptHandler) {
                             "GOTO MAIN", "ISR:", "CONTEXT RESTORE"});
   ASSERT_TRUE(run.ReportSaysSuccess()) << run.Dump();
   EXPECT_TRUE(HasBlock(run.Code(), Expand(std::vector<std::string>{"MAIN\tR@B", "\tMovlw 1", "\tMov@wf {CNT}",
-                                                                   "\tSgoto MAIN", "ISR", "\tConres"},
+                                                                   "\tR@B", "\tSgoto MAIN", "ISR", "\tConres"},
                                           run.RamAddresses())));
   // No bootloader on this device: the vector needs its own org line.
   EXPECT_TRUE(HasBlock(run.Lines(".TWV"),
