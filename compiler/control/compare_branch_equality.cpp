@@ -146,7 +146,7 @@ void Eq_Byte_Word(const CompareArgs& x) {
   EmitClrwdt();
   if (Core18()) {
     EmitMovfw(x.b);
-    EmitCpfseq(x.a);
+    EmitCpfseq(SkipRegister18(x.a));
     EmitBra(x_label);
     EmitMovfw(High(x.b));
   } else {
@@ -184,7 +184,7 @@ void Eq_Word_Word(const CompareArgs& x) {
   EmitClrwdt();
   if (Core18()) {
     EmitMovfw(x.a);
-    EmitCpfseq(x.b);
+    EmitCpfseq(SkipRegister18(x.b));
     EmitBra(x_label);
     EmitMovfw(High(x.a));
     EmitXorwfW(High(x.b));
@@ -204,7 +204,7 @@ void Ne_Byte_Byte(const CompareArgs& x) {
   EmitClrwdt();
   EmitMovfw(x.a);
   if (Core18()) {
-    EmitCpfseq(x.b);
+    EmitCpfseq(SkipRegister18(x.b));
     EmitFarGoto(x.target);
   } else {
     EmitSubwfW(x.b);
@@ -215,17 +215,17 @@ void Ne_Byte_Num(const CompareArgs& x) {
   const int32_t v = Value(x.b);
   EmitClrwdt();
   if (v == 0) {
-    if (Core18()) { EmitTstfsz(x.a); EmitFarGoto(x.target); } else { EmitMovfw(x.a); JumpNZ(x.target); }
+    if (Core18()) { EmitTstfsz(SkipRegister18(x.a)); EmitFarGoto(x.target); } else { EmitMovfw(x.a); JumpNZ(x.target); }
   } else if (v == 1 && Core18()) {
-    EmitDecfszW(x.a);
+    EmitDecfszW(SkipRegister18(x.a));
     EmitFarGoto(x.target);
   } else if (v == 255) {
-    if (Core18()) { EmitIncfszW(x.a); EmitFarGoto(x.target); } else { EmitIncfW(x.a); JumpNZ(x.target); }
+    if (Core18()) { EmitIncfszW(SkipRegister18(x.a)); EmitFarGoto(x.target); } else { EmitIncfW(x.a); JumpNZ(x.target); }
   } else if (v > 255 || v < 0) {
     EmitGotoLabel(x.target);
   } else if (Core18()) {
     EmitMovlw(x.b);
-    EmitCpfseq(x.a);
+    EmitCpfseq(SkipRegister18(x.a));
     EmitFarGoto(x.target);
   } else {
     EmitMovlw(x.b);
@@ -238,9 +238,9 @@ void Ne_Byte_Word(const CompareArgs& x) {
   EmitClrwdt();
   if (Core18()) {
     EmitMovfw(x.b);
-    EmitCpfseq(x.a);
+    EmitCpfseq(SkipRegister18(x.a));
     EmitFarGoto(x.target);
-    EmitTstfsz(High(x.b));
+    EmitTstfsz(SkipRegister18(High(x.b)));
     EmitFarGoto(x.target);
   } else {
     EmitMovfw(High(x.b));
@@ -273,10 +273,10 @@ void Ne_Word_Word(const CompareArgs& x) {
   EmitClrwdt();
   if (Core18()) {
     EmitMovfw(x.a);
-    EmitCpfseq(x.b);
+    EmitCpfseq(SkipRegister18(x.b));
     EmitFarGoto(x.target);
     EmitMovfw(High(x.a));
-    EmitCpfseq(High(x.b));
+    EmitCpfseq(SkipRegister18(High(x.b)));
     EmitFarGoto(x.target);
   } else {
     EmitMovfw(High(x.b));

@@ -36,7 +36,7 @@ void BitValueToW(const std::string& reg, int bit) {
 void Ge_Byte_Byte(const CompareArgs& x) {
   EmitClrwdt();
   EmitMovfw(x.b);
-  if (Core18()) { EmitCpfslt(x.a); EmitFarGoto(x.target); } else { EmitSubwfW(x.a); JumpC(x.target); }
+  if (Core18()) { EmitCpfslt(SkipRegister18(x.a)); EmitFarGoto(x.target); } else { EmitSubwfW(x.a); JumpC(x.target); }
 }
 void Ge_Byte_Num(const CompareArgs& x) {
   const int32_t v = Value(x.b);
@@ -46,11 +46,11 @@ void Ge_Byte_Num(const CompareArgs& x) {
     if (v == 0) {
       EmitFarGoto(x.target);
     } else if (v == 255) {
-      EmitInfsnzW(x.a);
+      EmitInfsnzW(SkipRegister18(x.a));
       EmitFarGoto(x.target);
     } else {
       EmitMovlw(x.b);
-      EmitCpfslt(x.a);
+      EmitCpfslt(SkipRegister18(x.a));
       EmitFarGoto(x.target);
     }
   } else if (v == 0) {
@@ -80,7 +80,7 @@ void Ge_Byte_Word(const CompareArgs& x) {
   EmitMovfw(High(x.b));
   BnzOrJnz(xl);
   EmitMovfw(x.b);
-  if (Core18()) { EmitCpfslt(x.a); EmitFarGoto(x.target); } else { EmitSubwfW(x.a); JumpC(x.target); }
+  if (Core18()) { EmitCpfslt(SkipRegister18(x.a)); EmitFarGoto(x.target); } else { EmitSubwfW(x.a); JumpC(x.target); }
   PostLabel(xl);
 }
 void Ge_Num_Byte(const CompareArgs& x) {
@@ -92,7 +92,7 @@ void Ge_Num_Byte(const CompareArgs& x) {
     JumpZ(x.target);
   } else if (Core18()) {
     EmitMovlw(x.a);
-    EmitCpfsgt(x.b);
+    EmitCpfsgt(SkipRegister18(x.b));
     EmitFarGoto(x.target);
   } else {
     EmitMovlw(Dec(int64_t{v} + 1));
@@ -120,13 +120,13 @@ void Ge_Num_Word(const CompareArgs& x) {
   if (v >= 65535) return EmitGotoLabel(x.target);
   if (Core18()) {
     if (v <= 253) {
-      EmitMovfw(bh); EmitBnz(xl); EmitMovlw(x.a); EmitCpfsgt(b); EmitFarGoto(x.target); PostLabel(xl);
+      EmitMovfw(bh); EmitBnz(xl); EmitMovlw(x.a); EmitCpfsgt(SkipRegister18(b)); EmitFarGoto(x.target); PostLabel(xl);
     } else if (v == 254) {
-      EmitMovfw(bh); EmitBnz(xl); EmitIncfszW(b); EmitFarGoto(x.target); PostLabel(xl);
+      EmitMovfw(bh); EmitBnz(xl); EmitIncfszW(SkipRegister18(b)); EmitFarGoto(x.target); PostLabel(xl);
     } else if (v == 255) {
       EmitMovfw(bh); JumpZ(x.target);
     } else if (lo == 255) {
-      EmitMovlw(Dec(hi)); EmitCpfsgt(bh); EmitFarGoto(x.target);
+      EmitMovlw(Dec(hi)); EmitCpfsgt(SkipRegister18(bh)); EmitFarGoto(x.target);
     } else {
       EmitMovlw(Dec(lo + 1)); EmitSubwfW(b); EmitMovlw(Dec(hi)); EmitSubwfbW(bh); JumpNC(x.target);
     }
@@ -179,7 +179,7 @@ void Ge_Word_Byte(const CompareArgs& x) {
   EmitMovfw(High(x.a));
   JumpNZ(x.target);
   EmitMovfw(x.b);
-  if (Core18()) { EmitCpfslt(x.a); EmitFarGoto(x.target); } else { EmitSubwfW(x.a); JumpC(x.target); }
+  if (Core18()) { EmitCpfslt(SkipRegister18(x.a)); EmitFarGoto(x.target); } else { EmitSubwfW(x.a); JumpC(x.target); }
 }
 // Word a >= constant.
 void Ge_Word_Num(const CompareArgs& x) {
@@ -197,11 +197,11 @@ void Ge_Word_Num(const CompareArgs& x) {
   }
   if (Core18()) {
     if (v <= 254) {
-      EmitMovfw(ah); JumpNZ(x.target); EmitMovlw(x.b); EmitCpfslt(a); EmitFarGoto(x.target);
+      EmitMovfw(ah); JumpNZ(x.target); EmitMovlw(x.b); EmitCpfslt(SkipRegister18(a)); EmitFarGoto(x.target);
     } else if (v == 255) {
-      EmitMovfw(ah); JumpNZ(x.target); EmitInfsnzW(a); EmitFarGoto(x.target);
+      EmitMovfw(ah); JumpNZ(x.target); EmitInfsnzW(SkipRegister18(a)); EmitFarGoto(x.target);
     } else if (v == 256) {
-      EmitTstfsz(ah); EmitFarGoto(x.target);
+      EmitTstfsz(SkipRegister18(ah)); EmitFarGoto(x.target);
     } else {
       EmitMovlw(Dec(lo)); EmitSubwfW(a); EmitMovlw(Dec(hi)); EmitSubwfbW(ah); JumpC(x.target);
     }
@@ -267,7 +267,7 @@ void Gt_Byte_Num(const CompareArgs& x) {
   if (v >= 255) return;
   EmitClrwdt();
   EmitMovlw(Dec(int64_t{v} + 1));
-  if (Core18()) { EmitCpfslt(x.a); EmitFarGoto(x.target); } else { EmitSubwfW(x.a); JumpC(x.target); }
+  if (Core18()) { EmitCpfslt(SkipRegister18(x.a)); EmitFarGoto(x.target); } else { EmitSubwfW(x.a); JumpC(x.target); }
 }
 void Gt_Byte_Bit(const CompareArgs& x) {
   const std::string xl = NewCompareLabel();
@@ -298,10 +298,10 @@ void Gt_Num_Byte(const CompareArgs& x) {
     JumpZ(x.target);
   } else if (Core18()) {
     if (v == 255) {
-      EmitIncfszW(x.b);
+      EmitIncfszW(SkipRegister18(x.b));
     } else {
       EmitMovlw(Dec(int64_t{v} - 1));
-      EmitCpfsgt(x.b);
+      EmitCpfsgt(SkipRegister18(x.b));
     }
     EmitFarGoto(x.target);
   } else {
@@ -336,13 +336,13 @@ void Gt_Num_Word(const CompareArgs& x) {
   }
   if (Core18()) {
     if (v <= 254) {
-      EmitMovfw(bh); JumpNZ(xl); EmitMovlw(Dec(v - 1)); EmitCpfsgt(b); EmitFarGoto(x.target); PostLabel(xl);
+      EmitMovfw(bh); JumpNZ(xl); EmitMovlw(Dec(v - 1)); EmitCpfsgt(SkipRegister18(b)); EmitFarGoto(x.target); PostLabel(xl);
     } else if (v == 255) {
-      EmitMovfw(bh); EmitBnz(xl); EmitIncfszW(b); EmitFarGoto(x.target); PostLabel(xl);
+      EmitMovfw(bh); EmitBnz(xl); EmitIncfszW(SkipRegister18(b)); EmitFarGoto(x.target); PostLabel(xl);
     } else if (v == 256) {
       EmitMovfw(bh); JumpZ(x.target);
     } else if (lo == 0) {
-      EmitMovlw(Dec(hi - 1)); EmitCpfsgt(bh); EmitFarGoto(x.target);
+      EmitMovlw(Dec(hi - 1)); EmitCpfsgt(SkipRegister18(bh)); EmitFarGoto(x.target);
     } else {
       EmitMovlw(Dec(lo)); EmitSubwfW(b); EmitMovlw(Dec(hi)); EmitSubwfbW(bh); JumpNC(x.target);
     }
@@ -417,11 +417,11 @@ void Gt_Word_Num(const CompareArgs& x) {
   EmitClrwdt();
   if (Core18()) {
     if (v <= 253) {
-      EmitMovfw(ah); JumpNZ(x.target); EmitMovlw(Dec(v + 1)); EmitCpfslt(a); EmitFarGoto(x.target);
+      EmitMovfw(ah); JumpNZ(x.target); EmitMovlw(Dec(v + 1)); EmitCpfslt(SkipRegister18(a)); EmitFarGoto(x.target);
     } else if (v == 254) {
-      EmitMovfw(ah); JumpNZ(x.target); EmitInfsnzW(a); EmitFarGoto(x.target);
+      EmitMovfw(ah); JumpNZ(x.target); EmitInfsnzW(SkipRegister18(a)); EmitFarGoto(x.target);
     } else if (v == 255) {
-      EmitTstfsz(ah); EmitFarGoto(x.target);
+      EmitTstfsz(SkipRegister18(ah)); EmitFarGoto(x.target);
     } else if (lo == 255) {
       EmitMovlw(Dec(hi + 1)); EmitSubwfW(ah); JumpC(x.target);
     } else {

@@ -6,6 +6,7 @@
 #include "compiler/control/compares.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 
 bool Core18() { return DeviceInfo.Core == 18; }
@@ -20,6 +21,17 @@ std::string NewCompareLabel(const char* prefix) {
 }
 
 void PostLabel(const std::string& label) { EmitJumpTarget(label); }
+
+std::string SkipRegister18(const std::string& reg) {
+  std::string operand = reg;
+  if (!IsUnbankedRegister(reg) && GetVariableAddress(reg) > 255) {
+    DeclareSystemVariable("GPR");
+    EmitMovff(RegisterOperandText(reg), RegisterOperandText("GPR"));
+    operand = "GPR";
+  }
+  EmitResetBank();
+  return operand;
+}
 
 void JumpZ(const std::string& label) { EmitJumpOnBit(1, "STATUS", 2, label); }
 void JumpNZ(const std::string& label) { EmitJumpOnBit(0, "STATUS", 2, label); }

@@ -35,6 +35,12 @@ std::string Dec(int64_t value);
 std::string NewCompareLabel(const char* prefix = "CP@LB");
 void PostLabel(const std::string& label);  // the label alone on its line
 
+// 16-bit core: the register a skip that is followed by a jump tests. The jump
+// must leave in bank 0 and directly follow the skip, so the bank is reset
+// before the skip; a register outside bank 0 is read through a copy in the
+// access bank (MOVFF selects no bank).
+std::string SkipRegister18(const std::string& reg);
+
 // Flag jumps through EmitJumpOnBit.
 void JumpZ(const std::string& label);
 void JumpNZ(const std::string& label);

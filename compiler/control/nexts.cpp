@@ -48,13 +48,26 @@ void HighPlusCarry(int hi, bool on_carry, const std::string& overflow) {
   EmitMovlw(std::to_string(hi + 1));
 }
 
+// Increments the byte and loops to the top unless it wrapped to 0. The short
+// form (a skip and a plain Goto) only where the jump then leaves in bank 0.
+void IncrementAndLoop(const std::string& v, const std::string& top) {
+  if (!ManyPages() && IsBankZeroRegister(v)) {
+    EmitResetBank();
+    EmitIncfszF(v);
+    EmitGoto(top);
+  } else {
+    EmitIncfF(v);
+    JumpIfNotZero(top);
+  }
+}
+
 void UpByteByte(const NextArgs& a) {
   LoadByteToW(a.s); EmitAddwfF(a.v); JumpIfNoCarry(a.top);
 }
 void UpByteNum(const NextArgs& a) {
   const int32_t step = ConstantValue(a.s);
   if (step == 1) {
-    if (!ManyPages()) { EmitIncfszF(a.v); EmitGoto(a.top); } else { EmitIncfF(a.v); JumpIfNotZero(a.top); }
+    IncrementAndLoop(a.v, a.top);
   } else if (step >= 0 && step <= 255) {
     EmitMovlw(a.s); EmitAddwfF(a.v); JumpIfNoCarry(a.top);
   }
@@ -71,7 +84,7 @@ void UpWordByte(const NextArgs& a) {
 }
 // The high byte's increment and the jump back.
 void IncrementHighAndLoop(const NextArgs& a) {
-  if (ManyPages()) { EmitIncfF(H(a.v)); JumpIfNotZero(a.top); } else { EmitIncfszF(H(a.v)); EmitGoto(a.top); }
+  IncrementAndLoop(H(a.v), a.top);
 }
 void UpWordNum(const NextArgs& a) {
   const std::string n = NewNextLabel();
@@ -80,7 +93,8 @@ void UpWordNum(const NextArgs& a) {
     EmitIncfF(a.v);
     EmitSelectBank(H(a.v));
     EmitSkpnz();
-    if (ManyPages()) {
+    // The skip's plain Goto would leave in the high byte's bank.
+    if (ManyPages() || !IsBankZeroRegister(H(a.v))) {
       EmitLine("\tIncf " + H(a.v) + ",F");
       JumpIfNotZero(a.top);
     } else {

@@ -1,5 +1,6 @@
 #include "compiler/emit/instruction_writers.h"
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -91,6 +92,14 @@ bool IsUnbankedRegister(const std::string& reg) {
   }
   return reg == "INDF" || reg == "FSR" || reg == "STATUS" || reg == "PCLATH" || reg == "INTCON" ||
          reg == "PCL";
+}
+
+bool IsBankZeroRegister(const std::string& reg) {
+  if (IsUnbankedRegister(reg)) return true;
+  const uint32_t a = GetVariableAddress(reg);
+  if (DeviceInfo.Core == 18) return a <= 255;
+  if (DeviceInfo.Core == 12) return (a & 96u) == 0;
+  return (a & 384u) == 0;
 }
 
 std::string RegisterOperandText(const std::string& reg) {
@@ -194,10 +203,37 @@ void EmitTris(const std::string& port) { WriteValue("Tris", port); }
 
 // --- Jumps without page handling
 void EmitGoto(const std::string& l) { WriteValue("Goto", l); }
+namespace {
+
+// The last line written is a skip: whatever follows it must be one
+// instruction.
+bool FollowsSkip() {
+  if (asmlist.empty()) return false;
+  std::string word;
+  for (char c : asmlist.back()) {
+    if (c == ' ' || c == '\t') {
+      if (word.empty()) continue;
+      break;
+    }
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  static const char* const kSkips[] = {"btfss", "btfsc", "btf@ss", "btf@sc", "cpfseq", "cpfsgt", "cpfslt",
+                                       "cpf@seq", "cpf@sgt", "cpf@slt", "tstfsz", "tstf@sz", "incfsz",
+                                       "incfsz@w", "incfsz@f", "infsnz", "infsnz@w", "decfsz", "decfsz@w",
+                                       "decfsz@f", "dcfsnz", "skpz", "skpnz", "skpc", "skpnc", "skpdc", "skpndc"};
+  for (const char* skip : kSkips) {
+    if (word == skip) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Every jump leaves in bank 0, as every label of the generated code expects;
 // the bank reset changes no flag, so it goes before the conditional branches.
+// After a skip it cannot: there the writer of the skip has reset the bank.
 void EmitBranch(const char* mnemonic, const std::string& l) {
-  EmitResetBank();
+  if (!FollowsSkip()) EmitResetBank();
   WriteValue(mnemonic, l);
 }
 void EmitBra(const std::string& l) { EmitBranch("Bra", l); }

@@ -8,6 +8,9 @@
 
 // True when the register is reached without selecting its RAM bank.
 bool IsUnbankedRegister(const std::string& reg);
+// The register lies in RAM bank 0 (or in memory every bank shares): reaching
+// it from bank 0 selects no other bank.
+bool IsBankZeroRegister(const std::string& reg);
 // The register as the writers print it: its text while FULL_DEBUG is on,
 // otherwise its decimal address.
 std::string RegisterOperandText(const std::string& reg);

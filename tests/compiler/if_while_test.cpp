@@ -51,7 +51,7 @@ TEST_F(IfWhileRepeat, CompileTheirShapes) {
        {"BC@Lab1\tR@B", "\tClrwdt", "\tMovlw 5", "\tSubwf@W AA", "\tT@G 1,STATUS,0,BC@Lab2", "\tIncf@F AA", "\tF@G BC@Lab1", "BC@Lab2\tR@B", "\tMovlw 1", "\tMov@wf DD"}},
       {"1QD04",
        {"WHILE WW <> AA", "WW = WW + 1", "WEND"},
-       {"BC@Lab1\tR@B", "\tClrwdt", "\tMovfw WW", "\tCpfseq AA", "\tR@B", "\tBra CP@LB2", "\tMovfw WWH", "\tT@G 1,STATUS,2,BC@Lab2", "CP@LB2\tR@B", "\tIncf WW,F", "\tS@B WWH", "\tSkpnz", "\tIncf WWH,F", "\tF@G BC@Lab1", "BC@Lab2\tR@B"}},
+       {"BC@Lab1\tR@B", "\tClrwdt", "\tMovfw WW", "\tR@B", "\tCpfseq AA", "\tBra CP@LB2", "\tMovfw WWH", "\tT@G 1,STATUS,2,BC@Lab2", "CP@LB2\tR@B", "\tIncf WW,F", "\tS@B WWH", "\tSkpnz", "\tIncf WWH,F", "\tF@G BC@Lab1", "BC@Lab2\tR@B"}},
       {"1QB02",
        {"REPEAT : AA = AA + 1 : UNTIL AA = 5"},
        {"BC@Lab1\tR@B", "\tIncf@F AA", "\tClrwdt", "\tMovlw 5", "\tSubwf@W AA", "\tR@B", "\tBtfsc STATUS,2", "\tGoto BC@Lab2", "\tR@B", "\tSgoto BC@Lab1", "BC@Lab2\tR@B"}},
