@@ -40,6 +40,7 @@ void ApplySignToTarget(char sign) {
     case OperandType::Byte: neg ? GenNegate_Byte_To_Byte(t, t) : GenNot_Byte_To_Byte(t, t); break;
     case OperandType::Word: neg ? GenNegate_Word_To_Word(t, t) : GenNot_Word_To_Word(t, t); break;
     case OperandType::Bit: neg ? GenNegate_Bit_To_Bit(t, b, t, b) : GenNot_Bit_To_Bit(t, b, t, b); break;
+    case OperandType::Long: neg ? GenNegate_Long_In_Place(t) : GenNot_Long_In_Place(t); break;
     default: break;
   }
 }
@@ -74,17 +75,27 @@ void StoreToWord(int type, const string& s, int sb, const string& t, char sign) 
   }
 }
 
+// A signed value is stored, then negated or complemented in place: a LONG
+// keeps the sign's 24-bit result.
 void StoreToLong(int type, const string& s, int sb, const string& t, char sign) {
   if (type == OperandType::Label) return LoadAddress24(s, t);
-  if (sign == '-' || sign == '~') return;
   switch (type) {
     case OperandType::Byte: MoveByteToLong(s, t); break;
     case OperandType::Word: MoveWordToLong(s, t); break;
     case OperandType::Long: MoveLongToLong(s, t); break;
     case OperandType::Bit: MoveBitToLong(s, sb, t); break;
-    case OperandType::Number: StoreConstToLong(s, t); break;
-    default: break;
+    case OperandType::Number: {
+      const int32_t v = ConstantValue(s);
+      const int32_t signed_value = sign == '-' ? -v : sign == '~' ? ~v : v;
+      return StoreConstToLong(std::to_string(signed_value & 0xFFFFFF), t);
+    }
+    case OperandType::ByteArray:
+    case OperandType::WordArray:
+      return ReportError(ErrorKind::Message, "Array elements cannot be assigned to a LONG variable yet");
+    default: return;
   }
+  AssignmentTarget.TargetName = t;
+  ApplySignToTarget(sign);
 }
 
 void StoreToBit(int type, const string& s, int sb, const string& t, int tb, char sign) {

@@ -282,15 +282,28 @@ void EmitConditionNot() {
   const bool core12 = DeviceInfo.Core == 12;
   if (S.BareOperand) {
     S.OperandIndex = 1;
-    if (core12) {
-      // W = 0 - operand, Z set when it is 0.
+    // W non-zero exactly when the operand is, and the zero flag set when it
+    // is 0; the final test then inverts. The operand by its assembler name.
+    ResolveOperand(0, S.Operand[1]);
+    const std::string name = CurrentOperand.AsmName;
+    const int bit = CurrentOperand.Attribute & 255;
+    if (S.Kind[1] == "WD") {
+      EmitMovfw(name + "H");
+      EmitIorwfW(name);
+    } else if (S.Kind[1] == "BI") {
+      LoadBitToW(name, bit);
+      EmitAndlw("1");
+    } else if (S.Kind[1] == "NM") {
+      EmitMovlw(ConstantValue(S.Operand[1]) != 0 ? "1" : "0");
+      EmitIorlw("0");
+    } else if (core12) {
+      // W = 0 - operand.
       DeclareSystemVariable("PP4");
-      ResolveOperand(0, S.Operand[1]);
-      EmitComfW(CurrentOperand.AsmName);
+      EmitComfW(name);
       EmitMovwf("PP4");
       EmitIncfW("PP4");
     } else {
-      EmitLine("\tComf@W " + S.Operand[1]);
+      EmitComfW(name);
       EmitAddlw("1");
     }
   } else if (core12) {

@@ -1,5 +1,6 @@
 #include "compiler/core/variable_table.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -114,7 +115,11 @@ uint32_t GetVariableAddress(std::string& name) {
   const std::string asm_name = CurrentOperand.AsmName;
   const std::string saved_name = name;
   ResolveOperand(1, name);
-  const uint32_t result = CurrentOperand.Address2;
+  uint32_t result = CurrentOperand.Address2;
+  // A number in a register's place names the register at that address.
+  if (CurrentOperand.Type == OperandType::Number) {
+    result = static_cast<uint32_t>(std::strtol(CurrentOperand.AsmName.c_str(), nullptr, 10));
+  }
   CurrentOperand.AsmName = asm_name;
   name = saved_name;
   CurrentOperand.Address2 = address2;

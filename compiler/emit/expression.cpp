@@ -296,6 +296,7 @@ void StoreFoldedConstant(int kind, const std::string& name, int bit) {
     case OperandType::WordArray: NumberText = std::to_string(v); StoreConstToWord(NumberText, name); break;
     case OperandType::Bit: NumberText = low; StoreConstToBit(NumberText, name, bit); break;
     case OperandType::Wreg: NumberText = low; LoadConstToW(NumberText); break;
+    case OperandType::Long: NumberText = std::to_string(v & 0xFFFFFF); StoreConstToLong(NumberText, name); break;
     case OperandType::ByteArray:
       NumberText = low;
       --ScanPosition;

@@ -132,3 +132,6 @@ void GenNegate_Word_To_Wreg(const std::string& a);
 void GenNegate_Word_To_Byte(const std::string& a, const std::string& d);
 void GenNegate_Word_To_Bit(const std::string& a, const std::string& d, int k);
 void GenNegate_Word_To_Word(const std::string& a, const std::string& d);
+// A LONG (three bytes: l, l + "H", l + "HH") complemented or negated in place.
+void GenNot_Long_In_Place(const std::string& l);
+void GenNegate_Long_In_Place(const std::string& l);

@@ -269,3 +269,21 @@ TWV_UNARY_MEMBERS(Not, GenNot)
 TWV_UNARY_MEMBERS(Negate, GenNegate)
 
 #undef TWV_UNARY_MEMBERS
+
+void GenNot_Long_In_Place(const string& l) {
+  for (const string& byte : {l, l + "H", l + "HH"}) EmitComfF(byte);
+}
+
+// The increment after the complement carries through W, so that no skip
+// stands before an instruction that may select a bank.
+void GenNegate_Long_In_Place(const string& l) {
+  GenNot_Long_In_Place(l);
+  EmitMovlw("1");
+  EmitAddwfF(l);
+  for (const string& byte : {l + "H", l + "HH"}) {
+    EmitMovlw("0");
+    EmitBtfsc("STATUS", 0);
+    EmitMovlw("1");
+    EmitAddwfF(byte);
+  }
+}

@@ -64,9 +64,13 @@ void MoveBitValue(const Argument& a, int k, const string& n, int b) {
   }
 }
 
-// ABS of a single operand for a destination other than a BIT; false when
-// no routine is called.
-bool AbsSingle(const Argument& a, char sign, int k, const string& n, int b) {
+// What a call of the ABS routine leaves: nothing to store (no routine
+// called), a byte in W (the byte entry leaves PP0H meaningless), or a word
+// in W and PP0H.
+enum class AbsResult { None, Byte, Word };
+
+// ABS of a single operand for a destination other than a BIT.
+AbsResult AbsSingle(const Argument& a, char sign, int k, const string& n, int b) {
   auto& f = LibraryRequestFlags;
   const bool neg = sign == '-', inv = sign == '~';
   switch (a.kind) {
@@ -74,25 +78,25 @@ bool AbsSingle(const Argument& a, char sign, int k, const string& n, int b) {
       f.ab_s = 1;
       neg ? GenNegate_Byte_To_Wreg(a.name) : inv ? GenNot_Byte_To_Wreg(a.name) : LoadByteToW(a.name);
       EmitCallLabel("Ab@s");
-      return true;
+      return AbsResult::Byte;
     case OperandType::Word:
       f.abs_w = 1;
       if (sign == ' ') {
         LoadWordToWCopyHigh(a.name, kPP0);
         EmitCallLabel("Abs@w");
-        return true;
+        return AbsResult::Word;
       }
       // A signed word is negated or complemented as a whole.
       neg ? GenNegate_Word_To_Word(a.name, kPP0) : GenNot_Word_To_Word(a.name, kPP0);
       EmitCallLabel("Abs@p");
-      return true;
-    case OperandType::Bit: MoveBitValue(a, k, n, b); return false;
+      return AbsResult::Word;
+    case OperandType::Bit: MoveBitValue(a, k, n, b); return AbsResult::None;
     case OperandType::Number:
       if (ConstantWord(a.name) < 256 && ConstantValue(a.name) >= 0) {
         f.ab_s = 1;
         neg ? GenNegate_Num_To_Wreg(a.name) : inv ? GenNot_Num_To_Wreg(a.name) : LoadConstToW(a.name);
         EmitCallLabel("Ab@s");
-        return true;
+        return AbsResult::Byte;
       }
       f.abs_w = 1;
       if (neg) {
@@ -106,18 +110,18 @@ bool AbsSingle(const Argument& a, char sign, int k, const string& n, int b) {
         LoadConstToW(LowText(a.name));
       }
       EmitCallLabel("Abs@w");
-      return true;
+      return AbsResult::Word;
     case OperandType::ByteArray:
     case OperandType::WordArray:
       Token = a.word;
       LoadArrayElement(OperandType::Wreg, "NONE", 0);
       f.ab_s = 1;
       EmitCallLabel("Ab@s");
-      return true;
+      return AbsResult::Byte;
     default:
       f.ab_s = 1;
       EmitCallLabel("Ab@s");
-      return true;
+      return AbsResult::Byte;
   }
 }
 
@@ -240,7 +244,7 @@ void CompileAbsFunction(int k, const string& n, int b) {
   const char sign = TakeSign();
   Argument a;
   if (!ReadArgument(a, true)) return;
-  bool called = true;
+  AbsResult result = AbsResult::Word;
   if (a.expression) {
     LibraryRequestFlags.abs_w = 1;
     CompileExpression(OperandType::Word, kPP0, 0);
@@ -249,12 +253,12 @@ void CompileAbsFunction(int k, const string& n, int b) {
     EmitCallLabel("Abs@p");
   } else if (k == OperandType::Bit) {
     AbsIntoBit(a, sign, n, b);
-    called = false;
+    result = AbsResult::None;
   } else {
-    called = AbsSingle(a, sign, k, n, b);
+    result = AbsSingle(a, sign, k, n, b);
   }
   SkipSpaces();
-  if (called) StoreResult(k, n, b, kPP0, true);
+  if (result != AbsResult::None) StoreResult(k, n, b, kPP0, result == AbsResult::Word);
   CurrentOperand.Type = type_at_entry;
 }
 

@@ -41,8 +41,7 @@ TEST_F(Functions, ArithmeticFunctions) {
         "\tMovwf WWH"}},
       // Inside an expression the function goes through a word temporary.
       {"1QD04", {"AA = 1 + ABS BB"},
-       {"\tMovfw BB", "\tF@C Ab@s", "\tMovwf TWV_VAR0", "\tMovff PP0H,TWV_VAR0H", "\tIncf TWV_VAR0,W",
-        "\tMovwf AA"}},
+       {"\tMovfw BB", "\tF@C Ab@s", "\tClrf TWV_VAR0H", "\tMovwf TWV_VAR0", "\tIncf TWV_VAR0,W", "\tMovwf AA"}},
   });
 }
 
