@@ -141,6 +141,15 @@ void CallPutArray() {
   EmitCallLabel("put@array");
 }
 
+int SourceKind(ElementSource source) {
+  switch (source) {
+    case ElementSource::Word: return OperandType::Word;
+    case ElementSource::Num: return OperandType::Number;
+    case ElementSource::Bit: return OperandType::Bit;
+    default: return OperandType::Byte;
+  }
+}
+
 // A source value into W.
 void SourceToW(int kind, const string& s, int m) {
   switch (kind) {
@@ -150,22 +159,33 @@ void SourceToW(int kind, const string& s, int m) {
   }
 }
 
-// On the 12-bit core the bank bits are FSR bits: once Find@address has
-// pointed FSR at the element a banked source can no longer be read, so the
-// source is fetched into the work byte GEN before the address is formed.
-void FetchSource12(int kind, const string& s, int m) {
-  if (kind == OperandType::Number) return;
-  DeclareSystemVariable("GEN");
+// On the 12-bit core the bank bits are FSR bits: once FSR points at the
+// element, reading a source in another bank would move FSR away from it.
+// So with the element's address in PP4 (in the RAM every bank shares) the
+// source is read into W first; W and PP4 are then exchanged, FSR takes the
+// address and PP4 hands the value to INDF.
+void WriteThroughPP4_12(int kind, const string& s, int m) {
   SourceToW(kind, s, m);
-  StoreWToByte("GEN");
-}
-void WriteSource12(int kind, const string& s) {
-  if (kind == OperandType::Number) {
-    EmitMovlw(s);
-  } else {
-    EmitMovfw("GEN");
-  }
+  EmitLine("\tXorwf " + RegisterOperandText("PP4") + ",F");
+  EmitLine("\tXorwf " + RegisterOperandText("PP4") + ",W");
+  EmitLine("\tXorwf " + RegisterOperandText("PP4") + ",F");
+  EmitMovwf("FSR");
+  EmitMovfw("PP4");
   EmitMovwf("INDF");
+}
+
+// After FSR has pointed at an element whose bank is known only at run time,
+// bank 0 is selected again, whatever the bank tracker thinks.
+void ForceBankZero12() {
+  EmitLine("P@B = 3");
+  EmitResetBank();
+}
+
+// A source the 12-bit core reads with FSR at the element: a constant, a
+// register every bank shares, or a variable in the array's own bank.
+bool SourceReadableAtElement12(ElementSource source, const string& s, const string& a) {
+  return source == ElementSource::Num || IsUnbankedRegister(s) ||
+         (GetVariableAddress(s) & 96u) == (GetVariableAddress(a) & 96u);
 }
 
 }  // namespace
@@ -216,6 +236,7 @@ void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit)
   } else if (runtime && Core() == 12) {
     FindAddress12(a, index, "Find@address");
     EmitMovfw("INDF");
+    ForceBankZero12();
   } else if (runtime) {
     DeclareSystemVariable("GEN3H");
     EmitLine("\tMovlw " + a);
@@ -385,9 +406,9 @@ void StoreArrayElement(int source_kind, const std::string& source, int source_bi
     } else if (fits) {
       ArrayStore(FormOf(index.kind), a, index.name, index.bit, src, source, source_bit);
     } else if (Core() == 12) {
-      FetchSource12(source_kind, source, source_bit);
       FindAddress12(a, index, "Find@Address");
-      WriteSource12(source_kind, source);
+      WriteThroughPP4_12(source_kind, source, source_bit);
+      ForceBankZero12();
     } else {
       PutArraySetup14(a, index);
       put_array = true;
@@ -427,9 +448,9 @@ void StoreArrayByte(const std::string& array, const std::string& index, const st
   }
   const IndexOperand i{OperandType::Byte, index, 0};
   if (Core() == 12) {
-    FetchSource12(OperandType::Byte, source, 0);
     FindAddress12(a, i, "Find@Address");
-    WriteSource12(OperandType::Byte, source);
+    WriteThroughPP4_12(OperandType::Byte, source, 0);
+    ForceBankZero12();
     return;
   }
   DeclareAll({"GEN4", "GEN4H", "PP3", "PP3H", "PP6", "PP6H"});
@@ -831,7 +852,14 @@ void ArrayStore(IndexForm index, const std::string& a, const std::string& i, int
       EmitMovlw(a);
       EmitAddwfW(i);
     }
-    if (source != ElementSource::Num) EmitBankTrack(s);
+    if (!SourceReadableAtElement12(source, s, a)) {
+      DeclareSystemVariable("PP4");
+      StoreWToByte("PP4");
+      WriteThroughPP4_12(SourceKind(source), s, m);
+      EmitBankTrack(a);
+      return;
+    }
+    EmitBankTrack(a);
     EmitMovwf("FSR");
   } else {
     if (index == IndexForm::Bit) {
