@@ -1,6 +1,7 @@
 // WriteLibraryFile14: the library include file of a 14-bit core program, in
 // its fixed order of sections, and the file writing shared with the 16-bit
 // core's writer.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -338,13 +339,22 @@ void DeclareLibraryWorkVariables() {
     if (DeviceInfo.Core == 14) BuildLibraryText14(records, error);
     if (DeviceInfo.Core == 18) BuildLibraryText18(records, error);
     // The build resolved the requests into the routines they call.
-    const std::string hardware = MissingHardwareMessage();
+    std::string fault = MissingHardwareMessage();
+    const bool delay_needed = LibraryRequestFlags.dl_us != 0;
     LibraryRequestFlags = requests;
     BOOTLOADER = bootloader;
     const LibraryBuild& missing = LastLibraryBuildMissing();
-    if (!hardware.empty() || !missing.missing_registers.empty()) {
+    if (fault.empty() && !missing.missing_registers.empty()) fault = MissingNamesMessage(missing);
+    // The microsecond delay is written for a few crystals only; every timed
+    // routine calls it.
+    const bool built = error.empty() && missing.missing_work.empty();
+    if (fault.empty() && built && delay_needed && DeviceInfo.Core != 18 &&
+        std::none_of(records.begin(), records.end(), [](const std::string& r) { return r.rfind("dl@us", 0) == 0; })) {
+      fault = "The library has no microsecond delay for XTAL " + std::to_string(XTAL) + " on this core";
+    }
+    if (!fault.empty()) {
       ErrorOnLine = 0;
-      ReportError(0, hardware.empty() ? MissingNamesMessage(missing) : hardware);
+      ReportError(0, fault);
       return;
     }
     if (missing.missing_work.empty()) return;
