@@ -130,6 +130,7 @@ class TEditorMainForm : public QMainWindow {
   void BuildStatusBar();
   void SetDocumentState(bool open);
   void ApplyEditorSettings();
+  void FollowTheme();
   void SwitchTo(int index);
   int FindTab(const QString& path) const;
   void AddTab(std::unique_ptr<TFileObject> doc, const QString& caption);

@@ -196,11 +196,11 @@ TEST_F(MainWindowTest, MalformedHexFileGivesAMessageAndBlankGrids) {
 TEST_F(MainWindowTest, ToolWindowsKeepTheirBoundsInTheSettingsFile) {
   Start(kit.Write(QStringLiteral("prog.bas"), {"END"}));
   form->showHEXClick();
-  form->HexWindow()->setGeometry(50, 60, 300, 200);
+  form->HexWindow()->setGeometry(50, 60, 480, 200);
   form->HexWindow()->close();
   EXPECT_FALSE(form->HexWindow()->isVisible());
   SettingsFile ini(kit.paths.settingsPath);
-  EXPECT_EQ(ini.ReadInteger("CODE", "HEX_WIDTH", 0), 300);
+  EXPECT_EQ(ini.ReadInteger("CODE", "HEX_WIDTH", 0), 480);
   EXPECT_EQ(ini.ReadInteger("CODE", "HEX_HEIGHT", 0), 200);
   form->showReportClick();
   form->ReportWindow()->resize(form->ReportWindow()->width(), 123);

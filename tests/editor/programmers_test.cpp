@@ -177,9 +177,15 @@ TEST_F(ProgrammerCommand, KitTools) {
   EXPECT_TRUE(started_args_.empty());
   EXPECT_TRUE(messages_.empty());
 
+  // A tool the kit lacks is named in words, with where it was looked for.
   tools::StartTool(nullptr, "CALCULATOR", inc);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Problem Running " + (inc + "CALC.EXE").toStdString());
+  EXPECT_EQ(messages_[0], "This kit has no calculator: there is no CALC or CALC.EXE in the folder " +
+                              inc.toStdString());
+  tools::StartTool(nullptr, "HELP", inc);
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[1], "This kit has no help file: there is no TWVANE_HELP.HLP in the folder " +
+                              inc.toStdString());
 }
 
 }  // namespace
