@@ -14,6 +14,7 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -44,6 +45,16 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   setWindowTitle(QString::fromLatin1(kMainCaption));
   resize(784, 555);
   parsers_ = std::make_unique<TParserRepository>();
+  // The system's default printer, without a dialog; the preview starts in
+  // its orientation.
+  printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer_->setFullPage(true);
+  printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+  previewPrinter_ = std::make_unique<TPreviewPrinter>(printer_.get());
+  previewPrinter_->OnStatus = [this](const QString& message, int, int) { ShowStatusHint(message); };
+  previewPrinter_->Orientation = printer_->pageLayout().orientation() == QPageLayout::Portrait
+                                     ? TOrientation::kPortrait
+                                     : TOrientation::kLandscape;
 
   editArea_ = new QWidget(this);
   auto* layout = new QVBoxLayout(editArea_);
@@ -120,6 +131,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
 TEditorMainForm::~TEditorMainForm() {
   // The control must not keep a document owned by a tab being destroyed.
   docs_.clear();
+  previewPrinter_.reset();  // before the printer it prints on
 }
 
 void TEditorMainForm::ApplyEditorSettings() {
@@ -211,16 +223,15 @@ void TEditorMainForm::BuildMenus() {
                    << AddItem(file, QStringLiteral("&Close"), this, [this] { Close1Click(); })
                    << AddItem(file, QStringLiteral("Close Al&l"), this, [this] { CloseAll1Click(); });
   documentActions_ << file->addSeparator();
-  // "&Print" is a menu entry without a command.
-  documentActions_ << file->addAction(QStringLiteral("&Print"))
-                   << AddItem(file, QStringLiteral("Print Se&tup..."), this,
-                              [this] { ShowStatusHint(QStringLiteral("Printing is not available")); })
-                   << AddItem(file, QStringLiteral("Print Pre&view..."), this,
-                              [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+  // "&Print" prints the document as the tool bar's Print button does.
+  documentActions_ << AddItem(file, QStringLiteral("&Print"), this, [this] { PrintButtonClick(); })
+                   << AddItem(file, QStringLiteral("Print Se&tup..."), this, [this] { PrintSetup1Click(); })
+                   << AddItem(file, QStringLiteral("Print Pre&view..."), this, [this] { PrintPreview1Click(); });
   documentActions_ << file->addSeparator();
   AddItem(file, QStringLiteral("E&xit"), this, [this] { close(); });
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  editMenu_ = edit;
   documentMenus_ << edit;
   undoAction_ = AddItem(edit, QStringLiteral("&Undo"), this, [this] { editor_->undo(); });
   redoAction_ = AddItem(edit, QStringLiteral("&Redo"), this, [this] { editor_->redo(); });
@@ -335,6 +346,7 @@ void TEditorMainForm::BuildMenus() {
 
 void TEditorMainForm::BuildToolBar() {
   QToolBar* bar = addToolBar(QStringLiteral("Toolpanel"));
+  toolPanel_ = bar;
   bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   // Sixteen buttons fit the window's fixed width.
@@ -350,9 +362,9 @@ void TEditorMainForm::BuildToolBar() {
   button(QStringLiteral("Open"), QStringLiteral("Open file"), [this] { OpenButtonClick(); });
   documentActions_ << button(QStringLiteral("Save"), QStringLiteral("Save file"), [this] { SaveButtonClick(); });
   documentActions_ << button(QStringLiteral("Print"), QStringLiteral("Print current file"),
-                             [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+                             [this] { PrintButtonClick(); });
   documentActions_ << button(QStringLiteral("Preview"), QStringLiteral("Preview print of current file"),
-                             [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+                             [this] { PrintPreview1Click(); });
   bar->addSeparator();
   // The editing buttons are the Edit menu's own commands, so they are
   // enabled and disabled together.
