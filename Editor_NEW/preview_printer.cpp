@@ -89,7 +89,10 @@ long DrawMemoPage(QsciScintilla& control, QPainter& painter, const QRect& rect, 
 }
 
 bool PrinterAvailable(const QPrinter& printer) {
-  return printer.outputFormat() == QPrinter::PdfFormat || !QPrinterInfo::availablePrinterNames().isEmpty();
+  // Without a printer on the system a printer object falls back to a PDF
+  // printer without a file: that prints nowhere.
+  if (printer.outputFormat() == QPrinter::PdfFormat) return !printer.outputFileName().isEmpty();
+  return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
 bool PrintDocument(QsciScintilla& control, QPrinter& printer, const PageSetupRecord& margins,
