@@ -132,19 +132,32 @@ TEST_F(EditorUnderWindowManager, SearchDialogsTakeTheKeyboardWhenTheyOpen) {
 }
 
 TEST_F(EditorUnderWindowManager, MessageBoxesOpenAboveTheirDialogs) {
-  form->Find1Click();
-  TEdFindDlg* find = form->FindDialog();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(find, kPatience));
-  find->FindHistoryBox()->setEditText(QStringLiteral("no such text"));
-  ExpectBoxAbove(find, [&] { find->OKButtonClick(); }, "Find: not found");
-  find->reject();
-
-  form->Replace1Click();
-  TEdReplDlg* replace = form->ReplaceDialog();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(replace, kPatience));
-  replace->FindHistoryBox()->setEditText(QStringLiteral("no such text"));
-  ExpectBoxAbove(replace, [&] { replace->ReplaceOKButtonClick(); }, "Replace: not found");
-  replace->reject();
+  struct Case {
+    const char* name;
+    std::function<TEdFindDlg*()> open;
+    std::function<void(TEdFindDlg*)> ok;
+  };
+  const Case cases[] = {
+      {"Find: not found",
+       [this] {
+         form->Find1Click();
+         return form->FindDialog();
+       },
+       [](TEdFindDlg* d) { d->OKButtonClick(); }},
+      {"Replace: not found",
+       [this] {
+         form->Replace1Click();
+         return static_cast<TEdFindDlg*>(form->ReplaceDialog());
+       },
+       [](TEdFindDlg* d) { static_cast<TEdReplDlg*>(d)->ReplaceOKButtonClick(); }},
+  };
+  for (const Case& c : cases) {
+    TEdFindDlg* dialog = c.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kPatience));
+    dialog->FindHistoryBox()->setEditText(QStringLiteral("no such text"));
+    ExpectBoxAbove(dialog, [&] { c.ok(dialog); }, c.name);
+    dialog->reject();
+  }
 
   // The go-to-line dialog is modal: its warning comes while it waits.
   QTimer::singleShot(0, [&] {
