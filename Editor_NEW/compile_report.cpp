@@ -1,6 +1,11 @@
 #include "compile_report.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <filesystem>
+
+#include "platform/file_lookup.h"
 
 #include "platform/text_file.h"
 
@@ -41,4 +46,18 @@ QString CodePanelText(const CompileReport& r) {
 }
 QString RamPanelText(const CompileReport& r) {
   return r.kind == CompileReport::Kind::kSuccess ? QStringLiteral("RAM ") + r.ramUsed : QString();
+}
+
+QString MessagePathAsOnDisk(const QString& line, const QString& folder) {
+  static const QRegularExpression kMessage(
+      QStringLiteral("^((?:Error|Warning|Message)\\[\\d+\\]\\s+)(.+?)( \\d+ : .*)$"));
+  const QRegularExpressionMatch m = kMessage.match(line);
+  if (!m.hasMatch()) return line;
+  const QString path = m.captured(2);
+  const std::filesystem::path base = folder.toStdString();
+  auto found = platform::FindFileNoCase(base, path.toStdString());
+  if (!found) return line;
+  std::filesystem::path shown = *found;
+  if (!std::filesystem::path(path.toStdString()).is_absolute()) shown = found->lexically_relative(base);
+  return m.captured(1) + QString::fromStdString(shown.string()) + m.captured(3);
 }

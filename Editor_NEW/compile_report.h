@@ -30,3 +30,10 @@ CompileReport ReadCompileReportFile(const QString& path);
 QString DevicePanelText(const CompileReport& r);
 QString CodePanelText(const CompileReport& r);
 QString RamPanelText(const CompileReport& r);
+
+// An assembler message line ("Error[113]   PATH 4 : text", "Warning[", and
+// "Message[" lines) with its file path as the file is named on disk: the
+// assembler reports names in upper case, which name no file on a system
+// whose names keep their case. A relative path is taken from folder. Other
+// lines, and paths that match no file, are returned as they are.
+QString MessagePathAsOnDisk(const QString& line, const QString& folder);

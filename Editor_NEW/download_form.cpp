@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,7 +33,12 @@ QString GaugeStyle(GaugeColour colour) {
   const char* css = colour == GaugeColour::kLime     ? "#00FF00"
                     : colour == GaugeColour::kYellow ? "#FFFF00"
                                                      : "#FF0000";
-  return QStringLiteral("QProgressBar::chunk { background-color: %1; }").arg(QLatin1String(css));
+  // The gauge keeps its own light groove and dark text on any desktop theme,
+  // so the percentage reads on the coloured bar and on the groove alike.
+  return QStringLiteral(
+             "QProgressBar { background-color: #F0F0F0; color: black; border: 1px solid #808080;"
+             " text-align: center; } QProgressBar::chunk { background-color: %1; }")
+      .arg(QLatin1String(css));
 }
 
 }  // namespace
@@ -43,6 +49,11 @@ TDownloadForm::TDownloadForm(QWidget* parent, const QString& settings_path, Link
       settings_path_(settings_path),
       downloader_(*this, std::move(opener)) {
   setWindowTitle(QStringLiteral("TARNWICK VANE Downloader"));
+  askPortName = [this](const QString& current) {
+    return QInputDialog::getText(this, QStringLiteral("Serial Port"),
+                                 QStringLiteral("Serial device (for example /dev/ttyUSB0):"),
+                                 QLineEdit::Normal, current);
+  };
   info_ = new QLineEdit(this);
   info_->setReadOnly(true);
   info_->setToolTip(QStringLiteral(
@@ -108,19 +119,31 @@ void TDownloadForm::BuildMenus() {
           [this] { ToggleOption(close_action_, "CLOSE"); });
 }
 
-// The ports this system has now; USB adapters come and go.
+// The ports this system has now (USB adapters come and go), the port in use
+// when the system does not list it (a pseudo-terminal, a device by its
+// stable /dev/serial path), and "Other..." for any device path.
 void TDownloadForm::RebuildPortMenu() {
   port_menu_->clear();
   for (QAction* a : port_group_->actions()) port_group_->removeAction(a);
   const std::string current = SystemPortName(downloader_.settings.port);
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    QString name = info.portName();
+  QStringList names;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names.append(info.portName());
+  bool listed = false;
+  for (const QString& name : names) listed = listed || SystemPortName(name.toStdString()) == current;
+  if (!listed && !downloader_.settings.port.empty())
+    names.append(QString::fromStdString(downloader_.settings.port));
+  for (const QString& name : names) {
     QAction* a = port_menu_->addAction(name);
     a->setCheckable(true);
     a->setChecked(SystemPortName(name.toStdString()) == current);
     port_group_->addAction(a);
     connect(a, &QAction::triggered, this, [this, name] { ChoosePort(name); });
   }
+  port_menu_->addSeparator();
+  port_menu_->addAction(QStringLiteral("Other..."), this, [this] {
+    const QString name = askPortName(QString::fromStdString(SystemPortName(downloader_.settings.port)));
+    if (!name.trimmed().isEmpty()) ChoosePort(name.trimmed());
+  });
 }
 
 void TDownloadForm::SyncChecks() {

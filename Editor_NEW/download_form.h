@@ -46,6 +46,10 @@ class TDownloadForm : public QDialog, public DownloadView {
   // Without a display: every information line also goes to standard error.
   void SetEchoInfo(bool echo) { echo_info_ = echo; }
 
+  // The Port menu; its "Other..." asks for any device path through this.
+  QMenu* PortMenu() const { return port_menu_; }
+  std::function<QString(const QString& current)> askPortName;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

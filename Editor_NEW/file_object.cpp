@@ -28,6 +28,7 @@ void RestoreState(TFileObject& doc, QsciScintilla& control, const TParserReposit
   QsciDocument spare = control.document();
   control.setDocument(doc.store);
   doc.store = spare;
+  control.setEolMode(doc.eolMode);
   control.SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(doc.selAnchor), static_cast<long>(doc.selCaret));
   control.setFirstVisibleLine(doc.topLine > 0 ? doc.topLine - 1 : 0);
   if (doc.wordWrap) {
@@ -59,6 +60,8 @@ bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
   }
   doc.fileName = path;
   doc.wordWrap = false;
+  doc.eolMode = ok ? LineEndsOf(*bytes) : QsciScintilla::EolWindows;
+  control.setEolMode(doc.eolMode);
   control.setUpdatesEnabled(true);
   StoreState(doc, control);
   return ok;
@@ -83,6 +86,13 @@ bool SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path)
 bool IsModified(const TFileObject&, const QsciScintilla& control) { return control.isModified(); }
 
 bool IsStoreModified(const TFileObject& doc) { return doc.modifiedWhenStored; }
+
+QsciScintilla::EolMode LineEndsOf(const std::string& text) {
+  const size_t at = text.find_first_of("\r\n");
+  if (at == std::string::npos) return QsciScintilla::EolWindows;
+  if (text[at] == '\n') return QsciScintilla::EolUnix;
+  return at + 1 < text.size() && text[at + 1] == '\n' ? QsciScintilla::EolWindows : QsciScintilla::EolMac;
+}
 
 QString BackupPathFor(const QString& path) {
   QFileInfo info(path);

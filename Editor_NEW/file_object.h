@@ -4,11 +4,11 @@
 // view state it had when it left the control. Switching tabs exchanges the
 // stores between the control and the documents instead of copying text.
 #include <Qsci/qscidocument.h>
+#include <Qsci/qsciscintilla.h>
 
 #include <QFont>
 #include <QString>
 
-class QsciScintilla;
 class TParserRepository;
 
 inline const QString kUntitledName = QStringLiteral("No_name.bas");
@@ -29,6 +29,9 @@ class TFileObject {
   bool wordWrap = false;
   bool showAll = false;         // carries Show all marks
   int clientWidth = 0;
+  // The line ends the file was loaded with; a new line typed into it gets
+  // the same (a new document: CR LF, as the kit's files have).
+  QsciScintilla::EolMode eolMode = QsciScintilla::EolWindows;
 
   bool IsUntitled() const { return fileName == kUntitledName; }
 };
@@ -50,6 +53,9 @@ bool SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path)
 // The modified test for the shown document and for one that is not shown.
 bool IsModified(const TFileObject& doc, const QsciScintilla& control);
 bool IsStoreModified(const TFileObject& doc);
+
+// The line ends of a text: those of its first line end (none: CR LF).
+QsciScintilla::EolMode LineEndsOf(const std::string& text);
 
 // Makes the backup copy of a file: its current contents to the same path
 // with the extension ".BAK" (a name without extension gains ".BAK"). False

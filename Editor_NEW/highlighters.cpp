@@ -5,9 +5,11 @@
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
+#include <QPalette>
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 
 #include "keyword_lists.h"
 
@@ -72,20 +74,74 @@ const char* TSyntaxLexer::wordCharacters() const {
   return "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_#@";
 }
 
-QColor TSyntaxLexer::defaultColor(int style) const {
+namespace {
+
+// Each style's colour on light paper and on dark paper.
+struct StyleColours {
+  QRgb light;
+  QRgb dark;
+};
+
+StyleColours ColoursOf(int style) {
   switch (style) {
-    case kComment: return QColor(0x00, 0x80, 0x00);
-    case kStatement: return QColor(0x00, 0x00, 0xA0);
-    case kFunction: return QColor(0x80, 0x00, 0x80);
-    case kNumber: return QColor(0xC0, 0x00, 0x00);
-    case kString: return QColor(0x80, 0x40, 0x00);
-    case kDirective: return QColor(0x00, 0x60, 0x80);
-    case kLabel: return QColor(0x60, 0x60, 0x00);
-    default: return QColor(Qt::black);
+    case TSyntaxLexer::kComment: return {qRgb(0x00, 0x80, 0x00), qRgb(0x7E, 0xC6, 0x7E)};
+    case TSyntaxLexer::kStatement: return {qRgb(0x00, 0x00, 0xA0), qRgb(0x82, 0xB4, 0xFF)};
+    case TSyntaxLexer::kFunction: return {qRgb(0x80, 0x00, 0x80), qRgb(0xD6, 0x9C, 0xFF)};
+    case TSyntaxLexer::kNumber: return {qRgb(0xC0, 0x00, 0x00), qRgb(0xFF, 0x8C, 0x8C)};
+    case TSyntaxLexer::kString: return {qRgb(0x80, 0x40, 0x00), qRgb(0xE6, 0xB4, 0x73)};
+    case TSyntaxLexer::kDirective: return {qRgb(0x00, 0x60, 0x80), qRgb(0x6F, 0xD0, 0xE0)};
+    case TSyntaxLexer::kLabel: return {qRgb(0x60, 0x60, 0x00), qRgb(0xE0, 0xE0, 0x80)};
+    default: return {qRgb(0, 0, 0), qRgb(0xE0, 0xE0, 0xE0)};
   }
 }
 
+double Luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  double la = Luminance(a), lb = Luminance(b);
+  if (la < lb) std::swap(la, lb);
+  return (la + 0.05) / (lb + 0.05);
+}
+
+bool IsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
+
+QColor TSyntaxLexer::defaultColor(int style) const {
+  return QColor::fromRgb(ColoursOf(style).light);
+}
+
 QColor TSyntaxLexer::defaultPaper(int) const { return QColor(Qt::white); }
+
+void TSyntaxLexer::FollowPalette(const QPalette& palette) {
+  const QColor paper = palette.color(QPalette::Base);
+  const QColor text = palette.color(QPalette::Text);
+  const bool dark = IsDarkPalette(palette);
+  setDefaultPaper(paper);
+  setDefaultColor(text);
+  for (int style = kDefault; style <= kLabel; ++style) {
+    QColor colour = QColor::fromRgb(dark ? ColoursOf(style).dark : ColoursOf(style).light);
+    // Whatever the theme's paper, a style that would not stand out from it
+    // is written in the theme's own text colour.
+    if (style == kDefault || ContrastRatio(colour, paper) < 3.0) colour = text;
+    setColor(colour, style);
+    setPaper(paper, style);
+  }
+}
+
+void FollowPalette(QsciScintilla& control, const QPalette& palette) {
+  if (auto* lexer = dynamic_cast<TSyntaxLexer*>(control.lexer())) lexer->FollowPalette(palette);
+  control.setPaper(palette.color(QPalette::Base));
+  control.setColor(palette.color(QPalette::Text));
+  control.setCaretForegroundColor(palette.color(QPalette::Text));
+  control.setMarginsBackgroundColor(palette.color(QPalette::Window));
+  control.setMarginsForegroundColor(palette.color(QPalette::WindowText));
+  control.setFoldMarginColors(palette.color(QPalette::Window), palette.color(QPalette::Window));
+  control.setEdgeColor(palette.color(QPalette::Mid));
+}
 
 QFont TSyntaxLexer::defaultFont(int style) const {
   QFont font = EditorFont(16);
@@ -198,7 +254,15 @@ void TParserRepository::SaveParsersToRegistry() const {
   for (TSyntaxLexer* p : parsers_) p->writeSettings(settings, "/TARNWICK_VANE");
 }
 
-void TParserRepository::LoadParsersFromRegistry() {
+void TParserRepository::LoadParsersFromRegistry(const QPalette& palette) {
   QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
-  for (TSyntaxLexer* p : parsers_) p->readSettings(settings, "/TARNWICK_VANE");
+  for (TSyntaxLexer* p : parsers_) {
+    p->readSettings(settings, "/TARNWICK_VANE");
+    // Colours follow the desktop's theme, not the one of the last run.
+    p->FollowPalette(palette);
+  }
+}
+
+void TParserRepository::FollowPalette(const QPalette& palette) {
+  for (TSyntaxLexer* p : parsers_) p->FollowPalette(palette);
 }

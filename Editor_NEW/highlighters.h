@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+class QPalette;
+class QsciScintilla;
+
 class TSyntaxLexer : public QsciLexerCustom {
  public:
   enum Style { kDefault = 0, kComment, kStatement, kFunction, kNumber, kString, kDirective, kLabel };
@@ -21,6 +24,10 @@ class TSyntaxLexer : public QsciLexerCustom {
   QFont defaultFont(int style) const override;
   QColor defaultPaper(int style) const override;
   const char* wordCharacters() const override;
+
+  // Text and paper colours from the desktop's palette: the editing area
+  // looks like the rest of a light or a dark desktop.
+  void FollowPalette(const QPalette& palette);
 
   // The style of one word, as the highlighter colours it (tests use it).
   Style WordStyle(const QString& word) const;
@@ -42,11 +49,21 @@ class TParserRepository {
   // case, or nullptr.
   TSyntaxLexer* FindParser(const QString& language) const;
   void SaveParsersToRegistry() const;
-  void LoadParsersFromRegistry();
+  void LoadParsersFromRegistry(const QPalette& palette);
+  void FollowPalette(const QPalette& palette);
 
  private:
   QList<TSyntaxLexer*> parsers_;
 };
+
+// The colours of an editor control (its highlighter's too, when it has one of
+// ours) from the palette: paper, text, caret and margins.
+void FollowPalette(QsciScintilla& control, const QPalette& palette);
+
+// Whether a palette is a dark theme's; the contrast ratio of two colours
+// (1 to 21, as readability guidelines measure it).
+bool IsDarkPalette(const QPalette& palette);
+double ContrastRatio(const QColor& a, const QColor& b);
 
 // The editor's fixed-pitch font ("Courier New", a monospace stand-in when the
 // system has none).

@@ -49,7 +49,10 @@ KitPaths ResolveKitPaths(const QString& programDir, const QString& userConfigDir
                           : userConfigDir;
   QString shippedIni = FindNoCase(p.incFolder, QStringLiteral("TWV.INI"));
 
-  if (!shippedIni.isEmpty() && writable(shippedIni)) {
+  // A settings write replaces the file from beside it, so the folder must
+  // take new files as well: a writable file in a folder that is not keeps
+  // nothing the user changes.
+  if (!shippedIni.isEmpty() && writable(shippedIni) && writable(p.incFolder)) {
     p.settingsPath = shippedIni;
   } else if (shippedIni.isEmpty() && writable(p.incFolder)) {
     p.settingsPath.clear();  // a writable kit without its settings file: missing

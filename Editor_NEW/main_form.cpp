@@ -14,6 +14,7 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -44,6 +45,16 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   setWindowTitle(QString::fromLatin1(kMainCaption));
   resize(784, 555);
   parsers_ = std::make_unique<TParserRepository>();
+  // The system's default printer, without a dialog; the preview starts in
+  // its orientation.
+  printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer_->setFullPage(true);
+  printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+  previewPrinter_ = std::make_unique<TPreviewPrinter>(printer_.get());
+  previewPrinter_->OnStatus = [this](const QString& message, int, int) { ShowStatusHint(message); };
+  previewPrinter_->Orientation = printer_->pageLayout().orientation() == QPageLayout::Portrait
+                                     ? TOrientation::kPortrait
+                                     : TOrientation::kLandscape;
 
   editArea_ = new QWidget(this);
   auto* layout = new QVBoxLayout(editArea_);
@@ -79,6 +90,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
     SyntaxMemo1Change();
   });
   connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { OpenFilesTabChange(i); });
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { SyntaxMemo1Change(); });
 
   // The tool windows and dialogs, created once for the editor's whole run.
   findDlg_ = nullptr;
@@ -105,9 +117,11 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   history_ = std::make_unique<TEdPersistent>(paths_.historyPath);
   history_->SetFindText(QString());
   history_->SetFindOptions(0);
-  findDlg_ = new TEdFindDlg(this, editor_, history_.get(), prompter_);
-  replDlg_ = new TEdReplDlg(this, editor_, history_.get(), prompter_);
-  gotoDlg_ = new TGotoLineDialog(this, prompter_);
+  // Without a prompter of the caller's, each dialog's boxes belong to it.
+  Prompter* dialogPrompter = ownPrompter_ ? nullptr : prompter_;
+  findDlg_ = new TEdFindDlg(this, editor_, history_.get(), dialogPrompter);
+  replDlg_ = new TEdReplDlg(this, editor_, history_.get(), dialogPrompter);
+  gotoDlg_ = new TGotoLineDialog(this, dialogPrompter);
   BuildReopenMenu();
 
   editor_->setAcceptDrops(false);
@@ -117,6 +131,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
 TEditorMainForm::~TEditorMainForm() {
   // The control must not keep a document owned by a tab being destroyed.
   docs_.clear();
+  previewPrinter_.reset();  // before the printer it prints on
 }
 
 void TEditorMainForm::ApplyEditorSettings() {
@@ -140,8 +155,18 @@ void TEditorMainForm::ApplyEditorSettings() {
   editor_->setSelectionBackgroundColor(QColor(0x00, 0x80, 0x80));
   editor_->setSelectionForegroundColor(Qt::white);
   editor_->indicatorDefine(QsciScintilla::FullBoxIndicator, 8);
-  editor_->setIndicatorForegroundColor(QColor(0, 0, 0, 160), 8);
   editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+  FollowTheme();
+}
+
+void TEditorMainForm::FollowTheme() {
+  const QPalette pal = palette();
+  parsers_->FollowPalette(pal);
+  FollowPalette(*editor_, pal);
+  // Show all marks invert the text's colour, on light and dark paper alike.
+  QColor mark = pal.color(QPalette::Text);
+  mark.setAlpha(160);
+  editor_->setIndicatorForegroundColor(mark, 8);
 }
 
 int TEditorMainForm::TabCount() const { return tabs_->count(); }
@@ -198,16 +223,15 @@ void TEditorMainForm::BuildMenus() {
                    << AddItem(file, QStringLiteral("&Close"), this, [this] { Close1Click(); })
                    << AddItem(file, QStringLiteral("Close Al&l"), this, [this] { CloseAll1Click(); });
   documentActions_ << file->addSeparator();
-  // "&Print" is a menu entry without a command.
-  documentActions_ << file->addAction(QStringLiteral("&Print"))
-                   << AddItem(file, QStringLiteral("Print Se&tup..."), this,
-                              [this] { ShowStatusHint(QStringLiteral("Printing is not available")); })
-                   << AddItem(file, QStringLiteral("Print Pre&view..."), this,
-                              [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+  // "&Print" prints the document as the tool bar's Print button does.
+  documentActions_ << AddItem(file, QStringLiteral("&Print"), this, [this] { PrintButtonClick(); })
+                   << AddItem(file, QStringLiteral("Print Se&tup..."), this, [this] { PrintSetup1Click(); })
+                   << AddItem(file, QStringLiteral("Print Pre&view..."), this, [this] { PrintPreview1Click(); });
   documentActions_ << file->addSeparator();
   AddItem(file, QStringLiteral("E&xit"), this, [this] { close(); });
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  editMenu_ = edit;
   documentMenus_ << edit;
   undoAction_ = AddItem(edit, QStringLiteral("&Undo"), this, [this] { editor_->undo(); });
   redoAction_ = AddItem(edit, QStringLiteral("&Redo"), this, [this] { editor_->redo(); });
@@ -322,6 +346,7 @@ void TEditorMainForm::BuildMenus() {
 
 void TEditorMainForm::BuildToolBar() {
   QToolBar* bar = addToolBar(QStringLiteral("Toolpanel"));
+  toolPanel_ = bar;
   bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   // Sixteen buttons fit the window's fixed width.
@@ -337,15 +362,16 @@ void TEditorMainForm::BuildToolBar() {
   button(QStringLiteral("Open"), QStringLiteral("Open file"), [this] { OpenButtonClick(); });
   documentActions_ << button(QStringLiteral("Save"), QStringLiteral("Save file"), [this] { SaveButtonClick(); });
   documentActions_ << button(QStringLiteral("Print"), QStringLiteral("Print current file"),
-                             [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+                             [this] { PrintButtonClick(); });
   documentActions_ << button(QStringLiteral("Preview"), QStringLiteral("Preview print of current file"),
-                             [this] { ShowStatusHint(QStringLiteral("Printing is not available")); });
+                             [this] { PrintPreview1Click(); });
   bar->addSeparator();
-  documentActions_ << bar->addAction(cutAction_->text().remove('&'), this, [this] { editor_->cut(); });
-  documentActions_ << bar->addAction(QStringLiteral("Copy"), this, [this] { editor_->copy(); });
-  documentActions_ << bar->addAction(QStringLiteral("Paste"), this, [this] { editor_->paste(); });
-  documentActions_ << bar->addAction(QStringLiteral("Undo"), this, [this] { editor_->undo(); });
-  documentActions_ << bar->addAction(QStringLiteral("Redo"), this, [this] { editor_->redo(); });
+  // The editing buttons are the Edit menu's own commands, so they are
+  // enabled and disabled together.
+  for (QAction* a : {cutAction_, copyAction_, pasteAction_, undoAction_, redoAction_}) {
+    bar->addAction(a);
+    documentActions_ << a;
+  }
   indentAction_ = bar->addAction(QStringLiteral("Indent"), this, [this] {
     int l1, i1, l2, i2;
     editor_->getSelection(&l1, &i1, &l2, &i2);
@@ -437,12 +463,12 @@ void TEditorMainForm::SetWindowChecked(QAction* action, bool checked) { action->
 bool TEditorMainForm::WriteSetting(const char* section, const char* key, const QString& value) {
   SettingsFile ini(paths_.settingsPath);
   if (ini.WriteString(section, key, value)) return true;
-  prompter_->ShowError(QStringLiteral("Error"),
-                       QStringLiteral("Cannot write to the settings file \"%1\"").arg(paths_.settingsPath));
+  prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot write to ") + paths_.settingsPath);
   return false;
 }
 
 bool TEditorMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange && editor_) FollowTheme();
   // Hints go to the last status panel for 2000 ms, not over the panels.
   if (event->type() == QEvent::StatusTip) {
     const QString tip = static_cast<QStatusTipEvent*>(event)->tip();

@@ -13,11 +13,14 @@
 #include "file_object.h"
 #include "history_file.h"
 #include "kit_paths.h"
+#include "preview_printer.h"
 
 class QAction;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QTabBar;
+class QToolBar;
 class QsciScintilla;
 class Prompter;
 class TParserRepository;
@@ -76,6 +79,11 @@ class TEditorMainForm : public QMainWindow {
   void ProgrammerPathClick();
   void QUILL_DirectoryClick();
 
+  // Printing: the document on the printer, the page setup, the preview.
+  void PrintButtonClick();
+  void PrintSetup1Click();
+  void PrintPreview1Click();
+
   // Editing and search.
   void Upper1Click();
   void Lower1Click();
@@ -116,6 +124,14 @@ class TEditorMainForm : public QMainWindow {
   bool EditAreaVisible() const;
   bool CompileRunning() const { return compileRunning_; }
   QAction* QuillProgAction() const { return quillProg_; }
+  QAction* ShowAsmAction() const { return showAsm_; }
+  QToolBar* ToolPanel() const { return toolPanel_; }
+  QMenu* EditMenu() const { return editMenu_; }
+  // The application's printer, the page setup and the preview printer.
+  QPrinter* Printer() const { return printer_.get(); }
+  PageSetupRecord& PageSetup() { return pageSetup_; }
+  TPreviewPrinter* PreviewPrinter() const { return previewPrinter_.get(); }
+  PrintOptions DocumentPrintOptions() const;
   QAction* ExtProgAction() const { return extProg_; }
 
  protected:
@@ -130,6 +146,7 @@ class TEditorMainForm : public QMainWindow {
   void BuildStatusBar();
   void SetDocumentState(bool open);
   void ApplyEditorSettings();
+  void FollowTheme();
   void SwitchTo(int index);
   int FindTab(const QString& path) const;
   void AddTab(std::unique_ptr<TFileObject> doc, const QString& caption);
@@ -193,6 +210,11 @@ class TEditorMainForm : public QMainWindow {
   QAction* quillProg_ = nullptr;
   QAction* extProg_ = nullptr;
   QMenu* reopenMenu_ = nullptr;
+  QMenu* editMenu_ = nullptr;
+  QToolBar* toolPanel_ = nullptr;
+  std::unique_ptr<QPrinter> printer_;
+  PageSetupRecord pageSetup_;
+  std::unique_ptr<TPreviewPrinter> previewPrinter_;
   QAction* reopenItem_ = nullptr;
 
   TEdFindDlg* findDlg_ = nullptr;

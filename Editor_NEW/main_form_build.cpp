@@ -90,7 +90,12 @@ void TEditorMainForm::ReadCompileReport() {
     if (showReport_->isChecked()) report_->ShowWindow();
     else report_->HideWindow();
   }
-  if (report_->isVisible()) report_->SetLines(r.messages);
+  if (report_->isVisible()) {
+    QStringList lines;
+    const QString folder = QFileInfo(current_->fileName).absolutePath();
+    for (const QString& line : r.messages) lines.append(MessagePathAsOnDisk(line, folder));
+    report_->SetLines(lines);
+  }
   activateWindow();
 }
 
@@ -133,7 +138,9 @@ void TEditorMainForm::RefreshViews() {
 
 void TEditorMainForm::ASMButtonClick() {
   asmFileName_ = DerivedFile(QStringLiteral(".ASM"));
-  if (showAsm_->isChecked() && asmList_->isVisible()) {
+  // The window's own state decides: a checkable menu item has already
+  // flipped its mark when this runs.
+  if (asmList_->isVisible()) {
     showAsm_->setChecked(false);
     asmList_->HideWindow();
     return;

@@ -329,7 +329,7 @@ void TEditorMainForm::WriteWorkingFolder() {
 
 void TEditorMainForm::FormShow() {
   Close1Click();
-  parsers_->LoadParsersFromRegistry();
+  parsers_->LoadParsersFromRegistry(palette());
 }
 
 void TEditorMainForm::FormActivate() {
@@ -337,5 +337,5 @@ void TEditorMainForm::FormActivate() {
   firstActivation_ = false;
   if (!commandLineFile_.isEmpty()) OpenFile(commandLineFile_);
   else NewButtonClick();
-  parsers_->LoadParsersFromRegistry();
+  parsers_->LoadParsersFromRegistry(palette());
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -77,8 +78,11 @@ void TToolWindow::closeEvent(QCloseEvent* event) {
 
 void TToolWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) SaveBounds();
+  if (event->type() == QEvent::PaletteChange) FollowTheme();
   QWidget::changeEvent(event);
 }
+
+void TASMList::FollowTheme() { FollowPalette(*asmText_, palette()); }
 
 QStringList AssemblerArguments(const QString& asmPath, bool inhx8m) {
   QStringList args{asmPath};
@@ -101,6 +105,7 @@ TASMList::TASMList(QWidget* owner)
   asmText_->setTabWidth(8);
   asmText_->setIndentationsUseTabs(true);
   asmText_->setContextMenuPolicy(Qt::CustomContextMenu);
+  FollowPalette(*asmText_, palette());
   layout->addWidget(asmText_);
 
   connect(asmText_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -183,6 +188,14 @@ QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int cellWidth) {
   return grid;
 }
 
+// A grid window is never narrower than its columns: every column of a row
+// (all 16 bytes of an EEPROM row) shows without a horizontal scroll bar.
+void KeepAllColumnsVisible(QWidget* window, QTableWidget* grid) {
+  int width = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+  for (int c = 0; c < grid->columnCount(); ++c) width += grid->columnWidth(c);
+  window->setMinimumWidth(width);
+}
+
 void SetRow(QTableWidget* grid, int row, const std::vector<std::string>& cells) {
   for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
     QTableWidgetItem* item = grid->item(row, c);
@@ -200,6 +213,7 @@ void SetRow(QTableWidget* grid, int row, const std::vector<std::string>& cells) 
 THEXList::THEXList(QWidget* owner)
     : TToolWindow(owner, QStringLiteral("Program Data"), "CODE", QStringLiteral("HEX")) {
   grid_ = MakeGrid(this, 9, kProgramGridRows, 40);
+  KeepAllColumnsVisible(this, grid_);
   RestoreBounds();
 }
 
@@ -219,6 +233,7 @@ TDATAList::TDATAList(QWidget* owner)
     : TToolWindow(owner, QStringLiteral("Eeprom Data"), "EEPROM", QStringLiteral("DATA")) {
   grid_ = MakeGrid(this, 17, kEepromGridRows, 24);
   grid_->setColumnWidth(0, 40);
+  KeepAllColumnsVisible(this, grid_);
   RestoreBounds();
 }
 

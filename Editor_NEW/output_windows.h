@@ -35,6 +35,8 @@ class TToolWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Colours that do not come from the palette by themselves follow it here.
+  virtual void FollowTheme() {}
 
  private:
   const char* section_;
@@ -57,6 +59,9 @@ class TASMList : public TToolWindow {
   // False (with an error shown) when the text cannot be saved.
   bool Assemble1Click();
   bool Assemble_ASClick();
+
+ protected:
+  void FollowTheme() override;
 
  private:
   bool SaveAndAssemble(const QString& path, const QStringList& options);

@@ -41,7 +41,10 @@ FileChooser& Chooser() {
 QString ChooseFile(QWidget* parent, const QString& title, const QString& folder,
                    const QString& filter) {
   if (Chooser()) return Chooser()(parent, title, folder, filter);
-  return QFileDialog::getOpenFileName(parent, title, folder, filter);
+  std::unique_ptr<QFileDialog> dialog = ProgramFileDialog(parent, title, folder, filter);
+  return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
+             ? dialog->selectedFiles().first()
+             : QString();
 }
 
 // Where the file dialog starts: the folder of the path held, else the root.
@@ -152,6 +155,18 @@ void ProgramDevice(QWidget* parent, const QString& settings_path, const QString&
 
 void SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }
 
+std::unique_ptr<QFileDialog> ProgramFileDialog(QWidget* parent, const QString& title,
+                                               const QString& folder, const QString& filter) {
+  auto dialog = std::make_unique<QFileDialog>(parent, title, folder, filter);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // Programs on this system are files that may be run, whatever their name;
+  // the desktop's own dialog would show every file.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+  return dialog;
+}
+
 ProgrammerPathDialog::ProgrammerPathDialog(QWidget* parent, const QString& settings_path)
     : QDialog(parent, DialogFlags()), settings_path_(settings_path) {
   setWindowTitle(QStringLiteral("Programmer Directory Path"));
@@ -190,8 +205,7 @@ void ProgrammerPathDialog::Activate() {
 void ProgrammerPathDialog::Browse() {
   HeldValues& held = Held();
   QString chosen = ChooseFile(this, QStringLiteral("Find Programmer Directory"),
-                              StartFolder(held.path),
-                              QStringLiteral("EXE Files (*.EXE *.exe);;All Files (*)"));
+                              StartFolder(held.path), QString::fromLatin1(kProgramsFilter));
   if (!chosen.isEmpty()) held.path = chosen;
   path_->setText(held.path);
 }
@@ -245,7 +259,7 @@ void QuillPathDialog::Browse() {
   HeldValues& held = Held();
   QString chosen =
       ChooseFile(this, QStringLiteral("Find QUILL Directory"), StartFolder(held.quill_path),
-                 QStringLiteral("QUILLWIN (QUILLWIN.EXE quillwin.exe QUILLWIN quillwin)"));
+                 QString::fromLatin1(kQuillFilter));
   if (!chosen.isEmpty()) held.quill_path = chosen;
   path_->setText(held.quill_path);
 }

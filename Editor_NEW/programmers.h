@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QLineEdit;
 class SettingsFile;
 
@@ -47,6 +49,15 @@ void ProgramDevice(QWidget* parent, const QString& settings_path, const QString&
 using FileChooser = std::function<QString(QWidget* parent, const QString& title,
                                           const QString& folder, const QString& filter)>;
 void SetFileChooser(FileChooser chooser);
+
+// The name filters of the two Browse buttons.
+inline constexpr const char* kProgramsFilter = "Programs (*)";
+inline constexpr const char* kQuillFilter = "QUILLWIN (QUILLWIN quillwin QUILLWIN.EXE quillwin.exe)";
+
+// The file dialog of the Browse buttons: it offers the files that may be run
+// and the folders to find them in.
+std::unique_ptr<QFileDialog> ProgramFileDialog(QWidget* parent, const QString& title,
+                                               const QString& folder, const QString& filter);
 
 // "Programmer Directory Path": the user-defined programmer's name, path and
 // command line pattern. The values it last held stay for the next showing.

@@ -24,32 +24,43 @@ Prompter::Answer FromButton(int b) {
 
 }  // namespace
 
+int QtPrompter::Box(QMessageBox::Icon icon, const QString& title, const QString& text,
+                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton preset) {
+  QMessageBox box(icon, title, Lines(text), buttons, parent_);
+  // A box raised from a window that stays on top must stay on top as well,
+  // or it opens behind that window and the program looks frozen.
+  if (parent_ && parent_->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (preset != QMessageBox::NoButton) box.setDefaultButton(preset);
+  return box.exec();
+}
+
 Prompter::Answer QtPrompter::AskYesNoCancel(const QString& title, const QString& text) {
-  return FromButton(QMessageBox::question(parent_, title, Lines(text),
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                          QMessageBox::Yes));
+  return FromButton(Box(QMessageBox::Question, title, text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes));
 }
 
 Prompter::Answer QtPrompter::AskYesNo(const QString& title, const QString& text) {
-  return FromButton(QMessageBox::question(parent_, title, Lines(text),
-                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes));
+  return FromButton(Box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::Yes));
 }
 
 Prompter::Answer QtPrompter::AskOkCancel(const QString& title, const QString& text) {
-  return FromButton(QMessageBox::question(parent_, title, Lines(text),
-                                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok));
+  return FromButton(Box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                        QMessageBox::Ok));
 }
 
 void QtPrompter::ShowError(const QString& title, const QString& text) {
-  QMessageBox::critical(parent_, title, Lines(text));
+  Box(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtPrompter::ShowWarning(const QString& title, const QString& text) {
-  QMessageBox::warning(parent_, title, Lines(text));
+  Box(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtPrompter::ShowInfo(const QString& text) {
-  QMessageBox::information(parent_, QStringLiteral("TARNWICK Vane Editor"), Lines(text));
+  Box(QMessageBox::Information, QStringLiteral("TARNWICK Vane Editor"), text, QMessageBox::Ok,
+      QMessageBox::Ok);
 }
 
 QString QtPrompter::GetOpenFileName(const QString& folder, const QString& filter) {

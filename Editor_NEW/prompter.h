@@ -1,6 +1,7 @@
 #pragma once
 // Every question and message box the editor's commands show, behind one
 // interface so that tests can answer them.
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -22,7 +23,8 @@ class Prompter {
                                   const QString& filter) = 0;
 };
 
-// The real boxes and file dialogs, owned by a window.
+// The real boxes and file dialogs, owned by a window: each box belongs to
+// that window and stays above it.
 class QtPrompter : public Prompter {
  public:
   explicit QtPrompter(QWidget* parent) : parent_(parent) {}
@@ -37,6 +39,8 @@ class QtPrompter : public Prompter {
                           const QString& filter) override;
 
  private:
+  int Box(QMessageBox::Icon icon, const QString& title, const QString& text,
+          QMessageBox::StandardButtons buttons, QMessageBox::StandardButton preset);
   QWidget* parent_;
 };
 

@@ -48,6 +48,14 @@ QStringList Items(const QComboBox* box) {
 
 QString NotFound(const QString& text) { return QStringLiteral("\"%1\" not found").arg(text); }
 
+// A label whose text has an '&' marks its field's access key; without the
+// field as its buddy it would show the '&' itself.
+QLabel* LabelFor(QWidget* field, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(field);
+  return label;
+}
+
 }  // namespace
 
 bool SearchText(QsciScintilla& control, const QString& text, quint32 options) {
@@ -73,11 +81,12 @@ void StepOverSelectedMatch(QsciScintilla& control, const QString& text, bool cas
 TEdFindDlg::TEdFindDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* history,
                        Prompter* prompter)
     : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint), control_(control), history_(history),
-      prompter_(prompter) {
+      ownPrompter_(prompter ? nullptr : std::make_unique<QtPrompter>(this)),
+      prompter_(prompter ? prompter : ownPrompter_.get()) {
   setWindowTitle(QStringLiteral("Find text..."));
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("&Text to find"), this), 0, 0);
   findBox_ = new QComboBox(this);
+  layout->addWidget(LabelFor(findBox_, QStringLiteral("&Text to find"), this), 0, 0);
   findBox_->setEditable(true);
   findBox_->setInsertPolicy(QComboBox::NoInsert);
   findBox_->setMinimumWidth(260);
@@ -117,6 +126,8 @@ TEdFindDlg::TEdFindDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+TEdFindDlg::~TEdFindDlg() = default;
+
 void TEdFindDlg::OptionsToControls(quint32 options) {
   caseBox_->setChecked(options & kSearchCaseSensitive);
   wordsBox_->setChecked(options & kSearchWholeWords);
@@ -151,7 +162,11 @@ void TEdFindDlg::StartFind(const QString& text, quint32 options) {
   okButton_->setEnabled(!findBox_->currentText().isEmpty());
   show();
   raise();
+  // The dialog takes the keyboard: typing goes into the text to find, not
+  // into the document.
+  activateWindow();
   findBox_->setFocus();
+  findBox_->lineEdit()->selectAll();
 }
 
 bool TEdFindDlg::OKButtonClick() {
@@ -178,8 +193,8 @@ TEdReplDlg::TEdReplDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
     : TEdFindDlg(owner, control, history, prompter) {
   setWindowTitle(QStringLiteral("Find and replace text..."));
   auto* layout = static_cast<QGridLayout*>(this->layout());
-  layout->addWidget(new QLabel(QStringLiteral("Replace with"), this), 1, 0);
   replBox_ = new QComboBox(this);
+  layout->addWidget(LabelFor(replBox_, QStringLiteral("Replace with"), this), 1, 0);
   replBox_->setEditable(true);
   replBox_->setInsertPolicy(QComboBox::NoInsert);
   layout->addWidget(replBox_, 1, 1, 1, 2);
@@ -266,11 +281,13 @@ void TEdReplDlg::done(int result) {
 }
 
 TGotoLineDialog::TGotoLineDialog(QWidget* owner, Prompter* prompter)
-    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint), prompter_(prompter) {
+    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint),
+      ownPrompter_(prompter ? nullptr : std::make_unique<QtPrompter>(this)),
+      prompter_(prompter ? prompter : ownPrompter_.get()) {
   setWindowTitle(QStringLiteral("Go to line number"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("&Enter new line number"), this));
   edit_ = new QLineEdit(this);
+  layout->addWidget(LabelFor(edit_, QStringLiteral("&Enter new line number"), this));
   layout->addWidget(edit_);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
@@ -283,6 +300,8 @@ TGotoLineDialog::TGotoLineDialog(QWidget* owner, Prompter* prompter)
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
+
+TGotoLineDialog::~TGotoLineDialog() = default;
 
 bool TGotoLineDialog::Button1Click() {
   bool ok = false;

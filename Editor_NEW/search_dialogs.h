@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -28,9 +30,12 @@ bool SearchText(QsciScintilla& control, const QString& text, quint32 options);
 // character past the selection start so the same match is not found again.
 void StepOverSelectedMatch(QsciScintilla& control, const QString& text, bool caseSensitive);
 
+// The dialogs' questions and messages: the prompter given, or (nullptr) real
+// boxes that belong to the dialog, so that they open above it.
 class TEdFindDlg : public QDialog {
  public:
   TEdFindDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* history, Prompter* prompter);
+  ~TEdFindDlg() override;
   void StartFind(const QString& text, quint32 options);
   bool OKButtonClick();  // true when a match was found
 
@@ -43,6 +48,7 @@ class TEdFindDlg : public QDialog {
 
   QsciScintilla* control_;
   TEdPersistent* history_;
+  std::unique_ptr<Prompter> ownPrompter_;
   Prompter* prompter_;
   QComboBox* findBox_;
   QCheckBox* caseBox_;
@@ -77,6 +83,7 @@ class TEdReplDlg : public TEdFindDlg {
 class TGotoLineDialog : public QDialog {
  public:
   TGotoLineDialog(QWidget* owner, Prompter* prompter);
+  ~TGotoLineDialog() override;
   void SetMinValue(int v) { min_ = v; }
   void SetMaxValue(int v) { max_ = v; }
   void SetValue(int v) { value_ = v; }
@@ -87,6 +94,7 @@ class TGotoLineDialog : public QDialog {
   QLineEdit* LineNumberBox() const { return edit_; }
 
  private:
+  std::unique_ptr<Prompter> ownPrompter_;
   Prompter* prompter_;
   QLineEdit* edit_;
   int min_ = 1, max_ = 1, value_ = 1;

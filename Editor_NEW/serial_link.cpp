@@ -36,9 +36,12 @@ std::unique_ptr<SerialLink> QtSerialLink::Open(const std::string& port, std::str
   ProcessPendingEvents();
   std::unique_ptr<QtSerialLink> link(new QtSerialLink());
   QSerialPort& p = *link->port_;
-  p.setPortName(QString::fromStdString(SystemPortName(port)));
+  const std::string device = SystemPortName(port);
+  p.setPortName(QString::fromStdString(device));
   if (!p.open(QIODevice::ReadWrite)) {
-    error = "ERROR Opening port.";
+    // Which device and why: a missing adapter and a port the user may not
+    // open (not in the dialout group) need different remedies.
+    error = "ERROR Opening port. " + device + ": " + p.errorString().toStdString();
     return nullptr;
   }
   if (!p.setBaudRate(QSerialPort::Baud19200) || !p.setDataBits(QSerialPort::Data8) ||

@@ -61,14 +61,22 @@ void TASCII::ShowTable() {
 
 TAboutForm::TAboutForm(QWidget* owner)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
-  setStyleSheet(QStringLiteral("background: white;"));
+  // The box is white on every desktop, so its text is set dark as well (a
+  // dark theme's light text would vanish on it).
+  QPalette pal = palette();
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) pal.setColor(role, Qt::white);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) pal.setColor(role, Qt::black);
+  setPalette(pal);
+  setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);
   auto* name = new QLabel(QStringLiteral("TARNWICK VANE"), this);
   QFont big = name->font();
   big.setPointSize(26);
   big.setBold(true);
   name->setFont(big);
-  name->setStyleSheet(QStringLiteral("color: red;"));
+  QPalette red = pal;
+  red.setColor(QPalette::WindowText, Qt::red);
+  name->setPalette(red);
   name->setAlignment(Qt::AlignCenter);
   layout->addWidget(name);
   for (const char* line : {"Version 1.23", "BASIC compiler for the 12, 14 and 16-bit core devices",

@@ -52,17 +52,45 @@ std::string KitToolPath(const QString& inc_folder, const QString& file_name, boo
   return found.empty() ? (inc_folder + file_name).toStdString() : found;
 }
 
+namespace {
+
+struct KitTool {
+  const char* key;
+  const char* file_name;  // as the kit names it in INC
+  const char* what;       // for the user
+  bool is_program;
+};
+
+const KitTool kKitTools[] = {
+    {"TERMINAL", "TERM.EXE", "serial terminal", true},
+    {"CALCULATOR", "CALC.EXE", "calculator", true},
+    {"HELP", "TWVANE_HELP.HLP", "help file", false},
+};
+
+// What the user is told when the kit lacks a tool: where it was looked for,
+// by the names a file of this system may have.
+QString MissingToolText(const KitTool& tool, const QString& inc_folder) {
+  const QString name = QString::fromLatin1(tool.file_name);
+  const QString names = tool.is_program ? name.chopped(4) + QStringLiteral(" or ") + name : name;
+  return QStringLiteral("This kit has no %1: there is no %2 in the folder %3")
+      .arg(QString::fromLatin1(tool.what), names, inc_folder);
+}
+
+}  // namespace
+
 void StartTool(QWidget* parent, const QString& tool_key, const QString& inc_folder) {
-  if (tool_key == QLatin1String("TERMINAL")) {
-    RunProgram(parent, KitToolPath(inc_folder, QStringLiteral("TERM.EXE"), true), {});
-  } else if (tool_key == QLatin1String("CALCULATOR")) {
-    RunProgram(parent, KitToolPath(inc_folder, QStringLiteral("CALC.EXE"), true), {});
-  } else if (tool_key == QLatin1String("HELP")) {
-    std::string help = KitToolPath(inc_folder, QStringLiteral("TWVANE_HELP.HLP"), false);
-    QString path = QString::fromStdString(help);
-    if (!QFileInfo(path).isFile() ||
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-      ShowErrorBox(parent, QString::fromLatin1(kProblemRunning) + path);
+  for (const KitTool& tool : kKitTools) {
+    if (tool_key != QLatin1String(tool.key)) continue;
+    const QString name = QString::fromLatin1(tool.file_name);
+    const QString path = QString::fromStdString(KitToolPath(inc_folder, name, tool.is_program));
+    if (!QFileInfo(path).isFile()) {
+      ShowErrorBox(parent, MissingToolText(tool, inc_folder));
+    } else if (tool.is_program) {
+      RunProgram(parent, path.toStdString(), {});
+    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+      ShowErrorBox(parent, QStringLiteral("No program on this system opens the help file ") + path);
+    }
+    return;
   }
 }
 

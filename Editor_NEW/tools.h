@@ -34,7 +34,8 @@ std::string KitToolPath(const QString& inc_folder, const QString& file_name, boo
 
 // View "Serial Terminal" ("TERMINAL"), View "Calculator" ("CALCULATOR"),
 // Help "Help" ("HELP"). The help file opens in the viewer the desktop has
-// for it.
+// for it. A tool the kit does not have is named, with where it was looked
+// for, instead of a failed start of a program that is not there.
 void StartTool(QWidget* parent, const QString& tool_key, const QString& inc_folder);
 
 }  // namespace twv::tools

@@ -603,7 +603,8 @@ TEST(BootloaderOverPty, MissingPortIsReported) {
   d.settings.port = "/dev/twv-no-such-port";
   TempHex hex({kExampleRecord, kEnd});
   EXPECT_EQ(d.Program(hex.path()), DownloadResult::kPortError);
-  EXPECT_EQ(view.infos.back(), "ERROR Opening port.");
+  // The device and the system's reason follow the message.
+  EXPECT_EQ(view.infos.back(), "ERROR Opening port. /dev/twv-no-such-port: No such file or directory");
 }
 
 TEST(SerialPortNames, MenuNamesToDevices) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTimer>
 
+#include "compile_report.h"
 #include "main_window_fixture.h"
 #include "output_windows.h"
 #include "settings_file.h"
@@ -196,11 +200,11 @@ TEST_F(MainWindowTest, MalformedHexFileGivesAMessageAndBlankGrids) {
 TEST_F(MainWindowTest, ToolWindowsKeepTheirBoundsInTheSettingsFile) {
   Start(kit.Write(QStringLiteral("prog.bas"), {"END"}));
   form->showHEXClick();
-  form->HexWindow()->setGeometry(50, 60, 300, 200);
+  form->HexWindow()->setGeometry(50, 60, 480, 200);
   form->HexWindow()->close();
   EXPECT_FALSE(form->HexWindow()->isVisible());
   SettingsFile ini(kit.paths.settingsPath);
-  EXPECT_EQ(ini.ReadInteger("CODE", "HEX_WIDTH", 0), 300);
+  EXPECT_EQ(ini.ReadInteger("CODE", "HEX_WIDTH", 0), 480);
   EXPECT_EQ(ini.ReadInteger("CODE", "HEX_HEIGHT", 0), 200);
   form->showReportClick();
   form->ReportWindow()->resize(form->ReportWindow()->width(), 123);
@@ -249,4 +253,58 @@ TEST_F(MainWindowTest, ReassembleSavesTheTextAndStartsTheAssembler) {
   form->AsmWindow()->asmFileName = [] { return QString(); };
   EXPECT_FALSE(form->AsmWindow()->Assemble1Click());
   EXPECT_FALSE(prompter.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, AssemblerDataItemShowsAndHidesTheWindow) {
+  const QString source = kit.Write(QStringLiteral("prog.bas"), {"END"});
+  kit.Write(QStringLiteral("prog.ASM"), {"\tORG 0"});
+  Start(source);
+  QAction* item = form->ShowAsmAction();  // View > "ASSEMBLER Data", F2
+  const bool expected[] = {true, false, true};
+  for (bool shown : expected) {
+    item->trigger();
+    EXPECT_EQ(form->AsmWindow()->isVisible(), shown);
+    EXPECT_EQ(item->isChecked(), shown);
+  }
+}
+
+TEST_F(MainWindowTest, EepromWindowShowsAllSixteenColumns) {
+  Start(kit.Write(QStringLiteral("prog.bas"), {"END"}));
+  form->showDATAClick();
+  form->showHEXClick();
+  for (QTableWidget* grid : {form->DataWindow()->Grid(), form->HexWindow()->Grid()}) {
+    QApplication::processEvents();
+    const int last = grid->columnCount() - 1;
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width())
+        << grid->columnCount() << " columns";
+  }
+}
+
+TEST(CompileReport, AssemblerMessagesNameFilesAsOnDisk) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath(QStringLiteral("Sub"));
+  for (const char* name : {"Mixed_Case.asm", "Sub/Inc_Low.inc"}) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString root = dir.path();
+  const QString upper = root.toUpper();
+  struct Case {
+    QString line, expected;
+  };
+  const Case cases[] = {
+      {"Error[113]   " + upper + "/MIXED_CASE.ASM 4 : Symbol not previously defined (X)",
+       "Error[113]   " + root + "/Mixed_Case.asm 4 : Symbol not previously defined (X)"},
+      {"Warning[207] SUB/INC_LOW.INC 2 : Found label after column 1. (bogus)",
+       "Warning[207] Sub/Inc_Low.inc 2 : Found label after column 1. (bogus)"},
+      {"Message[302] SUB/INC_LOW.INC 12 : Register in operand not in bank 0.",
+       "Message[302] Sub/Inc_Low.inc 12 : Register in operand not in bank 0."},
+      // Lines that are no assembler message, and files that are not there.
+      {"Error at Line [3]\tIn file [PROG.BAS]\tSyntax error! ***", ""},
+      {"Error[113]   /NO/SUCH/FILE.ASM 4 : Symbol not previously defined (X)", ""},
+  };
+  for (const Case& c : cases) {
+    const QString expected = c.expected.isEmpty() ? c.line : c.expected;
+    EXPECT_EQ(MessagePathAsOnDisk(c.line, root), expected) << c.line.toStdString();
+  }
 }

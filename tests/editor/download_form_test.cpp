@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +181,32 @@ TEST_F(DownloadFormTest, CloseDuringTheSearchWaitsForItsEnd) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_FALSE(form.downloader().Busy());
   EXPECT_EQ(form.InfoText(), "Search for bootloader Cancelled.");
+}
+
+}  // namespace
+}  // namespace twv::download
+
+namespace twv::download {
+namespace {
+
+TEST_F(DownloadFormTest, AnySerialDevicePathCanBeChosen) {
+  WriteIni("[DOWNLOAD]\r\nPORT=COM1\r\nCLOSE=0\r\n");
+  TDownloadForm form(nullptr, ini_, Opener());
+  form.askPortName = [](const QString&) { return QStringLiteral("/dev/pts/42"); };
+  QMenu* ports = form.PortMenu();
+  ports->aboutToShow();
+  QAction* other = nullptr;
+  for (QAction* a : ports->actions())
+    if (a->text() == "Other...") other = a;
+  ASSERT_NE(other, nullptr);
+  other->trigger();
+  EXPECT_EQ(SettingsFile(ini_).ReadString("DOWNLOAD", "PORT", ""), "/dev/pts/42");
+  // The port in use is listed and checked although the system does not list it.
+  ports->aboutToShow();
+  QStringList checked;
+  for (QAction* a : ports->actions())
+    if (a->isChecked()) checked << a->text();
+  EXPECT_EQ(checked, QStringList{"/dev/pts/42"});
 }
 
 }  // namespace

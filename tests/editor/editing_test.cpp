@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "highlighters.h"
 #include "history_file.h"
@@ -174,4 +182,83 @@ TEST_F(MainWindowTest, BookmarksToggleAndMove) {
   int line = 0, col = 0;
   form->Editor()->getCursorPosition(&line, &col);
   EXPECT_EQ(line, 2);
+}
+
+TEST_F(MainWindowTest, NewLinesKeepTheLineEndsTheFileWasLoadedWith) {
+  struct Case {
+    const char* name;
+    const char* contents;
+    const char* expected;  // after Return at the end of the first line
+  };
+  const Case cases[] = {
+      {"lf.bas", "END\nX = 1\n", "END\n\nX = 1\n"},
+      {"crlf.bas", "END\r\nX = 1\r\n", "END\r\n\r\nX = 1\r\n"},
+      {"cr.bas", "END\rX = 1\r", "END\r\rX = 1\r"},
+      {"one_line.bas", "END", "END\r\n"},  // no line end yet: the kit's CR LF
+  };
+  Start();
+  for (const Case& c : cases) {
+    QFile f(kit.File(QString::fromLatin1(c.name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.contents);
+    f.close();
+    ASSERT_TRUE(form->OpenFile(f.fileName()));
+    form->Editor()->setCursorPosition(0, 3);
+    QTest::keyClick(form->Editor(), Qt::Key_Return);
+    EXPECT_EQ(Text(), QString::fromLatin1(c.expected)) << c.name;
+  }
+  // Back on the first file, its own line ends still hold.
+  form->Tabs()->setCurrentIndex(0);
+  QTest::keyClick(form->Editor(), Qt::Key_Return);
+  EXPECT_FALSE(Text().contains('\r'));
+}
+
+TEST_F(MainWindowTest, ToolBarEditingButtonsFollowTheEditMenu) {
+  Start();
+  QToolBar* bar = form->ToolPanel();
+  auto check = [&](const char* state) {
+    form->EditMenu()->aboutToShow();
+    for (QAction* item : form->EditMenu()->actions()) {
+      const QString name = item->text().remove('&');
+      if (!QStringList{"Undo", "Redo", "Cut", "Copy", "Paste"}.contains(name)) continue;
+      QToolButton* button = nullptr;
+      for (QAction* a : bar->actions()) {
+        if (a->iconText() == name) button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+      }
+      ASSERT_NE(button, nullptr) << name.toStdString();
+      EXPECT_EQ(button->isEnabled(), item->isEnabled()) << state << ": " << name.toStdString();
+    }
+  };
+  QApplication::clipboard()->clear();
+  check("a new document");
+  EXPECT_FALSE(bar->widgetForAction(form->EditMenu()->actions().first())->isEnabled());
+  Type(QStringLiteral("HIGH PORTB.0"));
+  form->Editor()->selectAll();
+  check("text typed and selected");
+  form->Editor()->copy();
+  form->Editor()->undo();
+  check("copied, then undone");
+}
+
+TEST_F(MainWindowTest, LabelsShowTheirAccessKeyNotAnAmpersand) {
+  Start();
+  TGotoLineDialog go(form.get(), &prompter);
+  for (QDialog* dialog : std::initializer_list<QDialog*>{form->FindDialog(), form->ReplaceDialog(), &go}) {
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->text().contains('&')) {
+        EXPECT_NE(label->buddy(), nullptr) << dialog->windowTitle().toStdString() << ": "
+                                           << label->text().toStdString();
+      }
+    }
+  }
+}
+
+TEST_F(MainWindowTest, FindDialogSelectsItsTextForTyping) {
+  Start();
+  form->Editor()->setText(QStringLiteral("abc"));
+  form->Editor()->selectAll();
+  form->Find1Click();
+  QLineEdit* edit = form->FindDialog()->FindHistoryBox()->lineEdit();
+  EXPECT_EQ(edit->selectedText(), QStringLiteral("abc"));
+  EXPECT_TRUE(form->FindDialog()->isVisible());
 }

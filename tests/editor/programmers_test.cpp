@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
@@ -177,9 +178,33 @@ TEST_F(ProgrammerCommand, KitTools) {
   EXPECT_TRUE(started_args_.empty());
   EXPECT_TRUE(messages_.empty());
 
+  // A tool the kit lacks is named in words, with where it was looked for.
   tools::StartTool(nullptr, "CALCULATOR", inc);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Problem Running " + (inc + "CALC.EXE").toStdString());
+  EXPECT_EQ(messages_[0], "This kit has no calculator: there is no CALC or CALC.EXE in the folder " +
+                              inc.toStdString());
+  tools::StartTool(nullptr, "HELP", inc);
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[1], "This kit has no help file: there is no TWVANE_HELP.HLP in the folder " +
+                              inc.toStdString());
+}
+
+}  // namespace
+}  // namespace twv::programmers
+
+namespace twv::programmers {
+namespace {
+
+TEST(ProgrammerBrowse, OffersFilesThatMayBeRun) {
+  for (const char* filter : {kProgramsFilter, kQuillFilter}) {
+    std::unique_ptr<QFileDialog> dialog =
+        ProgramFileDialog(nullptr, "Find Programmer Directory", "/", QString::fromLatin1(filter));
+    EXPECT_TRUE(dialog->filter().testFlag(QDir::Executable)) << filter;
+    EXPECT_TRUE(dialog->filter().testFlag(QDir::AllDirs)) << filter;
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+  }
+  // A program here needs no ".EXE" to be offered.
+  EXPECT_EQ(QString::fromLatin1(kProgramsFilter), QStringLiteral("Programs (*)"));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "editor_test_support.h"
+#include "main_window_fixture.h"
 #include "settings_file.h"
 
 TEST(SettingsFile, IntegersReadInEveryWrittenForm) {
@@ -82,4 +86,23 @@ TEST(KitPaths, WritableKitKeepsItsFilesBesideThePrograms) {
   EXPECT_EQ(kit.paths.CompilerPath(), kit.File(QStringLiteral("TW_Vane")));
   QFile::remove(kit.paths.settingsPath);
   EXPECT_TRUE(ResolveKitPaths(kit.dir.path(), kit.File(QStringLiteral("cfg"))).settingsPath.isEmpty());
+}
+
+TEST(KitPaths, WritableSettingsFileInAFolderThatIsNotUsesTheUserCopy) {
+  TestKit kit(false);
+  QTemporaryDir config;
+  // The file could be written, but a write replaces it from beside it.
+  auto writable = [&](const QString& path) { return QFileInfo(path).isFile(); };
+  const KitPaths p = ResolveKitPaths(kit.dir.path(), config.path(), writable);
+  EXPECT_EQ(p.settingsPath, config.path() + QStringLiteral("/TWV.INI"));
+}
+
+TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsReported) {
+  kit.paths.settingsPath = kit.File(QStringLiteral("gone/TWV.INI"));  // no such folder
+  Start();
+  prompter.messages.clear();
+  form->ExtProgClick();
+  form->QuillProgClick();
+  EXPECT_EQ(prompter.messages,
+            QStringList(2, QStringLiteral("Cannot write to ") + kit.paths.settingsPath));
 }

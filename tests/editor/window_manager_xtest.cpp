@@ -1,0 +1,180 @@
+// Focus and stacking under a window manager: the search dialogs take the
+// keyboard when they open, and a message box raised from a dialog that stays
+// on top opens above that dialog, not hidden behind it.
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "editor_test_support.h"
+#include "main_form.h"
+#include "search_dialogs.h"
+
+namespace {
+
+constexpr int kPatience = 10000;  // ms the window manager may take
+
+// Window ids as the window manager lists them in a root-window property.
+QList<WId> RootWindowList(const char* property) {
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"), {"-root", QString::fromLatin1(property)});
+  xprop.waitForFinished(5000);
+  const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+  QList<WId> ids;
+  const int hash = out.indexOf('#');
+  if (hash < 0) return ids;
+  for (const QString& part : out.mid(hash + 1).split(',')) {
+    bool ok = false;
+    const WId id = part.trimmed().toULongLong(&ok, 16);
+    if (ok) ids.append(id);
+  }
+  return ids;
+}
+
+WId ActiveWindow() { return RootWindowList("_NET_ACTIVE_WINDOW").value(0); }
+
+// True when upper lies above lower in the window manager's stacking order.
+bool StackedAbove(WId upper, WId lower) {
+  const QList<WId> bottomToTop = RootWindowList("_NET_CLIENT_LIST_STACKING");
+  const qsizetype u = bottomToTop.indexOf(upper), l = bottomToTop.indexOf(lower);
+  return u >= 0 && l >= 0 && u > l;
+}
+
+class EditorUnderWindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The real message boxes, as the program shows them.
+    form = std::make_unique<TEditorMainForm>(kit.paths);
+    form->FormShow();
+    form->FormActivate();
+    form->Editor()->setText(QStringLiteral("DEVICE 1QB02\r\nHIGH PORTB.0\r\n"));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatience));
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w != form.get() && w->isVisible()) w->hide();
+    }
+    form->Editor()->setModified(false);
+    form->Editor()->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    form->close();
+  }
+
+  // Runs trigger, which raises a message box and waits in it; meanwhile
+  // checks that the box is shown above owner and has the keyboard, then
+  // closes the box.
+  void ExpectBoxAbove(QWidget* owner, const std::function<void()>& trigger, const char* what) {
+    bool seen = false, above = false, active = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = nullptr;
+      (void)QTest::qWaitFor(
+          [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isVisible() && ActiveWindow() == box->winId();
+          },
+          kPatience);
+      if (!box) return;
+      seen = true;
+      (void)QTest::qWaitFor([&] { return StackedAbove(box->winId(), owner->winId()); }, kPatience);
+      above = StackedAbove(box->winId(), owner->winId());
+      active = ActiveWindow() == box->winId();
+      static_cast<QMessageBox*>(box)->accept();
+    });
+    trigger();
+    EXPECT_TRUE(seen) << what << ": no message box";
+    EXPECT_TRUE(above) << what << ": the message box lies behind its dialog";
+    EXPECT_TRUE(active) << what << ": the message box does not have the keyboard";
+  }
+
+  TestKit kit;
+  std::unique_ptr<TEditorMainForm> form;
+};
+
+TEST_F(EditorUnderWindowManager, SearchDialogsTakeTheKeyboardWhenTheyOpen) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    std::function<TEdFindDlg*()> dialog;
+  };
+  const Case cases[] = {
+      {"Ctrl+F", Qt::Key_F, [this] { return form->FindDialog(); }},
+      {"Ctrl+R", Qt::Key_R, [this] { return static_cast<TEdFindDlg*>(form->ReplaceDialog()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatience));
+    QTest::keyClick(form->Editor(), c.key, Qt::ControlModifier);
+    TEdFindDlg* dialog = c.dialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == dialog->winId(); }, kPatience))
+        << "the active window is not the dialog";
+    EXPECT_EQ(QApplication::activeWindow(), dialog);
+    // Typing goes into the text to find, not into the document.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kPatience));
+    EXPECT_EQ(QApplication::focusWidget()->focusProxy() ? QApplication::focusWidget()->focusProxy()
+                                                        : QApplication::focusWidget(),
+              dialog->FindHistoryBox());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("PORTB"));
+    EXPECT_EQ(dialog->FindHistoryBox()->currentText(), QStringLiteral("PORTB"));
+    EXPECT_EQ(form->Editor()->text(), QStringLiteral("DEVICE 1QB02\r\nHIGH PORTB.0\r\n"));
+    dialog->reject();
+  }
+}
+
+TEST_F(EditorUnderWindowManager, MessageBoxesOpenAboveTheirDialogs) {
+  struct Case {
+    const char* name;
+    std::function<TEdFindDlg*()> open;
+    std::function<void(TEdFindDlg*)> ok;
+  };
+  const Case cases[] = {
+      {"Find: not found",
+       [this] {
+         form->Find1Click();
+         return form->FindDialog();
+       },
+       [](TEdFindDlg* d) { d->OKButtonClick(); }},
+      {"Replace: not found",
+       [this] {
+         form->Replace1Click();
+         return static_cast<TEdFindDlg*>(form->ReplaceDialog());
+       },
+       [](TEdFindDlg* d) { static_cast<TEdReplDlg*>(d)->ReplaceOKButtonClick(); }},
+  };
+  for (const Case& c : cases) {
+    TEdFindDlg* dialog = c.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kPatience));
+    dialog->FindHistoryBox()->setEditText(QStringLiteral("no such text"));
+    ExpectBoxAbove(dialog, [&] { c.ok(dialog); }, c.name);
+    dialog->reject();
+  }
+
+  // The go-to-line dialog is modal: its warning comes while it waits.
+  QTimer::singleShot(0, [&] {
+    QWidget* go = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          go = QApplication::activeModalWidget();
+          return go && go->isVisible() && ActiveWindow() == go->winId();
+        },
+        kPatience);
+    ASSERT_NE(go, nullptr);
+    auto* dialog = static_cast<TGotoLineDialog*>(go);
+    dialog->LineNumberBox()->setText(QStringLiteral("999"));
+    ExpectBoxAbove(dialog, [&] { dialog->Button1Click(); }, "Go to line: out of range");
+    dialog->reject();
+  });
+  form->Gotolinenumber1Click();
+}
+
+}  // namespace

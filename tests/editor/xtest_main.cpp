@@ -1,0 +1,112 @@
+// The editor's window tests run under a real X server with a window manager:
+// this program starts Xvfb and openbox on a free display, runs the tests on
+// it and stops both again. Focus and stacking are decided by the window
+// manager, so they cannot be seen with the offscreen platform.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Starts a program with its output discarded; keepFd stays open in it.
+pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  (void)keepFd;  // spawned children inherit descriptors not marked close-on-exec
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// Xvfb picks a free display and writes its number to the descriptor given.
+std::string StartXServer(pid_t* pid) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  *pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+                "tcp"},
+               fds[1]);
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (*pid > 0 && poll(&p, 1, 30000) > 0) {
+    char c = 0;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  return number.empty() ? std::string() : ":" + number;
+}
+
+// The window manager is up when it has announced itself on the root window.
+bool WaitForWindowManager() {
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    if (xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id")) return true;
+    usleep(100 * 1000);
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pid_t xserver = -1;
+  const std::string display = StartXServer(&xserver);
+  if (display.empty()) {
+    std::fprintf(stderr, "editor_x_tests: Xvfb could not be started (is the xvfb package installed?)\n");
+    Stop(xserver);
+    return 1;
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+  const pid_t wm = Spawn({"openbox", "--sm-disable"});
+  if (wm <= 0 || !WaitForWindowManager()) {
+    std::fprintf(stderr, "editor_x_tests: openbox could not be started on %s\n", display.c_str());
+    Stop(wm);
+    Stop(xserver);
+    return 1;
+  }
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Keep the tests' own settings away from the user's.
+  QTemporaryDir config;
+  setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+  QStandardPaths::setTestModeEnabled(true);
+  int result = 1;
+  {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  Stop(wm);
+  Stop(xserver);
+  return result;
+}
