@@ -85,9 +85,22 @@ int AddressOf(const sim::Chip& chip, const std::string& what) {
   return static_cast<int>(std::stol(what, nullptr, 0));
 }
 
+// "eeprom:5", "adc:1", "pin:B7": a peripheral's state, by its index.
+std::optional<int> Indexed(const std::string& what, const char* kind) {
+  const std::string prefix = std::string(kind) + ":";
+  if (what.rfind(prefix, 0) != 0) return std::nullopt;
+  return std::stoi(what.substr(prefix.size() + (what.rfind("pin:", 0) == 0 ? 1 : 0)));
+}
+
 void Set(sim::Chip& chip, const Value& v) {
   const int flag = FlagBit(chip.core(), v.what);
-  if (v.what == "W") {
+  if (const auto cell = Indexed(v.what, "eeprom")) {
+    chip.eeprom().SetData(*cell, static_cast<uint8_t>(v.value));
+  } else if (const auto channel = Indexed(v.what, "adc")) {
+    chip.adc().SetValue(*channel, v.value);
+  } else if (const auto bit = Indexed(v.what, "pin")) {
+    chip.ports().SetInput(v.what[4], *bit, v.value != 0);
+  } else if (v.what == "W") {
     chip.SetW(static_cast<uint8_t>(v.value));
   } else if (flag >= 0) {
     const uint8_t s = chip.Peek(StatusAddress(chip));
@@ -102,6 +115,8 @@ std::optional<int> Get(sim::Chip& chip, const std::string& what) {
   if (what == "W") return chip.W();
   if (flag >= 0) return (chip.Status() >> flag) & 1;
   if (what == "depth") return chip.StackDepth();
+  if (const auto cell = Indexed(what, "eeprom")) return chip.eeprom().Data(*cell);
+  if (const auto bit = Indexed(what, "pin")) return chip.ports().Level(what[4], *bit) ? 1 : 0;
   if (what == "OPTION") return chip.Option();
   if (chip.core() == 12 && what.size() == 5 && what.rfind("TRIS", 0) == 0) return chip.ports().Tris(what[4]);
   const int address = AddressOf(chip, what);

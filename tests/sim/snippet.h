@@ -30,7 +30,9 @@ namespace simtest {
 // A named piece of state: "W", a STATUS flag ("C", "DC", "Z", "OV", "N",
 // "PD", "TO"), "depth" (the hardware stack), "OPTION", a register name of the
 // model ("PCLATH", "BSR", "TABLAT" ...), "TRIS" and a port letter (12-bit
-// core), or a data address written as a number ("0x20").
+// core), a data address written as a number ("0x20"), an EEPROM cell
+// ("eeprom:5"), an A/D channel's input ("adc:1", set only) or a pin
+// ("pin:B7": the input level when set, the pin's level when read).
 struct Value {
   std::string what;
   int value;
