@@ -7,6 +7,7 @@
 //     const ProgramRun run = Run({"DEVICE 1QB02", "DIM A AS BYTE", "A = 2 + 3", "END"});
 //     EXPECT_TRUE(run.Holds({{"A", 5}}));                 // ran to END, A is 5
 //     run.chip->ports().Changes('B', 0);                 // pins, UART bytes, EEPROM ...
+//     const ProgramRun part = Run(source, {.until = "HALFWAY"});
 //   }
 //
 // A failed check prints the source, where and why the program stopped with
@@ -26,11 +27,11 @@
 
 struct RunOptions {
   // Where to stop: a label of the program, or (empty) the loop END compiles to.
-  std::string until;
+  std::string until = {};
   uint64_t max_cycles = 5'000'000;
   // Called after the image is loaded and before it runs: input levels, A/D
   // values, a smaller watchdog period ...
-  std::function<void(sim::Chip&)> setup;
+  std::function<void(sim::Chip&)> setup = {};
 };
 
 struct ProgramRun {

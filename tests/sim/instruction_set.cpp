@@ -1,7 +1,8 @@
 #include "tests/sim/instruction_set.h"
 
-#include <array>
+#include <iterator>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -16,34 +17,17 @@ constexpr uint8_t kCZN = Bits({kC, kZ, kN});
 constexpr uint8_t kAll = Bits({kC, kDC, kZ, kOV, kN});
 
 // First match wins, so exact words stand before the ranges that hold them.
-constexpr Instruction kCore12[] = {
+constexpr Instruction kControl12[] = {
     {0xFFF, 0x000, Op::kNop, kNone, "NOP"},
     {0xFFF, 0x001, Op::kHalt, kNone, "HALT"},
     {0xFFF, 0x002, Op::kOption, kNone, "OPTION"},
     {0xFFF, 0x003, Op::kSleep, kNone, "SLEEP"},
     {0xFFF, 0x004, Op::kClrwdt, kNone, "CLRWDT"},
     {0xFFC, 0x004, Op::kTris, kNone, "TRIS"},  // 0x005-0x007
-    {0xFE0, 0x020, Op::kMovwf, kNone, "MOVWF"},
     {0xFFF, 0x040, Op::kClrw, kZf, "CLRW"},
-    {0xFE0, 0x060, Op::kClrf, kZf, "CLRF"},
-    {0xFC0, 0x080, Op::kSubwf, kCDCZ, "SUBWF"},
-    {0xFC0, 0x0C0, Op::kDecf, kZf, "DECF"},
-    {0xFC0, 0x100, Op::kIorwf, kZf, "IORWF"},
-    {0xFC0, 0x140, Op::kAndwf, kZf, "ANDWF"},
-    {0xFC0, 0x180, Op::kXorwf, kZf, "XORWF"},
-    {0xFC0, 0x1C0, Op::kAddwf, kCDCZ, "ADDWF"},
-    {0xFC0, 0x200, Op::kMovf, kZf, "MOVF"},
-    {0xFC0, 0x240, Op::kComf, kZf, "COMF"},
-    {0xFC0, 0x280, Op::kIncf, kZf, "INCF"},
-    {0xFC0, 0x2C0, Op::kDecfsz, kNone, "DECFSZ"},
-    {0xFC0, 0x300, Op::kRrf, kCf, "RRF"},
-    {0xFC0, 0x340, Op::kRlf, kCf, "RLF"},
-    {0xFC0, 0x380, Op::kSwapf, kNone, "SWAPF"},
-    {0xFC0, 0x3C0, Op::kIncfsz, kNone, "INCFSZ"},
-    {0xF00, 0x400, Op::kBcf, kNone, "BCF"},
-    {0xF00, 0x500, Op::kBsf, kNone, "BSF"},
-    {0xF00, 0x600, Op::kBtfsc, kNone, "BTFSC"},
-    {0xF00, 0x700, Op::kBtfss, kNone, "BTFSS"},
+};
+
+constexpr Instruction kLiteral12[] = {
     {0xF00, 0x800, Op::kRetlw, kNone, "RETLW"},
     {0xF00, 0x900, Op::kCall, kNone, "CALL"},
     {0xE00, 0xA00, Op::kGoto, kNone, "GOTO"},
@@ -53,7 +37,7 @@ constexpr Instruction kCore12[] = {
     {0xF00, 0xF00, Op::kXorlw, kZf, "XORLW"},
 };
 
-constexpr Instruction kCore14[] = {
+constexpr Instruction kControl14[] = {
     {0x3FFF, 0x0008, Op::kReturn, kNone, "RETURN"},
     {0x3FFF, 0x0009, Op::kRetfie, kNone, "RETFIE"},
     {0x3FFF, 0x0061, Op::kHalt, kNone, "HALT"},
@@ -62,27 +46,10 @@ constexpr Instruction kCore14[] = {
     {0x3FFF, 0x0064, Op::kClrwdt, kNone, "CLRWDT"},
     {0x3FFC, 0x0064, Op::kTris, kNone, "TRIS"},  // 0x0065-0x0067
     {0x3F9F, 0x0000, Op::kNop, kNone, "NOP"},
-    {0x3F80, 0x0080, Op::kMovwf, kNone, "MOVWF"},
     {0x3F80, 0x0100, Op::kClrw, kZf, "CLRW"},
-    {0x3F80, 0x0180, Op::kClrf, kZf, "CLRF"},
-    {0x3F00, 0x0200, Op::kSubwf, kCDCZ, "SUBWF"},
-    {0x3F00, 0x0300, Op::kDecf, kZf, "DECF"},
-    {0x3F00, 0x0400, Op::kIorwf, kZf, "IORWF"},
-    {0x3F00, 0x0500, Op::kAndwf, kZf, "ANDWF"},
-    {0x3F00, 0x0600, Op::kXorwf, kZf, "XORWF"},
-    {0x3F00, 0x0700, Op::kAddwf, kCDCZ, "ADDWF"},
-    {0x3F00, 0x0800, Op::kMovf, kZf, "MOVF"},
-    {0x3F00, 0x0900, Op::kComf, kZf, "COMF"},
-    {0x3F00, 0x0A00, Op::kIncf, kZf, "INCF"},
-    {0x3F00, 0x0B00, Op::kDecfsz, kNone, "DECFSZ"},
-    {0x3F00, 0x0C00, Op::kRrf, kCf, "RRF"},
-    {0x3F00, 0x0D00, Op::kRlf, kCf, "RLF"},
-    {0x3F00, 0x0E00, Op::kSwapf, kNone, "SWAPF"},
-    {0x3F00, 0x0F00, Op::kIncfsz, kNone, "INCFSZ"},
-    {0x3C00, 0x1000, Op::kBcf, kNone, "BCF"},
-    {0x3C00, 0x1400, Op::kBsf, kNone, "BSF"},
-    {0x3C00, 0x1800, Op::kBtfsc, kNone, "BTFSC"},
-    {0x3C00, 0x1C00, Op::kBtfss, kNone, "BTFSS"},
+};
+
+constexpr Instruction kLiteral14[] = {
     {0x3800, 0x2000, Op::kCall, kNone, "CALL"},
     {0x3800, 0x2800, Op::kGoto, kNone, "GOTO"},
     {0x3C00, 0x3000, Op::kMovlw, kNone, "MOVLW"},
@@ -93,6 +60,47 @@ constexpr Instruction kCore14[] = {
     {0x3E00, 0x3C00, Op::kSublw, kCDCZ, "SUBLW"},
     {0x3E00, 0x3E00, Op::kAddlw, kCDCZ, "ADDLW"},
 };
+
+struct Member {
+  Op op;
+  uint8_t flags;
+  const char* name;
+};
+
+// The file register operations the 12- and 14-bit cores share, by their
+// operation number (2 to 15); the 14-bit word is the 12-bit word with two
+// more bits of register address.
+constexpr Member kByteOperations[] = {
+    {Op::kSubwf, kCDCZ, "SUBWF"}, {Op::kDecf, kZf, "DECF"},     {Op::kIorwf, kZf, "IORWF"},
+    {Op::kAndwf, kZf, "ANDWF"},   {Op::kXorwf, kZf, "XORWF"},   {Op::kAddwf, kCDCZ, "ADDWF"},
+    {Op::kMovf, kZf, "MOVF"},     {Op::kComf, kZf, "COMF"},     {Op::kIncf, kZf, "INCF"},
+    {Op::kDecfsz, kNone, "DECFSZ"}, {Op::kRrf, kCf, "RRF"},     {Op::kRlf, kCf, "RLF"},
+    {Op::kSwapf, kNone, "SWAPF"}, {Op::kIncfsz, kNone, "INCFSZ"},
+};
+constexpr Member kBitOperations[] = {
+    {Op::kBcf, kNone, "BCF"}, {Op::kBsf, kNone, "BSF"}, {Op::kBtfsc, kNone, "BTFSC"}, {Op::kBtfss, kNone, "BTFSS"}};
+
+std::vector<Instruction> SmallCoreTable(int core) {
+  const int shift = core == 12 ? 0 : 2;
+  const uint16_t word = core == 12 ? 0xFFF : 0x3FFF;
+  const auto above = [&](int bits) { return static_cast<uint16_t>(word & ~((1 << (bits + shift)) - 1)); };
+  std::vector<Instruction> table;
+  const std::span<const Instruction> control = core == 12 ? std::span<const Instruction>(kControl12) : kControl14;
+  table.insert(table.end(), control.begin(), control.end());
+  table.push_back({above(5), static_cast<uint16_t>(1 << (5 + shift)), Op::kMovwf, kNone, "MOVWF"});
+  table.push_back({above(5), static_cast<uint16_t>(3 << (5 + shift)), Op::kClrf, kZf, "CLRF"});
+  for (size_t i = 0; i < std::size(kByteOperations); ++i) {
+    const Member& m = kByteOperations[i];
+    table.push_back({above(6), static_cast<uint16_t>((i + 2) << (6 + shift)), m.op, m.flags, m.name});
+  }
+  for (size_t i = 0; i < std::size(kBitOperations); ++i) {
+    const Member& m = kBitOperations[i];
+    table.push_back({above(8), static_cast<uint16_t>((i + 4) << (8 + shift)), m.op, m.flags, m.name});
+  }
+  const std::span<const Instruction> literal = core == 12 ? std::span<const Instruction>(kLiteral12) : kLiteral14;
+  table.insert(table.end(), literal.begin(), literal.end());
+  return table;
+}
 
 constexpr Instruction kCore16[] = {
     {0xFFFF, 0x0000, Op::kNop, kNone, "NOP"},
@@ -170,10 +178,10 @@ constexpr Instruction kCore16[] = {
 
 // Every word of a core decoded once: the index of its entry + 1, 0 for none.
 struct DecodeIndex {
-  std::span<const Instruction> table;
+  std::vector<Instruction> table;
   std::vector<uint8_t> entry;
 
-  DecodeIndex(std::span<const Instruction> t, uint32_t words) : table(t), entry(words, 0) {
+  DecodeIndex(std::vector<Instruction> t, uint32_t words) : table(std::move(t)), entry(words, 0) {
     for (uint32_t w = 0; w < words; ++w) {
       for (size_t i = 0; i < table.size(); ++i) {
         if ((w & table[i].mask) == table[i].match) {
@@ -192,9 +200,9 @@ struct DecodeIndex {
 }  // namespace
 
 const Instruction* Decode(int core, uint16_t word) {
-  static const DecodeIndex core12(kCore12, 1u << 12);
-  static const DecodeIndex core14(kCore14, 1u << 14);
-  static const DecodeIndex core16(kCore16, 1u << 16);
+  static const DecodeIndex core12(SmallCoreTable(12), 1u << 12);
+  static const DecodeIndex core14(SmallCoreTable(14), 1u << 14);
+  static const DecodeIndex core16({std::begin(kCore16), std::end(kCore16)}, 1u << 16);
   switch (core) {
     case 12: return core12.Find(word);
     case 14: return core14.Find(word);
