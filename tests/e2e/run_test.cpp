@@ -113,7 +113,8 @@ TEST_F(RunTest, VariablesOutsideBankZero) {
   const std::vector<Row> rows = {
       {"WHILE on a bank-1 counter", "1QC03", loop("$A0"), {{"A", 10}, {"B", 21}}, loop_top},
       {"WHILE on a bank-1 counter", "1QP16", loop("$30"), {{"A", 10}, {"B", 21}}, loop_top},
-      {"WHILE on a bank-1 counter", "1QD04", loop("$120"), {{"A", 10}, {"B", 21}}, skip_over_bank},
+      {"WHILE on a bank-1 counter", "1QD04", loop("$120"), {{"A", 10}, {"B", 21}},
+       skip_over_bank + "; and the loop's top label has no R@B either"},
       {"IF on a bank-1 variable in a GOSUB", "1QC03", subroutine("$A0"), {{"B", 11}}, ""},
       {"IF on a bank-1 variable in a GOSUB", "1QP16", subroutine("$30"), {{"B", 11}}, ""},
       {"IF on a bank-1 variable in a GOSUB", "1QD04", subroutine("$120"), {{"B", 11}}, skip_over_bank},
