@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/text_file.h"
+#include "tests/sim/listing.h"
 
 namespace fs = std::filesystem;
 
@@ -51,18 +52,10 @@ std::map<std::string, long> KitRun::RamAddresses() const {
 std::optional<uint32_t> KitRun::LabelValue(const std::string& name) const {
   std::string wanted = name;
   std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::toupper(c); });
-  bool in_table = false;
-  for (const std::string& line : Lines(".LST")) {
-    if (line.find("SYMBOL TABLE") != std::string::npos) in_table = true;
-    if (!in_table) continue;
-    std::istringstream in(line);
-    std::string label, value;
-    if (!(in >> label >> value)) continue;
-    std::transform(label.begin(), label.end(), label.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (label == wanted && !value.empty() && std::all_of(value.begin(), value.end(), ::isxdigit))
-      return static_cast<uint32_t>(std::stoul(value, nullptr, 16));
-  }
-  return std::nullopt;
+  const std::map<std::string, uint32_t> symbols = sim::ListingSymbols(Lines(".LST"));
+  const auto it = symbols.find(wanted);
+  if (it == symbols.end()) return std::nullopt;
+  return it->second;
 }
 
 bool KitRun::ReportSaysSuccess() const {

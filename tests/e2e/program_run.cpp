@@ -1,0 +1,180 @@
+#include "tests/e2e/program_run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <sstream>
+
+#include "tests/sim/listing.h"
+
+namespace {
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+  return s;
+}
+
+std::string Hex(uint32_t v) {
+  std::ostringstream out;
+  out << "0x" << std::hex << std::uppercase << v;
+  return out.str();
+}
+
+// The program's own variables, in the order the assembler source declares them.
+std::vector<std::string> DeclaredNames(const KitRun& build) {
+  static const std::regex equ(R"(^(\S+)\t\tEQU (-?\d+)$)");
+  std::vector<std::string> names;
+  std::smatch m;
+  for (const std::string& line : build.Lines(".ASM"))
+    if (std::regex_match(line, m, equ)) names.push_back(Upper(m[1]));
+  return names;
+}
+
+// The loops END compiles to: a label line, then (after an optional clrwdt)
+// a jump to that same label.
+std::vector<std::string> EndLoopLabels(const KitRun& build) {
+  static const std::regex label(R"(^(\S+)\s+R@B$)");
+  const std::vector<std::string> code = build.Code();
+  std::vector<std::string> labels;
+  std::smatch m;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (!std::regex_match(code[i], m, label)) continue;
+    const std::string name = m[1];
+    for (size_t j = i + 1; j < code.size() && j <= i + 2; ++j) {
+      const std::string& line = code[j];
+      const size_t blank = line.find(' ');
+      if (!line.empty() && line[0] == '\t' && blank != std::string::npos && line.substr(blank + 1) == name) {
+        labels.push_back(name);
+        break;
+      }
+    }
+  }
+  return labels;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options) {
+  ProgramRun run;
+  run.source = source;
+  run.build = test.Build(source);
+  const std::vector<std::string> report = run.build.Lines(".TWE");
+  if (!run.build.ReportSaysSuccess() || !run.build.Exists(".HEX")) {
+    run.problem = "the build failed\n" + run.build.Dump();
+    return run;
+  }
+  run.device = report[0].substr(0, report[0].find(','));
+  const devices::DeviceModel* model = devices::FindDeviceModel(run.device);
+  if (model == nullptr) {
+    run.problem = "unknown device " + run.device;
+    return run;
+  }
+  run.chip = std::make_unique<sim::Chip>(*model);
+  const std::string hex_error = run.chip->LoadHex(run.build.Lines(".HEX"));
+  if (!hex_error.empty()) {
+    run.problem = "the HEX file does not load: " + hex_error;
+    return run;
+  }
+  for (const auto& [name, address] : run.build.RamAddresses()) run.ram_[Upper(name)] = address;
+  static const std::regex define(R"(^\t#DEFINE (\S+)\t(\S+),(\d)$)", std::regex::icase);
+  std::smatch m;
+  for (const std::string& line : run.build.Lines(".ASM")) {
+    if (!std::regex_match(line, m, define)) continue;
+    const auto var = run.ram_.find(Upper(m[2]));
+    if (var != run.ram_.end()) run.bits_[Upper(m[1])] = {var->second, std::stoi(m[3])};
+  }
+  const std::vector<std::string> targets = options.until.empty() ? EndLoopLabels(run.build)
+                                                                 : std::vector<std::string>{options.until};
+  for (const std::string& label : targets) {
+    if (const std::optional<uint32_t> at = run.build.LabelValue(label)) run.stop_at.push_back(*at);
+  }
+  if (run.stop_at.empty()) {
+    run.problem = options.until.empty() ? "no END loop in the program" : "no label " + options.until + " in the list file";
+    return run;
+  }
+  if (options.setup) options.setup(*run.chip);
+  run.result = run.chip->Run(options.max_cycles, run.stop_at);
+  return run;
+}
+
+std::optional<long> ProgramRun::Address(const std::string& name) const {
+  for (const std::string& candidate : {Upper(name), "_" + Upper(name)}) {
+    const auto it = ram_.find(candidate);
+    if (it != ram_.end()) return it->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<long> ProgramRun::Value(const std::string& name) const {
+  if (!chip) return std::nullopt;
+  for (const std::string& candidate : {Upper(name), "_" + Upper(name)}) {
+    const auto bit = bits_.find(candidate);
+    if (bit != bits_.end()) return (chip->Peek(static_cast<int>(bit->second.first)) >> bit->second.second) & 1;
+    const auto low = ram_.find(candidate);
+    if (low == ram_.end()) continue;
+    long value = chip->Peek(static_cast<int>(low->second));
+    const auto high = ram_.find(candidate + "H");
+    if (high != ram_.end()) {
+      value |= static_cast<long>(chip->Peek(static_cast<int>(high->second))) << 8;
+      const auto top = ram_.find(candidate + "HH");
+      if (top != ram_.end()) value |= static_cast<long>(chip->Peek(static_cast<int>(top->second))) << 16;
+    }
+    return value;
+  }
+  return std::nullopt;
+}
+
+::testing::AssertionResult ProgramRun::Holds(const std::vector<std::pair<std::string, long>>& expected) const {
+  std::string wrong;
+  if (!Finished()) {
+    wrong = "  the program did not reach its end\n";
+  } else {
+    if (chip->WatchdogResets() > 0)
+      wrong += "  the watchdog reset the chip " + std::to_string(chip->WatchdogResets()) + " time(s)\n";
+    for (const auto& [name, value] : expected) {
+      const std::optional<long> got = Value(name);
+      if (!got) wrong += "  " + name + ": no such variable\n";
+      else if (*got != value)
+        wrong += "  " + name + ": expected " + std::to_string(value) + ", got " + std::to_string(*got) + "\n";
+    }
+  }
+  if (wrong.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n" << wrong << Report();
+}
+
+::testing::AssertionResult ProgramRun::WroteOnlyMappedRam() const {
+  if (chip && chip->UnmappedWrites().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n  writes outside the device's RAM and registers\n" << Report();
+}
+
+std::string ProgramRun::Report() const {
+  std::ostringstream out;
+  out << "--- program" << (device.empty() ? "" : " on " + device) << "\n";
+  for (size_t i = 0; i < source.size(); ++i) out << "  " << i + 1 << ": " << source[i] << "\n";
+  if (!problem.empty()) {
+    out << "--- could not run: " << problem << "\n";
+    return out.str();
+  }
+  const std::vector<std::string> listing = build.Lines(".LST");
+  out << "--- run: " << result.Describe() << "; stops at";
+  for (uint32_t a : stop_at) out << " " << Hex(a);
+  out << "\n  listing there: " << Visible(sim::ListingLineAt(listing, result.pc)) << "\n";
+  out << "  stack depth " << chip->StackDepth() << ", watchdog resets " << chip->WatchdogResets() << "\n";
+  const std::vector<sim::UnmappedWrite>& stray = chip->UnmappedWrites();
+  for (size_t i = 0; i < stray.size() && i < 5; ++i)
+    out << "  write to unmapped " << Hex(static_cast<uint32_t>(stray[i].address)) << " from "
+        << Visible(sim::ListingLineAt(listing, stray[i].pc)) << "\n";
+  if (stray.size() > 5) out << "  ... " << stray.size() << " writes to unmapped addresses in all\n";
+  out << "--- variables\n ";
+  const std::vector<std::string> names = DeclaredNames(build);
+  for (const std::string& name : names) {
+    // High bytes show with their variable.
+    const bool high = name.size() > 1 && name.back() == 'H' &&
+                      std::find(names.begin(), names.end(), name.substr(0, name.size() - 1)) != names.end();
+    if (high) continue;
+    out << " " << name << "=" << Value(name).value_or(-1);
+  }
+  for (const auto& [name, where] : bits_) out << " " << name << "=" << Value(name).value_or(-1);
+  out << "\n";
+  return out.str();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Compiling a BASIC program with the real kit and running its HEX image on
+// the simulated chip, so a test can check what the program computes.
+//
+//   class LcdTest : public ProgramTest {};
+//   TEST_F(LcdTest, Something) {
+//     const ProgramRun run = Run({"DEVICE 1QB02", "DIM A AS BYTE", "A = 2 + 3", "END"});
+//     EXPECT_TRUE(run.Holds({{"A", 5}}));                 // ran to END, A is 5
+//     run.chip->ports().Changes('B', 0);                 // pins, UART bytes, EEPROM ...
+//     const ProgramRun part = Run(source, {.until = "HALFWAY"});
+//   }
+//
+// A failed check prints the source, where and why the program stopped with
+// the listing line there, and every variable's value.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/kit_run.h"
+#include "tests/sim/chip.h"
+#include "tests/sim/peripherals.h"
+
+struct RunOptions {
+  // Where to stop: a label of the program, or (empty) the loop END compiles to.
+  std::string until = {};
+  uint64_t max_cycles = 5'000'000;
+  // Called after the image is loaded and before it runs: input levels, A/D
+  // values, a smaller watchdog period ...
+  std::function<void(sim::Chip&)> setup = {};
+};
+
+struct ProgramRun {
+  KitRun build;
+  std::vector<std::string> source;
+  std::string device;
+  std::unique_ptr<sim::Chip> chip;  // null when there was nothing to run
+  std::string problem;              // why it could not run ("" when it ran)
+  sim::RunResult result;
+  std::vector<uint32_t> stop_at;
+
+  // Ran to its stop address.
+  bool Finished() const { return chip && problem.empty() && result.Reached(); }
+  // A variable by its BASIC name: a byte, a word (NAME, NAMEH) or a long
+  // (also NAMEHH) as the equates have it, or a bit; nullopt when unknown.
+  std::optional<long> Value(const std::string& name) const;
+  // Finished, no watchdog reset on the way, and every variable as expected.
+  ::testing::AssertionResult Holds(const std::vector<std::pair<std::string, long>>& expected) const;
+  // No write went to an address where the device has no RAM or register.
+  ::testing::AssertionResult WroteOnlyMappedRam() const;
+  // Source, stop, listing line, stack, watchdog, stray writes, variables.
+  std::string Report() const;
+
+ private:
+  friend ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options);
+  std::optional<long> Address(const std::string& name) const;
+  std::map<std::string, long> ram_;                   // equates, names in upper case
+  std::map<std::string, std::pair<long, int>> bits_;  // bit variables: address and bit
+};
+
+// Builds the source (its first line names the device) and runs it.
+ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options = {});
+
+class ProgramTest : public KitTest {
+ protected:
+  ProgramRun Run(const std::vector<std::string>& source, const RunOptions& options = {}) {
+    return RunProgram(*this, source, options);
+  }
+};

@@ -1,0 +1,125 @@
+// Programs compiled by the kit and run on the simulated chip: the values they
+// compute, on one code page (1QB02), four code pages and banks (1QC03), the
+// 12-bit core (1QA01) and the 16-bit core (1QD04); variables outside bank 0
+// also on the banked 12-bit 1QP16.
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, long>>;
+
+struct Row {
+  std::string name;
+  std::string device;
+  std::vector<std::string> body;  // after the DEVICE line
+  Values expected;
+  std::string gap;  // non-empty: known wrong result, noted instead of failing
+};
+
+struct Program {
+  std::string name;
+  std::vector<std::string> body;
+  Values expected;
+};
+
+// Every program on each of the four kinds of device.
+std::vector<Row> OnEveryDevice(const std::vector<Program>& programs) {
+  std::vector<Row> rows;
+  for (const Program& p : programs)
+    for (const char* device : {"1QB02", "1QC03", "1QA01", "1QD04"}) rows.push_back({p.name, device, p.body, p.expected, ""});
+  return rows;
+}
+
+void CheckRows(KitTest& test, const std::vector<Row>& rows, KnownGaps& gaps) {
+  for (const Row& row : rows) {
+    std::vector<std::string> source = {"DEVICE " + row.device};
+    source.insert(source.end(), row.body.begin(), row.body.end());
+    const ProgramRun run = RunProgram(test, source);
+    TWV_CHECK_ROW(gaps, row.name + " on " + row.device, row.gap, run.Holds(row.expected));
+  }
+}
+
+}  // namespace
+
+class RunTest : public ProgramTest {};
+
+TEST_F(RunTest, ByteAndWordArithmeticAtTheWrapPoints) {
+  const std::vector<Program> programs = {
+      {"byte + - * / //",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE", "DIM E AS BYTE", "DIM F AS BYTE",
+        "A = 200", "B = A + 100", "C = A - 201", "D = A * 3", "E = A / 7", "F = A // 7", "END"},
+       {{"A", 200}, {"B", 44}, {"C", 255}, {"D", 88}, {"E", 28}, {"F", 4}}},
+      {"word + - * /",
+       {"DIM W1 AS WORD", "DIM W2 AS WORD", "DIM W3 AS WORD", "DIM W4 AS WORD", "DIM W5 AS WORD",
+        "W1 = 65535", "W2 = W1 + 2", "W3 = W2 - 3", "W4 = W1 / 255", "W5 = W4 * 300", "END"},
+       {{"W1", 65535}, {"W2", 1}, {"W3", 65534}, {"W4", 257}, {"W5", 11564}}},
+      {"byte and word mixed",
+       {"DIM A AS BYTE", "DIM W AS WORD", "DIM V AS WORD", "A = 250", "W = A + 10", "V = W * A", "A = V", "END"},
+       {{"W", 260}, {"V", 65000}, {"A", 232}}},
+      {"byte subtracted into a word", {"DIM A AS BYTE", "DIM B AS BYTE", "DIM W AS WORD", "A = 3", "B = 5", "W = A - B", "END"},
+       {{"W", 65534}}},
+  };
+  KnownGaps gaps;
+  CheckRows(*this, OnEveryDevice(programs), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunTest, IfElseForAndGosub) {
+  const std::vector<Program> programs = {
+      {"IF taken",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "A = 200", "IF A > 100 THEN", "B = 1", "ELSE", "B = 2", "ENDIF", "END"},
+       {{"B", 1}}},
+      {"ELSE taken",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "A = 50", "IF A > 100 THEN", "B = 1", "ELSE", "B = 2", "ENDIF", "END"},
+       {{"B", 2}}},
+      {"word compares",
+       {"DIM W AS WORD", "DIM B AS BYTE", "W = 300", "B = 0", "IF W >= 300 THEN B = B + 1", "IF W < 256 THEN B = B + 2",
+        "IF W <> 301 THEN B = B + 4", "END"},
+       {{"B", 5}}},
+      {"FOR with a byte counter",
+       {"DIM I AS BYTE", "DIM S AS BYTE", "S = 0", "FOR I = 1 TO 10", "S = S + I", "NEXT", "END"},
+       {{"S", 55}, {"I", 11}}},
+      {"FOR with STEP and a word sum",
+       {"DIM I AS BYTE", "DIM S AS WORD", "S = 0", "FOR I = 0 TO 250 STEP 50", "S = S + I", "NEXT", "END"},
+       {{"S", 750}}},
+      {"GOSUB and RETURN",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "A = 1", "GOSUB TWICE", "GOSUB TWICE", "B = A + 1", "END",
+        "TWICE:", "A = A * 2", "RETURN"},
+       {{"A", 4}, {"B", 5}}},
+  };
+  KnownGaps gaps;
+  CheckRows(*this, OnEveryDevice(programs), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// A variable outside bank 0, used in a loop condition and in an IF inside a
+// subroutine. Bank 1 starts at $A0 on 1QC03, at $30 on 1QP16 and at $120 on
+// 1QD04 (1QB02 and 1QA01 have RAM in bank 0 only).
+TEST_F(RunTest, VariablesOutsideBankZero) {
+  auto loop = [](const std::string& at) {
+    return std::vector<std::string>{"DIM A AS BYTE AT " + at, "DIM B AS BYTE", "B = 0", "A = 0", "WHILE A < 10",
+                                    "B = B + 2", "A = A + 1", "WEND", "IF A = 10 THEN B = B + 1", "END"};
+  };
+  auto subroutine = [](const std::string& at) {
+    return std::vector<std::string>{"DIM A AS BYTE AT " + at, "DIM B AS BYTE", "B = 0", "A = 5", "GOSUB SUB1",
+                                    "B = B + 1", "END", "SUB1:", "IF A > 3 THEN B = 10", "RETURN"};
+  };
+  const std::string loop_top =
+      "the loop's top label (BC@Lab) is a bare label line without R@B: the jump back (F@G, bank 0) arrives "
+      "where the assembler still assumes A's bank, so the loop test reads bank 0 at A's offset instead of A";
+  const std::string skip_over_bank =
+      "Cpf@slt/Cpf@sgt select A's bank with movlb, then F@Goto expands to R@B (movlb 0) and goto: the "
+      "compare skips only the movlb, so the goto always runs";
+  const std::vector<Row> rows = {
+      {"WHILE on a bank-1 counter", "1QC03", loop("$A0"), {{"A", 10}, {"B", 21}}, loop_top},
+      {"WHILE on a bank-1 counter", "1QP16", loop("$30"), {{"A", 10}, {"B", 21}}, loop_top},
+      {"WHILE on a bank-1 counter", "1QD04", loop("$120"), {{"A", 10}, {"B", 21}},
+       skip_over_bank + "; and the loop's top label has no R@B either"},
+      {"IF on a bank-1 variable in a GOSUB", "1QC03", subroutine("$A0"), {{"B", 11}}, ""},
+      {"IF on a bank-1 variable in a GOSUB", "1QP16", subroutine("$30"), {{"B", 11}}, ""},
+      {"IF on a bank-1 variable in a GOSUB", "1QD04", subroutine("$120"), {{"B", 11}}, skip_over_bank},
+  };
+  KnownGaps gaps;
+  CheckRows(*this, rows, gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
