@@ -182,10 +182,12 @@ void EmitMovff(const std::string& source, const std::string& dest) {
 
 void EmitSelectBank(const std::string& reg) { EmitLine("\tS@B " + RegisterOperandText(reg)); }
 void EmitResetBank() {
-  // Right after another reset (or a label's) a second one adds nothing.
-  if (!asmlist.empty()) {
-    const std::string& last = asmlist.back();
-    if (last.size() >= 3 && last.compare(last.size() - 3, 3, "R@B") == 0) return;
+  // Right after another reset (or a label's), with at most watchdog clears
+  // between, a second one adds nothing.
+  for (auto line = asmlist.rbegin(); line != asmlist.rend(); ++line) {
+    if (*line == "\tClrwdt") continue;
+    if (line->size() >= 3 && line->compare(line->size() - 3, 3, "R@B") == 0) return;
+    break;
   }
   EmitLine("\tR@B");
 }

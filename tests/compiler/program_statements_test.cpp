@@ -62,7 +62,7 @@ TEST(ProgramStatements, Lines) {
        {"CONTEXT SAVE", "CONTEXT RESTORE"}, {"\tConsave", "\tConres"}},
       {"END, watchdog off", 14, 1, nullptr, {"END"}, {"Tw@lab2 R@B", "\tGoto Tw@lab2"}},
       {"END, watchdog on", 14, 1, watchdog, {"END"},
-       {"Tw@lab2 R@B", "\tClrwdt", "\tR@B", "\tSgoto Tw@lab2"}},
+       {"Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
       {"STOP on several pages", 14, 4, watchdog, {"STOP"},
        {"Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},
       {"END on the 12-bit core", 12, 1, nullptr, {"END"}, {"Tw@lab2 R@B", "\tGoto Tw@lab2"}},
@@ -270,12 +270,12 @@ TEST_F(ProgramTest, JumpsEndAndAssemblerLinesByDevice) {
   };
   const std::vector<Expect> expected = {
       {"1QB02",
-       {"\tCall SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tReturn", "Tw@lab2 R@B", "\tClrwdt", "\tR@B", "\tSgoto Tw@lab2"}},
+       {"\tCall SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tReturn", "Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
       {"1QC03",
        {"\tF@C SUB1", "  nop", "LOOP\tR@B", "\tF@G LOOP", "SUB1\tR@B", "\tReturn",
         "Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},
       {"1QA01",
-       {"\tGosub SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tSgoto end@sub", "Tw@lab2 R@B", "\tClrwdt", "\tR@B", "\tSgoto Tw@lab2"}},
+       {"\tGosub SUB1", "  nop", "LOOP\tR@B", "\tSgoto LOOP", "SUB1\tR@B", "\tSgoto end@sub", "Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}},
       {"1QD04",
        {"\tF@C SUB1", "  nop", "LOOP\tR@B", "\tF@G LOOP", "SUB1\tR@B", "\tReturn",
         "Tw@lab2 R@B", "\tClrwdt", "\tF@G Tw@lab2"}},

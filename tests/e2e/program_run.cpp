@@ -40,7 +40,7 @@ std::vector<std::string> EndLoopLabels(const KitRun& build) {
   for (size_t i = 0; i < code.size(); ++i) {
     if (!std::regex_match(code[i], m, label)) continue;
     const std::string name = m[1];
-    for (size_t j = i + 1; j < code.size() && j <= i + 2; ++j) {
+    for (size_t j = i + 1; j < code.size() && j <= i + 3; ++j) {
       const std::string& line = code[j];
       const size_t blank = line.find(' ');
       if (!line.empty() && line[0] == '\t' && blank != std::string::npos && line.substr(blank + 1) == name) {
@@ -48,6 +48,26 @@ std::vector<std::string> EndLoopLabels(const KitRun& build) {
         break;
       }
     }
+  }
+  return labels;
+}
+
+// The labels the program's own code defines (not the library's): the first
+// word of a line that starts in column 1, other than an equate, a variable
+// line, a bank-tracker assignment or a directive.
+std::vector<std::string> ProgramLabels(const KitRun& build) {
+  static const std::regex label(R"(^([A-Za-z_@][A-Za-z0-9_@#]*)(\s.*)?$)");
+  std::vector<std::string> labels;
+  std::smatch m;
+  for (const std::string& line : build.Code()) {
+    if (!std::regex_match(line, m, label)) continue;
+    const std::string rest = m[2];
+    const std::string word = Upper(m[1]);
+    if (word == "VARIABLE" || word == "P@B" || rest.find("EQU") != std::string::npos ||
+        rest.find('=') != std::string::npos || rest.find("CDATA") != std::string::npos) {
+      continue;
+    }
+    labels.push_back(m[1]);
   }
   return labels;
 }
@@ -92,6 +112,14 @@ ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, con
     run.problem = options.until.empty() ? "no END loop in the program" : "no label " + options.until + " in the list file";
     return run;
   }
+  std::vector<uint32_t> targets_in_code;
+  for (const std::string& label : ProgramLabels(run.build)) {
+    if (const std::optional<uint32_t> at = run.build.LabelValue(label)) {
+      targets_in_code.push_back(*at);
+      run.labels_[*at] = label;
+    }
+  }
+  run.chip->WatchJumpTargets(targets_in_code);
   if (options.setup) options.setup(*run.chip);
   run.result = run.chip->Run(options.max_cycles, run.stop_at);
   return run;
@@ -131,6 +159,7 @@ std::optional<long> ProgramRun::Value(const std::string& name) const {
   } else {
     if (chip->WatchdogResets() > 0)
       wrong += "  the watchdog reset the chip " + std::to_string(chip->WatchdogResets()) + " time(s)\n";
+    wrong += BankedArrivalsText();
     for (const auto& [name, value] : expected) {
       const std::optional<long> got = Value(name);
       if (!got) wrong += "  " + name + ": no such variable\n";
@@ -140,6 +169,19 @@ std::optional<long> ProgramRun::Value(const std::string& name) const {
   }
   if (wrong.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\n" << wrong << Report();
+}
+
+std::string ProgramRun::BankedArrivalsText() const {
+  std::string text;
+  const std::vector<sim::Chip::BankedArrival>& arrivals = chip->BankedArrivals();
+  for (size_t i = 0; i < arrivals.size() && i < 5; ++i) {
+    const auto label = labels_.find(arrivals[i].to);
+    text += "  a jump from " + Hex(arrivals[i].from) + " arrived at " +
+            (label != labels_.end() ? label->second : Hex(arrivals[i].to)) + " in bank " +
+            std::to_string(arrivals[i].bank) + ", where the code expects bank 0\n";
+  }
+  if (arrivals.size() > 5) text += "  ... " + std::to_string(arrivals.size()) + " such jumps in all\n";
+  return text;
 }
 
 ::testing::AssertionResult ProgramRun::WroteOnlyMappedRam() const {

@@ -48,7 +48,8 @@ struct ProgramRun {
   // A variable by its BASIC name: a byte, a word (NAME, NAMEH) or a long
   // (also NAMEHH) as the equates have it, or a bit; nullopt when unknown.
   std::optional<long> Value(const std::string& name) const;
-  // Finished, no watchdog reset on the way, and every variable as expected.
+  // Finished, no watchdog reset on the way, every jump to a label of the
+  // program arrived in bank 0, and every variable as expected.
   ::testing::AssertionResult Holds(const std::vector<std::pair<std::string, long>>& expected) const;
   // No write went to an address where the device has no RAM or register.
   ::testing::AssertionResult WroteOnlyMappedRam() const;
@@ -58,6 +59,8 @@ struct ProgramRun {
  private:
   friend ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options);
   std::optional<long> Address(const std::string& name) const;
+  std::string BankedArrivalsText() const;
+  std::map<uint32_t, std::string> labels_;           // the program's labels by address
   std::map<std::string, long> ram_;                   // equates, names in upper case
   std::map<std::string, std::pair<long, int>> bits_;  // bit variables: address and bit
 };

@@ -104,20 +104,13 @@ TEST_F(RunTest, VariablesOutsideBankZero) {
     return std::vector<std::string>{"DIM A AS BYTE AT " + at, "DIM B AS BYTE", "B = 0", "A = 5", "GOSUB SUB1",
                                     "B = B + 1", "END", "SUB1:", "IF A > 3 THEN B = 10", "RETURN"};
   };
-  const std::string loop_top =
-      "the loop's top label (BC@Lab) is a bare label line without R@B: the jump back (F@G, bank 0) arrives "
-      "where the assembler still assumes A's bank, so the loop test reads bank 0 at A's offset instead of A";
-  const std::string skip_over_bank =
-      "Cpf@slt/Cpf@sgt select A's bank with movlb, then F@Goto expands to R@B (movlb 0) and goto: the "
-      "compare skips only the movlb, so the goto always runs";
   const std::vector<Row> rows = {
-      {"WHILE on a bank-1 counter", "1QC03", loop("$A0"), {{"A", 10}, {"B", 21}}, loop_top},
-      {"WHILE on a bank-1 counter", "1QP16", loop("$30"), {{"A", 10}, {"B", 21}}, loop_top},
-      {"WHILE on a bank-1 counter", "1QD04", loop("$120"), {{"A", 10}, {"B", 21}},
-       skip_over_bank + "; and the loop's top label has no R@B either"},
+      {"WHILE on a bank-1 counter", "1QC03", loop("$A0"), {{"A", 10}, {"B", 21}}, ""},
+      {"WHILE on a bank-1 counter", "1QP16", loop("$30"), {{"A", 10}, {"B", 21}}, ""},
+      {"WHILE on a bank-1 counter", "1QD04", loop("$120"), {{"A", 10}, {"B", 21}}, ""},
       {"IF on a bank-1 variable in a GOSUB", "1QC03", subroutine("$A0"), {{"B", 11}}, ""},
       {"IF on a bank-1 variable in a GOSUB", "1QP16", subroutine("$30"), {{"B", 11}}, ""},
-      {"IF on a bank-1 variable in a GOSUB", "1QD04", subroutine("$120"), {{"B", 11}}, skip_over_bank},
+      {"IF on a bank-1 variable in a GOSUB", "1QD04", subroutine("$120"), {{"B", 11}}, ""},
   };
   KnownGaps gaps;
   CheckRows(*this, rows, gaps);

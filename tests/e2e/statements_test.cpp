@@ -39,7 +39,7 @@ TEST_F(StatementTest, JumpsCallsEndAndAssemblerLine) {
   const std::vector<Case> cases = {
       {"one page, watchdog on", program, "1QB02",
        {"MAIN\tR@B", "\tCall SUB1", "\tR@B", "\tSgoto MAIN", "  NOP", "SUB1\tR@B", "\tReturn", "Tw@lab2 R@B",
-        "\tClrwdt", "\tR@B", "\tSgoto Tw@lab2"}, ""},
+        "\tClrwdt", "\tSgoto Tw@lab2"}, ""},
       {"one page, watchdog off",
        {"CONFIG WDT_OFF", "MAIN:", "GOSUB SUB1", "GOTO MAIN", "SUB1:", "RETURN", "END"}, "1QB02",
        {"MAIN\tR@B", "\tCall SUB1", "\tR@B", "\tGoto MAIN", "SUB1\tR@B", "\tReturn", "Tw@lab2 R@B",
@@ -49,7 +49,7 @@ TEST_F(StatementTest, JumpsCallsEndAndAssemblerLine) {
         "\tClrwdt", "\tF@G Tw@lab2"}, ""},
       {"12-bit core", program, "1QA01",
        {"MAIN\tR@B", "\tGosub SUB1", "\tR@B", "\tSgoto MAIN", "  NOP", "SUB1\tR@B", "\tSgoto end@sub",
-        "Tw@lab2 R@B", "\tClrwdt", "\tR@B", "\tSgoto Tw@lab2"}, ""},
+        "Tw@lab2 R@B", "\tClrwdt", "\tSgoto Tw@lab2"}, ""},
       {"16-bit core", program, "1QD04",
        {"MAIN\tR@B", "\tF@C SUB1", "\tF@G MAIN", "  NOP", "SUB1\tR@B", "\tReturn", "Tw@lab2 R@B",
         "\tClrwdt", "\tF@G Tw@lab2"}, ""},

@@ -153,6 +153,21 @@ class Chip {
   Adc& adc() { return *adc_; }
   UartTx& uart() { return *uart_; }
 
+  // ---- banks at jump targets -----------------------------------------------
+  // The RAM bank the next direct access reaches: STATUS RP1:RP0 (14-bit),
+  // FSR bits 6:5 (banked 12-bit devices), BSR (16-bit).
+  int SelectedBank() const;
+  // A jump (goto, call, branch, return or PCL write) that arrives at one of
+  // these addresses with a bank other than 0 selected is recorded: the
+  // generated program's labels all expect bank 0.
+  struct BankedArrival {
+    uint32_t from;
+    uint32_t to;
+    int bank;
+  };
+  void WatchJumpTargets(std::vector<uint32_t> addresses);
+  const std::vector<BankedArrival>& BankedArrivals() const { return banked_arrivals_; }
+
   // ---- watchdog -----------------------------------------------------------
   // On when the configuration word enables it (an erased word does).
   bool WatchdogEnabled() const;
@@ -223,6 +238,8 @@ class Chip {
   uint32_t current_pc_ = 0;
 
   std::vector<UnmappedWrite> unmapped_writes_;
+  std::vector<uint32_t> watched_targets_;  // sorted
+  std::vector<BankedArrival> banked_arrivals_;
   std::optional<bool> wdt_override_;
   uint64_t wdt_base_period_ = 18000;
   uint64_t wdt_count_ = 0;

@@ -1,6 +1,8 @@
 // What every instruction does: one function per operand shape, the
 // arithmetic shared by all three cores, the flags masked by the core's
 // decode table.
+#include <algorithm>
+
 #include "tests/sim/chip.h"
 #include "tests/sim/peripherals.h"
 
@@ -198,6 +200,23 @@ void Chip::Jump(uint32_t target) {
     case 14: pc_ = target & 0x1FFF; break;
     default: pc_ = target & 0x1FFFFE; break;
   }
+  if (!watched_targets_.empty() && std::binary_search(watched_targets_.begin(), watched_targets_.end(), pc_)) {
+    const int bank = SelectedBank();
+    if (bank != 0) banked_arrivals_.push_back({current_pc_, pc_, bank});
+  }
+}
+
+int Chip::SelectedBank() const {
+  switch (core()) {
+    case 12: return model_.ram_banks.size() > 1 ? (data_[4] >> 5) & 3 : 0;
+    case 14: return (data_[static_cast<size_t>(status_address_)] >> 5) & 3;
+    default: return data_[kBsr] & 0x0F;
+  }
+}
+
+void Chip::WatchJumpTargets(std::vector<uint32_t> addresses) {
+  std::sort(addresses.begin(), addresses.end());
+  watched_targets_ = std::move(addresses);
 }
 
 uint8_t Chip::ReadProgramByte(uint32_t address) const {
