@@ -4,6 +4,7 @@
 
 #include "asm_test_support.h"
 #include "assembler/messages.h"
+#include "assembler/progress.h"
 #include "assembler/text_substitution.h"
 #include "platform/process.h"
 
@@ -67,8 +68,9 @@ TEST_F(DriverTest, ParameterErrorsStopTheRunWithAnErrorLine) {
     EXPECT_EQ(assembler::FailureFlag, 1);
     std::vector<std::string> err = asmtest::ReadLines(folder_ / "TEST.ERR");
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back().rfind("Error[101]   ", 0), 0u);
-    EXPECT_NE(err.back().find(std::string("Error in parameter \"") + bad + "\"."), std::string::npos);
+    // The line names the source, and line 1 for a stop before the first line.
+    EXPECT_EQ(err.back(), asmtest::ErrLine(src, "Error[101]   ", 1,
+                                           std::string("ERROR: (Error in parameter \"") + bad + "\".)"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "TEST.HEX"));
   }
 }
@@ -79,6 +81,29 @@ TEST_F(DriverTest, AcceptedOptionForms) {
   EXPECT_EQ(Run({"/rhex", "/dName", "/e=" + (folder_ / "x.err").string(), "/T4", "ENV:whatever", src.string()}), 0);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "x.err"));
   EXPECT_EQ(assembler::TheCodeImage().ByteAt(1), 0x30);
+}
+
+// Stops the run while a given line is assembled, as Cancel or Ctrl-C do.
+struct StopAtLine : assembler::ProgressFront {
+  int line = 0;
+  void ProcessEvents() override {
+    if (assembler::CurrentLineNumber == line && !assembler::InPass1) assembler::InterruptRequested = 1;
+  }
+};
+
+TEST_F(DriverTest, AStoppedRunNamesTheLineAndCountsItsError) {
+  std::filesystem::path src = folder_ / "TEST.ASM";
+  WriteSource(src, "\tLIST P=1QB02\r\n\tnop\r\n\tnop\r\n\tnop\r\n\tEND\r\n");
+  StopAtLine stop;
+  stop.line = 3;
+  assembler::ResetAssembler();
+  assembler::SetProgressFront(&stop);
+  const int result = assembler::AssembleCommandLine({"/e+", src.string()});
+  assembler::SetProgressFront(nullptr);
+  EXPECT_LT(result, 0);
+  EXPECT_EQ(asmtest::ReadLines(folder_ / "TEST.ERR"),
+            std::vector<std::string>{asmtest::ErrLine(src, "Error[101]   ", 3, "ERROR: (User Abort.)")});
+  EXPECT_EQ(assembler::ResultSummary(result).rfind("User Abort.\nErrors: 1\n", 0), 0u);
 }
 
 TEST_F(DriverTest, SixthDefineEndsTheRun) {
