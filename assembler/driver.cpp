@@ -415,6 +415,10 @@ CodFileInfo BuildCodInfo() {
   return info;
 }
 
+ReportCounts PassReportCounts() {
+  return {ErrorCount, WarningsReported, WarningsSuppressed, MessagesReported, MessagesSuppressed};
+}
+
 void DeleteFile(const std::string& name) {
   std::error_code ec;
   if (!name.empty()) std::filesystem::remove(name, ec);
@@ -449,8 +453,7 @@ void BuildOutputFiles() {
     list.SetColumnWidth(132);
     ListSymbolTable();
     if (!Options.ObjectMode && MemoryMapListingOn) list.WriteMemoryMap(TheCodeImage(), CoreKind, MaxRom);
-    ReportCounts counts{ErrorCount, WarningsReported, WarningsSuppressed, MessagesReported, MessagesSuppressed};
-    list.WriteSummary(counts);
+    list.WriteSummary(PassReportCounts());
     list.Close();
   }
   // An object-file run leaves no symbolic-debug file.
@@ -509,8 +512,11 @@ int AssembleCommandLine(const std::vector<std::string>& tokens) {
     WritePendingFatalLines();
     CloseErrorFile();
   }
-  Progress().SetCounts({ErrorCount + fatal_errors, WarningsReported, WarningsSuppressed, MessagesReported,
-                        MessagesSuppressed, TotalLines()});
+  RunCounts counts;
+  static_cast<ReportCounts&>(counts) = PassReportCounts();
+  counts.errors += fatal_errors;
+  counts.lines = TotalLines();
+  Progress().SetCounts(counts);
   if (FatalStop) ErrorCount = ~ErrorCount;
   return ErrorCount;
 }

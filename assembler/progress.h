@@ -4,14 +4,12 @@
 // nothing is shown during the run and the program prints a summary at the end.
 #include <string>
 
+#include "assembler/list_file.h"
+
 namespace assembler {
 
-struct RunCounts {
-  int errors = 0;
-  int warningsReported = 0;
-  int warningsSuppressed = 0;
-  int messagesReported = 0;
-  int messagesSuppressed = 0;
+// The counts of a run: those of the list file's summary and the lines read.
+struct RunCounts : ReportCounts {
   int lines = 0;
 };
 

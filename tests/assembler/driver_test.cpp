@@ -38,10 +38,43 @@ TEST_F(DriverTest, ProgramRunsWithTheCompilerOptionsOnAPathWithBlanks) {
   EXPECT_NE(asmtest::ReadFile(dir / "A Long Program Name.HEX").find(":00000001FF"), std::string::npos);
 }
 
-TEST_F(DriverTest, ProgramWithoutArgumentsPrintsUsageAndFails) {
-  platform::ProcessResult r = platform::RunAndWait(VORNEWIN_PATH, {}, folder_);
+// Without a display and without arguments the program assembles with the
+// choices kept in GANTY.INI beside it; without a source there it fails.
+TEST_F(DriverTest, ProgramWithoutArgumentsRunsOnTheSavedChoices) {
+  ::setenv("TWV_HEADLESS", "1", 1);
+  const std::filesystem::path program = folder_ / "VORNEWIN";
+  std::filesystem::copy_file(VORNEWIN_PATH, program);
+  platform::ProcessResult r = platform::RunAndWait(program, {}, folder_);
   EXPECT_TRUE(r.exited);
-  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1) << "no source chosen";
+
+  const std::filesystem::path src = folder_ / "SAVED.ASM";
+  WriteSource(src, kSmall);
+  std::ofstream(folder_ / "GANTY.INI") << "[VORNEWIN]\nSourceFile=" << src.string() << "\nHexOutput=1\nListFile=OFF\n";
+  r = platform::RunAndWait(program, {}, folder_);
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_NE(asmtest::ReadFile(folder_ / "SAVED.HEX").find(":00000001FF"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "SAVED.LST"));
+}
+
+// The README's command line, run as written on what the compiler made of the
+// example program.
+TEST_F(DriverTest, ReadmeCommandLineAssemblesTheCompilersOutput) {
+  ::setenv("TWV_HEADLESS", "1", 1);
+  std::vector<std::string> args;
+  for (const std::string& line : asmtest::ReadLines(README_PATH)) {
+    const std::string program = "    build/kit/INC/VORNEWIN ";
+    if (line.rfind(program, 0) != 0) continue;
+    args = platform::SplitCommandLine(line.substr(program.size()));
+  }
+  ASSERT_FALSE(args.empty()) << "the README shows how to run VORNEWIN";
+  ASSERT_EQ(args.back(), "path/to/program.ASM");
+  std::filesystem::copy_file(std::filesystem::path(EXAMPLES_DIR) / "blink.bas", folder_ / "blink.bas");
+  ASSERT_TRUE(platform::RunAndWait(TW_VANE_PATH, {(folder_ / "blink.bas").string(), "-q"}, folder_).Succeeded());
+  for (const char* ext : {".HEX", ".ERR", ".LST"}) std::filesystem::remove(folder_ / (std::string("blink") + ext));
+  args.back() = (folder_ / "blink.ASM").string();
+  EXPECT_TRUE(platform::RunAndWait(VORNEWIN_PATH, args, folder_).Succeeded());
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "blink.HEX"));
 }
 
 TEST_F(DriverTest, MissingSourceLeavesAnErrorLineAndFails) {

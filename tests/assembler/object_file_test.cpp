@@ -25,12 +25,14 @@ struct ObjectImage {
     uint32_t address = 0, size = 0, flags = 0;
     std::string data;
     std::vector<std::tuple<uint32_t, uint32_t, int, int>> relocations;  // address, symbol, offset, type
+    std::vector<std::tuple<uint32_t, int, uint32_t>> lines;  // .file symbol, line, address
   };
   struct Symbol {
     std::string name;
     uint32_t value = 0;
     int section = 0;
     int storageClass = 0;
+    uint32_t aux0 = 0, aux1 = 0;  // the first fields of its auxiliary entry
   };
   std::vector<Section> sections;
   std::vector<Symbol> symbols;  // by index; auxiliary entries are blank
@@ -61,6 +63,10 @@ ObjectImage ReadObject(const std::string& f) {
       const size_t e = U32(f, h + 24) + 12 * r;
       s.relocations.emplace_back(U32(f, e), U32(f, e + 4), static_cast<int16_t>(U16(f, e + 8)), U16(f, e + 10));
     }
+    for (uint32_t l = 0; l < U16(f, h + 34); ++l) {
+      const size_t e = U32(f, h + 28) + 16 * l;
+      s.lines.emplace_back(U32(f, e), U16(f, e + 4), U32(f, e + 6));
+    }
     image.sections.push_back(s);
   }
   for (uint32_t i = 0; i < symbolCount; ++i) {
@@ -70,6 +76,7 @@ ObjectImage ReadObject(const std::string& f) {
     s.value = U32(f, e + 8);
     s.section = static_cast<int16_t>(U16(f, e + 12));
     s.storageClass = static_cast<uint8_t>(f[e + 16]);
+    if (f[e + 17]) s.aux0 = U32(f, e + 18), s.aux1 = U32(f, e + 22);
     image.symbols.push_back(s);
     for (int aux = static_cast<uint8_t>(f[e + 17]); aux > 0; --aux, ++i) image.symbols.emplace_back();
   }
@@ -100,6 +107,18 @@ class ObjectFileTest : public asmtest::AssemblerFixture {
  protected:
   asmtest::AsmRun AssembleObject(const std::string& source) { return Assemble(source, kObjectOptions); }
   std::string ObjectBytes() const { return ReadFile(folder_ / "TEST.O"); }
+  // Assembles a source that must succeed and reads its object file back;
+  // list_ keeps the list file.
+  ObjectImage ObjectOf(const std::string& source) {
+    asmtest::AsmRun run = AssembleObject(source);
+    EXPECT_EQ(run.result, 0) << ::testing::PrintToString(run.errors);
+    list_ = run.list;
+    return ReadObject(ObjectBytes());
+  }
+  void ExpectListed(std::initializer_list<const char*> lines) const {
+    for (const char* line : lines) EXPECT_NE(list_.find(line), std::string::npos) << line;
+  }
+  std::string list_;
 };
 
 const char kSmallProgram[] =
@@ -158,25 +177,29 @@ TEST_F(ObjectFileTest, SmallProgramGivesTheObjectFileByteForByte) {
 }
 
 TEST_F(ObjectFileTest, ListFileMarksWhatTheLinkerFills) {
-  asmtest::AsmRun run = AssembleObject(kSmallProgram);
-  ASSERT_EQ(run.result, 0);
-  for (const char* line : {"0000   01 02          00007 table   DB 1, 2",
-                           "0000   3005           00009 start   movlw 5",
-                           "0001   00??           00010         movwf count",
-                           "0002   2???           00011         call ext_fn",
-                           "0003   2???           00012         goto start"})
-    EXPECT_NE(run.list.find(line), std::string::npos) << line;
-  EXPECT_EQ(run.list.find("MEMORY USAGE MAP"), std::string::npos) << "no memory map in object mode";
+  ObjectOf(kSmallProgram);
+  ExpectListed({"0000   01 02          00007 table   DB 1, 2", "0000   3005           00009 start   movlw 5",
+                "0001   00??           00010         movwf count", "0002   2???           00011         call ext_fn",
+                "0003   2???           00012         goto start"});
+  EXPECT_EQ(list_.find("MEMORY USAGE MAP"), std::string::npos) << "no memory map in object mode";
+}
+
+TEST_F(ObjectFileTest, PackedBytesAreRelocatedAtTheirOwnByte) {
+  // The first byte of a pair is the word's high half, at the odd address.
+  const ObjectImage o = ObjectOf("\tLIST P=1QJ09\r\n\tEXTERN e\r\n\tCODE\r\n\tDB 1, LOW e, HIGH e\r\n\tEND\r\n");
+  const uint32_t e = o.SymbolIndex("e");
+  using R = std::tuple<uint32_t, uint32_t, int, int>;
+  ASSERT_EQ(o.sections.size(), 1u);
+  EXPECT_EQ(o.sections[0].relocations, (std::vector<R>{R{0, e, 0, 4}, R{3, e, 0, 3}}));
+  ExpectListed({"0000   01?? ??00      00004"});
 }
 
 TEST_F(ObjectFileTest, BankAndPageSelectionOfExternalsAreLeftToTheLinker) {
   // 1QJ09 has four banks and four pages: two placeholder words each.
-  asmtest::AsmRun run = AssembleObject(
+  const ObjectImage o = ObjectOf(
       "\tLIST P=1QJ09\r\n\tEXTERN far_fn, far_var\r\n\tCODE\r\n"
       "\tBANKSEL far_var\r\n\tPAGESEL far_fn\r\n\tlcall far_fn\r\n\tBANKSEL 0x1A0\r\n"
       "\tmovlw LOW (far_var + 3)\r\n\tEND\r\n");
-  ASSERT_EQ(run.result, 0) << ::testing::PrintToString(run.errors);
-  const ObjectImage o = ReadObject(ObjectBytes());
   ASSERT_EQ(o.sections.size(), 1u);
   const uint32_t var = o.SymbolIndex("far_var"), fn = o.SymbolIndex("far_fn");
   const std::string words = std::string("\0\0\0\0", 4) + std::string("\0\0\0\0", 4) +
@@ -185,9 +208,8 @@ TEST_F(ObjectFileTest, BankAndPageSelectionOfExternalsAreLeftToTheLinker) {
   using R = std::tuple<uint32_t, uint32_t, int, int>;
   EXPECT_EQ(o.sections[0].relocations,
             (std::vector<R>{R{0, var, 0, 6}, R{4, fn, 0, 24}, R{8, fn, 0, 24}, R{12, fn, 0, 1}, R{18, var, 3, 4}}));
-  for (const char* line : {"0000   ???? ????      00004", "0002   ???? ????      00005",
-                           "0004   ???? ???? 2??? 00006", "0007   1683 1703      00007", "0009   30??           00008"})
-    EXPECT_NE(run.list.find(line), std::string::npos) << line;
+  ExpectListed({"0000   ???? ????      00004", "0002   ???? ????      00005", "0004   ???? ???? 2??? 00006",
+                "0007   1683 1703      00007", "0009   30??           00008"});
 }
 
 TEST_F(ObjectFileTest, BankSelectionPlaceholdersFollowTheCore) {
@@ -202,10 +224,9 @@ TEST_F(ObjectFileTest, BankSelectionPlaceholdersFollowTheCore) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.processor);
-    asmtest::AsmRun run = AssembleObject(std::string("\tLIST P=") + row.processor +
-                                         "\r\n\tEXTERN v\r\n\tCODE\r\n\tBANKSEL v\r\n\tEND\r\n");
-    ASSERT_EQ(run.result, 0) << ::testing::PrintToString(run.errors);
-    const ObjectImage o = ReadObject(ObjectBytes());
+    const ObjectImage o =
+        ObjectOf(std::string("\tLIST P=") + row.processor + "\r\n\tEXTERN v\r\n\tCODE\r\n\tBANKSEL v\r\n\tEND\r\n");
+    ASSERT_EQ(o.sections.size(), 1u);
     EXPECT_EQ(o.sections[0].data, row.words);
     ASSERT_EQ(o.sections[0].relocations.size(), 1u);
     EXPECT_EQ(std::get<3>(o.sections[0].relocations[0]), 6);
@@ -213,16 +234,15 @@ TEST_F(ObjectFileTest, BankSelectionPlaceholdersFollowTheCore) {
 }
 
 TEST_F(ObjectFileTest, EnhancedCoreCallCarriesTwoRelocations) {
-  asmtest::AsmRun run = AssembleObject("\tLIST P=1QD04\r\n\tEXTERN f\r\n\tCODE\r\n\tnop\r\n\tcall f\r\n\tEND\r\n");
-  ASSERT_EQ(run.result, 0) << ::testing::PrintToString(run.errors);
-  const ObjectImage o = ReadObject(ObjectBytes());
+  const ObjectImage o = ObjectOf("\tLIST P=1QD04\r\n\tEXTERN f\r\n\tCODE\r\n\tnop\r\n\tcall f\r\n\tEND\r\n");
   const uint32_t f = o.SymbolIndex("f");
   using R = std::tuple<uint32_t, uint32_t, int, int>;
+  ASSERT_EQ(o.sections.size(), 1u);
   EXPECT_EQ(o.sections[0].relocations, (std::vector<R>{R{2, f, 0, 1}, R{4, f, 0, 14}}));
 }
 
 TEST_F(ObjectFileTest, SectionsOrgAndOverlays) {
-  asmtest::AsmRun run = AssembleObject(
+  const ObjectImage o = ObjectOf(
       "\tLIST P=1QJ09\r\n"
       "ov\tUDATA_OVR 0x40\r\n\tRES 2\r\n"
       "ov\tUDATA_OVR 0x40\r\n\tRES 5\r\n"
@@ -230,8 +250,6 @@ TEST_F(ObjectFileTest, SectionsOrgAndOverlays) {
       "\tORG 0x200\r\n\tnop\r\n"
       "\tIDATA\r\nmsg\tDW \"AB\"\r\n"
       "\tEND\r\n");
-  ASSERT_EQ(run.result, 0) << ::testing::PrintToString(run.errors);
-  const ObjectImage o = ReadObject(ObjectBytes());
   ASSERT_EQ(o.sections.size(), 4u);
   EXPECT_EQ(o.sections[0].name, "ov");
   EXPECT_EQ(o.sections[0].size, 5u) << "the larger of the two";
@@ -245,12 +263,38 @@ TEST_F(ObjectFileTest, SectionsOrgAndOverlays) {
   EXPECT_EQ(o.sections[3].data, std::string("A\0B\0\0\0", 6)) << "a byte per location in initialised data";
 }
 
+TEST_F(ObjectFileTest, ConfigWordHasASectionOfItsOwnAndTheNextSectionKeepsItsCode) {
+  const ObjectImage o =
+      ObjectOf("\tLIST P=1QJ09\r\n\tCODE\r\n\tnop\r\n\t__CONFIG 0x3FF1\r\nmore\tCODE\r\n\tclrw\r\n\tEND\r\n");
+  ASSERT_EQ(o.sections.size(), 3u);
+  EXPECT_EQ(o.sections[0].data, std::string("\0\0", 2));
+  EXPECT_EQ(o.sections[1].name, ".config");
+  EXPECT_EQ(o.sections[1].address, 0x2007u);
+  EXPECT_EQ(o.sections[1].flags, 0x1020u);
+  EXPECT_EQ(o.sections[1].data, "\xF1\x3F");
+  EXPECT_EQ(o.sections[2].name, "more");
+  EXPECT_EQ(o.sections[2].data, "\x03\x01");
+}
+
+TEST_F(ObjectFileTest, IncludeFilesAndListingSwitchesAreNoted) {
+  std::ofstream(folder_ / "PART.INC", std::ios::binary) << "\tclrw\r\n";
+  const ObjectImage o =
+      ObjectOf("\tLIST P=1QJ09\r\n\tCODE\r\n\tNOLIST\r\n\tLIST\r\n\tINCLUDE \"PART.INC\"\r\n\tnop\r\n\tEND\r\n");
+  std::vector<std::pair<std::string, uint32_t>> debug;  // name and value of the debug entries
+  for (const auto& sym : o.symbols)
+    if (sym.section == -2) debug.emplace_back(sym.name, sym.value);
+  using P = std::pair<std::string, uint32_t>;
+  EXPECT_EQ(debug, (std::vector<P>{P{".file", 0}, P{".nolist", 3}, P{".list", 4}, P{".file", 0}, P{".eof", 0},
+                                   P{".eof", 0}}));
+  const int include = o.SymbolIndex(".nolist") + 2;
+  EXPECT_EQ(o.symbols[static_cast<size_t>(include)].aux1, 5u) << "the line that included it";
+  using L = std::tuple<uint32_t, int, uint32_t>;
+  EXPECT_EQ(o.sections[0].lines, (std::vector<L>{L{include, 1, 0}, L{0, 6, 1}}));
+}
+
 TEST_F(ObjectFileTest, LongSymbolNamesGoToTheStringTable) {
-  asmtest::AsmRun run =
-      AssembleObject("\tLIST P=1QJ09\r\n\tCODE\r\nseven_7\tnop\r\neight_88\tnop\r\n\tEND\r\n");
-  ASSERT_EQ(run.result, 0);
+  const ObjectImage o = ObjectOf("\tLIST P=1QJ09\r\n\tCODE\r\nseven_7\tnop\r\neight_88\tnop\r\n\tEND\r\n");
   const std::string f = ObjectBytes();
-  const ObjectImage o = ReadObject(f);
   const size_t symbolsAt = U32(f, 8);
   const size_t seven = symbolsAt + 18 * static_cast<size_t>(o.SymbolIndex("seven_7"));
   const size_t eight = symbolsAt + 18 * static_cast<size_t>(o.SymbolIndex("eight_88"));
@@ -290,10 +334,8 @@ TEST_F(ObjectFileTest, ReportsOfObjectMode) {
 }
 
 TEST_F(ObjectFileTest, SameLabelsWithinOneSectionSubtractToAConstant) {
-  asmtest::AsmRun run = AssembleObject(
-      "\tLIST P=1QJ09\r\n\tCODE\r\nfirst\tnop\r\n\tnop\r\nlast\tmovlw last - first\r\n\tEND\r\n");
-  ASSERT_EQ(run.result, 0) << ::testing::PrintToString(run.errors);
-  const ObjectImage o = ReadObject(ObjectBytes());
+  const ObjectImage o =
+      ObjectOf("\tLIST P=1QJ09\r\n\tCODE\r\nfirst\tnop\r\n\tnop\r\nlast\tmovlw last - first\r\n\tEND\r\n");
   EXPECT_TRUE(o.sections[0].relocations.empty());
   EXPECT_EQ(o.sections[0].data.substr(4), std::string("\x02\x30", 2));
 }
