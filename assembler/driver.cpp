@@ -543,6 +543,7 @@ void ResetAssembler() {
   ResetMacrosForPass();
   ResetToolbox();
   ResetOutputs();
+  TheObjectFile().Reset();
   ResetReaderForPass();
   ResetDirectivesForPass();
   ResetDirectivesForRun();

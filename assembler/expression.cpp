@@ -597,6 +597,7 @@ bool RecordRelocation(const ExprNode* n) {
     n = n->right.get();
     if (!n) return false;
   }
+  auto constant = [](const ExprNode* x) { return x && x->kind == NodeKind::Operand && !x->Relocatable(); };
   const ExprNode* symbol = nullptr;
   int64_t offset = 0;
   const ExprNode* a = n->left.get();
@@ -604,10 +605,16 @@ bool RecordRelocation(const ExprNode* n) {
   if (n->Relocatable()) {
     symbol = n;
   } else if (n->kind == NodeKind::Binary && n->op == "+" && a && b) {
-    if (a->Relocatable() && b->kind == NodeKind::Operand && !b->Relocatable()) symbol = a, offset = b->value;
-    else if (b->Relocatable() && a->kind == NodeKind::Operand && !a->Relocatable()) symbol = b, offset = a->value;
-  } else if (n->kind == NodeKind::Binary && n->op == "-" && a && b) {
-    if (a->Relocatable() && b->kind == NodeKind::Operand && !b->Relocatable()) symbol = a, offset = -static_cast<int64_t>(b->value);
+    if (a->Relocatable() && constant(b)) {
+      symbol = a;
+      offset = b->value;
+    } else if (b->Relocatable() && constant(a)) {
+      symbol = b;
+      offset = a->value;
+    }
+  } else if (n->kind == NodeKind::Binary && n->op == "-" && a && a->Relocatable() && constant(b)) {
+    symbol = a;
+    offset = -static_cast<int64_t>(b->value);
   } else if (n->kind == NodeKind::Unary && n->op == "+" && b && b->Relocatable()) {
     symbol = b;
   }

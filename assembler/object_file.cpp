@@ -58,8 +58,10 @@ void AppendBytes(std::string& out, const std::vector<std::uint8_t>& bytes) {
 void ObjectFile::Reset() { *this = ObjectFile{}; }
 
 void ObjectFile::Begin(const std::string& mainSourceName) {
+  // A processor named on the command line is selected before the file is made.
+  const ObjectFile kept = *this;
   Reset();
-  active_ = true;
+  SetProcessor(kept.processorCode_, kept.coreKind_, kept.nameEndsInX_);
   AddFileSymbol(mainSourceName, 0);
 }
 
@@ -126,13 +128,14 @@ int ObjectFile::AddLabelSymbol(const std::string& name, std::int32_t value) {
   const Section* s = Current();
   if (!s) return -1;
   return AddSymbolRow(name, static_cast<std::uint32_t>(value), static_cast<std::int16_t>(s->number),
-                      s->IsData() ? kClassDataLabel : kClassCodeLabel);
+                      s->IsCode() ? kClassCodeLabel : kClassDataLabel);
 }
 
 int ObjectFile::AddExternalSymbol(const std::string& name) { return AddSymbolRow(name, 0, 0, kClassExternal); }
 
 void ObjectFile::MakeGlobal(int index) {
-  if (index >= 0 && index < static_cast<int>(symbols_.size())) symbols_[static_cast<std::size_t>(index)][16] = kClassExternal;
+  if (index >= 0 && index < static_cast<int>(symbols_.size()))
+    symbols_[static_cast<std::size_t>(index)][16] = kClassExternal;
 }
 
 ObjectFile::OpenResult ObjectFile::OpenSection(const std::string& name, std::uint32_t address, std::uint32_t flags,

@@ -48,7 +48,6 @@ class ObjectFile {
     int relocationCount = 0;
     int lineNumberCount = 0;
     bool IsCode() const { return (flags & kSectionCode) != 0; }
-    bool IsData() const { return (flags & (kSectionInitialized | kSectionUninitialized)) != 0; }
   };
 
   // What opening a section by name came to.
@@ -58,7 +57,6 @@ class ObjectFile {
   // A new object file for this source; the main source's ".file" entry is the
   // first symbol.
   void Begin(const std::string& mainSourceName);
-  bool Active() const { return active_; }
   // The selected processor's code, core kind and whether its name ends in X.
   void SetProcessor(std::uint16_t code, int coreKind, bool nameEndsInX);
   void SetTimeStamp(std::uint32_t seconds) { timeStamp_ = seconds; }
@@ -103,7 +101,6 @@ class ObjectFile {
                    std::uint8_t storageClass, const Row* aux = nullptr);
   Section* CurrentSection() { return current_ < 0 ? nullptr : &sections_[static_cast<std::size_t>(current_)]; }
 
-  bool active_ = false;
   bool pass1_ = true;
   std::uint32_t timeStamp_ = 0;
   std::uint16_t processorCode_ = 0;

@@ -333,6 +333,33 @@ TEST_F(ObjectFileTest, ReportsOfObjectMode) {
   }
 }
 
+TEST_F(ObjectFileTest, OperandShapesTheLinkerCanComplete) {
+  struct Row {
+    const char* operand;
+    int offset;  // of the relocation; -1000: refused with Error[151]
+    int type;
+  } rows[] = {
+      {"ext", 0, 4},       {"ext + 3", 3, 4},  {"3 + ext", 3, 4},      {"ext - 2", -2, 4},
+      {"+ext", 0, 4},      {"HIGH ext", 0, 3}, {"UPPER (ext + 1)", 1, 21}, {"LOW (ext - 1)", -1, 4},
+      {"ext * 2", -1000, 0}, {"-ext", -1000, 0}, {"PAGE ext", -1000, 0}, {"2 - ext", -1000, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.operand);
+    asmtest::AsmRun run = AssembleObject(std::string("\tLIST P=1QJ09\r\n\tEXTERN ext\r\n\tCODE\r\n\tmovlw ") +
+                                         row.operand + "\r\n\tEND\r\n");
+    if (row.offset == -1000) {
+      ASSERT_FALSE(run.errors.empty());
+      EXPECT_EQ(run.errors[0].rfind("Error[151]", 0), 0u) << run.errors[0];
+      continue;
+    }
+    ASSERT_EQ(run.result, 0) << ::testing::PrintToString(run.errors);
+    const ObjectImage o = ReadObject(ObjectBytes());
+    using R = std::tuple<uint32_t, uint32_t, int, int>;
+    EXPECT_EQ(o.sections[0].relocations,
+              (std::vector<R>{R{0, static_cast<uint32_t>(o.SymbolIndex("ext")), row.offset, row.type}}));
+  }
+}
+
 TEST_F(ObjectFileTest, SameLabelsWithinOneSectionSubtractToAConstant) {
   const ObjectImage o =
       ObjectOf("\tLIST P=1QJ09\r\n\tCODE\r\nfirst\tnop\r\n\tnop\r\nlast\tmovlw last - first\r\n\tEND\r\n");
