@@ -493,8 +493,6 @@ void FatalError(const std::string& text, int errorNumber, const std::string& arg
   AddFatalLine(errorNumber + 100, argument.empty() ? text : argument);
 }
 
-int FatalErrorCount() { return fatal_errors; }
-
 int AssembleCommandLine(const std::vector<std::string>& tokens) {
   try {
     ParseCommandLine(tokens);

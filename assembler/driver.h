@@ -21,8 +21,6 @@ std::string ResultSummary(int result);
 // A fatal stop with its message: the error box, FatalStop, and a line
 // beginning "Error[" in the error file naming the file and line.
 void FatalError(const std::string& text, int errorNumber = 1, const std::string& argument = "");
-// The error lines that fatal stops wrote in this run.
-int FatalErrorCount();
 
 // Everything back to the program-start state (for running many assemblies
 // in one process).
