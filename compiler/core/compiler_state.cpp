@@ -4,6 +4,7 @@
 
 #include "compiler/core/assembler_run.h"
 #include "compiler/core/device_description.h"
+#include "compiler/core/variable_table.h"
 #include "compiler/emit/expression.h"
 
 int PassNumber = 1;
@@ -212,10 +213,10 @@ std::string TempVariableName;
 int BitSlotCount = 0;
 int BitByteCount = 0;
 
-std::vector<std::string> LabelTable(kLabelTableSize);
+NameSlots LabelTable(kLabelTableSize);
 std::array<int, kDuplicateLabelSlots> DuplicateLabelLines{};
 int DuplicateLabelCount = 0;
-std::vector<std::string> MacroTable(kMacroTableSize);
+NameSlots MacroTable(kMacroTableSize);
 std::array<uint8_t, kMacroTableSize> MacroReturnTypes{};
 uint8_t MacroReturnType = 1;
 
@@ -417,6 +418,7 @@ void ResetCompilation() {
 
   VariableTable.assign(kVariableTableSize, VariableEntry{});
   VariableCount = 0;
+  ForgetVariableIndex();
   CurrentOperand = CurrentOperandRecord{};
   NextFreeAddress = 0;
   SystemBytesUsed = 0;

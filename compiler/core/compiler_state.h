@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/core/name_slots.h"
+
 // ---------------------------------------------------------------------------
 // Visible limits
 constexpr int kMaxLineLength = 250;        // characters of a source line read
@@ -328,10 +330,10 @@ extern int BitByteCount;
 // ---------------------------------------------------------------------------
 // Labels and macros
 
-extern std::vector<std::string> LabelTable;  // kLabelTableSize slots, "" = free
+extern NameSlots LabelTable;  // kLabelTableSize slots, "" = free
 extern std::array<int, kDuplicateLabelSlots> DuplicateLabelLines;
 extern int DuplicateLabelCount;
-extern std::vector<std::string> MacroTable;  // kMacroTableSize slots
+extern NameSlots MacroTable;  // kMacroTableSize slots
 extern std::array<uint8_t, kMacroTableSize> MacroReturnTypes;  // 0 BYTE, 1 WORD, 255 none
 extern uint8_t MacroReturnType;  // of the macro FindMacro found last
 

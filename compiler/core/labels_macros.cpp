@@ -21,11 +21,15 @@ constexpr int kKindByte = 0, kKindWord = 1, kKindBit = 2, kKindLabel = 3, kKindL
               kKindOperand = 6, kKindNum8 = 8, kKindNum16 = 16, kKindNum24 = 24,
               kKindArray = 20, kKindWordArray = 21;
 
-int MacroSlot(const std::string& name) {
-  for (int i = 0; i < kMacroTableSize; ++i) {
-    if (MacroTable[i] == name) return i;
-  }
-  return -1;
+int MacroSlot(const std::string& name) { return MacroTable.FirstSlotOf(name); }
+
+// The slot a pass-1 definition takes: -1 when the name already has a slot
+// before the first free one (or the table is full), else that free slot.
+int SlotForNewName(const NameSlots& table, const std::string& name, bool& already_there) {
+  const int held = table.FirstSlotOf(name);
+  const int free = table.FirstSlotOf(std::string());
+  already_there = held >= 0 && (free < 0 || held < free);
+  return already_there ? -1 : free;
 }
 
 bool IsMacroOperatorChar(char c) {
@@ -276,27 +280,20 @@ void DefineLabel(std::string name) {
     }
     return;
   }
-  for (int i = 0; i < kLabelTableSize; ++i) {
-    if (LabelTable[i] == name) {
-      if (DuplicateLabelCount < kDuplicateLabelSlots) {
-        DuplicateLabelLines[DuplicateLabelCount++] = CurrentLineNumber + 1;
-      }
-      return;
+  bool defined = false;
+  const int slot = SlotForNewName(LabelTable, name, defined);
+  if (defined) {
+    if (DuplicateLabelCount < kDuplicateLabelSlots) {
+      DuplicateLabelLines[DuplicateLabelCount++] = CurrentLineNumber + 1;
     }
-    if (LabelTable[i].empty()) {
-      LabelTable[i] = name;
-      return;
-    }
+    return;
   }
+  if (slot >= 0) LabelTable[slot] = name;
 }
 
 int FindLabel(int report, const std::string& name) {
   if (PassNumber == 1) return -1;
-  if (!name.empty()) {
-    for (int i = 0; i < kLabelTableSize; ++i) {
-      if (LabelTable[i] == name) return 1;
-    }
-  }
+  if (!name.empty() && LabelTable.FirstSlotOf(name) >= 0) return 1;
   if (report == 1) ReportError(1, "Label '" + name + "' not found");
   return -1;
 }
@@ -305,13 +302,9 @@ void DefineMacro(std::string name) {
   if (PassNumber >= 2 && FindVariable(0, name)) {
     ReportError(1, "Duplicate MACRO and VARIABLE name found '" + name + "' ");
   }
-  for (int i = 0; i < kMacroTableSize; ++i) {
-    if (MacroTable[i] == name) return;
-    if (MacroTable[i].empty()) {
-      if (PassNumber == 1) MacroTable[i] = name;
-      return;
-    }
-  }
+  bool defined = false;
+  const int slot = SlotForNewName(MacroTable, name, defined);
+  if (slot >= 0 && PassNumber == 1) MacroTable[slot] = name;
 }
 
 bool FindMacro(int report, const std::string& name) {

@@ -209,6 +209,7 @@ void AllocateVariables() {
     VariableTable[i] = i < static_cast<int>(table.size()) ? table[i] : VariableEntry{};
   }
   VariableCount = static_cast<int>(table.size());
+  ForgetVariableIndex();
   NextFreeAddress = start;
 }
 

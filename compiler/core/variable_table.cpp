@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
@@ -12,11 +13,31 @@
 
 namespace {
 
-int FindEntry(const std::string& name) {
-  for (int i = 0; i < VariableCount; ++i) {
-    if (VariableTable[i].SourceName == name) return i;
+// Every operand of every statement is looked up, so the table keeps an index
+// from a name to its first entry. Entries are only ever appended between the
+// points that rebuild the table (which forget the index), so the index
+// follows the table by taking in the entries added since it last looked;
+// a table that shrank is indexed again from the start.
+std::unordered_map<std::string, int> first_entry_of;
+int entries_indexed = 0;
+
+void IndexNewEntries() {
+  if (VariableCount < entries_indexed) ForgetVariableIndex();
+  for (; entries_indexed < VariableCount; ++entries_indexed) {
+    first_entry_of.emplace(VariableTable[entries_indexed].SourceName, entries_indexed);
   }
-  return -1;
+}
+
+int FindEntry(const std::string& name) {
+  IndexNewEntries();
+  auto it = first_entry_of.find(name);
+  if (it == first_entry_of.end()) return -1;
+  if (VariableTable[it->second].SourceName == name) return it->second;
+  // An entry was rewritten in place: look again over a fresh index.
+  ForgetVariableIndex();
+  IndexNewEntries();
+  it = first_entry_of.find(name);
+  return it == first_entry_of.end() ? -1 : it->second;
 }
 
 // A full table refuses the entry with an error line instead of overflowing.
@@ -37,6 +58,11 @@ void MoveOutOfBankGap(uint32_t& v) {
 }
 
 }  // namespace
+
+void ForgetVariableIndex() {
+  first_entry_of.clear();
+  entries_indexed = 0;
+}
 
 bool FindVariable(int report, std::string& name) {
   CurrentOperand.SourceName.clear();
@@ -70,6 +96,7 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
     return;
   }
   if (!TableHasRoom()) return;
+  IndexNewEntries();
   if (variable_class != 4 && variable_class != 5 && variable_class != 8 && variable_class != 9 &&
       variable_class != 10) {
     SkipBankGaps();
@@ -93,6 +120,7 @@ void AddVariable(int allocate, const std::string& name, int variable_class) {
 
 void AddVariableRaw(const std::string& name, int variable_class) {
   if (!TableHasRoom()) return;
+  IndexNewEntries();
   VariableEntry& e = VariableTable[VariableCount];
   e.SourceName = name;
   e.AsmName = name;

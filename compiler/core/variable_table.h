@@ -19,6 +19,9 @@ uint32_t GetVariableAddress(const std::string& name);
 void DeclareSystemVariable(const std::string& name);
 std::string NewTempVariable(int type);  // 0 BYTE, 1 WORD
 void ReleaseTempVariable();
+// Drops the look-up index; whatever rebuilds the table in place (reordering,
+// emptying it and filling it again) calls this.
+void ForgetVariableIndex();
 
 // Resolves one operand text (sign, base, modifier) into CurrentOperand.
 // Returns 1 for a label or a bit operand, else 0.
