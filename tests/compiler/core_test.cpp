@@ -162,7 +162,9 @@ TEST_F(CompilerTest, DimAndSymbolGiveEquatesInClassOrder) {
       "Variable ARR#0=15,ARR#1=16,ARR#2=17,ARR#3=18", "\t#DEFINE LIMIT\t1000",
       "\t#DEFINE LIMITH\t3", "\t#DEFINE _F\tCNT,3"};
   EXPECT_EQ(equates, expected);
-  EXPECT_EQ(Read("PROG.TWE")[0], "1QB02,3,8,");
+  // Seven RAM bytes: the byte, the word's two and the four elements (the
+  // array's name shares its first element's byte).
+  EXPECT_EQ(Read("PROG.TWE")[0], "1QB02,3,7,");
 }
 
 TEST_F(CompilerTest, AllocationSkipsBankGapsAndWarns) {
