@@ -128,9 +128,12 @@ int RunAssembler() {
     return 0;
   }
   // The source's folder is the assembler's working folder, where it looks
-  // first for the library include file.
+  // first for the library include file (so every path handed over is
+  // absolute).
+  std::error_code ec;
+  const fs::path executable = fs::absolute(*program, ec);
   platform::ChildProcess assembler;
-  if (!assembler.Start(*program, AssemblerArguments(), AbsoluteAsmPath().parent_path())) {
+  if (!assembler.Start(ec ? *program : executable, AssemblerArguments(), AbsoluteAsmPath().parent_path())) {
     platform::ShowMessage("TARNWICK VANE", "Unable to Run VORNE\nMake sure it's in the INC folder");
     AssemblerFailureReason = "\tUnable to Run " + program->string();
     return 0;
