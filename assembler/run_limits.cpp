@@ -8,6 +8,7 @@ namespace assembler {
 
 namespace {
 
+RunLimits limits;
 long expanded_lines = 0;
 long long output_bytes = 0;
 
@@ -17,19 +18,21 @@ constexpr long long kOutputSlack = 1LL << 20;
 
 }  // namespace
 
+RunLimits& CurrentRunLimits() { return limits; }
+
 void CountExpandedLine() {
-  if (++expanded_lines != kMaxExpandedLines + 1) return;
-  FatalError("Macro and WHILE expansions exceeded " + std::to_string(kMaxExpandedLines) +
+  if (++expanded_lines != limits.expanded_lines + 1) return;
+  FatalError("Macro and WHILE expansions exceeded " + std::to_string(limits.expanded_lines) +
              " lines in one pass.");
 }
 
 bool MayWriteOutput(std::size_t bytes) {
-  const bool was_within = output_bytes <= kMaxOutputBytes;
+  const bool was_within = output_bytes <= limits.output_bytes;
   output_bytes += static_cast<long long>(bytes);
-  if (was_within && output_bytes > kMaxOutputBytes) {
-    FatalError("List and error files exceeded " + std::to_string(kMaxOutputBytes >> 20) + " MB.");
+  if (was_within && output_bytes > limits.output_bytes) {
+    FatalError("List and error files exceeded " + std::to_string(limits.output_bytes >> 20) + " MB.");
   }
-  return output_bytes <= kMaxOutputBytes + kOutputSlack;
+  return output_bytes <= limits.output_bytes + kOutputSlack;
 }
 
 void ResetRunLimits() {

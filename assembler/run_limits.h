@@ -8,14 +8,20 @@
 
 namespace assembler {
 
-// Lines replayed from macro bodies and WHILE loops in one pass. The largest
-// programs the compiler writes (every word of an 8K-word device a
-// bank-switching macro) replay about half a million.
-inline constexpr long kMaxExpandedLines = 1000000;
+struct RunLimits {
+  // Lines replayed from macro bodies and WHILE loops in one pass. The
+  // largest programs the compiler writes (every word of an 8K-word device a
+  // bank-switching macro) replay about half a million.
+  long expanded_lines = 1000000;
+  // Bytes written to the list and error files of one run. The list file of
+  // the largest compiled program, with every macro expansion listed, is
+  // about 20 MB.
+  long long output_bytes = 32LL << 20;
+};
 
-// Bytes written to the list and error files of one run. The list file of the
-// largest compiled program, with every macro expansion listed, is about 20 MB.
-inline constexpr long long kMaxOutputBytes = 32LL << 20;
+// The bounds in force. A program that runs many assemblies in one process
+// under heavy instrumentation (the fuzz target) may lower them.
+RunLimits& CurrentRunLimits();
 
 // Counts one replayed line; past the bound, a fatal error.
 void CountExpandedLine();

@@ -8,6 +8,7 @@
 
 #include "assembler/driver.h"
 #include "assembler/list_file.h"
+#include "assembler/run_limits.h"
 #include "assembler/source_reader.h"
 #include "fuzz/fuzz_workspace.h"
 #include "platform/text_file.h"
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       (choice & 8) ? "/m+" : "/m-",
                                       (choice & 16) ? "/x+" : "/x-",
                                       "/e+", "/l+", "/w0", "/q", source.string()};
+  // The bounds of a run, lowered so that a source that reaches them still
+  // takes seconds, not minutes, under the fuzzer's instrumentation.
+  assembler::CurrentRunLimits() = {50000, 2LL << 20};
   assembler::ResetAssembler();
   assembler::ProgramFolder = (dir / "INC").string() + "/";
   assembler::SetAssemblyClock(1700000000);

@@ -27,8 +27,9 @@ TEST_F(RunLimits, MultiplyingExpansionsEndWithAFatalError) {
     std::string source;
     std::string message;
   };
+  const assembler::RunLimits& limits = assembler::CurrentRunLimits();
   const std::string lines = "Macro and WHILE expansions exceeded " +
-                            std::to_string(assembler::kMaxExpandedLines) + " lines in one pass.";
+                            std::to_string(limits.expanded_lines) + " lines in one pass.";
   const std::vector<Case> cases = {
       {"a macro calling itself three times", "M MACRO\r\n M\r\n M\r\n M\r\n ENDM\r\n M\r\n END\r\n", lines},
       {"nested WHILE loops", NestedWhiles(), lines},
@@ -36,7 +37,7 @@ TEST_F(RunLimits, MultiplyingExpansionsEndWithAFatalError) {
       {"a macro calling itself twice with errors",
        "\tLIST P=1QB02\r\nM MACRO\r\n bogus stuff here to make the line long enough and longer\r\n"
        " M\r\n M\r\n ENDM\r\n M\r\n END\r\n",
-       "List and error files exceeded " + std::to_string(assembler::kMaxOutputBytes >> 20) + " MB."},
+       "List and error files exceeded " + std::to_string(limits.output_bytes >> 20) + " MB."},
   };
   for (const Case& c : cases) {
     const asmtest::AsmRun run = Assemble(c.source, {"/aINHX8M", "/e+", "/l+", "/m+", "/q"});
@@ -48,7 +49,7 @@ TEST_F(RunLimits, MultiplyingExpansionsEndWithAFatalError) {
     EXPECT_TRUE(reported) << c.what;
     const auto written = std::filesystem::file_size(folder_ / "TEST.ERR") +
                          std::filesystem::file_size(folder_ / "TEST.LST");
-    EXPECT_LT(written, static_cast<std::uintmax_t>(assembler::kMaxOutputBytes + (2 << 20))) << c.what;
+    EXPECT_LT(written, static_cast<std::uintmax_t>(limits.output_bytes + (2 << 20))) << c.what;
   }
 }
 
