@@ -19,7 +19,20 @@ std::string NestedWhiles() {
   return text + " END\r\n";
 }
 
-class RunLimits : public AssemblerFixture {};
+// Lowered bounds, so that each run reaches them in a moment.
+class RunLimits : public AssemblerFixture {
+ protected:
+  void SetUp() override {
+    AssemblerFixture::SetUp();
+    saved_ = assembler::CurrentRunLimits();
+    assembler::CurrentRunLimits() = {200000, 4LL << 20};
+  }
+  void TearDown() override {
+    assembler::CurrentRunLimits() = saved_;
+    AssemblerFixture::TearDown();
+  }
+  assembler::RunLimits saved_;
+};
 
 TEST_F(RunLimits, MultiplyingExpansionsEndWithAFatalError) {
   struct Case {
@@ -49,7 +62,7 @@ TEST_F(RunLimits, MultiplyingExpansionsEndWithAFatalError) {
     EXPECT_TRUE(reported) << c.what;
     const auto written = std::filesystem::file_size(folder_ / "TEST.ERR") +
                          std::filesystem::file_size(folder_ / "TEST.LST");
-    EXPECT_LT(written, static_cast<std::uintmax_t>(limits.output_bytes + (2 << 20))) << c.what;
+    EXPECT_LT(written, static_cast<std::uintmax_t>(limits.output_bytes + (1 << 20))) << c.what;
   }
 }
 
