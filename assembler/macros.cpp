@@ -8,6 +8,7 @@
 #include "assembler/directives.h"
 #include "assembler/expression.h"
 #include "assembler/messages.h"
+#include "assembler/run_limits.h"
 #include "assembler/run_state.h"
 #include "assembler/source_reader.h"
 #include "assembler/symbol_table.h"
@@ -175,6 +176,7 @@ bool NextMacroLine(std::string& line) {
   MacroLevel& level = levels[MacroDepth];
   if (MacroDepth > 0 && level.record && level.next < level.record->body.size()) {
     const BodyLine& body = level.record->body[level.next++];
+    CountExpandedLine();
     line = body.text;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
@@ -363,6 +365,7 @@ bool NextWhileLine(std::string& line) {
       return true;
     }
   }
+  CountExpandedLine();
   line = w.body[w.cursor].text;
   ++w.index;
   ++w.cursor;
@@ -415,6 +418,7 @@ void ResetMacrosForPass() {
   MacroDepth = 0;
   WhileDepth = 0;
   expansion_counter = 0;
+  ResetRunLimits();
   for (auto& l : levels) l = {};
   for (auto& w : while_levels) w = WhileLevel{};
 }
