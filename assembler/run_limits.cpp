@@ -1,5 +1,6 @@
 #include "assembler/run_limits.h"
 
+#include <algorithm>
 #include <string>
 
 #include "assembler/driver.h"
@@ -11,33 +12,51 @@ namespace {
 RunLimits limits;
 long expanded_lines = 0;
 long long output_bytes = 0;
+long source_lines = 0;
+bool expansion_bound_passed = false;
+bool output_bound_passed = false;
 
 // Room after the bound for the lines of the fatal error itself and of the
 // source line that crossed it.
 constexpr long long kOutputSlack = 1LL << 20;
 
+long ExpandedLineBound() {
+  return std::max(limits.expanded_lines, limits.expanded_lines_per_source_line * source_lines);
+}
+
+long long OutputByteBound() {
+  return std::max(limits.output_bytes, limits.output_bytes_per_source_line * source_lines);
+}
+
 }  // namespace
 
 RunLimits& CurrentRunLimits() { return limits; }
 
+void CountSourceLine() { ++source_lines; }
+
 void CountExpandedLine() {
-  if (++expanded_lines != limits.expanded_lines + 1) return;
-  FatalError("Macro and WHILE expansions exceeded " + std::to_string(limits.expanded_lines) +
+  if (++expanded_lines <= ExpandedLineBound() || expansion_bound_passed) return;
+  expansion_bound_passed = true;
+  FatalError("Macro and WHILE expansions exceeded " + std::to_string(ExpandedLineBound()) +
              " lines in one pass.");
 }
 
 bool MayWriteOutput(std::size_t bytes) {
-  const bool was_within = output_bytes <= limits.output_bytes;
+  const long long bound = OutputByteBound();
   output_bytes += static_cast<long long>(bytes);
-  if (was_within && output_bytes > limits.output_bytes) {
-    FatalError("List and error files exceeded " + std::to_string(limits.output_bytes >> 20) + " MB.");
+  if (output_bytes > bound && !output_bound_passed) {
+    output_bound_passed = true;
+    FatalError("List and error files exceeded " + std::to_string(bound >> 20) + " MB.");
   }
-  return output_bytes <= limits.output_bytes + kOutputSlack;
+  return output_bytes <= bound + kOutputSlack;
 }
 
 void ResetRunLimits() {
   expanded_lines = 0;
   output_bytes = 0;
+  source_lines = 0;
+  expansion_bound_passed = false;
+  output_bound_passed = false;
 }
 
 }  // namespace assembler

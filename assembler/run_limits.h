@@ -17,11 +17,20 @@ struct RunLimits {
   // the largest compiled program, with every macro expansion listed, is
   // about 20 MB.
   long long output_bytes = 32LL << 20;
+  // A longer source may go further, in proportion to the lines read from
+  // its files so far in the pass: compiled programs replay about 35 lines and
+  // list about 100 bytes for each line they have, so that only sources whose
+  // expansions multiply meet the bounds, however long the program.
+  long expanded_lines_per_source_line = 200;
+  long long output_bytes_per_source_line = 32LL << 10;
 };
 
 // The bounds in force. A program that runs many assemblies in one process
 // under heavy instrumentation (the fuzz target) may lower them.
 RunLimits& CurrentRunLimits();
+
+// Counts one line read from a source file.
+void CountSourceLine();
 
 // Counts one replayed line; past the bound, a fatal error.
 void CountExpandedLine();

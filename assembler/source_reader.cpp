@@ -13,6 +13,7 @@
 #include "assembler/messages.h"
 #include "assembler/object_file.h"
 #include "assembler/progress.h"
+#include "assembler/run_limits.h"
 #include "assembler/run_state.h"
 #include "assembler/section_directives.h"
 #include "assembler/symbol_table.h"
@@ -197,6 +198,7 @@ bool ReadPhysicalLine(std::string& line) {
     }
     line = src.lines[src.next++];
     ++src.record->LineCount;
+    CountSourceLine();
     line = ExpandTabs(line);
     SetPositionFromFile(src);
     if (!InPass1) ShowProgress(src.record->Name, src.record->LineCount, src.record->LineTotal);
