@@ -3,6 +3,8 @@
 #include "assembler/directives.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "assembler/assembly_outputs.h"
@@ -559,17 +561,15 @@ static_assert(kDirectiveCount == 83);
 
 }  // namespace
 
-int FindDirective(const std::string& word) {
-  std::string key = UpperCase(Cut(word, 32));
-  int lo = 1, hi = kDirectiveCount;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int cmp = key.compare(kDirectives[mid - 1].name);
-    if (cmp == 0) return mid;
-    if (cmp < 0) hi = mid - 1;
-    else lo = mid + 1;
-  }
-  return 0;
+int FindDirective(std::string_view word) {
+  // Every statement word is looked up here: a hash index of the table.
+  static const std::unordered_map<std::string_view, int> rows = [] {
+    std::unordered_map<std::string_view, int> index;
+    for (int i = 0; i < kDirectiveCount; ++i) index.emplace(kDirectives[i].name, i + 1);
+    return index;
+  }();
+  const auto it = rows.find(UpperCase(std::string(word.substr(0, 32))));
+  return it == rows.end() ? 0 : it->second;
 }
 
 OperandRule DirectiveOperandRule(int entry) { return kDirectives[entry - 1].operand; }

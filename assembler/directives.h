@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace assembler {
 
 enum class OperandRule { Required = 0, None = 1, Optional = 2 };
 
 // 1-based entry of the upper-cased word, 0 when none.
-int FindDirective(const std::string& word);
+int FindDirective(std::string_view word);
 OperandRule DirectiveOperandRule(int entry);
 const char* DirectiveName(int entry);
 int DirectiveCount();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "memory_map.h"
 
@@ -195,7 +196,8 @@ constexpr SpecialMnemonicEntry kSpecial14[] = {
 
 std::string Upper(std::string_view s) {
   std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return u;
 }
 
@@ -219,18 +221,48 @@ std::string DropHash(const std::string& s) {
   return (!s.empty() && s[0] == '#') ? Trim(std::string_view(s).substr(1)) : s;
 }
 
-int SearchSorted(std::span<const InstructionEntry> table, const std::string& word) {
-  auto it = std::lower_bound(table.begin(), table.end(), word,
-                             [](const InstructionEntry& e, const std::string& w) { return e.mnemonic < w; });
-  if (it == table.end() || it->mnemonic != word) return 0;
-  return static_cast<int>(it - table.begin()) + 1;
+// The 1-based row of an upper-case word in a table, 0 when absent. Every
+// source line is looked up here, so each table gets a hash index on first use.
+template <class Entry>
+class RowIndex {
+ public:
+  RowIndex(std::span<const Entry> table, std::string_view Entry::*name) {
+    for (std::size_t i = 0; i < table.size(); ++i) rows_.emplace(table[i].*name, static_cast<int>(i) + 1);
+  }
+  int Find(std::string_view word) const {
+    const auto it = rows_.find(word);
+    return it == rows_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, int> rows_;
+};
+
+// The 1-based row of a word in the instructions or special mnemonics of a
+// core kind, 0 when absent. Every source line is looked up here, so each
+// table gets a hash index on first use.
+int InstructionRow(int coreKind, std::string_view upper) {
+  static std::unordered_map<int, RowIndex<InstructionEntry>> indexes;
+  auto it = indexes.find(coreKind);
+  if (it == indexes.end())
+    it = indexes.emplace(coreKind, RowIndex<InstructionEntry>(InstructionSetFor(coreKind).instructions,
+                                                              &InstructionEntry::mnemonic)).first;
+  return it->second.Find(upper);
 }
 
-int SearchSorted(std::span<const SpecialMnemonicEntry> table, const std::string& word) {
-  auto it = std::lower_bound(table.begin(), table.end(), word,
-                             [](const SpecialMnemonicEntry& e, const std::string& w) { return e.name < w; });
-  if (it == table.end() || it->name != word) return 0;
-  return static_cast<int>(it - table.begin()) + 1;
+int SpecialMnemonicRow(int coreKind, std::string_view upper) {
+  static std::unordered_map<int, RowIndex<SpecialMnemonicEntry>> indexes;
+  auto it = indexes.find(coreKind);
+  if (it == indexes.end())
+    it = indexes.emplace(coreKind, RowIndex<SpecialMnemonicEntry>(InstructionSetFor(coreKind).specials,
+                                                                  &SpecialMnemonicEntry::name)).first;
+  return it->second.Find(upper);
+}
+
+bool HasLowerCase(std::string_view s) {
+  for (char c : s)
+    if (c >= 'a' && c <= 'z') return true;
+  return false;
 }
 
 std::string Hex4(std::uint32_t v) {
@@ -263,10 +295,10 @@ int AddressUnitFor(int coreKind) {
 }
 
 int FindInstructionIndex(int coreKind, std::string_view mnemonic) {
-  return SearchSorted(InstructionSetFor(coreKind).instructions, Upper(mnemonic));
+  return HasLowerCase(mnemonic) ? InstructionRow(coreKind, Upper(mnemonic)) : InstructionRow(coreKind, mnemonic);
 }
 int FindSpecialMnemonicIndex(int coreKind, std::string_view name) {
-  return SearchSorted(InstructionSetFor(coreKind).specials, Upper(name));
+  return HasLowerCase(name) ? SpecialMnemonicRow(coreKind, Upper(name)) : SpecialMnemonicRow(coreKind, name);
 }
 const InstructionEntry* FindInstruction(int coreKind, std::string_view mnemonic) {
   const int i = FindInstructionIndex(coreKind, mnemonic);

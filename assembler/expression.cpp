@@ -16,10 +16,29 @@ namespace {
 
 enum class NodeKind { Operand, Binary, Unary };
 
+// An operator as a number, so that evaluating compares no texts: the
+// characters of a one- or two-character operator, or one of the words.
+constexpr uint16_t OpCode(char a, char b = 0) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(a) | static_cast<unsigned char>(b) << 8);
+}
+enum WordOperator : uint16_t { kOpLow = 1, kOpHigh, kOpPage, kOpBank, kOpUpper, kOpSection };
+
+uint16_t OperatorCode(std::string_view op) {
+  if (op.size() == 1) return OpCode(op[0]);
+  if (op.size() == 2 && !(op[0] >= 'A' && op[0] <= 'Z')) return OpCode(op[0], op[1]);
+  if (op == "LOW") return kOpLow;
+  if (op == "HIGH") return kOpHigh;
+  if (op == "PAGE") return kOpPage;
+  if (op == "BANK") return kOpBank;
+  if (op == "UPPER") return kOpUpper;
+  return kOpSection;
+}
+
 struct ExprNode {
   NodeKind kind = NodeKind::Operand;
   int32_t value = 0;
   std::string op;  // operator text (upper case for operator words)
+  uint16_t code = 0;  // OperatorCode(op)
   int precedence = 0;
   std::unique_ptr<ExprNode> left, right;
   // Operands: the symbol's kind (a number is a constant) and, in an object
@@ -40,9 +59,13 @@ const char* const kSectionOperators[] = {"SCNSZ_LOW",    "SCNSZ_HIGH",    "SCNSZ
                                          "SCNEND_LOW",   "SCNEND_HIGH",   "SCNEND_UPPER",
                                          "SCNSTART_LOW", "SCNSTART_HIGH", "SCNSTART_UPPER"};
 
-bool IsOperatorWord(const std::string& upper) {
-  return upper == "UPPER" || upper == "HIGH" || upper == "LOW" || upper == "PAGE" ||
-         upper == "BANK" || IsSectionOperator(upper);
+bool IsOperatorWord(std::string_view upper) {
+  switch (upper.size()) {
+    case 3: return upper == "LOW";
+    case 4: return upper == "HIGH" || upper == "PAGE" || upper == "BANK";
+    case 5: return upper == "UPPER";
+    default: return upper.size() >= 9 && upper.substr(0, 3) == "SCN" && IsSectionOperator(std::string(upper));
+  }
 }
 
 bool IsHexDigit(char c) {
@@ -114,11 +137,11 @@ NodePtr SectionNameOperand(const std::string& name) {
 
 class TreeBuilder {
  public:
-  explicit TreeBuilder(const std::string& text) : text_(text) {}
+  explicit TreeBuilder(std::string_view text) : text_(text) {}
 
   NodePtr Build() {
     while (true) {
-      SkipBlanks(text_, pos_);
+      SkipSpaces();
       if (pos_ >= text_.size()) break;
       NextToken();
     }
@@ -130,9 +153,13 @@ class TreeBuilder {
   }
 
  private:
-  const std::string& text_;
+  std::string_view text_;
   size_t pos_ = 0;
   NodePtr root_;
+
+  void SkipSpaces() {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+  }
 
   bool RightmostIsOperand() const {
     return root_ && (root_->kind == NodeKind::Operand || root_->right != nullptr);
@@ -151,7 +178,7 @@ class TreeBuilder {
   }
 
   // Builds a sub-expression text into its own tree.
-  static NodePtr BuildSub(const std::string& text) {
+  static NodePtr BuildSub(std::string_view text) {
     TreeBuilder sub(text);
     return sub.Build();
   }
@@ -162,9 +189,9 @@ class TreeBuilder {
       ReportAsmError(9);
       throw StopExpression{};
     }
-    std::string inner = text_.substr(pos_ + 1, close - pos_ - 1);
+    std::string_view inner = text_.substr(pos_ + 1, close - pos_ - 1);
     pos_ = close + 1;
-    if (Trim(inner).empty()) {
+    if (TrimView(inner).empty()) {
       ReportAsmError(24);
       throw StopExpression{};
     }
@@ -177,7 +204,7 @@ class TreeBuilder {
   // outranks the root: an optional '-', then a group or one character with
   // the name characters after it (and a quoted tail such as H'FF').
   NodePtr ReadNextTerm() {
-    SkipBlanks(text_, pos_);
+    SkipSpaces();
     size_t start = pos_;
     if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
     if (pos_ < text_.size() && text_[pos_] == '(') {
@@ -198,8 +225,8 @@ class TreeBuilder {
         pos_ = close < text_.size() ? close + 1 : text_.size();
       }
     }
-    std::string term = text_.substr(start, pos_ - start);
-    if (Trim(term).empty()) {
+    std::string_view term = text_.substr(start, pos_ - start);
+    if (TrimView(term).empty()) {
       ReportAsmError(28);
       throw StopExpression{};
     }
@@ -219,6 +246,7 @@ class TreeBuilder {
     auto node = std::make_unique<ExprNode>();
     node->kind = NodeKind::Binary;
     node->op = op;
+    node->code = OperatorCode(op);
     node->precedence = OperatorPrecedence(op);
     if (root_->kind == NodeKind::Operand || root_->precedence >= node->precedence) {
       node->left = std::move(root_);
@@ -242,6 +270,7 @@ class TreeBuilder {
     auto node = std::make_unique<ExprNode>();
     node->kind = NodeKind::Unary;
     node->op = op;
+    node->code = OperatorCode(op);
     node->precedence = 8;
     if (IsSectionOperator(op)) {
       const std::string name = ReadNextTermText();
@@ -260,10 +289,10 @@ class TreeBuilder {
   }
 
   std::string ReadNextTermText() {
-    SkipBlanks(text_, pos_);
+    SkipSpaces();
     const size_t start = pos_;
     while (pos_ < text_.size() && IsSymbolChar(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    return text_.substr(start, pos_ - start);
+    return std::string(text_.substr(start, pos_ - start));
   }
 
   void PlaceUnaryResult(NodePtr node) {
@@ -273,15 +302,15 @@ class TreeBuilder {
 
   void NextToken() {
     if (TryTerm()) return;
-    static const char* const kTwo[] = {"<<", ">>", "&&", "||", "==", "<=", ">=", "!="};
-    for (const char* op : kTwo) {
-      if (text_.compare(pos_, 2, op) == 0) {
-        pos_ += 2;
-        AddBinary(op);
-        return;
-      }
-    }
     char c = text_[pos_];
+    const char next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
+    // "<<", ">>", "&&", "||", "==", "<=", ">=", "!="
+    const bool doubled = next == c && (c == '<' || c == '>' || c == '&' || c == '|' || c == '=');
+    if (doubled || (next == '=' && (c == '<' || c == '>' || c == '!'))) {
+      pos_ += 2;
+      AddBinary(std::string{c, next});
+      return;
+    }
     switch (c) {
       case '*': case '/': case '&': case '|': case '^': case '%': case '<': case '>':
         ++pos_;
@@ -322,7 +351,7 @@ class TreeBuilder {
       PlaceOperand(MakeOperand(ReadNumber()));
       return true;
     }
-    if (next == '\'' && std::string("BDHOQbdhoq").find(c) != std::string::npos) {
+    if (next == '\'' && std::string_view("BDHOQbdhoq").find(c) != std::string_view::npos) {
       PlaceOperand(MakeOperand(ReadQuotedNumber(c)));
       return true;
     }
@@ -335,7 +364,7 @@ class TreeBuilder {
         PlaceOperand(MakeOperand(0));
         return true;
       }
-      std::string digits = text_.substr(start, pos_ - start);
+      std::string digits(text_.substr(start, pos_ - start));
       PlaceOperand(MakeOperand(c == '.' ? DecimalValue(digits) : OctalValue(digits)));
       return true;
     }
@@ -347,7 +376,7 @@ class TreeBuilder {
     if (IsSymbolStart(static_cast<unsigned char>(c))) {
       size_t start = pos_;
       while (pos_ < text_.size() && IsSymbolChar(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-      std::string name = text_.substr(start, pos_ - start);
+      std::string name(text_.substr(start, pos_ - start));
       std::string upper = UpperCase(name);
       if (IsOperatorWord(upper)) {
         AddUnary(upper);
@@ -360,15 +389,17 @@ class TreeBuilder {
   }
 
   static NodePtr NameOperand(const std::string& name) {
-    int kind = GetSymbolKind(name);
-    switch (kind) {
+    // One look-up: an absent name is reported (and reads as 0), a name of a
+    // kind that has no value is warned about.
+    NodePtr operand = SymbolOperand(name);
+    switch (operand->symbolKind) {
       case kAddressLabel: case kConstant: case kVariable: case kLocalName: case kUndefined:
       case kExternal: case kGlobal: case kSection:
         break;
       default:
         ReportAsmWarning(25, name);
     }
-    return SymbolOperand(name);
+    return operand;
   }
 
   int32_t ReadNumber() {
@@ -376,11 +407,11 @@ class TreeBuilder {
       pos_ += 2;
       size_t start = pos_;
       while (pos_ < text_.size() && std::isalnum(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-      return HexValue(text_.substr(start, pos_ - start));
+      return HexValue(std::string(text_.substr(start, pos_ - start)));
     }
     size_t start = pos_;
     while (pos_ < text_.size() && IsHexDigit(text_[pos_])) ++pos_;
-    std::string run = text_.substr(start, pos_ - start);
+    std::string run(text_.substr(start, pos_ - start));
     char after = pos_ < text_.size() ? text_[pos_] : '\0';
     if (after == 'H' || after == 'h') {
       ++pos_;
@@ -405,7 +436,7 @@ class TreeBuilder {
   int32_t ReadQuotedNumber(char letter) {
     pos_ += 1;  // at the quote
     size_t close = QuoteEnd(text_, pos_);
-    std::string digits = text_.substr(pos_ + 1, (close < text_.size() ? close : text_.size()) - pos_ - 1);
+    std::string digits(text_.substr(pos_ + 1, (close < text_.size() ? close : text_.size()) - pos_ - 1));
     if (close >= text_.size()) ReportAsmWarning(9);
     pos_ = close < text_.size() ? close + 1 : text_.size();
     switch (letter) {
@@ -421,10 +452,10 @@ class TreeBuilder {
     std::string body;
     if (close >= text_.size()) {
       ReportAsmWarning(9);
-      body = text_.substr(pos_ + 1);
+      body = std::string(text_.substr(pos_ + 1));
       pos_ = text_.size();
     } else {
-      body = text_.substr(pos_ + 1, close - pos_ - 1);
+      body = std::string(text_.substr(pos_ + 1, close - pos_ - 1));
       pos_ = close + 1;
     }
     if (body.empty()) return 0;
@@ -460,50 +491,52 @@ int32_t HighByte(int32_t x) {
 int32_t Evaluate(const ExprNode* node) {
   if (!node) return 0;
   if (node->kind == NodeKind::Operand) return node->value;
-  const std::string& op = node->op;
   if (node->kind == NodeKind::Unary) {
     int32_t x = Evaluate(node->right.get());
-    if (op == "-") return Wrap(-static_cast<int64_t>(x));
-    if (op == "+") return x;
-    if (op == "!") return x == 0 ? 1 : 0;
-    if (op == "~") return ~x;
-    if (op == "LOW") return x & 0xFF;
-    if (op == "HIGH" || op == "PAGE" || op == "BANK") return HighByte(x);
-    if (op == "UPPER") return static_cast<int32_t>((static_cast<uint32_t>(x) >> 16) & 0xFF);
-    return 0;
+    switch (node->code) {
+      case OpCode('-'): return Wrap(-static_cast<int64_t>(x));
+      case OpCode('+'): return x;
+      case OpCode('!'): return x == 0 ? 1 : 0;
+      case OpCode('~'): return ~x;
+      case kOpLow: return x & 0xFF;
+      case kOpHigh: case kOpPage: case kOpBank: return HighByte(x);
+      case kOpUpper: return static_cast<int32_t>((static_cast<uint32_t>(x) >> 16) & 0xFF);
+      default: return 0;
+    }
   }
-  if (op == "&&") {
+  if (node->code == OpCode('&', '&')) {
     if (Evaluate(node->left.get()) == 0) return 0;
     return Evaluate(node->right.get()) != 0 ? 1 : 0;
   }
-  if (op == "||") {
+  if (node->code == OpCode('|', '|')) {
     if (Evaluate(node->left.get()) != 0) return 1;
     return Evaluate(node->right.get()) != 0 ? 1 : 0;
   }
   int64_t a = Evaluate(node->left.get());
   int64_t b = Evaluate(node->right.get());
-  if (op == "*") return Wrap(a * b);
-  if (op == "/" || op == "%") {
-    if (b == 0) {
-      ReportAsmError(14);
-      return 0;
-    }
-    return Wrap(op == "/" ? a / b : a % b);
+  switch (node->code) {
+    case OpCode('*'): return Wrap(a * b);
+    case OpCode('/'): case OpCode('%'):
+      if (b == 0) {
+        ReportAsmError(14);
+        return 0;
+      }
+      return Wrap(node->code == OpCode('/') ? a / b : a % b);
+    case OpCode('+'): return Wrap(a + b);
+    case OpCode('-'): return Wrap(a - b);
+    case OpCode('<', '<'): return Shift(static_cast<int32_t>(a), b, true);
+    case OpCode('>', '>'): return Shift(static_cast<int32_t>(a), b, false);
+    case OpCode('&'): return static_cast<int32_t>(a & b);
+    case OpCode('|'): return static_cast<int32_t>(a | b);
+    case OpCode('^'): return static_cast<int32_t>(a ^ b);
+    case OpCode('<'): return a < b;
+    case OpCode('>'): return a > b;
+    case OpCode('<', '='): return a <= b;
+    case OpCode('>', '='): return a >= b;
+    case OpCode('=', '='): return a == b;
+    case OpCode('!', '='): return a != b;
+    default: return 0;
   }
-  if (op == "+") return Wrap(a + b);
-  if (op == "-") return Wrap(a - b);
-  if (op == "<<") return Shift(static_cast<int32_t>(a), b, true);
-  if (op == ">>") return Shift(static_cast<int32_t>(a), b, false);
-  if (op == "&") return static_cast<int32_t>(a & b);
-  if (op == "|") return static_cast<int32_t>(a | b);
-  if (op == "^") return static_cast<int32_t>(a ^ b);
-  if (op == "<") return a < b;
-  if (op == ">") return a > b;
-  if (op == "<=") return a <= b;
-  if (op == ">=") return a >= b;
-  if (op == "==") return a == b;
-  if (op == "!=") return a != b;
-  return 0;
 }
 
 }  // namespace
@@ -515,15 +548,20 @@ bool IsSectionOperator(const std::string& word) {
 }
 
 int OperatorPrecedence(const std::string& t) {
-  if (t == "*" || t == "/" || t == "%") return 7;
-  if (t == "+" || t == "-") return 6;
-  if (t == "<<" || t == ">>") return 5;
-  if (t == ">=" || t == ">" || t == "<" || t == "<=" || t == "==" || t == "!=") return 4;
-  if (t == "&") return 3;
-  if (t == "^" || t == "|") return 2;
-  if (t == "&&") return 1;
-  if (t == "||") return 0;
-  return -1;
+  if (t.empty() || t.size() > 2) return -1;
+  switch (OpCode(t[0], t.size() == 2 ? t[1] : '\0')) {
+    case OpCode('*'): case OpCode('/'): case OpCode('%'): return 7;
+    case OpCode('+'): case OpCode('-'): return 6;
+    case OpCode('<', '<'): case OpCode('>', '>'): return 5;
+    case OpCode('>', '='): case OpCode('>'): case OpCode('<'): case OpCode('<', '='): case OpCode('=', '='):
+    case OpCode('!', '='):
+      return 4;
+    case OpCode('&'): return 3;
+    case OpCode('^'): case OpCode('|'): return 2;
+    case OpCode('&', '&'): return 1;
+    case OpCode('|', '|'): return 0;
+    default: return -1;
+  }
 }
 
 int32_t BinaryValue(const std::string& digits) { return ConvertDigits(digits, 2, " in binary"); }
@@ -628,8 +666,8 @@ bool RecordRelocation(const ExprNode* n) {
 
 int32_t EvaluateExpression(const std::string& text, bool allowRelocatable) {
   RelocatableOperand = false;
-  std::string operand = Cut(text, 200);
-  if (Trim(operand).empty()) return 0;
+  const std::string_view operand = std::string_view(text).substr(0, 200);
+  if (TrimView(operand).empty()) return 0;
   try {
     TreeBuilder builder(operand);
     NodePtr root = builder.Build();

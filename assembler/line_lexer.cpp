@@ -1,5 +1,9 @@
 #include "assembler/line_lexer.h"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
 #include "assembler/directives.h"
 #include "assembler/encoders.h"
 #include "assembler/macros.h"
@@ -12,8 +16,9 @@ namespace assembler {
 
 namespace {
 
+// A word of the statement: a view into its text.
 struct Word {
-  std::string text;
+  std::string_view text;
   size_t start = 0;
   bool assignment = false;
   bool illegal = false;
@@ -28,10 +33,11 @@ Word ScanWord(const std::string& s, size_t& p) {
     return w;
   }
   w.start = p;
-  for (int len = 1; len <= 3; ++len) {
-    if (p + len <= s.size() && IsAssignmentOperator(s.substr(p, len))) {
+  const std::string_view rest = std::string_view(s).substr(p);
+  for (size_t len = 1; len <= 3 && len <= rest.size(); ++len) {
+    if (IsAssignmentOperator(rest.substr(0, len))) {
       // "+" alone is no operator; take the longest of one, two, three.
-      w.text = s.substr(p, len);
+      w.text = rest.substr(0, len);
       w.assignment = true;
     }
   }
@@ -41,11 +47,11 @@ Word ScanWord(const std::string& s, size_t& p) {
   }
   if (!IsSymbolStart(static_cast<unsigned char>(s[p]))) {
     w.illegal = true;
-    w.text = std::string(1, s[p]);
+    w.text = rest.substr(0, 1);
     return w;
   }
   while (p < s.size() && IsSymbolChar(static_cast<unsigned char>(s[p]))) ++p;
-  w.text = s.substr(w.start, p - w.start);
+  w.text = std::string_view(s).substr(w.start, p - w.start);
   return w;
 }
 
@@ -60,40 +66,75 @@ int LookupCore(const std::string& upper) {
   return 0;
 }
 
+// What a word is to a core: instruction, special mnemonic or directive, with
+// its table row and operand rule (0 required, 1 none, 2 optional).
+struct WordClass {
+  int kind = kNoMnemonic;
+  int index = 0;
+  int operand_rule = 0;
+};
+
+// Every statement word is looked up here: one hash index per core of its
+// instructions, special mnemonics and directives, where an instruction hides
+// a special mnemonic or directive of the same name, and a special mnemonic a
+// directive, as the lexer tries them in that order.
+const WordClass* FindWordClass(int core, std::string_view upper) {
+  using Index = std::unordered_map<std::string_view, WordClass>;
+  static std::unordered_map<int, Index> indexes;
+  auto it = indexes.find(core);
+  if (it == indexes.end()) {
+    Index index;
+    for (int k = 1; k <= DirectiveCount(); ++k)
+      index.insert_or_assign(DirectiveName(k), WordClass{kDirective, k, static_cast<int>(DirectiveOperandRule(k))});
+    const InstructionSet set = InstructionSetFor(core);
+    for (size_t j = 0; j < set.specials.size(); ++j)
+      index.insert_or_assign(set.specials[j].name,
+                             WordClass{kSpecialMnemonic, static_cast<int>(j) + 1, set.specials[j].hasOperands ? 0 : 1});
+    for (size_t i = 0; i < set.instructions.size(); ++i)
+      index.insert_or_assign(set.instructions[i].mnemonic,
+                             WordClass{kInstruction, static_cast<int>(i) + 1,
+                                       static_cast<int>(set.instructions[i].operandKind)});
+    it = indexes.emplace(core, std::move(index)).first;
+  }
+  const auto found = it->second.find(upper);
+  return found == it->second.end() ? nullptr : &found->second;
+}
+
 // Tries the word as instruction, special mnemonic, directive, macro.
 bool ClassifyWord(const Word& w, const std::string& s, size_t p, SplitResult& r) {
-  std::string upper = UpperCase(Cut(w.text, 32));
+  // The word as the tables hold it: its first 32 characters, upper case.
+  char buffer[32];
+  std::string_view upper = w.text.substr(0, 32);
+  if (std::any_of(upper.begin(), upper.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    for (size_t i = 0; i < upper.size(); ++i)
+      buffer[i] = upper[i] >= 'a' && upper[i] <= 'z' ? static_cast<char>(upper[i] - 32) : upper[i];
+    upper = std::string_view(buffer, upper.size());
+  }
   bool column1 = w.start == 0 && ColumnWarnings;
   int operand_rule = 0;  // 0 required, 1 none, 2 optional
-  int core = LookupCore(upper);
-  if (int i = FindInstructionIndex(core, upper); i != 0) {
-    r.Kind = kInstruction;
-    r.Index = i;
-    operand_rule = static_cast<int>(FindInstruction(core, upper)->operandKind);
-    if (column1) ReportAsmWarning(3, w.text);
-  } else if (int j = FindSpecialMnemonicIndex(core, upper); j != 0) {
-    r.Kind = kSpecialMnemonic;
-    r.Index = j;
-    operand_rule = FindSpecialMnemonic(core, upper)->hasOperands ? 0 : 1;
-    if (column1) ReportAsmWarning(4, w.text);
-  } else if (int k = FindDirective(upper); k != 0) {
-    r.Kind = kDirective;
-    r.Index = k;
-    operand_rule = static_cast<int>(DirectiveOperandRule(k));
-    if (column1 && w.text[0] != '#') ReportAsmWarning(5, w.text);
+  const WordClass* c = FindWordClass(CoreKind != 0 ? CoreKind : LookupCore(std::string(upper)), upper);
+  if (c) {
+    r.Kind = c->kind;
+    r.Index = c->index;
+    operand_rule = c->operand_rule;
+    if (column1) {
+      if (c->kind == kInstruction) ReportAsmWarning(3, std::string(w.text));
+      else if (c->kind == kSpecialMnemonic) ReportAsmWarning(4, std::string(w.text));
+      else if (w.text[0] != '#') ReportAsmWarning(5, std::string(w.text));
+    }
   } else if (IsMacroName(w.text)) {
     r.Kind = kMacroCall;
-    if (column1) ReportAsmWarning(6, w.text);
+    if (column1) ReportAsmWarning(6, std::string(w.text));
     operand_rule = 2;
   } else {
     return false;
   }
   r.Mnemonic = w.text;
-  std::string rest = p < s.size() ? Trim(s.substr(p)) : std::string();
+  const std::string_view rest = p < s.size() ? TrimView(std::string_view(s).substr(p)) : std::string_view();
   if (operand_rule == 1) {
     if (!rest.empty()) ReportAsmWarning(11);
   } else {
-    r.Operands = Cut(rest, 200);
+    r.Operands = rest.substr(0, 200);
     if (operand_rule == 0 && rest.empty() && r.Kind != kDirective) {
       ReportAsmError(28);
       r.Ok = false;
@@ -110,7 +151,7 @@ SplitResult SplitStatement(const std::string& s) {
   Word first = ScanWord(s, p);
   if (first.empty) return r;
   if (first.illegal) {
-    ReportAsmError(8, first.text);
+    ReportAsmError(8, std::string(first.text));
     r.Ok = false;
     return r;
   }
@@ -122,7 +163,7 @@ SplitResult SplitStatement(const std::string& s) {
   if (ClassifyWord(first, s, p, r)) return r;
 
   r.Label = first.text;
-  if (first.start != 0 && ColumnWarnings) ReportAsmWarning(7, first.text);
+  if (first.start != 0 && ColumnWarnings) ReportAsmWarning(7, r.Label);
   if (r.Label.size() > 32) {
     ReportAsmWarning(8, r.Label);
     r.Label = r.Label.substr(0, 32);
@@ -132,7 +173,7 @@ SplitResult SplitStatement(const std::string& s) {
   if (second.empty) return r;
   if (second.illegal) {
     if (IsAssembling()) {
-      ReportAsmError(8, second.text);
+      ReportAsmError(8, std::string(second.text));
       r.Ok = false;
     }
     return r;
@@ -140,7 +181,7 @@ SplitResult SplitStatement(const std::string& s) {
   if (second.assignment) {
     r.Kind = kAssignment;
     r.Mnemonic = second.text;
-    r.Operands = p < s.size() ? Cut(Trim(s.substr(p)), 200) : std::string();
+    r.Operands = p < s.size() ? TrimView(std::string_view(s).substr(p)).substr(0, 200) : std::string_view();
     if (r.Operands.empty() && second.text != "++" && second.text != "--") {
       ReportAsmError(28);
       r.Ok = false;
@@ -148,7 +189,7 @@ SplitResult SplitStatement(const std::string& s) {
     return r;
   }
   if (!ClassifyWord(second, s, p, r)) {
-    ReportAsmError(22, second.text);
+    ReportAsmError(22, std::string(second.text));
     r.Ok = false;
   }
   return r;

@@ -1,7 +1,7 @@
 #include "assembler/macros.h"
 
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "assembler/assembly_outputs.h"
@@ -35,16 +35,24 @@ constexpr int kMaxWhileIterations = 256;
 struct BodyLine {
   std::string text;
   uint16_t line_number = 0;
+  LineWords words;  // of the text, taken once when the line is stored
 };
+
+BodyLine StoredLine(const std::string& text, uint16_t line_number) {
+  return {text, line_number, SummarizeLineWords(text)};
+}
+
+LineWords replayed_line_words;
 
 struct MacroRecord {
   std::string name;
   int defining_file = 0;
   std::vector<std::string> parameters;
+  uint64_t parameter_bits = 0;  // NameBit of every parameter
   std::vector<BodyLine> body;
 };
 
-std::map<std::string, std::unique_ptr<MacroRecord>> macro_table;
+std::unordered_map<std::string, std::unique_ptr<MacroRecord>, TextHash, std::equal_to<>> macro_table;
 MacroRecord* macro_being_defined = nullptr;
 
 // One running expansion. Its arguments belong to the expansion, not to the
@@ -104,7 +112,7 @@ bool WordIs(const std::string& line, std::initializer_list<const char*> words) {
 
 }  // namespace
 
-bool IsMacroName(const std::string& name) { return macro_table.count(Cut(name, 32)) != 0; }
+bool IsMacroName(std::string_view name) { return macro_table.find(name.substr(0, 32)) != macro_table.end(); }
 
 void BeginMacroDefinition(const std::string& name, const std::string& parameterText) {
   std::string key = Cut(name, 32);
@@ -116,6 +124,7 @@ void BeginMacroDefinition(const std::string& name, const std::string& parameterT
   rec->name = key;
   rec->defining_file = CurrentFileNumber;
   rec->parameters = SplitNames(parameterText);
+  for (const std::string& parameter : rec->parameters) rec->parameter_bits |= WordBit(parameter);
   macro_being_defined = rec.get();
   macro_table[key] = std::move(rec);
   RecordingMacro = true;
@@ -130,7 +139,7 @@ void RecordMacroLine(const std::string& line) {
     EndmSeen = true;
     return;
   }
-  if (macro_being_defined) macro_being_defined->body.push_back({line, CurrentLineNumber});
+  if (macro_being_defined) macro_being_defined->body.push_back(StoredLine(line, CurrentLineNumber));
 }
 
 void StartMacroExpansion(const std::string& name, const std::string& argumentText) {
@@ -178,6 +187,7 @@ bool NextMacroLine(std::string& line) {
     const BodyLine& body = level.record->body[level.next++];
     CountExpandedLine();
     line = body.text;
+    replayed_line_words = body.words;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
     if (!Options.ObjectMode) CurrentFileNumber = level.record->defining_file;
@@ -206,15 +216,17 @@ void EndMacroExpansion() {
   DropInnermostBlock(kMacroBlock);
 }
 
-std::string MacroArgumentFor(const std::string& word) {
+const std::string* MacroArgumentFor(std::string_view word) {
+  if (MacroDepth <= 0) return nullptr;
+  const uint64_t bit = WordBit(word);
   for (int d = MacroDepth; d >= 1; --d) {
     const MacroLevel& level = levels[d];
-    if (!level.record || !level.arguments_bound) continue;
+    if (!level.record || !level.arguments_bound || !(level.record->parameter_bits & bit)) continue;
     const std::vector<std::string>& parameters = level.record->parameters;
     for (size_t i = 0; i < parameters.size() && i < level.arguments.size(); ++i)
-      if (parameters[i] == word) return level.arguments[i];
+      if (parameters[i] == word) return &level.arguments[i];
   }
-  return word;
+  return nullptr;
 }
 
 bool IsExpandingParameter(const std::string& word) {
@@ -222,6 +234,15 @@ bool IsExpandingParameter(const std::string& word) {
   for (const std::string& p : levels[MacroDepth].record->parameters)
     if (p == word) return true;
   return false;
+}
+
+const LineWords& ReplayedLineWords() { return replayed_line_words; }
+
+uint64_t ActiveParameterBits() {
+  uint64_t bits = 0;
+  for (int d = 1; d <= MacroDepth; ++d)
+    if (levels[d].record && levels[d].arguments_bound) bits |= levels[d].record->parameter_bits;
+  return bits;
 }
 
 int CurrentExpansionNumber() { return MacroDepth > 0 ? expansion_number[MacroDepth] : 0; }
@@ -287,7 +308,7 @@ void WhileDirective(const std::string& operand) {
     ReadLogicalLine(listing, statement);
     if (EndOfSource) break;
     ++read;
-    w.body.push_back({listing, CurrentLineNumber});
+    w.body.push_back(StoredLine(listing, CurrentLineNumber));
     if (WordIs(statement, {"WHILE", ".WHILE"})) ++nesting;
     if (WordIs(statement, {"ENDW", ".ENDW"})) --nesting;
     if (nesting == 0) {
@@ -358,6 +379,7 @@ bool NextWhileLine(std::string& line) {
       w.ended = true;
       w.endw_given = true;
       line = w.endw_text;
+      replayed_line_words = LineWords{};
       w.index = static_cast<int>(w.body.size()) + 1;
       CurrentLineNumber = static_cast<uint16_t>(w.start_line + w.index);
       CurrentFileNumber = w.file_number;
@@ -367,6 +389,7 @@ bool NextWhileLine(std::string& line) {
   }
   CountExpandedLine();
   line = w.body[w.cursor].text;
+  replayed_line_words = w.body[w.cursor].words;
   ++w.index;
   ++w.cursor;
   CurrentLineNumber = static_cast<uint16_t>(w.start_line + w.index);

@@ -2,17 +2,27 @@
 // Macros (MACRO ... ENDM, EXITM, EXPAND/NOEXPAND), LOCAL names and
 // WHILE ... ENDW loops. Bodies are kept as text lines and fed back through
 // the line reader.
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "assembler/text_substitution.h"
 
 namespace assembler {
 
-bool IsMacroName(const std::string& name);
+bool IsMacroName(std::string_view name);
 void BeginMacroDefinition(const std::string& name, const std::string& parameterText);
 void RecordMacroLine(const std::string& line);
 void StartMacroExpansion(const std::string& name, const std::string& argumentText);
 bool NextMacroLine(std::string& line);  // false: the expansion ended, no line
 bool NextWhileLine(std::string& line);
-std::string MacroArgumentFor(const std::string& word);
+// The argument the innermost expansion that binds `word` gives it; null when
+// no running expansion has a parameter of that name.
+const std::string* MacroArgumentFor(std::string_view word);
+// The WordBit of every parameter that a running expansion binds.
+uint64_t ActiveParameterBits();
+// The words of the line that NextMacroLine or NextWhileLine gave last.
+const LineWords& ReplayedLineWords();
 void EndMacroExpansion();
 
 void EndmDirective(const std::string& operand);

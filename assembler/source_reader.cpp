@@ -42,6 +42,9 @@ struct OpenSource {
 
 std::vector<OpenSource> include_stack;  // [0] the main source
 std::vector<int> block_stack;
+// The words of the line ReadPhysicalLine gave last, when it was replayed from
+// a macro or WHILE body (the words of a line read from a file are not known).
+LineWords physical_line_words;
 
 // Lines of a file: a line ends at CR, CR LF or LF; character 26 ends the file.
 bool LoadLines(const std::string& path, std::vector<std::string>& lines) {
@@ -101,9 +104,17 @@ int InnermostBlockKind() {
 bool IsAssembling() { return AllIfLevelsTrue() || EndSeen; }
 
 std::string ExpandTabs(const std::string& line) {
-  if (line.find('\t') == std::string::npos) return line;
+  std::string out = line;
+  ExpandTabsInPlace(out);
+  return out;
+}
+
+void ExpandTabsInPlace(std::string& line) {
+  if (line.find('\t') == std::string::npos) return;
   int tab = ListTabSize > 0 ? ListTabSize : 8;
-  std::string out;
+  // One buffer for every line read, so that the reader allocates nothing.
+  static std::string out;
+  out.clear();
   for (char c : line) {
     if (c == '\t') {
       size_t p = out.size() + 1;  // 1-based column of the tab
@@ -113,7 +124,25 @@ std::string ExpandTabs(const std::string& line) {
       out += c;
     }
   }
-  return Cut(out, kLineCapacity);
+  if (out.size() > kLineCapacity) out.resize(kLineCapacity);
+  line.swap(out);
+}
+
+// CommentStart, upper-casing the letters before the comment outside quoted
+// strings on the way: one walk over each line read.
+size_t UpperToCommentStart(std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '"' || c == '\'') {
+      size_t end = QuoteEnd(line, i);
+      if (end >= line.size()) return line.size();
+      i = end;
+      continue;
+    }
+    if (c == ';') return i;
+    if (c >= 'a' && c <= 'z') line[i] = static_cast<char>(c - 32);
+  }
+  return line.size();
 }
 
 size_t CommentStart(const std::string& line) {
@@ -158,14 +187,21 @@ void CloseAllSources() {
 }
 
 bool ReadPhysicalLine(std::string& line) {
+  physical_line_words = LineWords{};
   while (true) {
     int kind = InnermostBlockKind();
     if (kind == kMacroBlock) {
-      if (NextMacroLine(line)) return true;
+      if (NextMacroLine(line)) {
+        physical_line_words = ReplayedLineWords();
+        return true;
+      }
       continue;
     }
     if (kind == kWhileBlock) {
-      if (NextWhileLine(line)) return true;
+      if (NextWhileLine(line)) {
+        physical_line_words = ReplayedLineWords();
+        return true;
+      }
       continue;
     }
     if (include_stack.empty()) {
@@ -199,7 +235,7 @@ bool ReadPhysicalLine(std::string& line) {
     line = src.lines[src.next++];
     ++src.record->LineCount;
     CountSourceLine();
-    line = ExpandTabs(line);
+    ExpandTabsInPlace(line);
     SetPositionFromFile(src);
     if (!InPass1) ShowProgress(src.record->Name, src.record->LineCount, src.record->LineTotal);
     return true;
@@ -267,14 +303,20 @@ void OpenInclude(const std::string& given) {
 
 namespace {
 
-bool FirstWordIs(const std::string& text, size_t p, std::initializer_list<const char*> words) {
-  for (const char* w : words) {
-    size_t n = std::char_traits<char>::length(w);
-    if (text.size() >= p + n && UpperCase(text.substr(p, n)) == w &&
-        (text.size() == p + n || text[p + n] == ' '))
-      return true;
-  }
-  return false;
+// The lines that substitution treats apart: IFDEF, #IFDEF, IFNDEF, #IFNDEF;
+// DEFINE, #DEFINE, UNDEFINE, #UNDEFINE; as the first word in any case,
+// followed by a blank or the end of the text.
+enum class FirstWord { Other, Ifdef, Define };
+
+FirstWord FirstWordOf(const std::string& text, size_t p) {
+  size_t end = p;
+  while (end < text.size() && text[end] != ' ') ++end;
+  std::string_view word = std::string_view(text).substr(p, end - p);
+  if (!word.empty() && word[0] == '#') word.remove_prefix(1);
+  if (word.size() < 5 || word.size() > 8) return FirstWord::Other;
+  if (EqualsNoCase(word, "IFDEF") || EqualsNoCase(word, "IFNDEF")) return FirstWord::Ifdef;
+  if (EqualsNoCase(word, "DEFINE") || EqualsNoCase(word, "UNDEFINE")) return FirstWord::Define;
+  return FirstWord::Other;
 }
 
 }  // namespace
@@ -282,38 +324,41 @@ bool FirstWordIs(const std::string& text, size_t p, std::initializer_list<const 
 void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   RelocatableOperand = false;
   ReadPhysicalLine(listingText);
-  size_t c = CommentStart(listingText);
-  if (!Options.CaseSensitive) listingText = UpperOutsideQuotes(listingText, c);
-  statementText = listingText.substr(0, c);
+  const LineWords& stored = physical_line_words;
+  size_t c = stored.known && (Options.CaseSensitive || stored.folded) ? stored.comment_start
+             : Options.CaseSensitive                                 ? CommentStart(listingText)
+                                                                     : UpperToCommentStart(listingText);
+  statementText.assign(listingText, 0, c);
   size_t p = 0;
   SkipBlanks(statementText, p);
-  bool ifdef_line = FirstWordIs(statementText, p, {"IFDEF", "#IFDEF", "IFNDEF", "#IFNDEF"});
-  bool define_line = FirstWordIs(statementText, p, {"DEFINE", "#DEFINE", "UNDEFINE", "#UNDEFINE"});
+  const FirstWord first = FirstWordOf(statementText, p);
+  const bool ifdef_line = first == FirstWord::Ifdef;
+  const bool define_line = first == FirstWord::Define;
+  // Most replayed lines name no parameter of a running expansion and no
+  // #define: their words, taken when the line was stored, tell so at once.
+  const bool unchanged_by_substitution =
+      physical_line_words.plain &&
+      (physical_line_words.bits & (ActiveParameterBits() | DefineNameBits())) == 0;
   if (!ifdef_line && !define_line && !RecordingMacro) {
-    statementText = SubstituteFull(statementText, true);
+    if (!unchanged_by_substitution) SubstituteFull(statementText, true);
   } else if (ifdef_line) {
     size_t q = p;
     while (q < statementText.size() && statementText[q] != ' ') ++q;
     size_t pos = q;
     std::string word = NextToken(statementText, pos, " ");
-    if (TopBlockKind() == kMacroBlock && IsExpandingParameter(word))
-      statementText = SubstituteFull(statementText, true);
+    if (TopBlockKind() == kMacroBlock && IsExpandingParameter(word)) SubstituteFull(statementText, true);
   } else if (define_line) {
-    statementText = SubstituteArguments(statementText, std::min(statementText.size(), kLineCapacity));
+    SubstituteArguments(statementText, std::min(statementText.size(), kLineCapacity));
   }
-  statementText = TrimRight(statementText);
+  TrimRightInPlace(statementText);
   if (!InPass1 && !ifdef_line && !define_line && !RecordingMacro && !CollectingWhile &&
-      MacroDepth > 0) {
-    std::string substituted = SubstituteArguments(listingText, c);
-    if (substituted != listingText) {
-      size_t new_c = CommentStart(substituted);
-      if (new_c > c && new_c >= 2 && substituted[new_c - 1] == ' ' && substituted[new_c - 2] == ' ') {
-        while (new_c > c && new_c >= 2 && substituted[new_c - 1] == ' ' && substituted[new_c - 2] == ' ') {
-          substituted.erase(new_c - 1, 1);
-          --new_c;
-        }
-      }
-      listingText = substituted;
+      MacroDepth > 0 && !unchanged_by_substitution && SubstituteArguments(listingText, c)) {
+    // The comment keeps its column where the arguments made the text
+    // before it longer.
+    size_t new_c = CommentStart(listingText);
+    while (new_c > c && new_c >= 2 && listingText[new_c - 1] == ' ' && listingText[new_c - 2] == ' ') {
+      listingText.erase(new_c - 1, 1);
+      --new_c;
     }
   }
 }

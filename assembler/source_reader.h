@@ -24,6 +24,7 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
 void OpenInclude(const std::string& name);
 size_t CommentStart(const std::string& line);  // 0-based; line.size() when none
 std::string ExpandTabs(const std::string& line);
+void ExpandTabsInPlace(std::string& line);
 
 // Assignment statements (X = 1, X += 2 ...).
 void AssignSymbol(const std::string& name, const std::string& op, const std::string& operandText);

@@ -5,6 +5,7 @@
 #include "assembler/expression.h"
 #include "assembler/macros.h"
 #include "assembler/messages.h"
+#include "assembler/source_reader.h"
 #include "assembler/symbol_table.h"
 #include "assembler/toolbox.h"
 
@@ -15,7 +16,8 @@ namespace {
 constexpr int kMaxDepth = 7;
 constexpr size_t kLineCapacity = 200;
 
-std::map<std::string, DefineRecord> define_table;
+std::map<std::string, DefineRecord, std::less<>> define_table;
+uint64_t define_name_bits = 0;  // WordBit of every name the table held since it was emptied
 
 struct SubstitutionState {
   int depth = 0;
@@ -26,7 +28,7 @@ struct SubstitutionState {
   bool too_complex_reported = false;
 };
 
-std::string SubstituteText(SubstitutionState& st, const std::string& text, bool full);
+std::string SubstituteText(SubstitutionState& st, std::string_view text, bool full);
 
 bool IsSym(char c) { return IsSymbolChar(static_cast<unsigned char>(c)); }
 
@@ -67,15 +69,22 @@ std::string ReplaceParameters(const std::string& text, const std::string& argume
   return result;
 }
 
+// The argument that the running expansions bind to `token`, when it is
+// another text than the token itself.
+const std::string* ChangedArgument(std::string_view token) {
+  const std::string* argument = MacroArgumentFor(token);
+  return argument && *argument != token ? argument : nullptr;
+}
+
 // Replacement of a word in full mode; may take the argument text that
-// follows it from `text` at `pos`.
-std::string ExpandWord(SubstitutionState& st, const std::string& token, const std::string& text,
-                       size_t& pos) {
-  std::string arg = MacroArgumentFor(token);
-  if (arg != token) return arg;
+// follows it from `text` at `pos`. A replacement that is neither the token,
+// a macro argument nor a #define's text is made in `computed`.
+std::string_view ExpandWord(SubstitutionState& st, std::string_view token, std::string_view text,
+                            size_t& pos, std::string& computed) {
+  if (const std::string* argument = ChangedArgument(token)) return *argument;
   auto it = define_table.find(token);
   if (it == define_table.end()) return token;
-  AddReference(token, '.');
+  AddReference(std::string(token), '.');
   const DefineRecord& rec = it->second;
   if (rec.Parameters.empty()) return rec.Text;
   size_t p = pos;
@@ -106,16 +115,20 @@ std::string ExpandWord(SubstitutionState& st, const std::string& token, const st
     ReportAsmError(28);
     return rec.Text;
   }
-  return ReplaceParameters(rec.Text, argument_text, rec.Parameters);
+  computed = ReplaceParameters(rec.Text, argument_text, rec.Parameters);
+  return computed;
 }
 
-std::string Replace(SubstitutionState& st, const std::string& token, bool full,
-                    const std::string& text, size_t& pos) {
-  if (!full) return MacroArgumentFor(token);
-  return ExpandWord(st, token, text, pos);
+std::string_view Replace(SubstitutionState& st, std::string_view token, bool full, std::string_view text,
+                         size_t& pos, std::string& computed) {
+  if (!full) {
+    const std::string* argument = ChangedArgument(token);
+    return argument ? std::string_view(*argument) : token;
+  }
+  return ExpandWord(st, token, text, pos, computed);
 }
 
-void Append(SubstitutionState& st, std::string& out, const std::string& piece) {
+void Append(SubstitutionState& st, std::string& out, std::string_view piece) {
   if (out.size() + piece.size() > kLineCapacity) {
     st.overflow = true;
     out += piece;
@@ -125,7 +138,58 @@ void Append(SubstitutionState& st, std::string& out, const std::string& piece) {
   out += piece;
 }
 
-std::string SubstituteText(SubstitutionState& st, const std::string& text, bool full) {
+// Where the token at `pos` ends: a run of symbol characters, a quoted string
+// up to its closing quote, or a run of characters that are neither symbol
+// characters, blanks nor quotes.
+size_t TokenEnd(std::string_view text, size_t pos, bool& quoted) {
+  const char c = text[pos];
+  quoted = c == '"' || c == '\'';
+  if (quoted) {
+    const size_t close = QuoteEnd(text, pos);
+    return close < text.size() ? close + 1 : text.size();
+  }
+  if (IsSym(c)) {
+    while (pos < text.size() && IsSym(text[pos])) ++pos;
+    return pos;
+  }
+  while (pos < text.size() && !IsSym(text[pos]) && text[pos] != ' ' && text[pos] != '"' &&
+         text[pos] != '\'')
+    ++pos;
+  return pos;
+}
+
+// A name builder: a token ending in #V (any case) with '(' right after it.
+bool IsNameBuilder(std::string_view text, std::string_view token, size_t after) {
+  return token.size() >= 2 && token[token.size() - 2] == '#' &&
+         (token.back() == 'V' || token.back() == 'v') && after < text.size() && text[after] == '(';
+}
+
+// Most lines name no macro parameter, #define or name builder: such a line
+// comes out of substitution as it went in, and is left alone. The walk is
+// the one SubstituteText makes over the part it substitutes (the text before
+// `end`); a token that runs on past `end` is left to SubstituteText.
+bool NothingToSubstitute(std::string_view text, bool full, size_t end) {
+  if (text.size() > kLineCapacity) return false;
+  size_t pos = 0;
+  while (pos < end) {
+    if (text[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    bool quoted = false;
+    const size_t stop = TokenEnd(text, pos, quoted);
+    if (stop > end) return false;
+    if (!quoted) {
+      const std::string_view token = text.substr(pos, stop - pos);
+      if (IsNameBuilder(text, token, stop) || ChangedArgument(token)) return false;
+      if (full && define_table.find(token) != define_table.end()) return false;
+    }
+    pos = stop;
+  }
+  return true;
+}
+
+std::string SubstituteText(SubstitutionState& st, std::string_view text, bool full) {
   ++st.depth;
   if (st.depth > kMaxDepth) {
     if (!st.too_complex_reported) ReportAsmError(6);
@@ -149,28 +213,15 @@ std::string SubstituteText(SubstitutionState& st, const std::string& text, bool 
       }
       continue;
     }
-    size_t start = pos;
-    char c = text[pos];
+    const size_t start = pos;
     bool quoted = false;
-    if (c == '"' || c == '\'') {
-      size_t close = QuoteEnd(text, pos);
-      pos = close < text.size() ? close + 1 : text.size();
-      quoted = true;
-    } else if (IsSym(c)) {
-      while (pos < text.size() && IsSym(text[pos])) ++pos;
-    } else {
-      while (pos < text.size() && !IsSym(text[pos]) && text[pos] != ' ' && text[pos] != '"' &&
-             text[pos] != '\'')
-        ++pos;
-    }
-    std::string token = text.substr(start, pos - start);
+    pos = TokenEnd(text, pos, quoted);
+    std::string_view token = text.substr(start, pos - start);
     if (quoted) {
       Append(st, out, token);
       continue;
     }
-    std::string upper = UpperCase(token);
-    if (upper.size() >= 2 && upper.compare(upper.size() - 2, 2, "#V") == 0 && pos < text.size() &&
-        text[pos] == '(') {
+    if (IsNameBuilder(text, token, pos)) {
       size_t close = MatchingParen(text, pos);
       std::string inner;
       if (close >= text.size()) {
@@ -182,17 +233,25 @@ std::string SubstituteText(SubstitutionState& st, const std::string& text, bool 
         pos = close + 1;
       }
       inner = SubstituteText(st, inner, true);
-      std::string prefix = token.substr(0, token.size() - 2);
+      std::string_view prefix = token.substr(0, token.size() - 2);
       size_t dummy = 0;
-      std::string sub_prefix = prefix.empty() ? prefix : Replace(st, prefix, full, std::string(), dummy);
-      if (st.evaluate) token = sub_prefix + std::to_string(EvaluateExpression(inner));
-      else token = sub_prefix + token.substr(token.size() - 2) + "(" + inner + ")";
-      Append(st, out, token);
+      std::string computed;
+      std::string built(prefix.empty() ? std::string_view() : Replace(st, prefix, full, std::string_view(), dummy, computed));
+      if (st.evaluate) built += std::to_string(EvaluateExpression(inner));
+      else built += std::string(token.substr(token.size() - 2)) + "(" + inner + ")";
+      Append(st, out, built);
       continue;
     }
-    std::string replacement = Replace(st, token, full, text, pos);
-    if (replacement != token) replacement = SubstituteText(st, replacement, full);
-    Append(st, out, replacement);
+    std::string computed;
+    const std::string_view replacement = Replace(st, token, full, text, pos, computed);
+    if (replacement == token) {
+      Append(st, out, token);
+    } else if (st.depth < kMaxDepth && !st.overflow && NothingToSubstitute(replacement, full, replacement.size())) {
+      // What substituting the replacement again would give back.
+      Append(st, out, replacement);
+    } else {
+      Append(st, out, SubstituteText(st, replacement, full));
+    }
   }
   if (!full && st.depth == 1 && end < text.size()) {
     if (out.size() < end) out.append(end - out.size(), ' ');
@@ -203,23 +262,56 @@ std::string SubstituteText(SubstitutionState& st, const std::string& text, bool 
 
 }  // namespace
 
-std::string SubstituteFull(const std::string& text, bool evaluate) {
+LineWords SummarizeLineWords(const std::string& line) {
+  LineWords words;
+  const size_t end = CommentStart(line);
+  words.known = true;
+  words.comment_start = end;
+  words.folded = UpperOutsideQuotes(line, end) == line;
+  if (line.size() > kLineCapacity) return words;
+  const std::string_view text = line;
+  size_t pos = 0;
+  while (pos < end) {
+    if (text[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    bool quoted = false;
+    const size_t stop = TokenEnd(text, pos, quoted);
+    if (stop > end) return words;
+    if (!quoted) {
+      const std::string_view token = text.substr(pos, stop - pos);
+      if (IsNameBuilder(text, token, stop)) return words;
+      words.bits |= WordBit(token);
+    }
+    pos = stop;
+  }
+  words.plain = true;
+  return words;
+}
+
+uint64_t DefineNameBits() { return define_name_bits; }
+
+void SubstituteFull(std::string& text, bool evaluate) {
+  if (NothingToSubstitute(text, true, text.size())) return;
   SubstitutionState st;
   st.full = true;
   st.evaluate = evaluate;
   std::string out = SubstituteText(st, text, true);
   if (st.overflow) ReportAsmError(48);
-  return Cut(out, kLineCapacity);
+  text = Cut(out, kLineCapacity);
 }
 
-std::string SubstituteArguments(const std::string& text, size_t limit) {
+bool SubstituteArguments(std::string& text, size_t limit) {
+  if (NothingToSubstitute(text, false, std::min(limit, text.size()))) return false;
   SubstitutionState st;
   st.full = false;
   st.limit = limit;
   std::string out = SubstituteText(st, text, false);
   if (limit < text.size()) out += text.substr(limit);
   if (st.overflow) ReportAsmError(48);
-  return Cut(out, kLineCapacity);
+  text = Cut(out, kLineCapacity);
+  return true;
 }
 
 void DefineTextSubstitution(const std::string& name, const std::string& parameterText,
@@ -235,6 +327,7 @@ void DefineTextSubstitution(const std::string& name, const std::string& paramete
   rec.Text = Cut(text, kLineCapacity);
   bool with_params = !rec.Parameters.empty();
   define_table[key] = rec;
+  define_name_bits |= WordBit(key);
   if (withSymbol) DefineSymbol(key, with_params ? kDefineWithParams : kDefinePlain, 1);
 }
 
@@ -260,7 +353,10 @@ std::string DefineTextOf(const std::string& name) {
   return rec ? rec->Text : std::string();
 }
 
-void ClearDefineTable() { define_table.clear(); }
+void ClearDefineTable() {
+  define_table.clear();
+  define_name_bits = 0;
+}
 
 void DefineDirective(const std::string& operand) {
   size_t pos = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Text substitution: macro arguments, #define names (with and without
 // parameters) and name builders (#v(expression)).
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace assembler {
@@ -12,12 +14,30 @@ struct DefineRecord {
   std::string Text;
 };
 
+// What the reader needs to know of a stored line, taken once when a macro or
+// WHILE body is recorded: where its comment starts, whether the text before
+// it is already upper case outside quoted strings, the WordBit of every word
+// before the comment that substitution could replace, and whether that is
+// all substitution needs (no name builder, no word running on into the
+// comment).
+struct LineWords {
+  bool known = false;
+  size_t comment_start = 0;
+  bool folded = false;
+  uint64_t bits = 0;
+  bool plain = false;
+};
+LineWords SummarizeLineWords(const std::string& line);
+// The WordBit of every #define name.
+uint64_t DefineNameBits();
+
 // Full substitution of the whole text (macro arguments, #define names and,
-// with evaluate, name builders replaced by their value).
-std::string SubstituteFull(const std::string& text, bool evaluate);
+// with evaluate, name builders replaced by their value), in place.
+void SubstituteFull(std::string& text, bool evaluate);
 // Macro-argument substitution of the text before `limit` (0-based), keeping
-// the columns of what follows; the rest is appended unchanged.
-std::string SubstituteArguments(const std::string& text, size_t limit);
+// the columns of what follows; the rest stays as it is. False when the text
+// names no parameter of a running expansion and so stayed as it was.
+bool SubstituteArguments(std::string& text, size_t limit);
 
 void DefineTextSubstitution(const std::string& name, const std::string& parameterText,
                             const std::string& text, bool withSymbol);

@@ -54,18 +54,14 @@ std::string InRadix(int32_t value) {
 
 std::string StringOfChar(char c, int n) { return n <= 0 ? std::string() : std::string(n, c); }
 
-bool IsSymbolStart(unsigned char c) {
-  return c == '#' || c == '.' || (c >= '?' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
-         (c >= 128 && c <= 254);
-}
-
-bool IsSymbolChar(unsigned char c) { return IsSymbolStart(c) || (c >= '0' && c <= '9'); }
 
 void SkipBlanks(const std::string& text, size_t& pos) {
   while (pos < text.size() && text[pos] == ' ') ++pos;
 }
 
-std::string Trim(const std::string& text) {
+std::string Trim(const std::string& text) { return std::string(TrimView(text)); }
+
+std::string_view TrimView(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
@@ -73,9 +69,15 @@ std::string Trim(const std::string& text) {
 }
 
 std::string TrimRight(const std::string& text) {
+  std::string out = text;
+  TrimRightInPlace(out);
+  return out;
+}
+
+void TrimRightInPlace(std::string& text) {
   size_t e = text.size();
   while (e > 0 && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  return text.substr(0, e);
+  text.resize(e);
 }
 
 std::string Cut(const std::string& text, size_t n) { return text.size() > n ? text.substr(0, n) : text; }
@@ -92,11 +94,22 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && UpperCase(text.substr(0, prefix.size())) == UpperCase(prefix);
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
 }
 
-size_t QuoteEnd(const std::string& text, size_t pos) {
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(std::string_view(text).substr(0, prefix.size()), prefix);
+}
+
+size_t QuoteEnd(std::string_view text, size_t pos) {
   if (pos >= text.size()) return text.size();
   char q = text[pos];
   for (size_t i = pos + 1; i < text.size(); ++i) {
@@ -107,7 +120,7 @@ size_t QuoteEnd(const std::string& text, size_t pos) {
   return text.size();
 }
 
-size_t MatchingParen(const std::string& text, size_t pos) {
+size_t MatchingParen(std::string_view text, size_t pos) {
   int depth = 0;
   for (size_t i = pos; i < text.size(); ++i) {
     char c = text[i];
@@ -166,17 +179,21 @@ void SplitAtComma(const std::string& text, std::string& first, std::string& rest
 
 std::string UpperOutsideQuotes(const std::string& text, size_t end) {
   std::string out = text;
-  size_t limit = std::min(end, out.size());
+  UpperOutsideQuotesInPlace(out, end);
+  return out;
+}
+
+void UpperOutsideQuotesInPlace(std::string& text, size_t end) {
+  size_t limit = std::min(end, text.size());
   for (size_t i = 0; i < limit; ++i) {
-    char c = out[i];
+    char c = text[i];
     if (c == '"' || c == '\'') {
-      size_t q = QuoteEnd(out, i);
+      size_t q = QuoteEnd(text, i);
       i = q;
       continue;
     }
-    if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 32);
+    if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 32);
   }
-  return out;
 }
 
 int CountArguments(const std::string& text) {
@@ -237,12 +254,16 @@ bool OnOffKeyword(const std::string& text) {
   return true;
 }
 
-bool IsAssignmentOperator(const std::string& text) {
-  static const char* const kOps[] = {"=",  "+=", "++", "-=", "--", "*=",  "/=",
-                                     "%=", "&=", "|=", "^=", "<<=", ">>="};
-  for (const char* op : kOps)
-    if (text == op) return true;
-  return false;
+bool IsAssignmentOperator(std::string_view text) {
+  // "=", "+=", "++", "-=", "--", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="
+  switch (text.size()) {
+    case 1: return text[0] == '=';
+    case 2:
+      if (text[1] == '=') return std::string_view("+-*/%&|^").find(text[0]) != std::string_view::npos;
+      return (text[0] == '+' || text[0] == '-') && text[1] == text[0];
+    case 3: return (text[0] == '<' || text[0] == '>') && text[1] == text[0] && text[2] == '=';
+    default: return false;
+  }
 }
 
 std::string CurrentFolder() {
