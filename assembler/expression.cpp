@@ -1,7 +1,8 @@
 #include "assembler/expression.h"
 
 #include <cctype>
-#include <memory>
+#include <deque>
+#include <string_view>
 
 #include "assembler/messages.h"
 #include "assembler/object_file.h"
@@ -37,10 +38,11 @@ uint16_t OperatorCode(std::string_view op) {
 struct ExprNode {
   NodeKind kind = NodeKind::Operand;
   int32_t value = 0;
-  std::string op;  // operator text (upper case for operator words)
-  uint16_t code = 0;  // OperatorCode(op)
+  std::string_view op;  // operator text (upper case for operator words), kept by InternedOperator
+  uint16_t code = 0;    // OperatorCode(op)
   int precedence = 0;
-  std::unique_ptr<ExprNode> left, right;
+  ExprNode* left = nullptr;
+  ExprNode* right = nullptr;
   // Operands: the symbol's kind (a number is a constant) and, in an object
   // file, its section number and object-file symbol index.
   int symbolKind = kConstant;
@@ -50,7 +52,36 @@ struct ExprNode {
     return kind == NodeKind::Operand && (symbolKind == kAddressLabel || symbolKind == kExternal);
   }
 };
-using NodePtr = std::unique_ptr<ExprNode>;
+using NodePtr = ExprNode*;
+
+// The nodes of the expressions being evaluated: taken from a pool that only
+// grows, and given back as a whole when the evaluation ends (NodeScope), so
+// that evaluating allocates nothing once the pool is big enough.
+std::deque<ExprNode> node_pool;
+size_t nodes_in_use = 0;
+
+ExprNode* NewNode() {
+  if (nodes_in_use == node_pool.size()) node_pool.emplace_back();
+  ExprNode* node = &node_pool[nodes_in_use++];
+  *node = ExprNode{};
+  return node;
+}
+
+struct NodeScope {
+  size_t mark = nodes_in_use;
+  ~NodeScope() { nodes_in_use = mark; }
+};
+
+// The text of an operator in storage that outlives every expression.
+std::string_view InternedOperator(std::string_view op) {
+  static constexpr std::string_view kOperators[] = {
+      "-", "+", "!", "~", "*", "/", "%", "&", "|", "^", "<", ">", "<<", ">>", "&&", "||", "==", "<=", ">=", "!=",
+      "LOW", "HIGH", "PAGE", "BANK", "UPPER", "SCNSZ_LOW", "SCNSZ_HIGH", "SCNSZ_UPPER", "SCNEND_LOW",
+      "SCNEND_HIGH", "SCNEND_UPPER", "SCNSTART_LOW", "SCNSTART_HIGH", "SCNSTART_UPPER"};
+  for (std::string_view known : kOperators)
+    if (known == op) return known;
+  return std::string_view();
+}
 
 // Raised by the reports that end the expression (its value is then 0).
 struct StopExpression {};
@@ -93,7 +124,7 @@ int32_t ConvertDigits(const std::string& digits, int base, const char* what) {
 }
 
 NodePtr MakeOperand(int32_t value) {
-  auto n = std::make_unique<ExprNode>();
+  ExprNode* n = NewNode();
   n->kind = NodeKind::Operand;
   n->value = value;
   return n;
@@ -149,13 +180,13 @@ class TreeBuilder {
       ReportAsmError(28);
       throw StopExpression{};
     }
-    return std::move(root_);
+    return root_;
   }
 
  private:
   std::string_view text_;
   size_t pos_ = 0;
-  NodePtr root_;
+  NodePtr root_ = nullptr;
 
   void SkipSpaces() {
     while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
@@ -167,14 +198,14 @@ class TreeBuilder {
 
   void PlaceOperand(NodePtr node) {
     if (!root_) {
-      root_ = std::move(node);
+      root_ = node;
       return;
     }
     if (root_->kind == NodeKind::Operand || root_->right) {
       ReportAsmError(12);
       throw StopExpression{};
     }
-    root_->right = std::move(node);
+    root_->right = node;
   }
 
   // Builds a sub-expression text into its own tree.
@@ -243,19 +274,19 @@ class TreeBuilder {
       ReportAsmError(28);
       throw StopExpression{};
     }
-    auto node = std::make_unique<ExprNode>();
+    ExprNode* node = NewNode();
     node->kind = NodeKind::Binary;
-    node->op = op;
+    node->op = InternedOperator(op);
     node->code = OperatorCode(op);
     node->precedence = OperatorPrecedence(op);
     if (root_->kind == NodeKind::Operand || root_->precedence >= node->precedence) {
-      node->left = std::move(root_);
-      root_ = std::move(node);
+      node->left = root_;
+      root_ = node;
       return;
     }
-    node->left = std::move(root_->right);
+    node->left = root_->right;
     node->right = ReadNextTerm();
-    root_->right = std::move(node);
+    root_->right = node;
   }
 
   void AddUnary(const std::string& op) {
@@ -267,9 +298,9 @@ class TreeBuilder {
       ReportAsmError(12);
       throw StopExpression{};
     }
-    auto node = std::make_unique<ExprNode>();
+    ExprNode* node = NewNode();
     node->kind = NodeKind::Unary;
-    node->op = op;
+    node->op = InternedOperator(op);
     node->code = OperatorCode(op);
     node->precedence = 8;
     if (IsSectionOperator(op)) {
@@ -281,11 +312,11 @@ class TreeBuilder {
         return;
       }
       node->right = SectionNameOperand(name);
-      PlaceUnaryResult(std::move(node));
+      PlaceUnaryResult(node);
       return;
     }
     node->right = ReadNextTerm();
-    PlaceUnaryResult(std::move(node));
+    PlaceUnaryResult(node);
   }
 
   std::string ReadNextTermText() {
@@ -296,8 +327,8 @@ class TreeBuilder {
   }
 
   void PlaceUnaryResult(NodePtr node) {
-    if (!root_) root_ = std::move(node);
-    else root_->right = std::move(node);
+    if (!root_) root_ = node;
+    else root_->right = node;
   }
 
   void NextToken() {
@@ -492,7 +523,7 @@ int32_t Evaluate(const ExprNode* node) {
   if (!node) return 0;
   if (node->kind == NodeKind::Operand) return node->value;
   if (node->kind == NodeKind::Unary) {
-    int32_t x = Evaluate(node->right.get());
+    int32_t x = Evaluate(node->right);
     switch (node->code) {
       case OpCode('-'): return Wrap(-static_cast<int64_t>(x));
       case OpCode('+'): return x;
@@ -505,15 +536,15 @@ int32_t Evaluate(const ExprNode* node) {
     }
   }
   if (node->code == OpCode('&', '&')) {
-    if (Evaluate(node->left.get()) == 0) return 0;
-    return Evaluate(node->right.get()) != 0 ? 1 : 0;
+    if (Evaluate(node->left) == 0) return 0;
+    return Evaluate(node->right) != 0 ? 1 : 0;
   }
   if (node->code == OpCode('|', '|')) {
-    if (Evaluate(node->left.get()) != 0) return 1;
-    return Evaluate(node->right.get()) != 0 ? 1 : 0;
+    if (Evaluate(node->left) != 0) return 1;
+    return Evaluate(node->right) != 0 ? 1 : 0;
   }
-  int64_t a = Evaluate(node->left.get());
-  int64_t b = Evaluate(node->right.get());
+  int64_t a = Evaluate(node->left);
+  int64_t b = Evaluate(node->right);
   switch (node->code) {
     case OpCode('*'): return Wrap(a * b);
     case OpCode('/'): case OpCode('%'):
@@ -589,7 +620,7 @@ int32_t EscapeChar(char c) {
 namespace {
 
 bool HasRelocatable(const ExprNode* n) {
-  return n && (n->Relocatable() || HasRelocatable(n->left.get()) || HasRelocatable(n->right.get()));
+  return n && (n->Relocatable() || HasRelocatable(n->left) || HasRelocatable(n->right));
 }
 
 // The difference of two labels of one section is a constant.
@@ -597,8 +628,8 @@ void FoldLabelDifferences(NodePtr& n) {
   if (!n || n->kind == NodeKind::Operand) return;
   FoldLabelDifferences(n->left);
   FoldLabelDifferences(n->right);
-  const ExprNode* a = n->left.get();
-  const ExprNode* b = n->right.get();
+  const ExprNode* a = n->left;
+  const ExprNode* b = n->right;
   if (n->kind == NodeKind::Binary && n->op == "-" && a && b && a->Relocatable() && b->Relocatable() &&
       a->symbolKind == kAddressLabel && b->symbolKind == kAddressLabel && a->section == b->section)
     n = MakeOperand(Wrap(static_cast<int64_t>(a->value) - b->value));
@@ -607,8 +638,8 @@ void FoldLabelDifferences(NodePtr& n) {
 // Every part without a relocatable operand becomes its value.
 void FoldAbsoluteParts(NodePtr& n) {
   if (!n) return;
-  if (!HasRelocatable(n.get())) {
-    n = MakeOperand(Evaluate(n.get()));
+  if (!HasRelocatable(n)) {
+    n = MakeOperand(Evaluate(n));
     return;
   }
   FoldAbsoluteParts(n->left);
@@ -632,14 +663,14 @@ int RootOperatorType(const ExprNode& n) {
 bool RecordRelocation(const ExprNode* n) {
   if (const int type = RootOperatorType(*n)) {
     RelocationType = type;
-    n = n->right.get();
+    n = n->right;
     if (!n) return false;
   }
   auto constant = [](const ExprNode* x) { return x && x->kind == NodeKind::Operand && !x->Relocatable(); };
   const ExprNode* symbol = nullptr;
   int64_t offset = 0;
-  const ExprNode* a = n->left.get();
-  const ExprNode* b = n->right.get();
+  const ExprNode* a = n->left;
+  const ExprNode* b = n->right;
   if (n->Relocatable()) {
     symbol = n;
   } else if (n->kind == NodeKind::Binary && n->op == "+" && a && b) {
@@ -668,14 +699,15 @@ int32_t EvaluateExpression(const std::string& text, bool allowRelocatable) {
   RelocatableOperand = false;
   const std::string_view operand = std::string_view(text).substr(0, 200);
   if (TrimView(operand).empty()) return 0;
+  const NodeScope scope;
   try {
     TreeBuilder builder(operand);
     NodePtr root = builder.Build();
-    if (!Options.ObjectMode || !root) return Evaluate(root.get());
+    if (!Options.ObjectMode || !root) return Evaluate(root);
     FoldLabelDifferences(root);
-    if (!HasRelocatable(root.get())) return Evaluate(root.get());
+    if (!HasRelocatable(root)) return Evaluate(root);
     FoldAbsoluteParts(root);
-    if (!allowRelocatable || !RecordRelocation(root.get())) ReportAsmError(51);
+    if (!allowRelocatable || !RecordRelocation(root)) ReportAsmError(51);
     return 0;
   } catch (const StopExpression&) {
     return 0;
@@ -684,8 +716,9 @@ int32_t EvaluateExpression(const std::string& text, bool allowRelocatable) {
 
 int32_t EvaluateSectionName(const std::string& text) {
   RelocatableOperand = false;
+  const NodeScope scope;
   NodePtr section = SectionNameOperand(Trim(text));
-  if (section->Relocatable() && !RecordRelocation(section.get())) ReportAsmError(51);
+  if (section->Relocatable() && !RecordRelocation(section)) ReportAsmError(51);
   return 0;
 }
 

@@ -8,21 +8,11 @@
 
 #include "list_file.h"
 #include "platform/text_file.h"
+#include "toolbox.h"
 
 namespace assembler {
 
 namespace {
-
-std::string Hex2(unsigned v) {
-  char buf[4];
-  std::snprintf(buf, sizeof buf, "%02X", v & 0xFFu);
-  return buf;
-}
-std::string Hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-  return buf;
-}
 
 // A record line and its running 8-bit sum.
 struct Record {
@@ -141,7 +131,7 @@ std::vector<std::string> DumpHeader(const HexWriteOptions& options, int pageNumb
           ""};
 }
 
-bool HasNoExtension(const std::string& name) {
+bool NameHasNoExtension(const std::string& name) {
   const std::size_t slash = name.find_last_of("\\/");
   const std::size_t dot = name.find_last_of('.');
   const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
@@ -232,7 +222,7 @@ bool WriteHexFile(const CodeImage& image, int format, const std::filesystem::pat
     return false;
   std::string name = baseName.string();
   if (name.empty()) return false;
-  if (HasNoExtension(name)) name += HexExtension(format);
+  if (NameHasNoExtension(name)) name += HexExtension(format);
   if (!platform::WriteTextLines(name, HexRecords(image, format, options))) return false;
   if (format == kInhx8sLow && name.size() >= 3) {
     std::string tail = name.substr(name.size() - 3);

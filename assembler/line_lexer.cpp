@@ -145,6 +145,8 @@ bool ClassifyWord(const Word& w, const std::string& s, size_t p, SplitResult& r)
 
 }  // namespace
 
+bool IsMnemonicOrDirective(std::string_view upper) { return FindWordClass(CoreKind, upper) != nullptr; }
+
 SplitResult SplitStatement(const std::string& s) {
   SplitResult r;
   size_t p = 0;

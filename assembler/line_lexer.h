@@ -1,6 +1,7 @@
 #pragma once
 // Splitting a statement into label, mnemonic and operands, and its kind.
 #include <string>
+#include <string_view>
 
 namespace assembler {
 
@@ -19,5 +20,9 @@ struct SplitResult {
 };
 
 SplitResult SplitStatement(const std::string& statementText);
+
+// The upper-case word is an instruction or special mnemonic of the selected
+// core, or a directive.
+bool IsMnemonicOrDirective(std::string_view upper);
 
 }  // namespace assembler

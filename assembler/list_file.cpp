@@ -8,6 +8,7 @@
 
 #include "memory_map.h"
 #include "run_limits.h"
+#include "toolbox.h"
 
 namespace assembler {
 
@@ -36,14 +37,9 @@ const std::string& AssemblerVersionText() {
 std::string ListProductText() { return "VORNE " + AssemblerVersionText(); }
 
 std::string ListAddressText(int addressUnit, std::uint32_t lc) {
-  char buf[16];
-  if (addressUnit == 1)
-    std::snprintf(buf, sizeof buf, "%04X   ", (lc / 2) & 0xFFFFu);
-  else if (addressUnit == 2)
-    std::snprintf(buf, sizeof buf, "%02X%04X ", (lc >> 16) & 0xFFu, lc & 0xFFFFu);
-  else
-    std::snprintf(buf, sizeof buf, "%04X ", lc & 0xFFFFu);
-  return buf;
+  if (addressUnit == 1) return Hex4(lc / 2) + "   ";
+  if (addressUnit == 2) return Hex2(lc >> 16) + Hex4(lc) + " ";
+  return Hex4(lc) + " ";
 }
 
 // ---------------------------------------------------------------- list file
@@ -178,9 +174,10 @@ void ListFile::ListSourceLine(const std::string& objectText, int lineNumber, con
   if (inMacroLine) {
     first += "    M ";
   } else {
-    char num[16];
-    std::snprintf(num, sizeof num, "%05d ", lineNumber);
-    first += num;
+    const std::string number = std::to_string(lineNumber);
+    if (number.size() < 5) first.append(5 - number.size(), '0');
+    first += number;
+    first += ' ';
   }
   ListLine(first + sourceText);
   flags_ &= static_cast<std::uint8_t>(~kListFirstLineFlag);

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "assembler/directives.h"
 #include "assembler/encoders.h"
+#include "assembler/line_lexer.h"
 #include "assembler/assembly_outputs.h"
 #include "assembler/macros.h"
 #include "assembler/messages.h"
@@ -35,60 +38,100 @@ struct SymbolNode {
   bool madeByLocal = false;  // a LOCAL declaration made it
 };
 
+constexpr size_t kNameLength = 32;
+
 // std::string compares its bytes as unsigned values, a prefix first: the
-// order every listing of the table uses.
+// order every listing of the table uses. Every operand looks names up, so a
+// hash index (keyed by the map's own key texts) finds them.
 std::map<std::string, SymbolNode> symbols;
+std::unordered_map<std::string_view, std::map<std::string, SymbolNode>::iterator> symbol_index;
 std::string xref_file_name;
 
-bool IsOperatorWordName(const std::string& upper) {
-  static const char* const kWords[] = {"UPPER",         "HIGH",          "SCNSZ_LOW",
-                                       "SCNSZ_HIGH",    "SCNSZ_UPPER",   "SCNEND_LOW",
-                                       "SCNEND_HIGH",   "SCNEND_UPPER",  "SCNSTART_LOW",
-                                       "SCNSTART_HIGH", "SCNSTART_UPPER", "PAGE",
-                                       "BANK"};
-  for (const char* w : kWords)
+bool IsOperatorWordName(std::string_view upper) {
+  static constexpr std::string_view kWords[] = {"UPPER",         "HIGH",          "SCNSZ_LOW",
+                                                "SCNSZ_HIGH",    "SCNSZ_UPPER",   "SCNEND_LOW",
+                                                "SCNEND_HIGH",   "SCNEND_UPPER",  "SCNSTART_LOW",
+                                                "SCNSTART_HIGH", "SCNSTART_UPPER", "PAGE",
+                                                "BANK"};
+  for (std::string_view w : kWords)
     if (upper == w) return true;
   return false;
 }
 
-SymbolNode* Lookup(const std::string& name) {
-  auto it = symbols.find(name);
-  return it == symbols.end() ? nullptr : &it->second;
+SymbolNode* Lookup(std::string_view name) {
+  auto it = symbol_index.find(name);
+  return it == symbol_index.end() ? nullptr : &it->second->second;
+}
+
+SymbolNode& Insert(const std::string& name, SymbolNode node) {
+  auto [it, added] = symbols.insert_or_assign(name, std::move(node));
+  if (added) symbol_index.emplace(it->first, it);
+  return it->second;
+}
+
+std::map<std::string, SymbolNode>::iterator Erase(std::map<std::string, SymbolNode>::iterator it) {
+  symbol_index.erase(it->first);
+  return symbols.erase(it);
+}
+
+// A name with a macro-local prefix ("_", an expansion number), cut to 32
+// characters, made in a buffer of the caller.
+struct PrefixedName {
+  char text[kNameLength + 24];
+  size_t size = 0;
+  PrefixedName(int expansion, std::string_view name) {
+    text[0] = '_';
+    const std::string number = std::to_string(expansion);
+    size = 1 + number.copy(text + 1, number.size());
+    size += name.substr(0, kNameLength).copy(text + size, kNameLength);
+    if (size > kNameLength) size = kNameLength;
+  }
+  std::string_view View() const { return std::string_view(text, size); }
+};
+
+// The node of a name as FindSymbol finds it, and the form it was found
+// under (a view of the node's own key); null when absent.
+SymbolNode* FindNode(std::string_view given, std::string_view& found) {
+  const std::string_view name = given.substr(0, kNameLength);
+  const auto try_name = [&found](std::string_view candidate) -> SymbolNode* {
+    auto it = symbol_index.find(candidate);
+    if (it == symbol_index.end()) return nullptr;
+    found = it->first;
+    return &it->second->second;
+  };
+  if (MacroDepth > 0) {
+    if (SymbolNode* node = try_name(PrefixedName(CurrentExpansionNumber(), name).View())) return node;
+  }
+  if (SymbolNode* node = try_name(PrefixedName(0, name).View())) return node;
+  return try_name(name);
 }
 
 }  // namespace
 
 bool IsValidSymbolName(const std::string& name, int mode) {
   if (name.empty()) return false;
-  std::string upper = UpperCase(Cut(name, 32));
+  char buffer[kNameLength];
+  const std::string_view cut = std::string_view(name).substr(0, kNameLength);
+  for (size_t i = 0; i < cut.size(); ++i)
+    buffer[i] = cut[i] >= 'a' && cut[i] <= 'z' ? static_cast<char>(cut[i] - 32) : cut[i];
+  const std::string_view upper(buffer, cut.size());
   if (mode == 1 && upper == "LOW") return false;
   if (IsOperatorWordName(upper)) return false;
   if (!IsSymbolStart(static_cast<unsigned char>(name[0]))) return false;
   for (size_t i = 1; i < name.size(); ++i)
     if (!IsSymbolChar(static_cast<unsigned char>(name[i]))) return false;
-  if (mode == 1) {
-    if (FindInstructionIndex(CoreKind, upper) != 0) return false;
-    if (FindSpecialMnemonicIndex(CoreKind, upper) != 0) return false;
-    if (FindDirective(upper) != 0) return false;
-  }
+  if (mode == 1 && IsMnemonicOrDirective(upper)) return false;
   return true;
 }
 
 bool FindSymbol(std::string& name) {
-  name = Cut(name, 32);
-  if (MacroDepth > 0) {
-    std::string local = Cut("_" + std::to_string(CurrentExpansionNumber()) + name, 32);
-    if (Lookup(local)) {
-      name = local;
-      return true;
-    }
+  std::string_view found;
+  if (!FindNode(name, found)) {
+    name = Cut(name, kNameLength);
+    return false;
   }
-  std::string outside = Cut("_0" + name, 32);
-  if (Lookup(outside)) {
-    name = outside;
-    return true;
-  }
-  return Lookup(name) != nullptr;
+  name.assign(found);
+  return true;
 }
 
 void AddReference(const std::string& name, char mark) {
@@ -118,9 +161,9 @@ void DefineSymbol(const std::string& given, int kind, int32_t value) {
     ReportAsmError(21, given);
     return;
   }
-  std::string name = given;
-  FindSymbol(name);
-  SymbolNode* node = Lookup(name);
+  std::string_view found;
+  SymbolNode* node = FindNode(given, found);
+  const std::string name = node ? std::string(found) : Cut(given, kNameLength);
   const int object_index = ObjectSymbolFor(name, kind, value, node);
   if (Options.ObjectMode && !InPass1 && kind == kAddressLabel && !TheObjectFile().Current()) ReportAsmError(50);
   if (node) {
@@ -154,7 +197,7 @@ void DefineSymbol(const std::string& given, int kind, int32_t value) {
       created.section = kind == kExternal ? 0 : TheObjectFile().CurrentNumber();
       created.objectIndex = object_index;
     }
-    symbols[name] = std::move(created);
+    Insert(name, std::move(created));
   }
   AddReference(name, '*');
 }
@@ -164,14 +207,14 @@ void DefineAddressLabel(const std::string& name) {
 }
 
 SymbolInfo GetSymbolInfo(const std::string& given) {
-  std::string name = given;
   SymbolInfo info;
-  if (!FindSymbol(name)) {
+  std::string_view found;
+  const SymbolNode* node = FindNode(given, found);
+  if (!node) {
     ReportAsmError(13, Cut(given, 32));
     return info;
   }
-  AddReference(name, '.');
-  const SymbolNode* node = Lookup(name);
+  AddReference(std::string(found), '.');
   info.value = node->value;
   info.kind = node->kind;
   info.section = node->section;
@@ -182,9 +225,9 @@ SymbolInfo GetSymbolInfo(const std::string& given) {
 int32_t GetSymbolValue(const std::string& given) { return GetSymbolInfo(given).value; }
 
 int GetSymbolKind(const std::string& given) {
-  std::string name = given;
-  if (!FindSymbol(name)) return kUndefined;
-  return Lookup(name)->kind;
+  std::string_view found;
+  const SymbolNode* node = FindNode(given, found);
+  return node ? node->kind : kUndefined;
 }
 
 bool IsSymbolDefined(const std::string& given) {
@@ -194,8 +237,8 @@ bool IsSymbolDefined(const std::string& given) {
 }
 
 void RemoveSymbol(const std::string& given) {
-  std::string name = given;
-  if (FindSymbol(name)) symbols.erase(name);
+  std::string_view found;
+  if (FindNode(given, found)) Erase(symbols.find(std::string(found)));
 }
 
 std::string RenameLocalsInArgument(const std::string& text) {
@@ -238,7 +281,7 @@ std::string RenameLocalsInArgument(const std::string& text) {
 void PurgeTransientSymbols() {
   for (auto it = symbols.begin(); it != symbols.end();) {
     int k = it->second.kind;
-    if (k != kAddressLabel && k != kConstant && k != kExternal) it = symbols.erase(it);
+    if (k != kAddressLabel && k != kConstant && k != kExternal) it = Erase(it);
     else ++it;
   }
 }
@@ -247,12 +290,13 @@ void PurgeMacroLocalSymbols() {
   // Only the names LOCAL made: a user's own symbol that merely looks like
   // one (_1st) stays.
   for (auto it = symbols.begin(); it != symbols.end();) {
-    if (it->second.madeByLocal) it = symbols.erase(it);
+    if (it->second.madeByLocal) it = Erase(it);
     else ++it;
   }
 }
 
 void ClearSymbolTable() {
+  symbol_index.clear();
   symbols.clear();
   xref_file_name.clear();
   SymbolTableListingOn = true;

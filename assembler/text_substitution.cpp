@@ -202,26 +202,34 @@ std::string SubstituteText(SubstitutionState& st, std::string_view text, bool fu
     return std::string();
   }
   std::string out;
+  out.reserve(text.size() + 16);
   size_t end = (st.depth == 1 && !full) ? std::min(st.limit, text.size()) : text.size();
   size_t pos = 0;
+  // Tokens that stay as they are wait in text[pending, pos) and go out in
+  // one piece, as they would one by one.
+  size_t pending = 0;
+  const auto flush = [&](size_t upto) {
+    if (upto > pending) Append(st, out, text.substr(pending, upto - pending));
+    pending = upto;
+  };
   while (pos < end) {
     if (text[pos] == ' ') {
+      flush(pos);
       if (st.depth == 1 && !full && out.size() < pos) out.append(pos - out.size(), ' ');
       while (pos < end && text[pos] == ' ') {
         out += ' ';
         ++pos;
       }
+      pending = pos;
       continue;
     }
     const size_t start = pos;
     bool quoted = false;
     pos = TokenEnd(text, pos, quoted);
     std::string_view token = text.substr(start, pos - start);
-    if (quoted) {
-      Append(st, out, token);
-      continue;
-    }
+    if (quoted) continue;
     if (IsNameBuilder(text, token, pos)) {
+      flush(start);
       size_t close = MatchingParen(text, pos);
       std::string inner;
       if (close >= text.size()) {
@@ -240,10 +248,15 @@ std::string SubstituteText(SubstitutionState& st, std::string_view text, bool fu
       if (st.evaluate) built += std::to_string(EvaluateExpression(inner));
       else built += std::string(token.substr(token.size() - 2)) + "(" + inner + ")";
       Append(st, out, built);
+      pending = pos;
       continue;
     }
     std::string computed;
+    const size_t token_end = pos;
     const std::string_view replacement = Replace(st, token, full, text, pos, computed);
+    // A #define with parameters may have taken the text after the token.
+    if (replacement == token && pos == token_end) continue;
+    flush(start);
     if (replacement == token) {
       Append(st, out, token);
     } else if (st.depth < kMaxDepth && !st.overflow && NothingToSubstitute(replacement, full, replacement.size())) {
@@ -252,7 +265,9 @@ std::string SubstituteText(SubstitutionState& st, std::string_view text, bool fu
     } else {
       Append(st, out, SubstituteText(st, replacement, full));
     }
+    pending = pos;
   }
+  flush(pos);
   if (!full && st.depth == 1 && end < text.size()) {
     if (out.size() < end) out.append(end - out.size(), ' ');
   }

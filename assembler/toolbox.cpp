@@ -55,10 +55,6 @@ std::string InRadix(int32_t value) {
 std::string StringOfChar(char c, int n) { return n <= 0 ? std::string() : std::string(n, c); }
 
 
-void SkipBlanks(const std::string& text, size_t& pos) {
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-}
-
 std::string Trim(const std::string& text) { return std::string(TrimView(text)); }
 
 std::string_view TrimView(std::string_view text) {

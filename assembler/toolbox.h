@@ -46,7 +46,9 @@ struct TextHash {
 
 // Text scanning; positions are 0-based here, pos >= text.size() means that
 // nothing is left.
-void SkipBlanks(const std::string& text, size_t& pos);
+inline void SkipBlanks(const std::string& text, size_t& pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+}
 std::string NextToken(const std::string& text, size_t& pos, const std::string& delimiters);
 std::string NextTokenQuoted(const std::string& text, size_t& pos, const std::string& delimiters);
 std::string NextTokenParens(const std::string& text, size_t& pos, const std::string& delimiters);
