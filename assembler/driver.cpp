@@ -42,7 +42,7 @@ struct FatalLine {
   int number = 101;
   std::string text;
   int fileNumber = 0;
-  int lineNumber = 0;
+  uint32_t lineNumber = 0;
 };
 std::vector<FatalLine> pending_fatal_lines;
 int fatal_errors = 0;
@@ -51,7 +51,7 @@ std::string cod_file_name;
 std::string FatalLineText(const FatalLine& f) {
   std::string name = SourceFileName(f.fileNumber);
   if (name.empty()) name = UpperCase(FileNames.SourceName);
-  return "Error[" + std::to_string(f.number) + "]   " + name + " " + std::to_string(std::max(f.lineNumber, 1)) +
+  return "Error[" + std::to_string(f.number) + "]   " + name + " " + std::to_string(std::max(f.lineNumber, 1u)) +
          " : " + f.text;
 }
 
@@ -370,6 +370,9 @@ void RunPass1() {
   ResetPass(false);
   if (FatalStop) return;
   AssembleLines();
+  // The main source's lines read in pass 1 count in the lines assembled,
+  // also when END stopped the reading before the file's end.
+  if (SourceFileRecord* main = SourceFileByNumber(0)) main->LineTotal = main->LineCount;
 }
 
 void RunPass2() {

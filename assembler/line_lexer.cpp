@@ -129,15 +129,21 @@ bool ClassifyWord(const Word& w, const std::string& s, size_t p, SplitResult& r)
   } else {
     return false;
   }
+  // A mnemonic in column 1 is warned about while column warnings are on.
+  if (w.start == 0) r.Quiet = false;
   r.Mnemonic = w.text;
   const std::string_view rest = p < s.size() ? TrimView(std::string_view(s).substr(p)) : std::string_view();
   if (operand_rule == 1) {
-    if (!rest.empty()) ReportAsmWarning(11);
+    if (!rest.empty()) {
+      ReportAsmWarning(11);
+      r.Quiet = false;
+    }
   } else {
     r.Operands = rest.substr(0, 200);
     if (operand_rule == 0 && rest.empty() && r.Kind != kDirective) {
       ReportAsmError(28);
       r.Ok = false;
+      r.Quiet = false;
     }
   }
   return true;
@@ -155,25 +161,32 @@ SplitResult SplitStatement(const std::string& s) {
   if (first.illegal) {
     ReportAsmError(8, std::string(first.text));
     r.Ok = false;
+    r.Quiet = false;
     return r;
   }
   if (first.assignment) {
     ReportAsmError(11);
     r.Ok = false;
+    r.Quiet = false;
     return r;
   }
   if (ClassifyWord(first, s, p, r)) return r;
 
   r.Label = first.text;
-  if (first.start != 0 && ColumnWarnings) ReportAsmWarning(7, r.Label);
+  if (first.start != 0) {
+    if (ColumnWarnings) ReportAsmWarning(7, r.Label);
+    r.Quiet = false;
+  }
   if (r.Label.size() > 32) {
     ReportAsmWarning(8, r.Label);
     r.Label = r.Label.substr(0, 32);
+    r.Quiet = false;
   }
   if (p < s.size() && s[p] == ':') ++p;
   Word second = ScanWord(s, p);
   if (second.empty) return r;
   if (second.illegal) {
+    r.Quiet = false;
     if (IsAssembling()) {
       ReportAsmError(8, std::string(second.text));
       r.Ok = false;
@@ -187,12 +200,14 @@ SplitResult SplitStatement(const std::string& s) {
     if (r.Operands.empty() && second.text != "++" && second.text != "--") {
       ReportAsmError(28);
       r.Ok = false;
+      r.Quiet = false;
     }
     return r;
   }
   if (!ClassifyWord(second, s, p, r)) {
     ReportAsmError(22, std::string(second.text));
     r.Ok = false;
+    r.Quiet = false;
   }
   return r;
 }

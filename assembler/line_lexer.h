@@ -1,5 +1,6 @@
 #pragma once
 // Splitting a statement into label, mnemonic and operands, and its kind.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,22 @@ struct SplitResult {
   int Kind = kNoMnemonic;
   int Index = 0;
   bool Ok = true;
+  // No report could have come of this split, whatever the state of the
+  // assembly (column warnings, conditional assembly, warning levels).
+  bool Quiet = true;
 };
 
 SplitResult SplitStatement(const std::string& statementText);
+
+// The split of a line of a macro or WHILE body, kept with the line: the same
+// text splits the same way for the same core and macro table, and a quiet
+// split has nothing else to give, so a replayed line need not be split again.
+struct StoredSplit {
+  bool valid = false;
+  int coreKind = 0;
+  uint64_t macroTable = 0;  // MacroTableGeneration() when it was split
+  SplitResult result;
+};
 
 // The upper-case word is an instruction or special mnemonic of the selected
 // core, or a directive.

@@ -34,15 +34,21 @@ constexpr int kMaxWhileIterations = 256;
 
 struct BodyLine {
   std::string text;
-  uint16_t line_number = 0;
-  LineWords words;  // of the text, taken once when the line is stored
+  uint32_t line_number = 0;
+  LineWords words;    // of the text, taken once when the line is stored
+  StoredSplit split;  // of the text, once it has been split quietly
 };
 
-BodyLine StoredLine(const std::string& text, uint16_t line_number) {
-  return {text, line_number, SummarizeLineWords(text)};
+BodyLine StoredLine(const std::string& text, uint32_t line_number) {
+  return {text, line_number, SummarizeLineWords(text), StoredSplit{}};
 }
 
+// What the reader needs of the line replayed last.
 LineWords replayed_line_words;
+StoredSplit* replayed_line_split = nullptr;
+// Grows whenever a macro is defined or the table emptied: a word's kind
+// (macro call or label) holds while it stays the same.
+uint64_t macro_table_generation = 0;
 
 struct MacroRecord {
   std::string name;
@@ -72,7 +78,7 @@ struct WhileLevel {
   std::vector<BodyLine> body;
   std::string endw_text;
   int iterations = 0;
-  uint16_t start_line = 0;
+  uint32_t start_line = 0;
   bool running = false;  // an iteration is being replayed
   size_t cursor = 0;
   int index = 0;
@@ -127,6 +133,7 @@ void BeginMacroDefinition(const std::string& name, const std::string& parameterT
   for (const std::string& parameter : rec->parameters) rec->parameter_bits |= WordBit(parameter);
   macro_being_defined = rec.get();
   macro_table[key] = std::move(rec);
+  ++macro_table_generation;
   RecordingMacro = true;
   DefineSymbol(key, kMacroName, 1);
 }
@@ -184,10 +191,11 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
 bool NextMacroLine(std::string& line) {
   MacroLevel& level = levels[MacroDepth];
   if (MacroDepth > 0 && level.record && level.next < level.record->body.size()) {
-    const BodyLine& body = level.record->body[level.next++];
+    BodyLine& body = level.record->body[level.next++];
     CountExpandedLine();
     line = body.text;
     replayed_line_words = body.words;
+    replayed_line_split = &body.split;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
     if (!Options.ObjectMode) CurrentFileNumber = level.record->defining_file;
@@ -237,6 +245,8 @@ bool IsExpandingParameter(const std::string& word) {
 }
 
 const LineWords& ReplayedLineWords() { return replayed_line_words; }
+StoredSplit* ReplayedLineSplit() { return replayed_line_split; }
+uint64_t MacroTableGeneration() { return macro_table_generation; }
 
 uint64_t ActiveParameterBits() {
   uint64_t bits = 0;
@@ -380,8 +390,9 @@ bool NextWhileLine(std::string& line) {
       w.endw_given = true;
       line = w.endw_text;
       replayed_line_words = LineWords{};
+      replayed_line_split = nullptr;
       w.index = static_cast<int>(w.body.size()) + 1;
-      CurrentLineNumber = static_cast<uint16_t>(w.start_line + w.index);
+      CurrentLineNumber = static_cast<uint32_t>(w.start_line + w.index);
       CurrentFileNumber = w.file_number;
       // An empty body with a true condition ends at once: nothing to repeat.
       return true;
@@ -390,9 +401,10 @@ bool NextWhileLine(std::string& line) {
   CountExpandedLine();
   line = w.body[w.cursor].text;
   replayed_line_words = w.body[w.cursor].words;
+  replayed_line_split = &w.body[w.cursor].split;
   ++w.index;
   ++w.cursor;
-  CurrentLineNumber = static_cast<uint16_t>(w.start_line + w.index);
+  CurrentLineNumber = static_cast<uint32_t>(w.start_line + w.index);
   CurrentFileNumber = w.file_number;
   if (w.cursor >= w.body.size()) w.running = false;
   return true;
@@ -406,14 +418,14 @@ void EndwDirective(const std::string& operand) {
   }
   WhileLevel& w = while_levels[WhileDepth];
   if (w.iterations == 0) {
-    uint16_t n = w.start_line;
+    uint32_t n = w.start_line;
     for (const BodyLine& b : w.body) {
       ++n;
       CurrentLineNumber = n;
       LineObjectText.clear();
       ListCurrentSourceLine(b.text);
     }
-    CurrentLineNumber = static_cast<uint16_t>(w.start_line + w.body.size() + 1);
+    CurrentLineNumber = static_cast<uint32_t>(w.start_line + w.body.size() + 1);
     LineObjectText.clear();
   }
   w = WhileLevel{};
@@ -427,6 +439,7 @@ void EndwDirective(const std::string& operand) {
 
 void ClearMacroTables() {
   macro_table.clear();
+  ++macro_table_generation;
   macro_being_defined = nullptr;
   ClearDefineTable();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "assembler/line_lexer.h"
 #include "assembler/text_substitution.h"
 
 namespace assembler {
@@ -21,8 +22,12 @@ bool NextWhileLine(std::string& line);
 const std::string* MacroArgumentFor(std::string_view word);
 // The WordBit of every parameter that a running expansion binds.
 uint64_t ActiveParameterBits();
-// The words of the line that NextMacroLine or NextWhileLine gave last.
+// The words of the line that NextMacroLine or NextWhileLine gave last, and
+// the place for its split (null for the closing ENDW of a WHILE).
 const LineWords& ReplayedLineWords();
+StoredSplit* ReplayedLineSplit();
+// Changes whenever the macro table does.
+uint64_t MacroTableGeneration();
 void EndMacroExpansion();
 
 void EndmDirective(const std::string& operand);

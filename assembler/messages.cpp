@@ -16,7 +16,7 @@ int WarningsSuppressed = 0;
 int MessagesReported = 0;
 int MessagesSuppressed = 0;
 int ReportLevel = 0;
-uint16_t CurrentLineNumber = 0;
+uint32_t CurrentLineNumber = 0;
 int CurrentFileNumber = 0;
 
 namespace {
@@ -268,9 +268,9 @@ void ResetLineCounts() {
   for (auto& rec : source_files) rec->LineCount = 0;
 }
 
-uint16_t TotalLines() {
-  uint16_t total = 0;
-  for (auto& rec : source_files) total = static_cast<uint16_t>(total + rec->LineTotal);
+uint32_t TotalLines() {
+  uint32_t total = 0;
+  for (auto& rec : source_files) total += rec->LineTotal;
   return total;
 }
 

@@ -44,8 +44,10 @@ struct SourceFileRecord {
   int Number = 0;
   std::string Name;        // upper-cased, as opened
   std::string OpenPath;    // the path that opens it on this system
-  uint16_t LineCount = 0;  // lines read so far in this pass
-  uint16_t LineTotal = 0;  // lines when its end was reached
+  // 32 bits, so that sources of more than 65535 lines are counted, and
+  // report their lines, right.
+  uint32_t LineCount = 0;  // lines read so far in this pass
+  uint32_t LineTotal = 0;  // lines when its end was reached
   int32_t DebugIndex = 0;
 };
 
@@ -55,10 +57,10 @@ SourceFileRecord* SourceFileByNumber(int number);
 std::string SourceFileName(int number);
 int SourceFileCount();
 void ResetLineCounts();
-uint16_t TotalLines();
+uint32_t TotalLines();
 void FreeSourceFiles();
 
-extern uint16_t CurrentLineNumber;
+extern uint32_t CurrentLineNumber;
 extern int CurrentFileNumber;
 
 // Back to the program-start state (tables rebuilt, counters 0, no files).

@@ -45,6 +45,10 @@ std::vector<int> block_stack;
 // The words of the line ReadPhysicalLine gave last, when it was replayed from
 // a macro or WHILE body (the words of a line read from a file are not known).
 LineWords physical_line_words;
+StoredSplit* physical_line_split = nullptr;
+// Where the split of the statement ReadLogicalLine gave last is kept: the
+// statement is a replayed line's own text, untouched by substitution.
+StoredSplit* statement_split = nullptr;
 
 // Lines of a file: a line ends at CR, CR LF or LF; character 26 ends the file.
 bool LoadLines(const std::string& path, std::vector<std::string>& lines) {
@@ -188,18 +192,13 @@ void CloseAllSources() {
 
 bool ReadPhysicalLine(std::string& line) {
   physical_line_words = LineWords{};
+  physical_line_split = nullptr;
   while (true) {
     int kind = InnermostBlockKind();
-    if (kind == kMacroBlock) {
-      if (NextMacroLine(line)) {
+    if (kind == kMacroBlock || kind == kWhileBlock) {
+      if (kind == kMacroBlock ? NextMacroLine(line) : NextWhileLine(line)) {
         physical_line_words = ReplayedLineWords();
-        return true;
-      }
-      continue;
-    }
-    if (kind == kWhileBlock) {
-      if (NextWhileLine(line)) {
-        physical_line_words = ReplayedLineWords();
+        physical_line_split = ReplayedLineSplit();
         return true;
       }
       continue;
@@ -339,6 +338,7 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   const bool unchanged_by_substitution =
       physical_line_words.plain &&
       (physical_line_words.bits & (ActiveParameterBits() | DefineNameBits())) == 0;
+  statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line_split : nullptr;
   if (!ifdef_line && !define_line && !RecordingMacro) {
     if (!unchanged_by_substitution) SubstituteFull(statementText, true);
   } else if (ifdef_line) {
@@ -396,7 +396,11 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
   if (InCblock) {
     CblockLine(statementText);
   } else if (!RecordingMacro) {
-    SplitResult r = SplitStatement(statementText);
+    StoredSplit* stored = statement_split;
+    const bool known = stored && stored->valid && stored->coreKind == CoreKind &&
+                       stored->macroTable == MacroTableGeneration();
+    const SplitResult r = known ? stored->result : SplitStatement(statementText);
+    if (stored && !known && r.Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), r};
     if (r.Ok && (IsAssembling() || (IfDepth > 0 && r.Kind == kDirective && IsConditionalWord(r.Mnemonic)))) {
       switch (r.Kind) {
         case kDirective:

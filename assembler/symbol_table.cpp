@@ -26,7 +26,7 @@ namespace {
 struct Reference {
   int file = 0;
   char mark = '.';
-  uint16_t line = 0;
+  uint32_t line = 0;
 };
 
 struct SymbolNode {

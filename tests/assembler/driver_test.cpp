@@ -118,7 +118,7 @@ TEST_F(DriverTest, AcceptedOptionForms) {
 
 // Stops the run while a given line is assembled, as Cancel or Ctrl-C do.
 struct StopAtLine : assembler::ProgressFront {
-  int line = 0;
+  uint32_t line = 0;
   void ProcessEvents() override {
     if (assembler::CurrentLineNumber == line && !assembler::InPass1) assembler::InterruptRequested = 1;
   }
