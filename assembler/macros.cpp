@@ -40,7 +40,7 @@ struct BodyLine {
 };
 
 BodyLine StoredLine(const std::string& text, uint32_t line_number) {
-  return {text, line_number, SummarizeLineWords(text), StoredSplit{}};
+  return {text, line_number, DescribeStoredLine(text), StoredSplit{}};
 }
 
 // What the reader needs of the line replayed last.
@@ -72,6 +72,9 @@ struct MacroLevel {
 MacroLevel levels[kMaxMacroDepth + 1];
 int expansion_counter = 0;
 int expansion_number[kMaxMacroDepth + 1] = {};
+// The WordBit of every parameter bound at depths 1 to d, set when depth d
+// starts an expansion; entry 0 stays 0.
+uint64_t bound_parameter_bits[kMaxMacroDepth + 1] = {};
 
 struct WhileLevel {
   std::string condition;
@@ -184,6 +187,8 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
     }
     level.arguments_bound = true;
   }
+  bound_parameter_bits[MacroDepth] =
+      bound_parameter_bits[MacroDepth - 1] | (level.arguments_bound ? rec->parameter_bits : 0);
   PushBlock(kMacroBlock);
   AddReference(rec->name, '.');
 }
@@ -227,6 +232,7 @@ void EndMacroExpansion() {
 const std::string* MacroArgumentFor(std::string_view word) {
   if (MacroDepth <= 0) return nullptr;
   const uint64_t bit = WordBit(word);
+  if (!(bound_parameter_bits[MacroDepth] & bit)) return nullptr;
   for (int d = MacroDepth; d >= 1; --d) {
     const MacroLevel& level = levels[d];
     if (!level.record || !level.arguments_bound || !(level.record->parameter_bits & bit)) continue;
@@ -248,12 +254,7 @@ const LineWords& ReplayedLineWords() { return replayed_line_words; }
 StoredSplit* ReplayedLineSplit() { return replayed_line_split; }
 uint64_t MacroTableGeneration() { return macro_table_generation; }
 
-uint64_t ActiveParameterBits() {
-  uint64_t bits = 0;
-  for (int d = 1; d <= MacroDepth; ++d)
-    if (levels[d].record && levels[d].arguments_bound) bits |= levels[d].record->parameter_bits;
-  return bits;
-}
+uint64_t ActiveParameterBits() { return MacroDepth > 0 ? bound_parameter_bits[MacroDepth] : 0; }
 
 int CurrentExpansionNumber() { return MacroDepth > 0 ? expansion_number[MacroDepth] : 0; }
 int CallerExpansionNumber() { return MacroDepth > 1 ? expansion_number[MacroDepth - 1] : 0; }

@@ -320,24 +320,43 @@ FirstWord FirstWordOf(const std::string& text, size_t p) {
 
 }  // namespace
 
+LineWords DescribeStoredLine(const std::string& line) {
+  LineWords words = SummarizeLineWords(line);
+  std::string statement = line.substr(0, words.comment_start);
+  size_t p = 0;
+  SkipBlanks(statement, p);
+  words.ordinary = FirstWordOf(statement, p) == FirstWord::Other;
+  TrimRightInPlace(statement);
+  words.statement_end = statement.size();
+  return words;
+}
+
 void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   RelocatableOperand = false;
   ReadPhysicalLine(listingText);
   const LineWords& stored = physical_line_words;
-  size_t c = stored.known && (Options.CaseSensitive || stored.folded) ? stored.comment_start
-             : Options.CaseSensitive                                 ? CommentStart(listingText)
-                                                                     : UpperToCommentStart(listingText);
+  // A replayed line is as it was stored: already upper case, its comment
+  // found.
+  const bool as_stored = stored.known && (Options.CaseSensitive || stored.folded);
+  size_t c = as_stored ? stored.comment_start
+             : Options.CaseSensitive ? CommentStart(listingText)
+                                     : UpperToCommentStart(listingText);
+  // Most replayed lines name no parameter of a running expansion and no
+  // #define: their words, taken when the line was stored, tell so at once.
+  const bool unchanged_by_substitution =
+      stored.plain && (stored.bits & (ActiveParameterBits() | DefineNameBits())) == 0;
+  if (as_stored && stored.ordinary && (unchanged_by_substitution || RecordingMacro)) {
+    // The statement is the stored text before the comment, trimmed.
+    statementText.assign(listingText, 0, stored.statement_end);
+    statement_split = unchanged_by_substitution ? physical_line_split : nullptr;
+    return;
+  }
   statementText.assign(listingText, 0, c);
   size_t p = 0;
   SkipBlanks(statementText, p);
   const FirstWord first = FirstWordOf(statementText, p);
   const bool ifdef_line = first == FirstWord::Ifdef;
   const bool define_line = first == FirstWord::Define;
-  // Most replayed lines name no parameter of a running expansion and no
-  // #define: their words, taken when the line was stored, tell so at once.
-  const bool unchanged_by_substitution =
-      physical_line_words.plain &&
-      (physical_line_words.bits & (ActiveParameterBits() | DefineNameBits())) == 0;
   statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line_split : nullptr;
   if (!ifdef_line && !define_line && !RecordingMacro) {
     if (!unchanged_by_substitution) SubstituteFull(statementText, true);
@@ -399,8 +418,14 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
     StoredSplit* stored = statement_split;
     const bool known = stored && stored->valid && stored->coreKind == CoreKind &&
                        stored->macroTable == MacroTableGeneration();
-    const SplitResult r = known ? stored->result : SplitStatement(statementText);
-    if (stored && !known && r.Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), r};
+    SplitResult fresh;
+    if (!known) {
+      fresh = SplitStatement(statementText);
+      if (stored && fresh.Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), fresh};
+    }
+    // The stored split stays in place while its line is dispatched: nothing
+    // that a statement does changes the body it was replayed from.
+    const SplitResult& r = known ? stored->result : fresh;
     if (r.Ok && (IsAssembling() || (IfDepth > 0 && r.Kind == kDirective && IsConditionalWord(r.Mnemonic)))) {
       switch (r.Kind) {
         case kDirective:

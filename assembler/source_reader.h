@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "assembler/text_substitution.h"
+
 namespace assembler {
 
 enum BlockKind : int { kIncludeBlock = 0, kMacroBlock = 1, kWhileBlock = 2, kIfBlock = 3 };
@@ -24,6 +26,8 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
 void OpenInclude(const std::string& name);
 size_t CommentStart(const std::string& line);  // 0-based; line.size() when none
 std::string ExpandTabs(const std::string& line);
+// What the reader needs of a line stored in a macro or WHILE body.
+LineWords DescribeStoredLine(const std::string& line);
 void ExpandTabsInPlace(std::string& line);
 
 // Assignment statements (X = 1, X += 2 ...).

@@ -314,7 +314,8 @@ void SubstituteFull(std::string& text, bool evaluate) {
   st.evaluate = evaluate;
   std::string out = SubstituteText(st, text, true);
   if (st.overflow) ReportAsmError(48);
-  text = Cut(out, kLineCapacity);
+  if (out.size() > kLineCapacity) out.resize(kLineCapacity);
+  text = std::move(out);
 }
 
 bool SubstituteArguments(std::string& text, size_t limit) {
@@ -325,7 +326,8 @@ bool SubstituteArguments(std::string& text, size_t limit) {
   std::string out = SubstituteText(st, text, false);
   if (limit < text.size()) out += text.substr(limit);
   if (st.overflow) ReportAsmError(48);
-  text = Cut(out, kLineCapacity);
+  if (out.size() > kLineCapacity) out.resize(kLineCapacity);
+  text = std::move(out);
   return true;
 }
 

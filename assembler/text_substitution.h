@@ -26,6 +26,11 @@ struct LineWords {
   bool folded = false;
   uint64_t bits = 0;
   bool plain = false;
+  // Filled in by the reader (DescribeStoredLine): the end of the statement
+  // (the text before the comment without its trailing blanks), and whether
+  // the reader substitutes it the ordinary way (no IFDEF or DEFINE line).
+  size_t statement_end = 0;
+  bool ordinary = false;
 };
 LineWords SummarizeLineWords(const std::string& line);
 // The WordBit of every #define name.
