@@ -44,7 +44,7 @@ BodyLine StoredLine(const std::string& text, uint32_t line_number) {
 }
 
 // What the reader needs of the line replayed last.
-LineWords replayed_line_words;
+const LineWords* replayed_line_words = nullptr;
 StoredSplit* replayed_line_split = nullptr;
 // Grows whenever a macro is defined or the table emptied: a word's kind
 // (macro call or label) holds while it stays the same.
@@ -199,7 +199,7 @@ bool NextMacroLine(std::string& line) {
     BodyLine& body = level.record->body[level.next++];
     CountExpandedLine();
     line = body.text;
-    replayed_line_words = body.words;
+    replayed_line_words = &body.words;
     replayed_line_split = &body.split;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
@@ -250,7 +250,7 @@ bool IsExpandingParameter(const std::string& word) {
   return false;
 }
 
-const LineWords& ReplayedLineWords() { return replayed_line_words; }
+const LineWords* ReplayedLineWords() { return replayed_line_words; }
 StoredSplit* ReplayedLineSplit() { return replayed_line_split; }
 uint64_t MacroTableGeneration() { return macro_table_generation; }
 
@@ -390,7 +390,7 @@ bool NextWhileLine(std::string& line) {
       w.ended = true;
       w.endw_given = true;
       line = w.endw_text;
-      replayed_line_words = LineWords{};
+      replayed_line_words = nullptr;
       replayed_line_split = nullptr;
       w.index = static_cast<int>(w.body.size()) + 1;
       CurrentLineNumber = static_cast<uint32_t>(w.start_line + w.index);
@@ -401,7 +401,7 @@ bool NextWhileLine(std::string& line) {
   }
   CountExpandedLine();
   line = w.body[w.cursor].text;
-  replayed_line_words = w.body[w.cursor].words;
+  replayed_line_words = &w.body[w.cursor].words;
   replayed_line_split = &w.body[w.cursor].split;
   ++w.index;
   ++w.cursor;

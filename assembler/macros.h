@@ -23,8 +23,8 @@ const std::string* MacroArgumentFor(std::string_view word);
 // The WordBit of every parameter that a running expansion binds.
 uint64_t ActiveParameterBits();
 // The words of the line that NextMacroLine or NextWhileLine gave last, and
-// the place for its split (null for the closing ENDW of a WHILE).
-const LineWords& ReplayedLineWords();
+// the place for its split (both null for the closing ENDW of a WHILE).
+const LineWords* ReplayedLineWords();
 StoredSplit* ReplayedLineSplit();
 // Changes whenever the macro table does.
 uint64_t MacroTableGeneration();

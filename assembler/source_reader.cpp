@@ -44,7 +44,7 @@ std::vector<OpenSource> include_stack;  // [0] the main source
 std::vector<int> block_stack;
 // The words of the line ReadPhysicalLine gave last, when it was replayed from
 // a macro or WHILE body (the words of a line read from a file are not known).
-LineWords physical_line_words;
+const LineWords* physical_line_words = nullptr;
 StoredSplit* physical_line_split = nullptr;
 // Where the split of the statement ReadLogicalLine gave last is kept: the
 // statement is a replayed line's own text, untouched by substitution.
@@ -191,7 +191,7 @@ void CloseAllSources() {
 }
 
 bool ReadPhysicalLine(std::string& line) {
-  physical_line_words = LineWords{};
+  physical_line_words = nullptr;
   physical_line_split = nullptr;
   while (true) {
     int kind = InnermostBlockKind();
@@ -334,7 +334,8 @@ LineWords DescribeStoredLine(const std::string& line) {
 void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   RelocatableOperand = false;
   ReadPhysicalLine(listingText);
-  const LineWords& stored = physical_line_words;
+  static const LineWords kUnknown;
+  const LineWords& stored = physical_line_words ? *physical_line_words : kUnknown;
   // A replayed line is as it was stored: already upper case, its comment
   // found.
   const bool as_stored = stored.known && (Options.CaseSensitive || stored.folded);
@@ -359,7 +360,8 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   const bool define_line = first == FirstWord::Define;
   statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line_split : nullptr;
   if (!ifdef_line && !define_line && !RecordingMacro) {
-    if (!unchanged_by_substitution) SubstituteFull(statementText, true);
+    if (!unchanged_by_substitution && !(as_stored && SubstituteStoredLine(statementText, stored, true)))
+      SubstituteFull(statementText, true);
   } else if (ifdef_line) {
     size_t q = p;
     while (q < statementText.size() && statementText[q] != ' ') ++q;
@@ -371,7 +373,8 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   }
   TrimRightInPlace(statementText);
   if (!InPass1 && !ifdef_line && !define_line && !RecordingMacro && !CollectingWhile &&
-      MacroDepth > 0 && !unchanged_by_substitution && SubstituteArguments(listingText, c)) {
+      MacroDepth > 0 && !unchanged_by_substitution &&
+      ((as_stored && SubstituteStoredLine(listingText, stored, false)) || SubstituteArguments(listingText, c))) {
     // The comment keeps its column where the arguments made the text
     // before it longer.
     size_t new_c = CommentStart(listingText);

@@ -1,6 +1,7 @@
 #include "assembler/text_substitution.h"
 
 #include <map>
+#include <vector>
 
 #include "assembler/expression.h"
 #include "assembler/macros.h"
@@ -294,15 +295,58 @@ LineWords SummarizeLineWords(const std::string& line) {
     bool quoted = false;
     const size_t stop = TokenEnd(text, pos, quoted);
     if (stop > end) return words;
+    StoredToken stored{static_cast<uint16_t>(pos), static_cast<uint16_t>(stop - pos), 0};
     if (!quoted) {
       const std::string_view token = text.substr(pos, stop - pos);
-      if (IsNameBuilder(text, token, stop)) return words;
-      words.bits |= WordBit(token);
+      if (IsNameBuilder(text, token, stop)) {
+        words.tokens.clear();
+        return words;
+      }
+      stored.bit = WordBit(token);
+      words.bits |= stored.bit;
     }
+    words.tokens.push_back(stored);
     pos = stop;
   }
   words.plain = true;
   return words;
+}
+
+bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) {
+  // Only macro arguments can change a plain line whose words name no
+  // #define; an argument that needs substituting itself is left to the
+  // general walk, and so is a line that grows past its capacity.
+  if (!words.plain || (full && (words.bits & DefineNameBits()))) return false;
+  const size_t end = words.comment_start;
+  const uint64_t active = ActiveParameterBits();
+  std::string out;
+  out.reserve(text.size() + 32);
+  size_t pos = 0;  // the next character of the text to go out
+  const auto blanks_to = [&](size_t stop) {
+    if (stop <= pos) return;
+    // Arguments-only substitution keeps the columns of what follows a
+    // shorter argument.
+    if (!full && out.size() < pos) out.append(pos - out.size(), ' ');
+    out.append(stop - pos, ' ');
+    pos = stop;
+  };
+  for (const StoredToken& t : words.tokens) {
+    blanks_to(t.start);
+    const std::string_view token(text.data() + t.start, t.length);
+    const std::string* argument = (t.bit & active) ? ChangedArgument(token) : nullptr;
+    if (argument && !NothingToSubstitute(*argument, full, argument->size())) return false;
+    out += argument ? std::string_view(*argument) : token;
+    pos = t.start + t.length;
+  }
+  blanks_to(end);
+  if (out.size() > kLineCapacity) return false;
+  if (!full && end < text.size()) {
+    if (out.size() < end) out.append(end - out.size(), ' ');
+    out.append(text, end, std::string::npos);
+    if (out.size() > kLineCapacity) out.resize(kLineCapacity);
+  }
+  text = std::move(out);
+  return true;
 }
 
 uint64_t DefineNameBits() { return define_name_bits; }

@@ -20,12 +20,18 @@ struct DefineRecord {
 // before the comment that substitution could replace, and whether that is
 // all substitution needs (no name builder, no word running on into the
 // comment).
+struct StoredToken {
+  uint16_t start = 0;
+  uint16_t length = 0;
+  uint64_t bit = 0;  // WordBit of an unquoted token, 0 for a quoted string
+};
 struct LineWords {
   bool known = false;
   size_t comment_start = 0;
   bool folded = false;
   uint64_t bits = 0;
   bool plain = false;
+  std::vector<StoredToken> tokens;  // of a plain line: every token before the comment
   // Filled in by the reader (DescribeStoredLine): the end of the statement
   // (the text before the comment without its trailing blanks), and whether
   // the reader substitutes it the ordinary way (no IFDEF or DEFINE line).
@@ -33,6 +39,10 @@ struct LineWords {
   bool ordinary = false;
 };
 LineWords SummarizeLineWords(const std::string& line);
+// Substitution of a plain stored line, as SubstituteFull (full) or as
+// SubstituteArguments up to the comment (otherwise) would do it, from its
+// stored tokens; false (text untouched) where it must be left to them.
+bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full);
 // The WordBit of every #define name.
 uint64_t DefineNameBits();
 
