@@ -3,6 +3,9 @@
 #include <cctype>
 #include <deque>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "assembler/messages.h"
 #include "assembler/object_file.h"
@@ -166,9 +169,42 @@ NodePtr SectionNameOperand(const std::string& name) {
   return SymbolOperand("." + name);
 }
 
+// The value of a symbol operand: an absent name is reported (and reads as 0),
+// a name of a kind that has no value is warned about.
+SymbolInfo NamedValue(const std::string& name) {
+  const SymbolInfo info = GetSymbolInfo(name);
+  switch (info.kind) {
+    case kAddressLabel: case kConstant: case kVariable: case kLocalName: case kUndefined:
+    case kExternal: case kGlobal: case kSection:
+      break;
+    default:
+      ReportAsmWarning(25, name);
+  }
+  return info;
+}
+
+// The form of an expression, read once and kept for the next time the same
+// text comes (macro bodies repeat their conditions thousands of times): its
+// tree, with the symbols and `$` as places that are filled in, in the order
+// in which reading the text looks them up, before each evaluation.
+struct ExpressionForm {
+  bool usable = false;  // read without a report, outside object files
+  std::vector<ExprNode> nodes;  // nodes[0] is the root; none for an empty tree
+  std::vector<std::pair<size_t, std::string>> symbols;
+  std::vector<size_t> locations;
+};
+
+// What a tree being read for its form leaves open.
+struct OpenPlaces {
+  std::vector<std::pair<ExprNode*, std::string>> symbols;
+  std::vector<ExprNode*> locations;
+};
+
 class TreeBuilder {
  public:
-  explicit TreeBuilder(std::string_view text) : text_(text) {}
+  // With `places`, the text is read for its form: symbols and `$` are left
+  // open there instead of being looked up.
+  explicit TreeBuilder(std::string_view text, OpenPlaces* places = nullptr) : text_(text), places_(places) {}
 
   NodePtr Build() {
     while (true) {
@@ -185,6 +221,7 @@ class TreeBuilder {
 
  private:
   std::string_view text_;
+  OpenPlaces* places_;
   size_t pos_ = 0;
   NodePtr root_ = nullptr;
 
@@ -209,8 +246,8 @@ class TreeBuilder {
   }
 
   // Builds a sub-expression text into its own tree.
-  static NodePtr BuildSub(std::string_view text) {
-    TreeBuilder sub(text);
+  NodePtr BuildSub(std::string_view text) const {
+    TreeBuilder sub(text, places_);
     return sub.Build();
   }
 
@@ -359,7 +396,12 @@ class TreeBuilder {
         return;
       case '$':
         ++pos_;
-        PlaceOperand(LocationOperand());
+        if (places_) {
+          places_->locations.push_back(MakeOperand(0));
+          PlaceOperand(places_->locations.back());
+        } else {
+          PlaceOperand(LocationOperand());
+        }
         return;
       case '+': case '-': {
         bool binary = pos_ + 1 >= text_.size() || text_[pos_ + 1] == ' ' || RightmostIsOperand();
@@ -419,18 +461,17 @@ class TreeBuilder {
     return false;
   }
 
-  static NodePtr NameOperand(const std::string& name) {
-    // One look-up: an absent name is reported (and reads as 0), a name of a
-    // kind that has no value is warned about.
-    NodePtr operand = SymbolOperand(name);
-    switch (operand->symbolKind) {
-      case kAddressLabel: case kConstant: case kVariable: case kLocalName: case kUndefined:
-      case kExternal: case kGlobal: case kSection:
-        break;
-      default:
-        ReportAsmWarning(25, name);
+  NodePtr NameOperand(const std::string& name) const {
+    if (places_) {
+      places_->symbols.emplace_back(MakeOperand(0), name);
+      return places_->symbols.back().first;
     }
-    return operand;
+    const SymbolInfo info = NamedValue(name);
+    NodePtr n = MakeOperand(info.value);
+    n->symbolKind = info.kind;
+    n->section = info.section;
+    n->objectIndex = info.objectIndex;
+    return n;
   }
 
   int32_t ReadNumber() {
@@ -693,12 +734,74 @@ bool RecordRelocation(const ExprNode* n) {
   return true;
 }
 
+// Copies a tree read for its form out of the node pool.
+ExpressionForm KeptForm(NodePtr root, const OpenPlaces& places) {
+  ExpressionForm form;
+  std::unordered_map<const ExprNode*, size_t> index;
+  std::vector<NodePtr> order;
+  const auto collect = [&](const auto& self, NodePtr n) -> void {
+    if (!n) return;
+    index[n] = order.size();
+    order.push_back(n);
+    self(self, n->left);
+    self(self, n->right);
+  };
+  collect(collect, root);
+  form.nodes.reserve(order.size());
+  for (NodePtr n : order) form.nodes.push_back(*n);
+  for (ExprNode& n : form.nodes) {
+    if (n.left) n.left = &form.nodes[index.at(n.left)];
+    if (n.right) n.right = &form.nodes[index.at(n.right)];
+  }
+  for (const auto& [node, name] : places.symbols) form.symbols.emplace_back(index.at(node), name);
+  for (NodePtr node : places.locations) form.locations.push_back(index.at(node));
+  form.usable = true;
+  return form;
+}
+
+// The kept form of an operand text, read on its first use; null when no more
+// forms are kept. The radix is part of the key: it decides how numbers read.
+ExpressionForm* FormOf(std::string_view operand) {
+  static std::unordered_map<std::string, ExpressionForm, TextHash, std::equal_to<>> forms;
+  constexpr size_t kMaxForms = 4096;
+  static std::string key;  // one buffer for every look-up
+  key.assign(1, static_cast<char>('0' + CurrentRadix));
+  key += operand;
+  if (auto it = forms.find(key); it != forms.end()) return &it->second;
+  if (forms.size() >= kMaxForms) return nullptr;
+  ExpressionForm form;
+  {
+    const NodeScope scope;
+    const ReportsHeld held;
+    OpenPlaces places;
+    try {
+      TreeBuilder builder(operand, &places);
+      NodePtr root = builder.Build();
+      if (!held.AnyRaised()) form = KeptForm(root, places);
+    } catch (const StopExpression&) {
+    }
+  }
+  return &forms.emplace(key, std::move(form)).first->second;
+}
+
+int32_t EvaluateForm(ExpressionForm& form) {
+  for (const auto& [node, name] : form.symbols) form.nodes[node].value = NamedValue(name).value;
+  const int32_t location = AddressUnit == 1 ? LocationCounter / 2 : LocationCounter;
+  for (size_t node : form.locations) form.nodes[node].value = location;
+  return form.nodes.empty() ? 0 : Evaluate(&form.nodes[0]);
+}
+
 }  // namespace
 
 int32_t EvaluateExpression(const std::string& text, bool allowRelocatable) {
   RelocatableOperand = false;
   const std::string_view operand = std::string_view(text).substr(0, 200);
   if (TrimView(operand).empty()) return 0;
+  if (!Options.ObjectMode) {
+    // Outside object files nothing is relocated: a kept form gives the value.
+    ExpressionForm* form = FormOf(operand);
+    if (form && form->usable) return EvaluateForm(*form);
+  }
   const NodeScope scope;
   try {
     TreeBuilder builder(operand);

@@ -133,7 +133,20 @@ std::string MessageText(int full) {
   return std::string();
 }
 
+namespace {
+int reports_held = 0;     // ReportsHeld scopes open
+long reports_withheld = 0;  // reports raised inside them
+}  // namespace
+
+ReportsHeld::ReportsHeld() : before_(reports_withheld) { ++reports_held; }
+ReportsHeld::~ReportsHeld() { --reports_held; }
+bool ReportsHeld::AnyRaised() const { return reports_withheld != before_; }
+
 void ReportAsmError(int n, const std::string& argument) {
+  if (reports_held > 0) {
+    ++reports_withheld;
+    return;
+  }
   if (errors.empty()) BuildMessageTables();
   if (!ActiveLine() && n != 42) return;
   if (n > kErrorCountMax) n = kErrorCountMax;
@@ -146,6 +159,10 @@ void ReportAsmError(int n, const std::string& argument) {
 }
 
 void ReportAsmWarning(int n, const std::string& argument) {
+  if (reports_held > 0) {
+    ++reports_withheld;
+    return;
+  }
   if (warnings.empty()) BuildMessageTables();
   if (!ActiveLine()) return;
   if (n > kWarningCountMax || n < 1) n = kWarningCountMax;
@@ -160,6 +177,10 @@ void ReportAsmWarning(int n, const std::string& argument) {
 }
 
 void ReportAsmMessage(int n, const std::string& argument) {
+  if (reports_held > 0) {
+    ++reports_withheld;
+    return;
+  }
   if (messages.empty()) BuildMessageTables();
   if (!ActiveLine()) return;
   if (n > kMessageCountMax || n < 1) n = kMessageCountMax;

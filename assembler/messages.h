@@ -11,6 +11,21 @@ void ReportAsmError(int number, const std::string& argument = "");
 void ReportAsmWarning(int number, const std::string& argument = "");
 void ReportAsmMessage(int number, const std::string& argument = "");
 
+// While one of these lives, reports are not made but only noted: a trial
+// that must not report (reading an expression to keep its form) tells
+// afterwards whether it raised any.
+class ReportsHeld {
+ public:
+  ReportsHeld();
+  ~ReportsHeld();
+  ReportsHeld(const ReportsHeld&) = delete;
+  ReportsHeld& operator=(const ReportsHeld&) = delete;
+  bool AnyRaised() const;
+
+ private:
+  long before_;
+};
+
 // ERRORLEVEL -code / +code (code is a full number such as 302).
 void DisableReport(int code);
 void EnableReport(int code);
