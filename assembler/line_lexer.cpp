@@ -153,6 +153,16 @@ bool ClassifyWord(const Word& w, const std::string& s, size_t p, SplitResult& r)
 
 bool IsMnemonicOrDirective(std::string_view upper) { return FindWordClass(CoreKind, upper) != nullptr; }
 
+StoredSplit* KeptSplit(const std::string& statementText) {
+  // Compiled programs repeat the same statements (the same instruction on
+  // the same register) many times.
+  static std::unordered_map<std::string, StoredSplit> kept;
+  constexpr size_t kRoom = 16384;
+  if (auto it = kept.find(statementText); it != kept.end()) return &it->second;
+  if (kept.size() >= kRoom) return nullptr;
+  return &kept[statementText];
+}
+
 SplitResult SplitStatement(const std::string& s) {
   SplitResult r;
   size_t p = 0;

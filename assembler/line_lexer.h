@@ -35,6 +35,10 @@ struct StoredSplit {
   SplitResult result;
 };
 
+// The place kept for the split of a statement text met before (or now, the
+// first time); null once as many texts are kept as there is room for.
+StoredSplit* KeptSplit(const std::string& statementText);
+
 // The upper-case word is an instruction or special mnemonic of the selected
 // core, or a directive.
 bool IsMnemonicOrDirective(std::string_view upper);

@@ -24,6 +24,10 @@ long ExpandedLineBound() {
   return std::max(limits.expanded_lines, limits.expanded_lines_per_source_line * source_lines);
 }
 
+// ExpandedLineBound as it stands: counting a replayed line compares with it
+// only (it grows with each source line read).
+long expanded_line_bound = 0;
+
 long long OutputByteBound() {
   return std::max(limits.output_bytes, limits.output_bytes_per_source_line * source_lines);
 }
@@ -32,10 +36,13 @@ long long OutputByteBound() {
 
 RunLimits& CurrentRunLimits() { return limits; }
 
-void CountSourceLine() { ++source_lines; }
+void CountSourceLine() {
+  ++source_lines;
+  expanded_line_bound = ExpandedLineBound();
+}
 
 void CountExpandedLine() {
-  if (++expanded_lines <= ExpandedLineBound() || expansion_bound_passed) return;
+  if (++expanded_lines <= expanded_line_bound || expansion_bound_passed) return;
   expansion_bound_passed = true;
   FatalError("Macro and WHILE expansions exceeded " + std::to_string(ExpandedLineBound()) +
              " lines in one pass.");
@@ -55,6 +62,7 @@ void ResetRunLimits() {
   expanded_lines = 0;
   output_bytes = 0;
   source_lines = 0;
+  expanded_line_bound = ExpandedLineBound();
   expansion_bound_passed = false;
   output_bound_passed = false;
 }

@@ -418,7 +418,9 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
   if (InCblock) {
     CblockLine(statementText);
   } else if (!RecordingMacro) {
-    StoredSplit* stored = statement_split;
+    // The split of the statement is kept with the replayed line it came from,
+    // or else with the statements met before.
+    StoredSplit* stored = statement_split ? statement_split : KeptSplit(statementText);
     const bool known = stored && stored->valid && stored->coreKind == CoreKind &&
                        stored->macroTable == MacroTableGeneration();
     SplitResult fresh;
@@ -426,8 +428,9 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
       fresh = SplitStatement(statementText);
       if (stored && fresh.Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), fresh};
     }
-    // The stored split stays in place while its line is dispatched: nothing
-    // that a statement does changes the body it was replayed from.
+    // The kept split stays in place while its line is dispatched: nothing
+    // that a statement does changes the body it was replayed from, and kept
+    // statements are never dropped.
     const SplitResult& r = known ? stored->result : fresh;
     if (r.Ok && (IsAssembling() || (IfDepth > 0 && r.Kind == kDirective && IsConditionalWord(r.Mnemonic)))) {
       switch (r.Kind) {

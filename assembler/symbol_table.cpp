@@ -58,6 +58,27 @@ bool IsOperatorWordName(std::string_view upper) {
   return false;
 }
 
+// The numbers N for which some symbol's name begins with "_" and N in
+// decimal, with how many do: a macro-local look-up of expansion N needs no
+// probe of the table when none does, which is most of the time.
+std::unordered_map<int, int> local_prefixes;
+
+template <class Visit>
+void ForEachLocalPrefix(std::string_view name, Visit visit) {
+  if (name.size() < 2 || name[0] != '_' || name[1] < '0' || name[1] > '9') return;
+  if (name[1] == '0') {
+    visit(0);  // a number is written without leading zeros
+    return;
+  }
+  int number = 0;
+  for (size_t i = 1; i < name.size() && i <= 9 && name[i] >= '0' && name[i] <= '9'; ++i) {
+    number = number * 10 + (name[i] - '0');
+    visit(number);
+  }
+}
+
+bool MayHaveLocalPrefix(int expansion) { return local_prefixes.count(expansion) != 0; }
+
 SymbolNode* Lookup(std::string_view name) {
   auto it = symbol_index.find(name);
   return it == symbol_index.end() ? nullptr : &it->second->second;
@@ -65,11 +86,17 @@ SymbolNode* Lookup(std::string_view name) {
 
 SymbolNode& Insert(const std::string& name, SymbolNode node) {
   auto [it, added] = symbols.insert_or_assign(name, std::move(node));
-  if (added) symbol_index.emplace(it->first, it);
+  if (added) {
+    symbol_index.emplace(it->first, it);
+    ForEachLocalPrefix(name, [](int n) { ++local_prefixes[n]; });
+  }
   return it->second;
 }
 
 std::map<std::string, SymbolNode>::iterator Erase(std::map<std::string, SymbolNode>::iterator it) {
+  ForEachLocalPrefix(it->first, [](int n) {
+    if (--local_prefixes[n] == 0) local_prefixes.erase(n);
+  });
   symbol_index.erase(it->first);
   return symbols.erase(it);
 }
@@ -99,10 +126,12 @@ SymbolNode* FindNode(std::string_view given, std::string_view& found) {
     found = it->first;
     return &it->second->second;
   };
-  if (MacroDepth > 0) {
+  if (MacroDepth > 0 && MayHaveLocalPrefix(CurrentExpansionNumber())) {
     if (SymbolNode* node = try_name(PrefixedName(CurrentExpansionNumber(), name).View())) return node;
   }
-  if (SymbolNode* node = try_name(PrefixedName(0, name).View())) return node;
+  if (MayHaveLocalPrefix(0)) {
+    if (SymbolNode* node = try_name(PrefixedName(0, name).View())) return node;
+  }
   return try_name(name);
 }
 
@@ -134,7 +163,7 @@ bool FindSymbol(std::string& name) {
   return true;
 }
 
-void AddReference(const std::string& name, char mark) {
+void AddReference(std::string_view name, char mark) {
   if (InPass1 || xref_file_name.empty()) return;
   SymbolNode* node = Lookup(name);
   if (!node) return;
@@ -214,7 +243,7 @@ SymbolInfo GetSymbolInfo(const std::string& given) {
     ReportAsmError(13, Cut(given, 32));
     return info;
   }
-  AddReference(std::string(found), '.');
+  AddReference(found, '.');
   info.value = node->value;
   info.kind = node->kind;
   info.section = node->section;
@@ -297,6 +326,7 @@ void PurgeMacroLocalSymbols() {
 
 void ClearSymbolTable() {
   symbol_index.clear();
+  local_prefixes.clear();
   symbols.clear();
   xref_file_name.clear();
   SymbolTableListingOn = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace assembler {
 
@@ -46,7 +47,7 @@ struct SymbolInfo {
 SymbolInfo GetSymbolInfo(const std::string& name);
 bool IsSymbolDefined(const std::string& name);
 void RemoveSymbol(const std::string& name);
-void AddReference(const std::string& name, char mark);
+void AddReference(std::string_view name, char mark);
 std::string RenameLocalsInArgument(const std::string& text);
 void PurgeTransientSymbols();
 // Removes every symbol that a LOCAL declaration made (and nothing else).

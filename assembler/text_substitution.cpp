@@ -85,7 +85,7 @@ std::string_view ExpandWord(SubstitutionState& st, std::string_view token, std::
   if (const std::string* argument = ChangedArgument(token)) return *argument;
   auto it = define_table.find(token);
   if (it == define_table.end()) return token;
-  AddReference(std::string(token), '.');
+  AddReference(token, '.');
   const DefineRecord& rec = it->second;
   if (rec.Parameters.empty()) return rec.Text;
   size_t p = pos;
@@ -319,8 +319,10 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) 
   if (!words.plain || (full && (words.bits & DefineNameBits()))) return false;
   const size_t end = words.comment_start;
   const uint64_t active = ActiveParameterBits();
-  std::string out;
-  out.reserve(text.size() + 32);
+  // One buffer, traded with the text each time, so that nothing is
+  // allocated once it is big enough.
+  static std::string out;
+  out.clear();
   size_t pos = 0;  // the next character of the text to go out
   const auto blanks_to = [&](size_t stop) {
     if (stop <= pos) return;
@@ -345,7 +347,7 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) 
     out.append(text, end, std::string::npos);
     if (out.size() > kLineCapacity) out.resize(kLineCapacity);
   }
-  text = std::move(out);
+  text.swap(out);
   return true;
 }
 
