@@ -77,6 +77,7 @@ EncodeContext CurrentEncodeContext() {
     RelocationType = w.relocationType;
     EmitCodeWord(static_cast<int32_t>(w.value));
   };
+  ctx.collect = false;  // words and reports go out through the sinks
   return ctx;
 }
 

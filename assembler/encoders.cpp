@@ -364,9 +364,9 @@ class Encoder {
   EncodeResult Take() { return std::move(result_); }
 
   void Report(ReportClass cls, int code, std::string argument = {}) {
-    AsmReport r{cls, code, std::move(argument), result_.words.size()};
+    AsmReport r{cls, code, std::move(argument), words_};
     if (ctx_.onReport) ctx_.onReport(r);
-    result_.reports.push_back(std::move(r));
+    if (ctx_.collect) result_.reports.push_back(std::move(r));
   }
   void Error(int code, std::string arg = {}) { Report(ReportClass::Error, code, std::move(arg)); }
   void Warning(int code, std::string arg = {}) { Report(ReportClass::Warning, code, std::move(arg)); }
@@ -376,15 +376,16 @@ class Encoder {
     if (relocationType >= 0) relocationType_ = relocationType;
     EncodedWord w{value & 0xFFFFu, relocationType_, pendingRelocatable_};
     pendingRelocatable_ = false;
+    ++words_;
     if (ctx_.onWord) ctx_.onWord(w);
-    result_.words.push_back(w);
+    if (ctx_.collect) result_.words.push_back(w);
   }
   void SetRelocationType(int t) { relocationType_ = t; }
 
   // The word address of the word about to be emitted.
-  std::uint32_t Pc() const { return ctx_.locationCounter / 2 + static_cast<std::uint32_t>(result_.words.size()); }
+  std::uint32_t Pc() const { return ctx_.locationCounter / 2 + static_cast<std::uint32_t>(words_); }
   std::uint32_t ByteLocation() const {
-    return ctx_.locationCounter + 2 * static_cast<std::uint32_t>(result_.words.size());
+    return ctx_.locationCounter + 2 * static_cast<std::uint32_t>(words_);
   }
 
   // Evaluates a non-empty operand; an empty one gives Error[128] and 0.
@@ -487,6 +488,7 @@ class Encoder {
 
  private:
   EncodeResult result_;
+  std::size_t words_ = 0;  // words emitted so far
   int relocationType_ = 0;
   bool pendingRelocatable_ = false;
   bool lastRelocatable_ = false;

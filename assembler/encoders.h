@@ -116,9 +116,11 @@ struct EncodeContext {
   const MemoryMaps* maps = nullptr;     // RAM and ROM checks; none when null
   OperandEvaluator evaluate;            // null: operands are read as plain numbers
   // Optional sinks, called at once and in order as words and reports arise
-  // (the same items are also collected in the result).
+  // (the same items are also collected in the result, unless `collect` is
+  // off: a caller that takes everything through the sinks saves the copies).
   std::function<void(const AsmReport&)> onReport;
   std::function<void(const EncodedWord&)> onWord;
+  bool collect = true;
 };
 
 struct EncodeResult {

@@ -136,7 +136,8 @@ bool ListFile::NewListPage(int linesNeeded) {
 
 void ListFile::WriteListLine(const std::string& text, bool generated) {
   NewListPage(1);
-  WriteRaw(text + "\r\n");
+  WriteRaw(text);
+  WriteRaw("\r\n");
   Record(generated ? kListGeneratedLine : flags_, address_);
   if (pageLength_ != 0) ++linesOnPage_;
 }
@@ -169,7 +170,9 @@ void ListFile::ListReportLine(const std::string& text) {
 void ListFile::ListSourceLine(const std::string& objectText, int lineNumber, const std::string& sourceText,
                               bool inMacroLine) {
   if (!Active() || !sourceListing_) return;
-  std::string first = objectText.substr(0, std::min<std::size_t>(22, objectText.size()));
+  // One buffer for every line listed.
+  static std::string first;
+  first.assign(objectText, 0, std::min<std::size_t>(22, objectText.size()));
   first.resize(22, ' ');
   if (inMacroLine) {
     first += "    M ";
@@ -179,7 +182,8 @@ void ListFile::ListSourceLine(const std::string& objectText, int lineNumber, con
     first += number;
     first += ' ';
   }
-  ListLine(first + sourceText);
+  first += sourceText;
+  ListLine(first);
   flags_ &= static_cast<std::uint8_t>(~kListFirstLineFlag);
   for (std::size_t at = 22; at < objectText.size(); at += 15) {
     ListLine(std::string(7, ' ') + objectText.substr(at, 15));

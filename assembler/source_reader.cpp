@@ -402,7 +402,9 @@ void RunInstruction(const SplitResult& r) {
     return;
   }
   EncodeContext ctx = CurrentEncodeContext();
-  EncodeInstruction(ctx, UpperCase(r.Mnemonic), r.Operands);
+  // The source is upper case already unless case matters.
+  if (Options.CaseSensitive) EncodeInstruction(ctx, UpperCase(r.Mnemonic), r.Operands);
+  else EncodeInstruction(ctx, r.Mnemonic, r.Operands);
 }
 
 }  // namespace
