@@ -333,12 +333,36 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) 
     pos = stop;
   };
   for (const StoredToken& t : words.tokens) {
-    blanks_to(t.start);
+    if (!(t.bit & active)) continue;
     const std::string_view token(text.data() + t.start, t.length);
-    const std::string* argument = (t.bit & active) ? ChangedArgument(token) : nullptr;
-    if (argument && !NothingToSubstitute(*argument, full, argument->size())) return false;
-    out += argument ? std::string_view(*argument) : token;
+    const std::string* argument = ChangedArgument(token);
+    if (!argument) continue;
+    if (!NothingToSubstitute(*argument, full, argument->size())) return false;
+    if (full || out.size() >= pos) {
+      // Nothing before this word is padded: it goes out as it stands.
+      out.append(text, pos, t.start - pos);
+    } else {
+      for (const StoredToken& u : words.tokens) {
+        if (u.start < pos || u.start >= t.start) continue;
+        blanks_to(u.start);
+        out.append(text, u.start, u.length);
+        pos = u.start + u.length;
+      }
+      blanks_to(t.start);
+    }
+    out += *argument;
     pos = t.start + t.length;
+  }
+  if (full || out.size() >= pos) {
+    out.append(text, pos, end - pos);
+    pos = end;
+  } else {
+    for (const StoredToken& u : words.tokens) {
+      if (u.start < pos) continue;
+      blanks_to(u.start);
+      out.append(text, u.start, u.length);
+      pos = u.start + u.length;
+    }
   }
   blanks_to(end);
   if (out.size() > kLineCapacity) return false;
