@@ -1,7 +1,9 @@
 #include "assembler/expression.h"
 
+#include <array>
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -759,29 +761,33 @@ ExpressionForm KeptForm(NodePtr root, const OpenPlaces& places) {
   return form;
 }
 
-// The kept form of an operand text, read on its first use; null when no more
-// forms are kept. The radix is part of the key: it decides how numbers read.
+// The kept form of an operand text, read on its first use. The places are
+// few and chosen by the text's hash, a newer text taking an older one's
+// place, so that looking up stays in the processor's cache. The radix is
+// part of the key: it decides how numbers read.
 ExpressionForm* FormOf(std::string_view operand) {
-  static std::unordered_map<std::string, ExpressionForm, TextHash, std::equal_to<>> forms;
-  constexpr size_t kMaxForms = 4096;
+  struct Place {
+    std::string key;
+    ExpressionForm form;
+  };
+  static std::array<Place, 512> places;
   static std::string key;  // one buffer for every look-up
   key.assign(1, static_cast<char>('0' + CurrentRadix));
   key += operand;
-  if (auto it = forms.find(key); it != forms.end()) return &it->second;
-  if (forms.size() >= kMaxForms) return nullptr;
-  ExpressionForm form;
-  {
-    const NodeScope scope;
-    const ReportsHeld held;
-    OpenPlaces places;
-    try {
-      TreeBuilder builder(operand, &places);
-      NodePtr root = builder.Build();
-      if (!held.AnyRaised()) form = KeptForm(root, places);
-    } catch (const StopExpression&) {
-    }
+  Place& place = places[std::hash<std::string>()(key) % places.size()];
+  if (place.key == key) return &place.form;
+  place.key = key;
+  place.form = ExpressionForm{};
+  const NodeScope scope;
+  const ReportsHeld held;
+  OpenPlaces open;
+  try {
+    TreeBuilder builder(operand, &open);
+    NodePtr root = builder.Build();
+    if (!held.AnyRaised()) place.form = KeptForm(root, open);
+  } catch (const StopExpression&) {
   }
-  return &forms.emplace(key, std::move(form)).first->second;
+  return &place.form;
 }
 
 int32_t EvaluateForm(ExpressionForm& form) {

@@ -1,6 +1,8 @@
 #include "assembler/line_lexer.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -155,12 +157,20 @@ bool IsMnemonicOrDirective(std::string_view upper) { return FindWordClass(CoreKi
 
 StoredSplit* KeptSplit(const std::string& statementText) {
   // Compiled programs repeat the same statements (the same instruction on
-  // the same register) many times.
-  static std::unordered_map<std::string, StoredSplit> kept;
-  constexpr size_t kRoom = 16384;
-  if (auto it = kept.find(statementText); it != kept.end()) return &it->second;
-  if (kept.size() >= kRoom) return nullptr;
-  return &kept[statementText];
+  // the same register) many times. The places are few and chosen by the
+  // text's hash, a newer text taking an older one's place, so that looking
+  // up stays in the processor's cache however long the program.
+  struct Place {
+    std::string text;
+    StoredSplit split;
+  };
+  static std::array<Place, 1024> places;
+  Place& place = places[std::hash<std::string_view>()(statementText) % places.size()];
+  if (place.text != statementText) {
+    place.text = statementText;
+    place.split = StoredSplit{};
+  }
+  return &place.split;
 }
 
 SplitResult SplitStatement(const std::string& s) {

@@ -36,7 +36,7 @@ struct StoredSplit {
 };
 
 // The place kept for the split of a statement text met before (or now, the
-// first time); null once as many texts are kept as there is room for.
+// first time). It holds until the next call.
 StoredSplit* KeptSplit(const std::string& statementText);
 
 // The upper-case word is an instruction or special mnemonic of the selected
