@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -53,6 +54,38 @@ fs::path AbsoluteAsmPath() {
 }
 
 std::string CodFilePath() { return platform::WithExtension(CompilerFiles.AsmPath, ".COD").string(); }
+
+// The report window (and a run without a display) shows this many of the
+// assembler's error-file lines; the report file keeps them all. A program
+// far too big for its device gives hundreds of thousands.
+constexpr std::size_t kShownAssemblerLines = 1000;
+
+// Hands each line of a text file to `visit` as it is read (CR LF, LF and a
+// lone CR end a line, as for ReadTextLines), so that a long file is never
+// held whole; false when the file cannot be read.
+template <class Visit>
+bool ForEachFileLine(const std::string& path, Visit visit) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::streambuf* text = in.rdbuf();
+  std::string line;
+  bool pending = false;  // characters (or a line end) seen since the last line
+  for (int c = text->sbumpc(); c != std::char_traits<char>::eof(); c = text->sbumpc()) {
+    if (c == '\r' || c == '\n') {
+      visit(line);
+      line.clear();
+      pending = false;
+      if (c == '\r' && text->sgetc() == '\n') text->sbumpc();
+    } else {
+      line.push_back(static_cast<char>(c));
+      pending = true;
+    }
+  }
+  if (pending) visit(line);
+  return true;
+}
 
 }  // namespace
 
@@ -155,28 +188,33 @@ int RunAssembler() {
 }
 
 int ReadAssemblerErrors() {
+  // Every line is looked at; the first ones, as many as the report shows,
+  // are kept.
   loadfile.clear();
-  auto lines = platform::ReadTextLines(ErrorFilePath());
-  if (!lines) return 1;
-  loadfile = std::move(*lines);
   int errors = 0;
-  for (const std::string& line : loadfile) {
+  const bool read = ForEachFileLine(ErrorFilePath(), [&errors](const std::string& line) {
     if (!line.empty() && line[0] == 'E') ++errors;
-  }
+    if (loadfile.size() <= kShownAssemblerLines) loadfile.push_back(line);
+  });
+  if (!read) return 1;
   return errors > 0 ? 2 : 0;
 }
 
 int ReadListingFile() {
-  auto lines = platform::ReadTextLines(ListFilePath());
-  if (!lines) {
+  // The lines that state the size (upper case, their first 199 characters):
+  // the list file of a long program is read a line at a time.
+  std::vector<std::string> stating;
+  const char* key = DeviceInfo.Core == 18 ? "MEMORY BYTES USED" : "MEMORY WORDS USED";
+  const bool read = ForEachFileLine(ListFilePath(), [&](const std::string& raw) {
+    std::string line = raw.substr(0, 199);
+    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (line.find(key) != std::string::npos) stating.push_back(std::move(line));
+  });
+  if (!read) {
     CodeSize = 0;
     return 0;
   }
-  const char* key = DeviceInfo.Core == 18 ? "MEMORY BYTES USED" : "MEMORY WORDS USED";
-  for (const std::string& raw : *lines) {
-    std::string line = raw.substr(0, 199);
-    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (line.find(key) == std::string::npos) continue;
+  for (const std::string& line : stating) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     LineText = line;
@@ -199,12 +237,29 @@ int FillReport() {
   if (Cancelled == 1) return 0;
   loadfile.clear();
   if (AssemblerFailed == 1) {
-    const bool error_lines = ReadAssemblerErrors() == 2;
+    // The report file gets every line of the error file but its first; the
+    // report window the first of them and how many more the file holds.
+    std::string report = "ASSEMBLER ERRORS\r\n";
     ReportMemo.push_back("ASSEMBLER ERRORS");
-    for (std::size_t i = 1; i < loadfile.size(); ++i) ReportMemo.push_back(loadfile[i]);
+    std::size_t lines = 0;
+    bool error_lines = false;
+    ForEachFileLine(ErrorFilePath(), [&](const std::string& line) {
+      if (!line.empty() && line[0] == 'E') error_lines = true;
+      if (lines++ == 0) return;
+      report += line;
+      report += "\r\n";
+      if (lines - 1 <= kShownAssemblerLines) ReportMemo.push_back(line);
+    });
+    if (lines > kShownAssemblerLines + 1) {
+      ReportMemo.push_back("\t... " + std::to_string(lines - 1 - kShownAssemblerLines) +
+                           " more lines in " + CompilerFiles.ReportFilePath);
+    }
     // The error file says nothing of a crash, a time-out or a missing file.
-    if (!error_lines && !AssemblerFailureReason.empty()) ReportMemo.push_back(AssemblerFailureReason);
-    if (!platform::WriteTextLines(CompilerFiles.ReportFilePath, ReportMemo)) {
+    if (!error_lines && !AssemblerFailureReason.empty()) {
+      ReportMemo.push_back(AssemblerFailureReason);
+      report += AssemblerFailureReason + "\r\n";
+    }
+    if (!platform::WriteWholeFile(CompilerFiles.ReportFilePath, report)) {
       ReportMemo.push_back("\tUnable to write the report file " + CompilerFiles.ReportFilePath);
     }
     ReportVisible = 1;

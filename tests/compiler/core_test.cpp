@@ -214,6 +214,18 @@ TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
   AssemblerTimeLimitSeconds = 300;
 }
 
+TEST_F(CompilerTest, ManyAssemblerErrorsStayInTheReportFileAndTheWindowShowsTheFirst) {
+  Mode("errors 1500");
+  EXPECT_EQ(Compile({"' x"}), 0);
+  const auto file = Read("PROG.TWE");
+  ASSERT_EQ(file.size(), 1501u);
+  EXPECT_EQ(file[1500], "Error[113]   " + (dir_ / "PROG.ASM").string() + " 1506 : Symbol not previously defined (FOO)");
+  ASSERT_EQ(ReportMemo.size(), 1002u);
+  EXPECT_EQ(std::vector<std::string>(ReportMemo.begin(), ReportMemo.begin() + 1001),
+            std::vector<std::string>(file.begin(), file.begin() + 1001));
+  EXPECT_EQ(ReportMemo.back(), "\t... 500 more lines in " + (dir_ / "PROG.TWE").string());
+}
+
 TEST_F(CompilerTest, CleanAssemblyReplacesTheOldFilesAndRunsInTheSourceFolder) {
   WriteFile(dir_ / "PROG.LST", "Program Memory Words Used: 999\r\n");
   Mode("clean 5");

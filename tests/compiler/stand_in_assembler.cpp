@@ -3,7 +3,7 @@
 // that a test asks for in STANDIN.MODE beside the source:
 //   clean N   - the warning-level message only, "Program Memory Words Used: N"
 //               and a HEX file
-//   errors    - the message and one "Error[" line; exit code 1
+//   errors N  - the message and N "Error[" lines (one without N); exit code 1
 //   crash     - ends by a signal, writing nothing
 //   silent    - exit code 2, writing nothing
 //   nothing   - exit code 0, writing nothing
@@ -11,6 +11,7 @@
 // It also records its working folder in STANDIN.CWD.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
   e << "Message[301] " << asm_path.string()
     << " 1 : Warning level superceded by command line value.\r\n";
   if (mode == "errors") {
-    e << "Error[113]   " << asm_path.string() << " 7 : Symbol not previously defined (FOO)\r\n";
+    for (int i = 0; i < std::max(words, 1); ++i)
+      e << "Error[113]   " << asm_path.string() << " " << 7 + i << " : Symbol not previously defined (FOO)\r\n";
     return 1;
   }
   std::ofstream l(lst, std::ios::binary);
