@@ -249,9 +249,12 @@ bool ErrorFileIsOpen() { return error_file != nullptr; }
 
 void WriteErrorFileLine(const std::string& line) {
   if (!error_file || !MayWriteOutput(line.size() + 2)) return;
+  // Written in order through the stream's buffer, which closing the file
+  // empties: a program far too big for its device reports hundreds of
+  // thousands of lines, and a system call for each would cost more than
+  // assembling them.
   std::fputs(line.c_str(), error_file);
   std::fputs("\r\n", error_file);
-  std::fflush(error_file);
 }
 
 void SetReportListHook(ReportListHook hook) { list_hook = hook; }
