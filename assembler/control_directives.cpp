@@ -33,6 +33,18 @@ struct IfLevel {
   bool else_allowed = true;
 };
 std::vector<IfLevel> if_levels;
+// How many of if_levels are false: asked for every line (is it assembled?).
+int false_if_levels = 0;
+
+void PopIfLevelEntry() {
+  if (!if_levels.back().condition) --false_if_levels;
+  if_levels.pop_back();
+}
+
+void ClearIfLevels() {
+  if_levels.clear();
+  false_if_levels = 0;
+}
 
 // The configuration and ID bytes of the enhanced core, kept for the run.
 struct ByteBuffer {
@@ -46,6 +58,7 @@ ByteBuffer config_buffer, id_buffer;
 
 void PushIf(bool condition) {
   if_levels.push_back({condition, true});
+  if (!condition) ++false_if_levels;
   IfDepth = static_cast<int>(if_levels.size());
   PushBlock(kIfBlock);
 }
@@ -181,11 +194,7 @@ void ApplyErrorlevelItem(const std::string& item) {
 
 }  // namespace
 
-bool AllIfLevelsTrue() {
-  for (const IfLevel& l : if_levels)
-    if (!l.condition) return false;
-  return true;
-}
+bool AllIfLevelsTrue() { return false_if_levels == 0; }
 
 void IfDirective(const std::string&, const std::string& operand) {
   if (IfDepth >= kMaxIfDepth) {
@@ -222,6 +231,7 @@ void ElseDirective(const std::string&, const std::string& operand) {
     return;
   }
   if_levels.back().condition = !if_levels.back().condition;
+  false_if_levels += if_levels.back().condition ? -1 : 1;
   if_levels.back().else_allowed = false;
 }
 
@@ -235,7 +245,7 @@ void EndifDirective(const std::string&, const std::string& operand) {
     ReportAsmError(43, "ENDIF");
     PopBlocksTo(kIfBlock);
   }
-  if_levels.pop_back();
+  if (!if_levels.empty()) PopIfLevelEntry();
   IfDepth = static_cast<int>(if_levels.size());
   if (TopBlockKind() == kIfBlock) PopBlock();
 }
@@ -560,19 +570,19 @@ void EndDirective(const std::string&, const std::string& operand) {
 }
 
 void PopIfLevel() {
-  if (!if_levels.empty()) if_levels.pop_back();
+  if (!if_levels.empty()) PopIfLevelEntry();
   IfDepth = static_cast<int>(if_levels.size());
 }
 
 void CloseOpenIfLevels() {
-  if_levels.clear();
+  ClearIfLevels();
   IfDepth = 0;
 }
 
 void ResetControlDirectivesForPass() {
   config_buffer.section_open = false;
   id_buffer.section_open = false;
-  if_levels.clear();
+  ClearIfLevels();
   IfDepth = 0;
   ColumnWarnings = true;
 }
