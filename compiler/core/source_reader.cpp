@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/core/compiler_state.h"
@@ -207,8 +209,9 @@ constexpr const char* kHeadWords[] = {
     "SKPDC", "SKPNDC", "SKIP"};
 
 bool IsHeadWord(const std::string& word) {
-  return std::any_of(std::begin(kHeadWords), std::end(kHeadWords),
-                     [&](const char* w) { return word == w; });
+  // Asked of the first word of every statement.
+  static const std::unordered_set<std::string_view> words(std::begin(kHeadWords), std::end(kHeadWords));
+  return words.count(word) != 0;
 }
 
 bool IsHeadChar(char c) {

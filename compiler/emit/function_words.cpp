@@ -3,6 +3,8 @@
 // REV and DIG, and byte-array elements. Each is compiled into a temporary
 // that then stands in the expression like a variable.
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
@@ -61,10 +63,14 @@ const FunctionEntry kFunctionWords[] = {
 };
 
 const FunctionEntry* FindEntry(const string& word) {
-  for (const FunctionEntry& e : kFunctionWords) {
-    if (word == e.row.word) return &e;
-  }
-  return nullptr;
+  // Every word of every expression is looked up here.
+  static const std::unordered_map<std::string_view, const FunctionEntry*> index = [] {
+    std::unordered_map<std::string_view, const FunctionEntry*> entries;
+    for (const FunctionEntry& e : kFunctionWords) entries.emplace(e.row.word, &e);
+    return entries;
+  }();
+  const auto it = index.find(word);
+  return it == index.end() ? nullptr : it->second;
 }
 
 bool IsOperandLetter(char c) {
