@@ -180,3 +180,37 @@ TEST_F(DriverTest, ErrorFileNamedConIsNotWritten) {
 }
 
 }  // namespace
+
+// Lines assembled: every line read from every file, the main source's too
+// (also when END stops the reading before its end), counted and reported
+// past 65535.
+TEST_F(DriverTest, LinesAssembledCountEveryFileAndLongSourcesKeepTheirLineNumbers) {
+  struct Case {
+    const char* what;
+    std::string main;
+    std::string include;      // INC.ASM, empty for none
+    uint32_t lines;           // TotalLines() after the run
+    std::string error_line;   // the error file's Error line, "" for none
+  };
+  std::string long_source = "\tLIST P=1QC03\r\n";
+  for (int i = 0; i < 70000; ++i) long_source += "\tnop\r\n";
+  long_source += "\tmovlw UNDEFINED\r\n\tEND\r\n";
+  const std::filesystem::path src = folder_ / "TEST.ASM";
+  const std::vector<Case> cases = {
+      // Three lines and the line after END, which is read; the include's three.
+      {"an include, END before the end", "\tLIST P=1QB02\r\n\tINCLUDE \"INC.ASM\"\r\n\tEND\r\n\tnop\r\n\tnop\r\n",
+       "\tnop\r\n\tnop\r\n\tnop\r\n", 7, ""},
+      {"no END", "\tLIST P=1QB02\r\n\tnop\r\n", "", 2, ""},
+      {"70003 lines", long_source, "", 70003,
+       asmtest::ErrLine(src, "Error[113]   ", 70002, "Symbol not previously defined (UNDEFINED)")},
+  };
+  for (const Case& c : cases) {
+    if (!c.include.empty()) WriteSource(folder_ / "INC.ASM", c.include);
+    const asmtest::AsmRun run = Assemble(c.main, {"/aINHX8M", "/e+", "/l+", "/x-", "/w2", "/c-", "/m-", "/q"});
+    EXPECT_EQ(assembler::TotalLines(), c.lines) << c.what;
+    std::string errors;
+    for (const std::string& line : run.errors)
+      if (line.rfind("Error[113]", 0) == 0) errors = line;
+    EXPECT_EQ(errors, c.error_line) << c.what;
+  }
+}

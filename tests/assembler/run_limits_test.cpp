@@ -67,3 +67,20 @@ TEST_F(RunLimits, MultiplyingExpansionsEndWithAFatalError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long source whose every line calls a macro replays more lines than the
+// lowered bound, but only so many for each line it has: no fatal error.
+TEST_F(RunLimits, LongSourcesGoAsFarAsTheirLinesAllow) {
+  std::string text = "\tLIST P=1QB02\r\nV = 0\r\nM MACRO\r\n";
+  for (int i = 0; i < 120; ++i) text += "V += 1\r\n";
+  text += "\tENDM\r\n";
+  for (int i = 0; i < 2000; ++i) text += "\tM\r\n";
+  text += "\tEND\r\n";
+  const asmtest::AsmRun run = Assemble(text, {"/aINHX8M", "/e+", "/l+", "/m+", "/q"});
+  EXPECT_EQ(run.result, 0);
+  EXPECT_TRUE(run.hexWritten);
+}
+
+}  // namespace
