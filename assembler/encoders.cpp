@@ -238,25 +238,25 @@ class RowIndex {
   std::unordered_map<std::string_view, int> rows_;
 };
 
-// The 1-based row of a word in the instructions or special mnemonics of a
-// core kind, 0 when absent. Every source line is looked up here, so each
-// table gets a hash index on first use.
-int InstructionRow(int coreKind, std::string_view upper) {
-  static std::unordered_map<int, RowIndex<InstructionEntry>> indexes;
+// The 1-based row of a word in one table of a core kind's set (its
+// instructions or its special mnemonics), 0 when absent. Every source line is
+// looked up here, so each core's table gets a hash index on first use.
+template <class Entry>
+int RowOf(int coreKind, std::string_view upper, std::span<const Entry> InstructionSet::*table,
+          std::string_view Entry::*name) {
+  static std::unordered_map<int, RowIndex<Entry>> indexes;
   auto it = indexes.find(coreKind);
   if (it == indexes.end())
-    it = indexes.emplace(coreKind, RowIndex<InstructionEntry>(InstructionSetFor(coreKind).instructions,
-                                                              &InstructionEntry::mnemonic)).first;
+    it = indexes.emplace(coreKind, RowIndex<Entry>(InstructionSetFor(coreKind).*table, name)).first;
   return it->second.Find(upper);
 }
 
+int InstructionRow(int coreKind, std::string_view upper) {
+  return RowOf(coreKind, upper, &InstructionSet::instructions, &InstructionEntry::mnemonic);
+}
+
 int SpecialMnemonicRow(int coreKind, std::string_view upper) {
-  static std::unordered_map<int, RowIndex<SpecialMnemonicEntry>> indexes;
-  auto it = indexes.find(coreKind);
-  if (it == indexes.end())
-    it = indexes.emplace(coreKind, RowIndex<SpecialMnemonicEntry>(InstructionSetFor(coreKind).specials,
-                                                                  &SpecialMnemonicEntry::name)).first;
-  return it->second.Find(upper);
+  return RowOf(coreKind, upper, &InstructionSet::specials, &SpecialMnemonicEntry::name);
 }
 
 bool HasLowerCase(std::string_view s) {

@@ -136,14 +136,15 @@ NodePtr MakeOperand(int32_t value) {
 }
 
 // A symbol as an operand: its value and, for the object file, what it is.
-NodePtr SymbolOperand(const std::string& name) {
-  const SymbolInfo info = GetSymbolInfo(name);
+NodePtr SymbolLeaf(const SymbolInfo& info) {
   auto n = MakeOperand(info.value);
   n->symbolKind = info.kind;
   n->section = info.section;
   n->objectIndex = info.objectIndex;
   return n;
 }
+
+NodePtr SymbolOperand(const std::string& name) { return SymbolLeaf(GetSymbolInfo(name)); }
 
 // `$` in an object file's section: a label named after the section and the
 // location, which the linker places.
@@ -468,12 +469,7 @@ class TreeBuilder {
       places_->symbols.emplace_back(MakeOperand(0), name);
       return places_->symbols.back().first;
     }
-    const SymbolInfo info = NamedValue(name);
-    NodePtr n = MakeOperand(info.value);
-    n->symbolKind = info.kind;
-    n->section = info.section;
-    n->objectIndex = info.objectIndex;
-    return n;
+    return SymbolLeaf(NamedValue(name));
   }
 
   int32_t ReadNumber() {

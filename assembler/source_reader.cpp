@@ -132,21 +132,12 @@ void ExpandTabsInPlace(std::string& line) {
   line.swap(out);
 }
 
-// CommentStart, upper-casing the letters before the comment outside quoted
-// strings on the way: one walk over each line read.
+// CommentStart, with the letters before the comment upper-cased outside
+// quoted strings.
 size_t UpperToCommentStart(std::string& line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '"' || c == '\'') {
-      size_t end = QuoteEnd(line, i);
-      if (end >= line.size()) return line.size();
-      i = end;
-      continue;
-    }
-    if (c == ';') return i;
-    if (c >= 'a' && c <= 'z') line[i] = static_cast<char>(c - 32);
-  }
-  return line.size();
+  const size_t c = CommentStart(line);
+  UpperOutsideQuotesInPlace(line, c);
+  return c;
 }
 
 size_t CommentStart(const std::string& line) {

@@ -165,12 +165,11 @@ bool IsNameBuilder(std::string_view text, std::string_view token, size_t after) 
          (token.back() == 'V' || token.back() == 'v') && after < text.size() && text[after] == '(';
 }
 
-// Most lines name no macro parameter, #define or name builder: such a line
-// comes out of substitution as it went in, and is left alone. The walk is
-// the one SubstituteText makes over the part it substitutes (the text before
-// `end`); a token that runs on past `end` is left to SubstituteText.
-bool NothingToSubstitute(std::string_view text, bool full, size_t end) {
-  if (text.size() > kLineCapacity) return false;
+// Walks the tokens that SubstituteText meets in the text before `end`,
+// handing each to `visit`(start, stop, quoted) while it answers true; false
+// when a visit stopped the walk or a token runs on past `end`.
+template <class Visit>
+bool ForEachToken(std::string_view text, size_t end, Visit visit) {
   size_t pos = 0;
   while (pos < end) {
     if (text[pos] == ' ') {
@@ -179,15 +178,24 @@ bool NothingToSubstitute(std::string_view text, bool full, size_t end) {
     }
     bool quoted = false;
     const size_t stop = TokenEnd(text, pos, quoted);
-    if (stop > end) return false;
-    if (!quoted) {
-      const std::string_view token = text.substr(pos, stop - pos);
-      if (IsNameBuilder(text, token, stop) || ChangedArgument(token)) return false;
-      if (full && define_table.find(token) != define_table.end()) return false;
-    }
+    if (stop > end || !visit(pos, stop, quoted)) return false;
     pos = stop;
   }
   return true;
+}
+
+// Most lines name no macro parameter, #define or name builder: such a line
+// comes out of substitution as it went in, and is left alone. The walk is
+// the one SubstituteText makes over the part it substitutes (the text before
+// `end`); a token that runs on past `end` is left to SubstituteText.
+bool NothingToSubstitute(std::string_view text, bool full, size_t end) {
+  if (text.size() > kLineCapacity) return false;
+  return ForEachToken(text, end, [&](size_t start, size_t stop, bool quoted) {
+    if (quoted) return true;
+    const std::string_view token = text.substr(start, stop - start);
+    if (IsNameBuilder(text, token, stop) || ChangedArgument(token)) return false;
+    return !full || define_table.find(token) == define_table.end();
+  });
 }
 
 std::string SubstituteText(SubstitutionState& st, std::string_view text, bool full) {
@@ -286,29 +294,18 @@ LineWords SummarizeLineWords(const std::string& line) {
   words.folded = UpperOutsideQuotes(line, end) == line;
   if (line.size() > kLineCapacity) return words;
   const std::string_view text = line;
-  size_t pos = 0;
-  while (pos < end) {
-    if (text[pos] == ' ') {
-      ++pos;
-      continue;
-    }
-    bool quoted = false;
-    const size_t stop = TokenEnd(text, pos, quoted);
-    if (stop > end) return words;
-    StoredToken stored{static_cast<uint16_t>(pos), static_cast<uint16_t>(stop - pos), 0};
+  words.plain = ForEachToken(text, end, [&](size_t start, size_t stop, bool quoted) {
+    StoredToken stored{static_cast<uint16_t>(start), static_cast<uint16_t>(stop - start), 0};
     if (!quoted) {
-      const std::string_view token = text.substr(pos, stop - pos);
-      if (IsNameBuilder(text, token, stop)) {
-        words.tokens.clear();
-        return words;
-      }
+      const std::string_view token = text.substr(start, stop - start);
+      if (IsNameBuilder(text, token, stop)) return false;
       stored.bit = WordBit(token);
       words.bits |= stored.bit;
     }
     words.tokens.push_back(stored);
-    pos = stop;
-  }
-  words.plain = true;
+    return true;
+  });
+  if (!words.plain) words.tokens.clear();
   return words;
 }
 
