@@ -383,9 +383,6 @@ void ApplyFactorSign(char sign) {
 #define TWV_REFUSED_FUNCTION(Name, Word) \
   TWV_WEAK void Name(int, const std::string&, int) { RefuseFunction(Word); }
 
-TWV_REFUSED_FUNCTION(CompileShiftinFunction, "SHIFTIN")
-TWV_REFUSED_FUNCTION(CompileBusinFunction, "BUSIN")
-TWV_REFUSED_FUNCTION(CompileHbusinFunction, "HBUSIN")
 TWV_REFUSED_FUNCTION(CompileReadFunction, "READ")
 TWV_REFUSED_FUNCTION(CompilePixelFunction, "PIXEL")
 TWV_REFUSED_FUNCTION(CompileLcdreadFunction, "LCDREAD")
