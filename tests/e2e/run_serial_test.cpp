@@ -70,3 +70,85 @@ TEST_F(RunSerialTest, SeroutSendsFramesAtTheModesBitTime) {
     EXPECT_TRUE(SentText(run, 'B', 0, {kBit9600, row.inverted}, "Hi!\r")) << row.device << " mode " << row.mode;
   }
 }
+
+namespace {
+
+// A program that receives, with the bytes driven onto PORTB.1 (GPIO.1) from
+// cycle 2000 on; "" drives nothing (the line idles).
+struct ReceiveRow {
+  const char* name;
+  const char* device;
+  Lines body;
+  std::string input;
+  bool inverted;
+  std::vector<std::pair<std::string, long>> expected;
+  uint64_t max_cycles = 200'000;
+};
+
+ProgramRun RunReceiving(ProgramTest& test, const ReceiveRow& row,
+                        ProgramRun (ProgramTest::*run)(const Lines&, const RunOptions&)) {
+  const sim::SerialSource source(row.input, {kBit9600, row.inverted}, 2000);
+  RunOptions options;
+  options.max_cycles = row.max_cycles;
+  options.setup = [source](sim::Chip& chip) {
+    chip.ports().SetInputSource([source](char port, int bit, uint64_t cycle) -> std::optional<bool> {
+      // GPIO is 'G' to the input source; its PORTB name reaches the same pins.
+      if ((port == 'B' || port == 'G') && bit == 1) return source.Level(cycle);
+      return std::nullopt;
+    });
+  };
+  return (test.*run)(Program(row.device, row.body), options);
+}
+
+// Jumps to TIMEDOUT set T to 1; the other variables keep what arrived.
+Lines WithTimeoutLabel(Lines body) {
+  body.insert(body.begin(), {"DIM T AS BYTE", "T = 0"});
+  body.insert(body.end(), {"GOTO DONE", "TIMEDOUT:", "T = 1", "DONE:"});
+  return body;
+}
+
+}  // namespace
+
+class RunSerialReceive : public ProgramTest {
+ public:
+  using ProgramTest::Run;
+};
+
+TEST_F(RunSerialReceive, SerinAndRsinTakeTheBytesDrivenOntoThePin) {
+  const Lines rsin_true = {"DECLARE RSIN_PIN PORTB.1", "DECLARE RSIN_MODE TRUE", "DECLARE SERIAL_BAUD 9600",
+                           "DECLARE RSIN_TIMEOUT 5"};
+  auto with = [](Lines head, const Lines& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const std::vector<ReceiveRow> rows = {
+      {"SERIN true", "1QB02", {"DIM A AS BYTE", "DIM B AS BYTE", "SERIN PORTB.1, 84, [A, B]"}, "Hi", false,
+       {{"A", 'H'}, {"B", 'i'}}},
+      {"SERIN inverted, WAIT and STR", "1QC03",
+       {"DIM A[2] AS BYTE", "DIM B AS BYTE", "SERIN PORTB.1, 16468, [WAIT(\"OK\"), STR A, B]"}, "OxOKabc", true,
+       {{"A#0", 'a'}, {"A#1", 'b'}, {"B", 'c'}}},
+      {"SERIN with a time-out that a byte beats", "1QB02",
+       WithTimeoutLabel({"DIM A AS BYTE", "SERIN PORTB.1, 84, 50, TIMEDOUT, [A]"}), "Z", false, {{"A", 'Z'}, {"T", 0}}},
+      {"SERIN timed out", "1QB02", WithTimeoutLabel({"DIM A AS BYTE", "A = 7", "SERIN PORTB.1, 84, 5, TIMEDOUT, [A]"}),
+       "", false, {{"A", 7}, {"T", 1}}},
+      {"RSIN true", "1QB02", with(rsin_true, {"DIM A AS BYTE", "DIM W AS WORD", "RSIN A, W"}), "Ok", false,
+       {{"A", 'O'}, {"W", 'k'}}},
+      {"RSIN inverted", "1QC03", {"DIM A AS BYTE", "RSIN A"}, "%", true, {{"A", '%'}}},
+      {"RSIN on the 12-bit core", "1QA01", with(rsin_true, {"DIM A AS BYTE", "RSIN WAIT(\"a\"), A"}), "ab", false,
+       {{"A", 'b'}}},
+      {"RSIN timed out", "1QB02", with(rsin_true, WithTimeoutLabel({"DIM A AS BYTE", "RSIN {TIMEDOUT}, A"})), "",
+       false, {{"T", 1}}},
+      {"RSIN timed out on the 12-bit core", "1QA01",
+       with(rsin_true, WithTimeoutLabel({"DIM A AS BYTE", "RSIN {TIMEDOUT}, A"})), "", false, {{"T", 1}}},
+  };
+  for (const ReceiveRow& row : rows) {
+    const ProgramRun run = RunReceiving(*this, row, &RunSerialReceive::Run);
+    EXPECT_TRUE(run.Holds(row.expected)) << row.name;
+    // The time-outs are 5 ms, 5000 cycles at 4 MHz: the count is loaded
+    // on every core.
+    if (row.input.empty()) {
+      EXPECT_GT(run.result.cycles, 5'000u) << row.name << run.Report();
+      EXPECT_LT(run.result.cycles, 8'000u) << row.name;
+    }
+  }
+}
