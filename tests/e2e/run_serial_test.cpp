@@ -152,3 +152,259 @@ TEST_F(RunSerialReceive, SerinAndRsinTakeTheBytesDrivenOntoThePin) {
     }
   }
 }
+
+TEST_F(RunSerialReceive, HrsinTakesTheUartsBytesOrTimesOut) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<std::string, long>> expected;
+  };
+  const Lines body = WithTimeoutLabel({"DIM A AS BYTE", "DIM B AS BYTE", "DIM ARR[2] AS BYTE", "A = 9",
+                                       "HRSIN {5, TIMEDOUT}, A, STR ARR, B"});
+  for (const Row& row : {Row{"four bytes", {'a', 'b', 'c', 'd'}, {{"A", 'a'}, {"ARR#0", 'b'}, {"ARR#1", 'c'}, {"B", 'd'}, {"T", 0}}},
+                         Row{"none", {}, {{"A", 9}, {"T", 1}}}}) {
+    RunOptions options;
+    options.setup = [&row](sim::Chip& chip) {
+      auto& rx = static_cast<sim::UartRx&>(chip.Attach(std::make_unique<sim::UartRx>(chip)));
+      for (size_t i = 0; i < row.bytes.size(); ++i) rx.Arrive(row.bytes[i], 3000 + 1500 * i);
+    };
+    const ProgramRun run = Run(Program("1QC03", body), options);
+    EXPECT_TRUE(run.Holds(row.expected)) << row.name;
+  }
+}
+
+namespace {
+
+// The bits of a value as a shift register sees them, first bit first.
+std::vector<bool> Bits(int value, int count, bool msb_first) {
+  std::vector<bool> bits;
+  for (int i = 0; i < count; ++i) bits.push_back((value >> (msb_first ? count - 1 - i : i)) & 1);
+  return bits;
+}
+
+std::vector<bool> Join(std::vector<bool> a, const std::vector<bool>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string BitsText(const std::vector<bool>& bits) {
+  std::string text;
+  for (bool b : bits) text += b ? '1' : '0';
+  return text;
+}
+
+}  // namespace
+
+class RunShiftTest : public ProgramTest {};
+
+// SHIFTOUT's modes: bit 0 most significant bit first, bit 2 clock idle high.
+TEST_F(RunShiftTest, ShiftoutSendsTheBitsInTheModesOrderAndClock) {
+  struct Mode {
+    const char* word;
+    bool msb_first, idle_high;
+  };
+  const Mode modes[] = {{"LSBFIRST", false, false}, {"MSBFIRST", true, false}, {"LSBFIRST_H", false, true},
+                        {"MSBFIRST_H", true, true}};
+  for (const char* device : {"1QB02", "1QA01"}) {
+    for (const Mode& mode : modes) {
+      const std::string port = std::string(device) == "1QA01" ? "GPIO" : "PORTB";
+      const std::string shift = "SHIFTOUT " + port + ".2, " + port + ".3, " + mode.word + ", [$A5, W\\12]";
+      const ProgramRun run = Run(Program(device, {"DIM W AS WORD", "W = $9C3", shift}));
+      ASSERT_TRUE(run.Holds({})) << shift;
+      const sim::ShiftRegister seen(*run.chip, {'B', 2}, {'B', 3}, mode.idle_high);
+      const std::vector<bool> expected = Join(Bits(0xA5, 8, mode.msb_first), Bits(0x9C3, 12, mode.msb_first));
+      EXPECT_EQ(BitsText(seen.Sampled()), BitsText(expected)) << device << ": " << shift;
+      // The clock rests at its idle level after the transfer.
+      EXPECT_EQ(run.chip->ports().Level('B', 3), mode.idle_high) << device << ": " << shift;
+    }
+  }
+}
+
+// SHIFTIN's modes: bit 0 least significant bit first, bit 1 sample after
+// the clock pulse, bit 2 clock idle high. The device presents its bits in
+// the mode's order: before the first pulse and after each pulse (PRE), or
+// after each pulse's leading edge (POST).
+TEST_F(RunShiftTest, ShiftinTakesTheBitsInTheModesOrder) {
+  const char* modes[] = {"MSBPRE", "LSBPRE", "MSBPOST", "LSBPOST", "MSBPRE_H", "LSBPRE_H", "MSBPOST_H", "LSBPOST_H"};
+  for (const char* device : {"1QB02", "1QA01"}) {
+    const bool gpio = std::string(device) == "1QA01";
+    const std::string port = gpio ? "GPIO" : "PORTB";
+    for (int mode = 0; mode < 8; ++mode) {
+      const bool lsb_first = mode & 1, post = mode & 2, idle_high = mode & 4;
+      const std::string pins = port + ".2, " + port + ".3, " + modes[mode];
+      const Lines body = {"DIM B AS BYTE", "DIM W AS WORD", "DIM C AS BYTE", "DIM ARR[3] AS BYTE", "DIM I AS BYTE",
+                          "I = 2", "SHIFTIN " + pins + ", [B, W\\12, ARR[I]\\4]", "C = SHIFTIN " + pins + ", 5"};
+      RunOptions options;
+      options.setup = [&](sim::Chip& chip) {
+        auto shift = std::make_shared<sim::ShiftRegister>(chip, sim::PinRef{gpio ? 'G' : 'B', 2},
+                                                          sim::PinRef{'B', 3}, idle_high);
+        shift->Present(Join(Join(Join(Bits(0xC6, 8, !lsb_first), Bits(0xA53, 12, !lsb_first)),
+                                 Bits(0x9, 4, !lsb_first)),
+                            Bits(0x15, 5, !lsb_first)),
+                       post);
+        chip.ports().SetInputSource(
+            [shift](char p, int b, uint64_t cycle) { return shift->Level(p, b, cycle); });
+      };
+      const ProgramRun run = Run(Program(device, body), options);
+      EXPECT_TRUE(run.Holds({{"B", 0xC6}, {"W", 0xA53}, {"ARR#2", 9}, {"C", 0x15}})) << device << " " << modes[mode];
+      EXPECT_EQ(run.chip->ports().Level('B', 3), idle_high) << device << " " << modes[mode];
+    }
+  }
+}
+
+class RunBusTest : public ProgramTest {};
+
+namespace {
+
+// Writes three bytes at address 5 and reads them back in three ways.
+Lines I2cProgram(const std::string& out, const std::string& in) {
+  return {"DIM A AS BYTE",
+          "DIM B AS BYTE",
+          "DIM W AS WORD",
+          "DIM ARR[2] AS BYTE",
+          "DIM X AS BYTE",
+          out + " $A0, 5, [$11, \"AB\"]",
+          "DELAYMS 1",
+          in + " $A0, 5, [A, W]",
+          in + " $A0, 6, [STR ARR]",
+          "X = " + in + " $A0, 7"};
+}
+
+const std::vector<std::pair<std::string, long>> kI2cValues = {
+    {"A", 0x11}, {"W", 0x4142}, {"ARR#0", 'A'}, {"ARR#1", 'B'}, {"X", 'B'}};
+
+}  // namespace
+
+TEST_F(RunBusTest, SoftwareI2cWritesAndReadsTheMemory) {
+  struct Row {
+    const char* device;
+    sim::PinRef sda, scl;
+    Lines pins;
+  };
+  const Row rows[] = {
+      {"1QB02", {'A', 0}, {'A', 1}, {"DECLARE SDA_PIN PORTA.0", "DECLARE SCL_PIN PORTA.1"}},
+      {"1QC03", {'B', 4}, {'B', 5}, {"DECLARE SDA_PIN PORTB.4", "DECLARE SCL_PIN PORTB.5"}},
+      {"1QA01", {'G', 0}, {'G', 1}, {"DECLARE SDA_PIN PORTB.0", "DECLARE SCL_PIN PORTB.1"}},
+  };
+  for (const Row& row : rows) {
+    Lines body = row.pins;
+    const Lines program = I2cProgram("BUSOUT", "BUSIN");
+    body.insert(body.end(), program.begin(), program.end());
+    auto memory = std::make_shared<sim::I2cMemory>();
+    RunOptions options;
+    options.setup = [&](sim::Chip& chip) {
+      auto& pins = static_cast<sim::I2cPins&>(chip.Attach(std::make_unique<sim::I2cPins>(chip, *memory, row.sda, row.scl)));
+      chip.ports().SetInputSource([&pins](char p, int b, uint64_t) { return pins.Level(p, b); });
+    };
+    const ProgramRun run = Run(Program(row.device, body), options);
+    EXPECT_TRUE(run.Holds(kI2cValues)) << row.device;
+    EXPECT_EQ(memory->Cell(5), 0x11) << row.device;
+    EXPECT_EQ(memory->Cell(7), 'B') << row.device;
+  }
+}
+
+TEST_F(RunBusTest, HardwareI2cThroughTheMssp) {
+  auto memory = std::make_shared<sim::I2cMemory>();
+  RunOptions options;
+  options.setup = [&](sim::Chip& chip) { chip.Attach(std::make_unique<sim::Mssp>(chip, *memory)); };
+  const ProgramRun run = Run(Program("1QC03", I2cProgram("HBUSOUT", "HBUSIN")), options);
+  EXPECT_TRUE(run.Holds(kI2cValues));
+  EXPECT_EQ(memory->Cell(6), 'A');
+}
+
+class RunOneWireTest : public ProgramTest {};
+
+TEST_F(RunOneWireTest, ResetsWritesAndReadsTheDevice) {
+  for (const char* device : {"1QB02", "1QA01", "1QC03"}) {
+    const bool gpio = std::string(device) == "1QA01";
+    const std::string pin = gpio ? "GPIO.0" : "PORTA.0";
+    const Lines body = WithTimeoutLabel({"DIM A AS BYTE", "DIM B AS BYTE", "OWOUT " + pin + ", 1, [$33]",
+                                         "OWIN " + pin + ", 2, TIMEDOUT, [A, B]"});
+    std::shared_ptr<sim::OneWireDevice> one_wire;
+    RunOptions options;
+    options.setup = [&](sim::Chip& chip) {
+      auto& d = static_cast<sim::OneWireDevice&>(
+          chip.Attach(std::make_unique<sim::OneWireDevice>(chip, sim::PinRef{gpio ? 'G' : 'A', 0}, 1.0)));
+      d.SetReply(0x33, {0x28, 0x9F});
+      chip.ports().SetInputSource([&d](char p, int b, uint64_t) { return d.Level(p, b); });
+    };
+    const ProgramRun run = Run(Program(device, body), options);
+    EXPECT_TRUE(run.Holds({{"A", 0x28}, {"B", 0x9F}, {"T", 0}})) << device;
+  }
+}
+
+class RunToneTest : public ProgramTest {};
+
+namespace {
+
+// How strongly the pin's waveform holds a frequency: the magnitude of its
+// Fourier coefficient over the span of its changes, sampled every cycle
+// (4 MHz: a microsecond).
+double Strength(const std::vector<sim::PinChange>& changes, double hz) {
+  if (changes.size() < 2) return 0;
+  double re = 0, im = 0;
+  bool level = changes.front().level;
+  size_t next = 1;
+  const uint64_t start = changes.front().cycle, end = changes.back().cycle;
+  for (uint64_t t = start; t < end; ++t) {
+    while (next < changes.size() && changes[next].cycle <= t) level = changes[next++].level;
+    const double phase = 2 * M_PI * hz * static_cast<double>(t - start) / 1e6;
+    re += (level ? 1 : -1) * std::cos(phase);
+    im += (level ? 1 : -1) * std::sin(phase);
+  }
+  return std::hypot(re, im) / static_cast<double>(end - start);
+}
+
+std::vector<sim::PinChange> Outputs(const ProgramRun& run, char port, int bit) {
+  std::vector<sim::PinChange> out;
+  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit))
+    if (c.output) out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+// A note n toggles the pin every 128 - n passes of about 50 microseconds,
+// for the duration's 240 passes a unit.
+TEST_F(RunToneTest, SoundTogglesThePinAtTheNotesPeriod) {
+  for (const char* device : {"1QB02", "1QA01"}) {
+    const std::string pin = std::string(device) == "1QA01" ? "GPIO.4" : "PORTB.4";
+    const ProgramRun run = Run(Program(device, {"SOUND " + pin + ", [100, 2]"}));
+    ASSERT_TRUE(run.Holds({})) << device;
+    const std::vector<sim::PinChange> toggles = Outputs(run, 'B', 4);
+    ASSERT_GT(toggles.size(), 10u) << device;
+    for (size_t i = 2; i < toggles.size(); ++i) {
+      const uint64_t gap = toggles[i].cycle - toggles[i - 1].cycle;
+      EXPECT_GE(gap, 28u * 48) << device << " toggle " << i;
+      EXPECT_LE(gap, 28u * 52) << device << " toggle " << i;
+    }
+    // Two units: 480 passes, about 24 ms.
+    EXPECT_NEAR(static_cast<double>(run.result.cycles), 480 * 50, 480 * 3) << device;
+  }
+}
+
+TEST_F(RunToneTest, FreqoutAndDtmfoutPlayTheirFrequencies) {
+  struct Row {
+    const char* statement;
+    std::vector<double> present, absent;
+  };
+  const Row rows[] = {
+      {"FREQOUT PORTB.4, 30, 1000", {1000}, {500, 1500}},
+      {"FREQOUT PORTB.4, 30, 697, 1477", {697, 1477}, {941, 1209}},
+      {"DTMFOUT PORTB.4, 30, 0, [3]", {697, 1477}, {941, 1209}},
+  };
+  for (const char* device : {"1QB02", "1QC03"}) {
+    for (const Row& row : rows) {
+      const ProgramRun run = Run(Program(device, {row.statement}));
+      ASSERT_TRUE(run.Holds({})) << device << ": " << row.statement;
+      const std::vector<sim::PinChange> pin = Outputs(run, 'B', 4);
+      double weakest = 1e9, strongest_absent = 0;
+      for (double hz : row.present) weakest = std::min(weakest, Strength(pin, hz));
+      for (double hz : row.absent) strongest_absent = std::max(strongest_absent, Strength(pin, hz));
+      EXPECT_GT(weakest, 3 * strongest_absent) << device << ": " << row.statement;
+      // 30 ms of tone.
+      EXPECT_NEAR(static_cast<double>(pin.back().cycle - pin.front().cycle), 30'000, 3'000)
+          << device << ": " << row.statement;
+    }
+  }
+}

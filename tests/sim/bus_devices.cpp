@@ -310,11 +310,15 @@ std::vector<uint64_t> ShiftRegister::Edges(bool leading) const {
 
 std::optional<bool> ShiftRegister::Level(char port, int bit, uint64_t cycle) const {
   if (port != data_.port || bit != data_.bit) return std::nullopt;
-  size_t index = 0;
+  size_t edges = 0;
   for (uint64_t edge : Edges(after_edge_)) {
-    if (edge < cycle) ++index;
+    if (edge < cycle) ++edges;
   }
-  return index < bits_.size() ? std::optional<bool>(bits_[index]) : std::optional<bool>(false);
+  // Bit k comes after the k-th trailing edge, or (after_edge) with the
+  // (k+1)-th leading edge.
+  if (after_edge_ && edges == 0) return false;
+  const size_t index = after_edge_ ? edges - 1 : edges;
+  return index < bits_.size() && bits_[index];
 }
 
 std::vector<bool> ShiftRegister::Sampled() const {

@@ -145,8 +145,8 @@ class UartRx : public Peripheral {
 // A shift register on a data and a clock pin. It records the data pin's
 // level at every leading clock edge (a pulse away from the clock's idle
 // level) and, for SHIFTIN, presents `bits` on the data pin one after the
-// other: before the first pulse and then after each trailing edge, or (with
-// `after_edge`) after each leading edge.
+// other: the first before the first pulse and each next one after a
+// trailing edge, or (with `after_edge`) each one after a leading edge.
 class ShiftRegister {
  public:
   ShiftRegister(Chip& chip, PinRef data, PinRef clock, bool clock_idle_high);
