@@ -315,21 +315,44 @@ TEST_F(RunBusTest, HardwareI2cThroughTheMssp) {
 class RunOneWireTest : public ProgramTest {};
 
 TEST_F(RunOneWireTest, ResetsWritesAndReadsTheDevice) {
+  struct Row {
+    const char* name;
+    Lines statements;  // PIN stands for the pin
+    bool present;
+    std::vector<std::pair<std::string, long>> expected;
+    int resets;
+    std::vector<uint8_t> received;
+  };
+  const Row rows[] = {
+      {"a command, then two bytes read with a reset after",
+       {"OWOUT PIN, 1, [$33]", "OWIN PIN, 2, TIMEDOUT, [A, B]"}, true, {{"A", 0x28}, {"B", 0x9F}, {"T", 0}}, 2, {0x33}},
+      {"no device answers the reset", {"OWOUT PIN, 1, TIMEDOUT, [$33]"}, false, {{"T", 1}}, 1, {}},
+      // Mode 0 asks for no reset, also with a label: the pin's mask left in
+      // W must not reach the reset routine as the mode.
+      {"mode 0 with a label", {"OWOUT PIN, 0, TIMEDOUT, [$CC, 1 + 2]"}, true, {{"T", 0}}, 0, {0xCC, 3}},
+  };
   for (const char* device : {"1QB02", "1QA01", "1QC03"}) {
     const bool gpio = std::string(device) == "1QA01";
-    const std::string pin = gpio ? "GPIO.0" : "PORTA.0";
-    const Lines body = WithTimeoutLabel({"DIM A AS BYTE", "DIM B AS BYTE", "OWOUT " + pin + ", 1, [$33]",
-                                         "OWIN " + pin + ", 2, TIMEDOUT, [A, B]"});
-    std::shared_ptr<sim::OneWireDevice> one_wire;
-    RunOptions options;
-    options.setup = [&](sim::Chip& chip) {
-      auto& d = static_cast<sim::OneWireDevice&>(
-          chip.Attach(std::make_unique<sim::OneWireDevice>(chip, sim::PinRef{gpio ? 'G' : 'A', 0}, 1.0)));
-      d.SetReply(0x33, {0x28, 0x9F});
-      chip.ports().SetInputSource([&d](char p, int b, uint64_t) { return d.Level(p, b); });
-    };
-    const ProgramRun run = Run(Program(device, body), options);
-    EXPECT_TRUE(run.Holds({{"A", 0x28}, {"B", 0x9F}, {"T", 0}})) << device;
+    for (const Row& row : rows) {
+      Lines body = {"DIM A AS BYTE", "DIM B AS BYTE"};
+      for (std::string statement : row.statements) {
+        statement.replace(statement.find("PIN"), 3, gpio ? "GPIO.0" : "PORTA.0");
+        body.push_back(statement);
+      }
+      sim::OneWireDevice* one_wire = nullptr;
+      RunOptions options;
+      options.setup = [&](sim::Chip& chip) {
+        one_wire = &static_cast<sim::OneWireDevice&>(
+            chip.Attach(std::make_unique<sim::OneWireDevice>(chip, sim::PinRef{gpio ? 'G' : 'A', 0}, 1.0)));
+        one_wire->SetPresent(row.present);
+        one_wire->SetReply(0x33, {0x28, 0x9F});
+        chip.ports().SetInputSource([one_wire](char p, int b, uint64_t) { return one_wire->Level(p, b); });
+      };
+      const ProgramRun run = Run(Program(device, WithTimeoutLabel(body)), options);
+      EXPECT_TRUE(run.Holds(row.expected)) << device << ": " << row.name;
+      EXPECT_EQ(one_wire->Resets(), row.resets) << device << ": " << row.name;
+      EXPECT_EQ(one_wire->Received(), row.received) << device << ": " << row.name;
+    }
   }
 }
 
