@@ -87,6 +87,7 @@ void SendW(const string& routine) { EmitCallLabel(routine); }
 // The address after the control byte: a constant of 256 or more, a word
 // variable or an expression goes as two bytes, high byte first.
 bool SendAddress(const Bus& bus) {
+  if (!serial::ValueFollows()) return false;
   if (CountOperands() > 1) {
     DeclareExpressionWord();
     CompileExpression(OperandType::Word, "PP7", 0);
@@ -156,6 +157,7 @@ bool BusinItem(const Bus& bus) {
                      item.length);
     return true;
   }
+  if (!serial::ValueFollows()) return false;
   if (CountOperands() != 1) {
     ReportError(ErrorKind::Syntax);
     return false;
@@ -284,11 +286,8 @@ bool BusoutItem(const Bus& bus) {
     SendText(bus);
     return true;
   }
+  if (!serial::ValueFollows()) return false;
   const int operands = CountOperands();
-  if (operands == 0) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
   const string last = EndsList(ExpressionEnd) ? bus.out_last : bus.out;
   if (operands > 1) {
     DeclareExpressionWord();
@@ -333,6 +332,7 @@ void CompileBusoutStatement(const Bus& bus) {
     return;
   }
   // The first value, also written in parentheses.
+  if (!serial::ValueFollows()) return;
   const bool single = CountOperands() == 1;
   if (single && SkipSpaces() == '(') ++ScanPosition;
   if (!serial::LoadByteValueToW(bus.out_word)) return;

@@ -34,6 +34,13 @@ bool ReadResolved(string& word) {
 
 }  // namespace
 
+bool ValueFollows() {
+  const int c = SkipSpaces();
+  if (!IsEndOfStatement(c) && c != ',' && c != ']') return true;
+  ReportError(ErrorKind::Syntax);
+  return false;
+}
+
 bool RefuseKind(int kind, const string& statement, bool w_allowed) {
   string what;
   switch (kind) {
@@ -52,6 +59,7 @@ bool RefuseKind(int kind, const string& statement, bool w_allowed) {
 }
 
 bool LoadPin(PinSlot slot) {
+  if (!ValueFollows()) return false;
   if (CountOperands() > 1) {
     ReportError(ErrorKind::PinExpression);
     return false;
@@ -92,14 +100,11 @@ bool LoadPin(PinSlot slot) {
   return true;
 }
 
-bool LoadWordValue(const string& dest, const string& statement, bool required) {
+bool LoadWordValue(const string& dest, const string& statement) {
+  if (!ValueFollows()) return false;
   if (CountOperands() > 1) {
     CompileExpression(OperandType::Word, dest, 0);
     return ErrorOnLine == 0;
-  }
-  if (!required) {
-    PeekToken();
-    if (Token.empty()) return true;
   }
   functions::Argument a;
   if (!functions::ReadArgument(a) || ErrorOnLine) return false;
@@ -109,6 +114,7 @@ bool LoadWordValue(const string& dest, const string& statement, bool required) {
 }
 
 bool LoadByteValueToW(const string& statement) {
+  if (!ValueFollows()) return false;
   functions::Argument a;
   if (!functions::ReadArgument(a) || ErrorOnLine) return false;
   if (!a.expression && RefuseKind(a.kind, statement, true)) return false;
@@ -121,6 +127,7 @@ bool LoadByteValueToW(const string& statement) {
 }
 
 bool LoadByteValue(const string& dest, const string& statement) {
+  if (!ValueFollows()) return false;
   functions::Argument a;
   if (!functions::ReadArgument(a) || ErrorOnLine) return false;
   if (a.expression) {

@@ -15,14 +15,18 @@ namespace serial {
 enum class PinSlot { First, Second };
 bool LoadPin(PinSlot slot);
 
+// A value begins here: not the end of the statement, a ',' or a ']' (the
+// expression counter would report those as a missing number). Reports a
+// syntax error when none does.
+bool ValueFollows();
+
 // A kind the statement has no form for (a LONG, a label, W unless allowed,
 // a word array): reported in the statement's name; true when refused.
 bool RefuseKind(int kind, const std::string& statement, bool w_allowed);
 
 // A value as a 16-bit word into a word work variable: an expression, a
-// constant, a byte, word or bit variable, or a byte-array element. An empty
-// operand is a syntax error when `required`, else nothing is loaded.
-bool LoadWordValue(const std::string& dest, const std::string& statement, bool required = true);
+// constant, a byte, word or bit variable, or a byte-array element.
+bool LoadWordValue(const std::string& dest, const std::string& statement);
 // A value's low byte into W (an expression is compiled into W).
 bool LoadByteValueToW(const std::string& statement);
 // A value's low byte into a byte work variable.

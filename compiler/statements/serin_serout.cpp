@@ -68,7 +68,9 @@ bool ReadPinsAndMode(const string& statement, bool& flow) {
   }
   if (!serial::Expect(',', ErrorKind::CommaMissing)) return false;
   SkipSpaces();
-  if (!CheckModeConstant(statement) || !serial::LoadWordValue("PP5", statement)) return false;
+  if (!serial::ValueFollows() || !CheckModeConstant(statement) || !serial::LoadWordValue("PP5", statement)) {
+    return false;
+  }
   return serial::Expect(',', ErrorKind::CommaMissing);
 }
 

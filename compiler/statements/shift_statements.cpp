@@ -154,6 +154,7 @@ bool ShiftinItem() {
     return true;
   }
   int count = 8;
+  if (!serial::ValueFollows()) return false;
   if (ByteArrayFollows()) {
     const int start = ScanPosition;
     CountOperands();
@@ -204,11 +205,8 @@ bool ShiftinItem() {
 // The value of a SHIFTOUT item into PP0 (PP0:PP0H for more than 8 bits),
 // with its count.
 bool LoadShiftoutValue(int& count) {
+  if (!serial::ValueFollows()) return false;
   const int operands = CountOperands();
-  if (operands == 0) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
   if (operands > 1) {
     const int start = ScanPosition;
     ScanPosition = ExpressionEnd;
