@@ -76,6 +76,11 @@ bool AddSerialSettings(LibraryBuild& b, std::string& error) {
       const uint32_t clock = static_cast<uint32_t>(XTAL) * 1000000u / static_cast<uint32_t>(HSERIAL_BAUD);
       HSERIAL_SPBRG = static_cast<int32_t>((HSERIAL_TXSTA & 4) ? ((clock + 8u) >> 4) - 1u
                                                                  : ((clock + 32u) >> 6) - 1u);
+      // The divisor register is 8 bits wide: another value gives another rate.
+      if (hserial_used && (HSERIAL_SPBRG < 0 || HSERIAL_SPBRG > 255)) {
+        error = "HSERIAL_BAUD " + Num(HSERIAL_BAUD) + " is not possible with XTAL " + Num(XTAL);
+        return false;
+      }
     } else if (hserial_used) {
       error = "HSERIAL_BAUD must be above 0";
       return false;
@@ -236,8 +241,9 @@ bool BuildLibraryText14(std::vector<std::string>& records, std::string& error) {
     // macro, which must then be defined.
     if (LibraryRequestFlags.c_bt || LibraryRequestFlags.dtmf_o) LibraryRequestFlags.s_o = 1;
     // The serial bit time divides by the baud rate.
-    if ((LibraryRequestFlags.sr_dly || LibraryRequestFlags.rsin_st) && SERIAL_BAUD <= 0) {
-      error = "SERIAL_BAUD must be above 0";
+    const std::string baud = LibraryRequestFlags.sr_dly || LibraryRequestFlags.rsin_st ? SerialBaudFault() : "";
+    if (!baud.empty()) {
+      error = baud;
       return false;
     }
   }

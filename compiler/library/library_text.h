@@ -60,6 +60,11 @@ std::string MissingNamesMessage(const LibraryBuild& build);
 bool FinishLibraryBuild(LibraryBuild& build, std::vector<std::string>& records, std::string& error);
 LibraryBuild& LastLibraryBuildMissing();
 
+// The bit time of the software serial routines, 1000000 / SERIAL_BAUD less
+// their own instructions' time, must leave a delay to wait: "" when it
+// does, else the message.
+std::string SerialBaudFault();
+
 // Sections shared by the two writers.
 void AddBanner(LibraryBuild& build);
 void AddDeviceEquates(LibraryBuild& build);

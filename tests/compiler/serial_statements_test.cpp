@@ -306,4 +306,19 @@ TEST_F(SerialStatements, Errors) {
   });
 }
 
+// A baud rate whose bit time the serial routines cannot wait, or whose
+// divisor does not fit the UART's register.
+TEST_F(SerialStatements, ImpossibleBaudRates) {
+  Run({
+      {"1QB02", {"DECLARE SERIAL_BAUD 115200", "RSIN AA"},
+       {"ERROR \t\t*** Library file not created: SERIAL_BAUD 115200 is too fast for XTAL 4 ***"}},
+      {"1QA01", {"DECLARE SERIAL_BAUD 115200", "RSIN AA"},
+       {"ERROR \t\t*** Library file not created: SERIAL_BAUD 115200 is too fast for XTAL 4 ***"}},
+      {"1QC03", {"DECLARE XTAL 20", "DECLARE HSERIAL_BAUD 9600", "HRSIN AA"},
+       {"\tF@C HRsin", "\tMov@wf AA"}},
+      {"1QC03", {"DECLARE XTAL 20", "DECLARE HSERIAL_BAUD 300", "HRSIN AA"},
+       {"ERROR \t\t*** Library file not created: HSERIAL_BAUD 300 is not possible with XTAL 20 ***"}},
+  });
+}
+
 }  // namespace
