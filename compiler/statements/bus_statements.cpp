@@ -84,9 +84,9 @@ serial::ReceivedByte ReadByte() { return {DeviceInfo.Core != 12, "PP1"}; }
 
 void SendW(const string& routine) { EmitCallLabel(routine); }
 
-// The address after the control byte: a constant of 256 or more, a word
-// variable or an expression goes as two bytes, high byte first.
-bool SendAddress(const Bus& bus) {
+// A value as one byte, or as two, high byte first: a constant of 256 or
+// more, a word variable or an expression. Its last byte goes through `last`.
+bool SendValue(const Bus& bus, const string& last, bool w_allowed) {
   if (!serial::ValueFollows()) return false;
   if (CountOperands() > 1) {
     DeclareExpressionWord();
@@ -95,12 +95,11 @@ bool SendAddress(const Bus& bus) {
     LoadByteToW("PP7H");
     SendW(bus.out);
     LoadByteToW("PP7");
-    SendW(bus.out);
+    SendW(last);
     return true;
   }
   functions::Argument a;
-  if (!functions::ReadArgument(a) || ErrorOnLine) return false;
-  if (serial::RefuseKind(a.kind, bus.out_word, false)) return false;
+  if (!functions::ReadArgument(a) || ErrorOnLine || serial::RefuseKind(a.kind, bus.out_word, w_allowed)) return false;
   if (a.kind == OperandType::Number && ParseNumber(a.name) > 255) {
     LoadConstToW(std::to_string((ParseNumber(a.name) >> 8) & 0xFF));
     SendW(bus.out);
@@ -114,9 +113,12 @@ bool SendAddress(const Bus& bus) {
   } else {
     functions::ArgumentToW(a);
   }
-  SendW(bus.out);
+  SendW(last);
   return ErrorOnLine == 0;
 }
+
+// The address after the control byte.
+bool SendAddress(const Bus& bus) { return SendValue(bus, bus.out, false); }
 
 // The control byte with its ',', then the optional address with its ','.
 bool SendControlAndAddress(const Bus& bus, bool address_required) {
@@ -287,36 +289,8 @@ bool BusoutItem(const Bus& bus) {
     return true;
   }
   if (!serial::ValueFollows()) return false;
-  const int operands = CountOperands();
-  const string last = EndsList(ExpressionEnd) ? bus.out_last : bus.out;
-  if (operands > 1) {
-    DeclareExpressionWord();
-    CompileExpression(OperandType::Word, "PP7", 0);
-    if (ErrorOnLine) return false;
-    LoadByteToW("PP7H");
-    SendW(bus.out);
-    LoadByteToW("PP7");
-    SendW(last);
-    return true;
-  }
-  functions::Argument a;
-  if (!functions::ReadArgument(a) || ErrorOnLine || serial::RefuseKind(a.kind, bus.out_word, true)) return false;
-  const bool wide_constant = a.kind == OperandType::Number && ParseNumber(a.name) > 255;
-  if (wide_constant) {
-    LoadConstToW(std::to_string((ParseNumber(a.name) >> 8) & 0xFF));
-    SendW(bus.out);
-  }
-  if (a.kind == OperandType::Word) {
-    LoadByteToW(a.name + "H");
-    SendW(bus.out);
-  }
-  if (a.kind == OperandType::Number) {
-    LoadConstToW(std::to_string(ParseNumber(a.name) & 0xFF));
-  } else {
-    functions::ArgumentToW(a);
-  }
-  SendW(last);
-  return ErrorOnLine == 0;
+  CountOperands();
+  return SendValue(bus, EndsList(ExpressionEnd) ? bus.out_last : bus.out, true);
 }
 
 void CompileBusoutStatement(const Bus& bus) {

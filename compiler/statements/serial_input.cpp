@@ -78,18 +78,6 @@ void CompileReceiveList(const ReceiveList& list) {
   --ScanPosition;
 }
 
-// A label after its opening brace, checked with a report.
-bool ReadBracedLabel(string& label) {
-  GetToken();
-  label = Token;
-  if (label.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  FindLabel(1, label);
-  return ErrorOnLine == 0;
-}
-
 bool ReadParityLabel(string& label) {
   GetOperandToken();
   label = Token;
@@ -119,14 +107,7 @@ bool CopyArray(const string& dest, int dest_elements) {
   LoadArrayByte(source.array, index);
   EmitMovwf("PP7");
   StoreArrayByte(dest, index, "PP7");
-  EmitIncfF(index);
-  EmitMovfw(index);
-  EmitSublw(std::to_string(length));
-  if (DeviceInfo.Core == 18) {
-    EmitBnz(head);
-  } else {
-    EmitJumpOnBit(0, "STATUS", 2, head);
-  }
+  CloseElementLoop(index, length, head);
   ReleaseTempVariable();
   return true;
 }
@@ -222,7 +203,7 @@ bool ReadHrsinOptions(HrsinOptions& options) {
     functions::ArgumentToWord(first, "GEN");
     if (!serial::Expect(',', ErrorKind::CommaMissing)) return false;
     SkipSpaces();
-    if (!ReadBracedLabel(options.timeout_label)) return false;
+    if (!serial::ReadLabel(options.timeout_label)) return false;
     if (SkipSpaces() == ',') {
       ++ScanPosition;
       SkipSpaces();
@@ -252,7 +233,7 @@ void CompileRsinFor(bool core12) {
   string label;
   if (SkipSpaces() == '{') {
     ++ScanPosition;
-    if (!ReadBracedLabel(label) || !serial::Expect('}', ErrorKind::CloseBraceMissing)) return;
+    if (!serial::ReadLabel(label) || !serial::Expect('}', ErrorKind::CloseBraceMissing)) return;
     DeclareRsinTimeout();
     if (!serial::Expect(',', ErrorKind::CommaMissing)) return;
   }

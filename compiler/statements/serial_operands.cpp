@@ -17,17 +17,48 @@ namespace serial {
 
 using std::string;
 
+bool ReadWord(string& word) {
+  GetOperandToken();
+  word = Token;
+  if (!word.empty()) return true;
+  ReportError(ErrorKind::Syntax);
+  return false;
+}
+
+bool ReadLabel(string& label) {
+  SkipSpaces();
+  GetToken();
+  label = Token;
+  if (label.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  FindLabel(1, label);
+  return ErrorOnLine == 0;
+}
+
+bool ReadConstant(int& value, const string& not_constant_message) {
+  GetToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ResolveOperand(1, Token);
+  if (ErrorOnLine) return false;
+  if (CurrentOperand.Type != OperandType::Number) {
+    ReportError(ErrorKind::Message, not_constant_message);
+    return false;
+  }
+  value = ParseNumber(CurrentOperand.AsmName);
+  return true;
+}
+
 namespace {
 
 // Reads and resolves one operand; false (reported) when there is none or
 // its name is unknown.
 bool ReadResolved(string& word) {
-  GetOperandToken();
-  word = Token;
-  if (word.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
+  if (!ReadWord(word)) return false;
   ResolveOperand(1, word);
   return ErrorOnLine == 0;
 }
@@ -169,18 +200,7 @@ bool ReadStrItem(StrItem& item, const string& not_byte_array_message) {
   item.length_given = SkipSpaces() == '\\';
   if (item.length_given) {
     ++ScanPosition;
-    GetToken();
-    if (Token.empty()) {
-      ReportError(ErrorKind::Syntax);
-      return false;
-    }
-    ResolveOperand(1, Token);
-    if (ErrorOnLine) return false;
-    if (CurrentOperand.Type != OperandType::Number) {
-      ReportError(ErrorKind::Message, "Must be a constant value for STR length");
-      return false;
-    }
-    item.length = ParseNumber(CurrentOperand.AsmName);
+    if (!ReadConstant(item.length, "Must be a constant value for STR length")) return false;
   }
   // The loops count a byte index up to the length: 0 would run 256 times
   // and a length past the array would overwrite what follows it.

@@ -15,6 +15,13 @@ namespace serial {
 enum class PinSlot { First, Second };
 bool LoadPin(PinSlot slot);
 
+// One operand word (empty: a syntax error, false).
+bool ReadWord(std::string& word);
+// A label (a word, looked up with a report).
+bool ReadLabel(std::string& label);
+// A numeric constant; another operand is reported with the message.
+bool ReadConstant(int& value, const std::string& not_constant_message);
+
 // A value begins here: not the end of the statement, a ',' or a ']' (the
 // expression counter would report those as a missing number). Reports a
 // syntax error when none does.

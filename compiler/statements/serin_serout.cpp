@@ -74,17 +74,11 @@ bool ReadPinsAndMode(const string& statement, bool& flow) {
   return serial::Expect(',', ErrorKind::CommaMissing);
 }
 
-// A label after the time-out, looked up with a report.
-bool ReadTimeoutLabel(string& label) {
-  SkipSpaces();
-  GetToken();
-  label = Token;
-  if (label.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  FindLabel(1, label);
-  return ErrorOnLine == 0;
+// A time-out in milliseconds into the word register, its label and the
+// commas after both.
+bool ReadTimeout(const string& reg, const string& statement, string& label) {
+  return serial::LoadWordValue(reg, statement) && serial::Expect(',', ErrorKind::CommaMissing) &&
+         serial::ReadLabel(label) && serial::Expect(',', ErrorKind::CommaMissing);
 }
 
 // ---- SERIN
@@ -265,10 +259,7 @@ void CompileSerin() {
         LibraryRequestFlags.srin_t = 1;
         call.routine = "Srin@t";
       }
-      if (!serial::LoadWordValue("GEN3", "SERIN") || !serial::Expect(',', ErrorKind::CommaMissing) ||
-          !ReadTimeoutLabel(call.timeout_label) || !serial::Expect(',', ErrorKind::CommaMissing)) {
-        return;
-      }
+      if (!ReadTimeout("GEN3", "SERIN", call.timeout_label)) return;
     }
   }
   if (!serial::Expect('[', ErrorKind::OpenBracketMissing)) return;
@@ -307,10 +298,7 @@ void CompileSerout() {
       }
       LibraryRequestFlags.sro_t = 1;
       call.routine = "sro@t";
-      if (!serial::LoadWordValue("PP7", "SEROUT") || !serial::Expect(',', ErrorKind::CommaMissing) ||
-          !ReadTimeoutLabel(call.timeout_label) || !serial::Expect(',', ErrorKind::CommaMissing)) {
-        return;
-      }
+      if (!ReadTimeout("PP7", "SEROUT", call.timeout_label)) return;
     }
   }
   if (!serial::Expect('[', ErrorKind::OpenBracketMissing)) return;

@@ -91,18 +91,7 @@ bool ReadShiftHead(const ModeWord (&modes)[N], bool shift_in) {
 // The number of bits after a "\" (or of the function form): a constant
 // from 1 to 16, which the value's two bytes hold.
 bool ReadShiftCount(int& count) {
-  GetToken();
-  if (Token.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, Token);
-  if (ErrorOnLine) return false;
-  if (CurrentOperand.Type != OperandType::Number) {
-    ReportError(ErrorKind::Message, "Must be a CONSTANT declaration for the amount of shifts");
-    return false;
-  }
-  count = ParseNumber(CurrentOperand.AsmName);
+  if (!serial::ReadConstant(count, "Must be a CONSTANT declaration for the amount of shifts")) return false;
   if (count < 1 || count > 16) {
     ReportError(ErrorKind::Message, "The amount of shifts must be 1 to 16");
     return false;
@@ -170,13 +159,8 @@ bool ShiftinItem() {
     if (count != 8) ScanPosition = after;
     return true;
   }
-  GetOperandToken();
-  const string word = Token;
-  if (word.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  if (!ReadOptionalCount(count)) return false;
+  string word;
+  if (!serial::ReadWord(word) || !ReadOptionalCount(count)) return false;
   CallShift(true, count);
   ResolveOperand(1, word);
   if (ErrorOnLine) return false;
@@ -226,13 +210,8 @@ bool LoadShiftoutValue(int& count) {
     if (count > 8) EmitClrf("PP0H");
     return true;
   }
-  GetOperandToken();
-  const string word = Token;
-  if (word.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  if (!ReadOptionalCount(count)) return false;
+  string word;
+  if (!serial::ReadWord(word) || !ReadOptionalCount(count)) return false;
   ResolveOperand(1, word);
   if (ErrorOnLine) return false;
   const bool wide = count > 8;

@@ -10,10 +10,8 @@
 
 using std::string;
 
-namespace {
-
-// index + 1, and back to the loop head until it equals the count. The
-// 12-bit core has no subtract-literal: the count is subtracted from the index.
+// The 12-bit core has no subtract-literal: the count is subtracted from the
+// index there.
 void CloseElementLoop(const string& index, int count, const string& head) {
   EmitIncfF(index);
   if (DeviceInfo.Core == 12) {
@@ -29,6 +27,8 @@ void CloseElementLoop(const string& index, int count, const string& head) {
     EmitJumpOnBit(0, "STATUS", 2, head);
   }
 }
+
+namespace {
 
 string NextStrLabel() { return "st@lab" + std::to_string(++UniqueLabelCounter); }
 

@@ -19,3 +19,7 @@ void EmitStrInputLoop(const std::string& array, const std::string& routine, cons
 // routine called.
 void EmitStrOutputLoop(const std::string& array, const std::string& routine, const std::string& destination,
                        int destination_kind, int count);
+
+// The end of an element loop: the index + 1, and back to the loop's head
+// until it equals the count.
+void CloseElementLoop(const std::string& index, int count, const std::string& head);
