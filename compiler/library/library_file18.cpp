@@ -208,6 +208,7 @@ const RoutineBodies& Bodies18() {
         {"i@nt", {"i@nt\tmovlb 0", "{WDT}", "\treturn"}},
     };
     AddSharedBodies(all);
+    AddSerialBodies18(all);
     return all;
   }();
   return bodies;
@@ -225,10 +226,10 @@ void AddMacros18(LibraryBuild& b) {
 }
 
 void AddRoutines18(LibraryBuild& b) {
-  static const SpecialBodies none;
+  static const SpecialBodies specials = SerialSpecialBodies18();
   b.values["TBLPTRU"] = Num(RegisterOr("TBLPTRU", kTblptru18));
   b.values["TABLAT"] = Num(RegisterOr("TABLAT", kTablat18));
-  AddRoutineSection(b, Bodies18(), none);
+  AddRoutineSection(b, Bodies18(), specials);
 }
 
 bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {

@@ -103,3 +103,7 @@ void AddRoutines14(LibraryBuild& build);
 // that the macros written before it know what the routines will need.
 void ResolveRoutineRequests();
 void AddRoutines18(LibraryBuild& build);
+// The 16-bit serial, bus, one-wire, shift and tone routines; the delays
+// they call where the 16-bit bodies lack them.
+void AddSerialBodies18(RoutineBodies& bodies);
+SpecialBodies SerialSpecialBodies18();

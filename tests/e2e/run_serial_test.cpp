@@ -64,7 +64,8 @@ TEST_F(RunSerialTest, SeroutSendsFramesAtTheModesBitTime) {
     const char* mode;
     bool inverted;
   };
-  for (const Row& row : {Row{"1QB02", "84", false}, Row{"1QB02", "16468", true}, Row{"1QC03", "84", false}}) {
+  for (const Row& row : {Row{"1QB02", "84", false}, Row{"1QB02", "16468", true}, Row{"1QC03", "84", false},
+                         Row{"1QD04", "84", false}, Row{"1QD04", "16468", true}}) {
     const ProgramRun run = Run(Program(row.device, {"DIM B AS BYTE", "B = \"!\"",
                                                     std::string("SEROUT PORTB.0, ") + row.mode + ", [\"Hi\", B, 13]"}));
     EXPECT_TRUE(SentText(run, 'B', 0, {kBit9600, row.inverted}, "Hi!\r")) << row.device << " mode " << row.mode;
@@ -136,6 +137,15 @@ TEST_F(RunSerialReceive, SerinAndRsinTakeTheBytesDrivenOntoThePin) {
       {"RSIN inverted", "1QC03", {"DIM A AS BYTE", "RSIN A"}, "%", true, {{"A", '%'}}},
       {"RSIN on the 12-bit core", "1QA01", with(rsin_true, {"DIM A AS BYTE", "RSIN WAIT(\"a\"), A"}), "ab", false,
        {{"A", 'b'}}},
+      {"SERIN on the 16-bit core", "1QD04",
+       WithTimeoutLabel({"DIM A AS BYTE", "DIM B AS BYTE", "SERIN PORTB.1, 16468, 50, TIMEDOUT, [A, B]"}), "Hi", true,
+       {{"A", 'H'}, {"B", 'i'}, {"T", 0}}},
+      {"SERIN timed out on the 16-bit core", "1QD04",
+       WithTimeoutLabel({"DIM A AS BYTE", "SERIN PORTB.1, 84, 5, TIMEDOUT, [A]"}), "", false, {{"T", 1}}},
+      {"RSIN on the 16-bit core", "1QD04", with(rsin_true, {"DIM A AS BYTE", "DIM B AS BYTE", "RSIN A, B"}), "Ok",
+       false, {{"A", 'O'}, {"B", 'k'}}},
+      {"RSIN timed out on the 16-bit core", "1QD04",
+       with(rsin_true, WithTimeoutLabel({"DIM A AS BYTE", "RSIN {TIMEDOUT}, A"})), "", false, {{"T", 1}}},
       {"RSIN timed out", "1QB02", with(rsin_true, WithTimeoutLabel({"DIM A AS BYTE", "RSIN {TIMEDOUT}, A"})), "",
        false, {{"T", 1}}},
       {"RSIN timed out on the 12-bit core", "1QA01",
@@ -168,8 +178,10 @@ TEST_F(RunSerialReceive, HrsinTakesTheUartsBytesOrTimesOut) {
       auto& rx = static_cast<sim::UartRx&>(chip.Attach(std::make_unique<sim::UartRx>(chip)));
       for (size_t i = 0; i < row.bytes.size(); ++i) rx.Arrive(row.bytes[i], 3000 + 1500 * i);
     };
-    const ProgramRun run = Run(Program("1QC03", body), options);
-    EXPECT_TRUE(run.Holds(row.expected)) << row.name;
+    for (const char* device : {"1QC03", "1QD04"}) {
+      const ProgramRun run = Run(Program(device, body), options);
+      EXPECT_TRUE(run.Holds(row.expected)) << device << ": " << row.name;
+    }
   }
 }
 
@@ -205,7 +217,7 @@ TEST_F(RunShiftTest, ShiftoutSendsTheBitsInTheModesOrderAndClock) {
   };
   const Mode modes[] = {{"LSBFIRST", false, false}, {"MSBFIRST", true, false}, {"LSBFIRST_H", false, true},
                         {"MSBFIRST_H", true, true}};
-  for (const char* device : {"1QB02", "1QA01"}) {
+  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
     for (const Mode& mode : modes) {
       const std::string port = std::string(device) == "1QA01" ? "GPIO" : "PORTB";
       const std::string shift = "SHIFTOUT " + port + ".2, " + port + ".3, " + mode.word + ", [$A5, W\\12]";
@@ -226,7 +238,7 @@ TEST_F(RunShiftTest, ShiftoutSendsTheBitsInTheModesOrderAndClock) {
 // after each pulse's leading edge (POST).
 TEST_F(RunShiftTest, ShiftinTakesTheBitsInTheModesOrder) {
   const char* modes[] = {"MSBPRE", "LSBPRE", "MSBPOST", "LSBPOST", "MSBPRE_H", "LSBPRE_H", "MSBPOST_H", "LSBPOST_H"};
-  for (const char* device : {"1QB02", "1QA01"}) {
+  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
     const bool gpio = std::string(device) == "1QA01";
     const std::string port = gpio ? "GPIO" : "PORTB";
     for (int mode = 0; mode < 8; ++mode) {
@@ -285,6 +297,7 @@ TEST_F(RunBusTest, SoftwareI2cWritesAndReadsTheMemory) {
       {"1QB02", {'A', 0}, {'A', 1}, {"DECLARE SDA_PIN PORTA.0", "DECLARE SCL_PIN PORTA.1"}},
       {"1QC03", {'B', 4}, {'B', 5}, {"DECLARE SDA_PIN PORTB.4", "DECLARE SCL_PIN PORTB.5"}},
       {"1QA01", {'G', 0}, {'G', 1}, {"DECLARE SDA_PIN PORTB.0", "DECLARE SCL_PIN PORTB.1"}},
+      {"1QD04", {'B', 4}, {'B', 5}, {"DECLARE SDA_PIN PORTB.4", "DECLARE SCL_PIN PORTB.5"}},
   };
   for (const Row& row : rows) {
     Lines body = row.pins;
@@ -307,9 +320,12 @@ TEST_F(RunBusTest, HardwareI2cThroughTheMssp) {
   auto memory = std::make_shared<sim::I2cMemory>();
   RunOptions options;
   options.setup = [&](sim::Chip& chip) { chip.Attach(std::make_unique<sim::Mssp>(chip, *memory)); };
-  const ProgramRun run = Run(Program("1QC03", I2cProgram("HBUSOUT", "HBUSIN")), options);
-  EXPECT_TRUE(run.Holds(kI2cValues));
-  EXPECT_EQ(memory->Cell(6), 'A');
+  for (const char* device : {"1QC03", "1QD04"}) {
+    memory = std::make_shared<sim::I2cMemory>();
+    const ProgramRun run = Run(Program(device, I2cProgram("HBUSOUT", "HBUSIN")), options);
+    EXPECT_TRUE(run.Holds(kI2cValues)) << device;
+    EXPECT_EQ(memory->Cell(6), 'A') << device;
+  }
 }
 
 class RunOneWireTest : public ProgramTest {};
@@ -331,7 +347,7 @@ TEST_F(RunOneWireTest, ResetsWritesAndReadsTheDevice) {
       // W must not reach the reset routine as the mode.
       {"mode 0 with a label", {"OWOUT PIN, 0, TIMEDOUT, [$CC, 1 + 2]"}, true, {{"T", 0}}, 0, {0xCC, 3}},
   };
-  for (const char* device : {"1QB02", "1QA01", "1QC03"}) {
+  for (const char* device : {"1QB02", "1QA01", "1QC03", "1QD04"}) {
     const bool gpio = std::string(device) == "1QA01";
     for (const Row& row : rows) {
       Lines body = {"DIM A AS BYTE", "DIM B AS BYTE"};
@@ -390,7 +406,7 @@ std::vector<sim::PinChange> Outputs(const ProgramRun& run, char port, int bit) {
 // A note n toggles the pin every 128 - n passes of about 50 microseconds,
 // for the duration's 240 passes a unit.
 TEST_F(RunToneTest, SoundTogglesThePinAtTheNotesPeriod) {
-  for (const char* device : {"1QB02", "1QA01"}) {
+  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
     const std::string pin = std::string(device) == "1QA01" ? "GPIO.4" : "PORTB.4";
     const ProgramRun run = Run(Program(device, {"SOUND " + pin + ", [100, 2]"}));
     ASSERT_TRUE(run.Holds({})) << device;
@@ -416,7 +432,7 @@ TEST_F(RunToneTest, FreqoutAndDtmfoutPlayTheirFrequencies) {
       {"FREQOUT PORTB.4, 30, 697, 1477", {697, 1477}, {941, 1209}},
       {"DTMFOUT PORTB.4, 30, 0, [3]", {697, 1477}, {941, 1209}},
   };
-  for (const char* device : {"1QB02", "1QC03"}) {
+  for (const char* device : {"1QB02", "1QC03", "1QD04"}) {
     for (const Row& row : rows) {
       const ProgramRun run = Run(Program(device, {row.statement}));
       ASSERT_TRUE(run.Holds({})) << device << ": " << row.statement;
