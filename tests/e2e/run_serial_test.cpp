@@ -447,3 +447,45 @@ TEST_F(RunToneTest, FreqoutAndDtmfoutPlayTheirFrequencies) {
     }
   }
 }
+
+class SerialBuildTest : public ProgramTest {};
+
+// Each family's statements build (compile and assemble) on each kind of
+// device that has them: one code page, four pages and banks, the 12-bit
+// core (whose library must fit its first 256 words) and the 16-bit core.
+TEST_F(SerialBuildTest, StatementsAssembleOnEveryCore) {
+  struct Group {
+    const char* name;
+    std::vector<std::string> devices;
+    Lines body;
+  };
+  const Lines declarations = {"DIM A AS BYTE", "DIM W AS WORD", "DIM ARR[4] AS BYTE"};
+  const std::vector<Group> groups = {
+      {"serial", {"1QB02", "1QC03", "1QD04"},
+       {"SEROUT PORTB.0, 84, [\"Hi\", A, 13]", "SERIN PORTB.1, 84, 100, DONE, [WAIT(\"it's\"), A, STR ARR\\2]",
+        "SEROUT PORTB.0\\PORTB.2, 16468, 2, 100, DONE, [A]", "RSIN {DONE}, A, W", "STR ARR = \"AB\", A, 1"}},
+      {"hardware serial", {"1QC03", "1QD04"}, {"HRSIN {100, DONE}, A, STR ARR\\2"}},
+      {"RSIN", {"1QA01"}, {"RSIN {DONE}, A, WAIT(\"a\")"}},
+      {"shift", {"1QB02", "1QC03", "1QA01", "1QD04"},
+       {"SHIFTOUT PORTB.2, PORTB.3, MSBFIRST_H, [A, W\\12]", "SHIFTIN PORTB.2, PORTB.3, LSBPOST, [A, W\\12]",
+        "A = SHIFTIN PORTB.2, PORTB.3, MSBPRE, 4"}},
+      {"software I2C", {"1QB02", "1QC03", "1QA01", "1QD04"},
+       {"BUSOUT $A0, 5, [A, \"AB\"]", "BUSIN $A0, 5, [A, W]", "A = BUSIN $A0, 6"}},
+      {"hardware I2C", {"1QC03", "1QD04"},
+       {"HBUSOUT $A0, 5, [A, STR ARR\\2]", "HBUSIN $A0, 5, [A, W]", "A = HBUSIN $A0, 6"}},
+      {"one-wire", {"1QB02", "1QC03", "1QA01", "1QD04"}, {"OWOUT PORTB.1, 1, DONE, [$CC, A]", "OWIN PORTB.1, 2, [A, W]"}},
+      {"SOUND", {"1QB02", "1QC03", "1QA01", "1QD04"}, {"SOUND PORTB.4, [A, 10, 0, 5]"}},
+      {"FREQOUT and DTMFOUT", {"1QB02", "1QC03", "1QD04"},
+       {"FREQOUT PORTB.4, 100, 440", "FREQOUT PORTB.4, 100, 697, 1209", "DTMFOUT PORTB.4, [1, A]"}},
+  };
+  for (const Group& group : groups) {
+    for (const std::string& device : group.devices) {
+      Lines source = {"DEVICE " + device};
+      source.insert(source.end(), declarations.begin(), declarations.end());
+      source.insert(source.end(), group.body.begin(), group.body.end());
+      source.insert(source.end(), {"DONE:", "END"});
+      const KitRun run = Build(source);
+      EXPECT_TRUE(run.ReportSaysSuccess()) << group.name << " on " << device << "\n" << run.Dump();
+    }
+  }
+}
