@@ -213,6 +213,21 @@ TEST_F(SerialStatements, RefusedOnThe12BitCore) {
 
 TEST_F(SerialStatements, Errors) {
   Run({
+      // Kinds a statement has no form for: a LONG, a label.
+      {"1QB02", {"DIM LL AS LONG", "SEROUT PORTB.0, LL, [AA]"},
+       {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** LONG variables not supported by SEROUT! ***"}},
+      {"1QB02", {"DIM LL AS LONG", "SHIFTOUT PORTB.0, PORTB.1, 1, [LL]"},
+       {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** LONG variables not supported by SHIFTOUT! ***"}},
+      {"1QB02", {"DIM LL AS LONG", "BUSIN $A0, 0, [LL]"},
+       {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** LONG variables not supported by BUSIN! ***"}},
+      {"1QB02", {"SOUND PORTB.0, [MARK, 10]"},
+       {"ERROR Error at Line [13]\tIn file [PROG.BAS]\t\t*** Labels not supported by SOUND! ***"}},
+      {"1QB02", {"OWIN PORTB.1, 1, [MARK]"},
+       {"ERROR Error at Line [13]\tIn file [PROG.BAS]\t\t*** Labels not supported by OREAD! ***"}},
+      {"1QB02", {"DIM LL AS LONG", "SERIN LL, 84, [AA]"},
+       {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** Must be a PORT.BIT or a PIN number for a PIN declaration! ***"}},
+      {"1QB02", {"DIM LL AS LONG", "LL = SHIFTIN PORTB.0, PORTB.1, 1, 8"},
+       {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** LONG variables not supported by SHIFTIN! ***"}},
       {"1QB02", {"SERIN 16, 84, [AA]"},
        {"ERROR Error at Line [13]\tIn file [PROG.BAS]\t\t*** PIN number must be 0 to 15! ***"}},
       {"1QB02", {"SERIN AA + 1, 84, [AA]"},
