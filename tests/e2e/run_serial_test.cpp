@@ -489,3 +489,62 @@ TEST_F(SerialBuildTest, StatementsAssembleOnEveryCore) {
     }
   }
 }
+
+// The mode's bit 13 replaces the eighth data bit by an even parity bit;
+// bit 15 drives the line only for a space and releases it for a mark (the
+// test's pull-up then raises it). A flow pin must read active (low) before
+// SEROUT sends, within the time-out.
+TEST_F(RunSerialTest, SeroutParityOpenOutputAndFlowControl) {
+  struct Row {
+    const char* name;
+    const char* statement;
+    bool flow_active;
+    std::string sent;
+    long timed_out;
+  };
+  const Row rows[] = {
+      {"parity", "SEROUT PORTB.0, 8276, [\"AC\"]", true, "A\xC3", 0},
+      {"open output", "SEROUT PORTB.0, 32852, [\"Ok\"]", true, "Ok", 0},
+      {"flow pin active", "SEROUT PORTB.0\\PORTB.2, 84, 5, TIMEDOUT, [\"Go\"]", true, "Go", 0},
+      {"flow pin inactive", "SEROUT PORTB.0\\PORTB.2, 84, 5, TIMEDOUT, [\"Go\"]", false, "", 1},
+  };
+  for (const char* device : {"1QB02", "1QD04"}) {
+    for (const Row& row : rows) {
+      RunOptions options;
+      options.setup = [&row](sim::Chip& chip) {
+        chip.ports().SetInput('B', 0, true);
+        chip.ports().SetInput('B', 2, !row.flow_active);
+      };
+      const ProgramRun run = Run(Program(device, WithTimeoutLabel({row.statement})), options);
+      EXPECT_TRUE(run.Holds({{"T", row.timed_out}})) << device << ": " << row.name;
+      EXPECT_TRUE(SentText(run, 'B', 0, {kBit9600, false}, row.sent)) << device << ": " << row.name;
+    }
+  }
+}
+
+// SERIN in parity mode: bit 7 of a byte with the right parity is cleared;
+// a wrong parity jumps to the parity label. With a flow pin the receiver
+// holds it active (low) while it waits for the byte.
+TEST_F(RunSerialReceive, SerinParityAndFlowPin) {
+  const Lines parity = WithTimeoutLabel(
+      {"DIM A AS BYTE", "DIM P AS BYTE", "P = 0", "SERIN PORTB.1, 8276, BADPARITY, [A]", "GOTO DONE", "BADPARITY:",
+       "P = 1"});
+  const std::vector<ReceiveRow> rows = {
+      {"right parity", "1QB02", parity, "\xC3", false, {{"A", 'C'}, {"P", 0}}},
+      {"wrong parity", "1QB02", parity, "C", false, {{"P", 1}}},
+      {"right parity", "1QD04", parity, "\xC3", false, {{"A", 'C'}, {"P", 0}}},
+      {"wrong parity", "1QD04", parity, "C", false, {{"P", 1}}},
+      {"flow pin", "1QC03", {"DIM A AS BYTE", "SERIN PORTB.1\\PORTB.3, 84, [A]"}, "Z", false, {{"A", 'Z'}}},
+      {"flow pin", "1QD04", {"DIM A AS BYTE", "SERIN PORTB.1\\PORTB.3, 84, [A]"}, "Z", false, {{"A", 'Z'}}},
+  };
+  for (const ReceiveRow& row : rows) {
+    const ProgramRun run = RunReceiving(*this, row, &RunSerialReceive::Run);
+    EXPECT_TRUE(run.Holds(row.expected)) << row.device << ": " << row.name;
+    if (std::string(row.name) != "flow pin") continue;
+    // Active while receiving, back to idle after.
+    const std::vector<sim::PinChange> flow = run.chip->ports().Changes('B', 3);
+    ASSERT_GE(flow.size(), 2u) << row.device;
+    EXPECT_FALSE(flow[flow.size() - 2].level) << row.device;
+    EXPECT_TRUE(flow.back().level) << row.device;
+  }
+}
