@@ -14,8 +14,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines Program(const std::string& device, const Lines& body) {
-  Lines source = {"DEVICE " + device, "DECLARE XTAL 4"};
+Lines Program(const std::string& device, const Lines& body, int xtal = 4) {
+  Lines source = {"DEVICE " + device, "DECLARE XTAL " + std::to_string(xtal)};
   source.insert(source.end(), body.begin(), body.end());
   source.push_back("END");
   return source;
@@ -63,12 +63,19 @@ TEST_F(RunSerialTest, SeroutSendsFramesAtTheModesBitTime) {
     const char* device;
     const char* mode;
     bool inverted;
+    int xtal;
   };
-  for (const Row& row : {Row{"1QB02", "84", false}, Row{"1QB02", "16468", true}, Row{"1QC03", "84", false},
-                         Row{"1QD04", "84", false}, Row{"1QD04", "16468", true}}) {
-    const ProgramRun run = Run(Program(row.device, {"DIM B AS BYTE", "B = \"!\"",
-                                                    std::string("SEROUT PORTB.0, ") + row.mode + ", [\"Hi\", B, 13]"}));
-    EXPECT_TRUE(SentText(run, 'B', 0, {kBit9600, row.inverted}, "Hi!\r")) << row.device << " mode " << row.mode;
+  const Row rows[] = {{"1QB02", "84", false, 4},  {"1QB02", "16468", true, 4}, {"1QC03", "84", false, 4},
+                      {"1QD04", "84", false, 4},  {"1QD04", "16468", true, 4}, {"1QB02", "84", false, 20},
+                      {"1QD04", "84", false, 20}, {"1QD04", "396", false, 10}};
+  for (const Row& row : rows) {
+    const ProgramRun run =
+        Run(Program(row.device, {"DIM B AS BYTE", "B = \"!\"", std::string("SEROUT PORTB.0, ") + row.mode + ", [\"Hi\", B, 13]"},
+                    row.xtal));
+    // The bit time in cycles: (mode + 20) microseconds, XTAL / 4 cycles each.
+    const double bit = (std::stoi(row.mode) % 8192 + 20) * row.xtal / 4.0;
+    EXPECT_TRUE(SentText(run, 'B', 0, {bit, row.inverted}, "Hi!\r"))
+        << row.device << " mode " << row.mode << " XTAL " << row.xtal;
   }
 }
 
