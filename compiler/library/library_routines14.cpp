@@ -448,6 +448,8 @@ void WriteRow(LibraryBuild& b, const RoutineRow& row, const RoutineBodies& bodie
     special->second(b);
   } else if (body != bodies.end()) {
     for (const char* line : body->second) b.AddFilled(line);
+  } else {
+    b.missing_routines.push_back(row.name);
   }
   // MAX falls into the shared tail unless the MIN entries stand between.
   if (row.flag == &F::ma_x && (flags.min_b || flags.min_w || flags.mi_n)) b.Add("\tgoto max@min");

@@ -21,6 +21,9 @@ struct LibraryBuild {
   std::map<std::string, std::string> missing_registers;
   // The label of the routine being written, for the messages above.
   std::string routine;
+  // Requested routines that the writer of this core has no body for, in
+  // the order of the file.
+  std::vector<std::string> missing_routines;
 
   // Start-up marks and requests.
   bool bpf_in_use = false;
@@ -98,3 +101,9 @@ void AddRoutines14(LibraryBuild& build);
 // that the macros written before it know what the routines will need.
 void ResolveRoutineRequests();
 void AddRoutines18(LibraryBuild& build);
+// The 16-bit core's routine families: each adds its bodies with one call
+// (the list is in library_file18.cpp).
+void AddArithmeticBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddPinBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials);

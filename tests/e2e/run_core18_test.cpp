@@ -1,0 +1,307 @@
+// The run-time library on the 16-bit core (1QD04 and the USB model
+// 1QE05_USB), run beside the 14-bit 1QB02: the functions, pin statements,
+// BUTTON, the EEPROM, the pulse and counting statements, the A/D converter
+// and the keypad give the same values on every core, and the delays last
+// the same cycles.
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, long>>;
+
+const std::vector<std::string> kDevices = {"1QB02", "1QD04", "1QE05_USB"};
+
+struct Program {
+  std::string name;
+  std::vector<std::string> body;  // after the DEVICE line
+  Values expected;
+  std::function<void(sim::Chip&)> setup = {};
+  std::map<std::string, std::string> gaps = {};  // device -> a known fault outside this library
+};
+
+std::vector<std::string> WithDevice(const std::string& device, const std::vector<std::string>& body) {
+  std::vector<std::string> source = {"DEVICE " + device};
+  source.insert(source.end(), body.begin(), body.end());
+  return source;
+}
+
+ProgramRun RunOn(KitTest& test, const std::string& device, const Program& p) {
+  return RunProgram(test, WithDevice(device, p.body), {.until = "", .max_cycles = 20'000'000, .setup = p.setup});
+}
+
+void CheckOnEveryDevice(KitTest& test, const std::vector<Program>& programs, KnownGaps& gaps) {
+  for (const Program& p : programs) {
+    for (const std::string& device : kDevices) {
+      const auto gap = p.gaps.find(device);
+      const ProgramRun run = RunOn(test, device, p);
+      TWV_CHECK_ROW(gaps, p.name + " on " + device, gap == p.gaps.end() ? "" : gap->second, run.Holds(p.expected));
+    }
+  }
+}
+
+// Reference values, as the routines compute them.
+long Abs8(int b) { return b >= 128 ? 256 - b : b; }
+long Abs16(long w) { return w >= 32768 ? 65536 - w : w; }
+long Ncd(long v) {
+  long n = 0;
+  for (; v != 0; v >>= 1) ++n;
+  return n;
+}
+long Sqrt16(long v) { return static_cast<long>(std::sqrt(static_cast<double>(v))); }
+long Digit(long v, int d) {
+  for (int i = 0; i < d; ++i) v /= 10;
+  return v % 10;
+}
+long Reverse(long v, int n) {
+  long r = 0;
+  for (int i = 0; i < n; ++i) r |= ((v >> i) & 1) << (n - 1 - i);
+  return r;
+}
+long Random(long v) {
+  if (v == 0) v = 1;
+  const long bit = ((v >> 15) ^ (v >> 4) ^ (v >> 2) ^ (v >> 1)) & 1;
+  return ((v << 1) | bit) & 0xFFFF;
+}
+long Sine(int angle) {
+  int index = angle & 127;
+  if (angle & 64) index = 128 - index;
+  const long value = std::lround(127 * std::sin(index * std::acos(-1.0) / 128));
+  return (angle & 128) ? (256 - value) & 255 : value;
+}
+
+}  // namespace
+
+class Core18RunTest : public ProgramTest {};
+
+TEST_F(Core18RunTest, FunctionsComputeAlikeOnEveryCore) {
+  const std::vector<Program> programs = {
+      {"ABS of bytes and words",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM W AS WORD", "DIM V AS WORD", "DIM X AS WORD",
+        "A = 254", "B = ABS A", "A = 128", "C = ABS A", "W = 65535", "V = ABS W", "W = 32768", "X = ABS W", "END"},
+       {{"B", Abs8(254)}, {"C", Abs8(128)}, {"V", Abs16(65535)}, {"X", Abs16(32768)}}},
+      {"DCD, NCD and SQR",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE", "DIM W AS WORD", "DIM V AS WORD",
+        "DIM X AS WORD", "A = 8", "W = DCD A", "A = 17", "V = DCD A", "X = 32768", "B = NCD X", "A = 255",
+        "C = NCD A", "X = 65535", "D = SQR X", "END"},
+       {{"W", 1L << 8}, {"V", 1L << (17 & 15)}, {"B", Ncd(32768)}, {"C", Ncd(255)}, {"D", Sqrt16(65535)}}},
+      {"SQR, NCD of zero and small values",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM W AS WORD", "W = 15", "A = SQR W", "W = 16",
+        "B = SQR W", "W = 0", "C = NCD W", "END"},
+       {{"A", Sqrt16(15)}, {"B", Sqrt16(16)}, {"C", 0}}},
+      {"DIG and REV",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM W AS WORD", "DIM V AS WORD", "W = 51234",
+        "A = DIG W, 0", "B = DIG W, 3", "C = DIG W, 5", "V = W REV 12", "END"},
+       {{"A", Digit(51234, 0)}, {"B", Digit(51234, 3)}, {"C", Digit(51234, 5)}, {"V", Reverse(51234, 12)}},
+       {},
+       {{"1QB02", "the 14-bit divide keeps its 17th remainder bit in PP3H, DIG's loop counter"}}},
+      {"RANDOM steps the shift register",
+       {"DIM W AS WORD", "DIM V AS WORD", "DIM X AS WORD", "W = 0", "RANDOM W", "V = 32768", "RANDOM V",
+        "X = 4660", "RANDOM X", "RANDOM X", "END"},
+       {{"W", Random(0)}, {"V", Random(32768)}, {"X", Random(Random(4660))}}},
+      {"SIN and COS",
+       {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE", "DIM E AS BYTE", "DIM T AS BYTE",
+        "T = 64", "A = SIN T", "T = 192", "B = SIN T", "T = 65", "C = SIN T", "T = 37", "D = SIN T", "T = 200",
+        "E = COS T", "END"},
+       {{"A", Sine(64)}, {"B", Sine(192)}, {"C", Sine(65)}, {"D", Sine(37)}, {"E", Sine(200 + 64)}}},
+      {"divide, modulus and multiply through the routines",
+       {"DIM W AS WORD", "DIM V AS WORD", "DIM Q AS WORD", "DIM R AS WORD", "DIM P AS WORD", "W = 65000",
+        "V = 40000", "Q = W / V", "R = W // V", "V = 7", "Q = Q + W / V", "P = W * V", "P = DIV32 100", "END"},
+       {{"Q", 1 + 65000 / 7}, {"R", 65000 % 40000}, {"P", 65000L * 7 / 100}}},
+  };
+  KnownGaps gaps;
+  CheckOnEveryDevice(*this, programs, gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// HIGH, LOW, TOGGLE, INPUT and OUTPUT with the pin number in a variable:
+// 0-7 are PORTB's bits, 8-15 PORTA's.
+TEST_F(Core18RunTest, PinStatementsByPinNumber) {
+  struct PinCase {
+    std::string name;
+    std::vector<std::string> body;
+    char port;
+    int bit;
+    bool latch;
+    bool output;
+  };
+  const std::vector<PinCase> cases = {
+      {"HIGH", {"P = 3", "HIGH P"}, 'B', 3, true, true},
+      {"LOW after HIGH", {"P = 9", "HIGH P", "LOW P"}, 'A', 1, false, true},
+      {"TOGGLE twice and once", {"P = 7", "TOGGLE P", "TOGGLE P", "TOGGLE P"}, 'B', 7, true, true},
+      {"OUTPUT keeps the latch", {"P = 10", "HIGH P", "INPUT P", "OUTPUT P"}, 'A', 2, true, true},
+      {"INPUT", {"P = 0", "LOW P", "INPUT P"}, 'B', 0, false, false},
+  };
+  for (const PinCase& c : cases) {
+    std::vector<std::string> body = {"DIM P AS BYTE"};
+    body.insert(body.end(), c.body.begin(), c.body.end());
+    body.push_back("END");
+    for (const std::string& device : kDevices) {
+      const ProgramRun run = RunOn(*this, device, {c.name, body, {}});
+      const std::string row = c.name + " on " + device;
+      ASSERT_TRUE(run.Holds({})) << row;
+      EXPECT_EQ((run.chip->ports().Latch(c.port) >> c.bit) & 1, c.latch ? 1 : 0) << row;
+      EXPECT_EQ((run.chip->ports().Tris(c.port) >> c.bit) & 1, c.output ? 0 : 1) << row;
+      EXPECT_TRUE(run.WroteOnlyMappedRam()) << row;
+    }
+  }
+}
+
+// BUTTON called ten times with the pin held at the pressed level: the
+// first call triggers after the debounce, then the workspace counts down
+// from the delay, and from the rate after each repeat.
+TEST_F(Core18RunTest, ButtonDebouncesAndRepeats) {
+  auto program = [](const std::string& pin, int down, int delay, int rate, int action) {
+    return std::vector<std::string>{
+        "DIM WS AS BYTE", "DIM I AS BYTE", "DIM HITS AS WORD", "DIM PN AS BYTE", "PN = 2", "WS = 0",
+        "HITS = 0", "FOR I = 1 TO 10", "HITS = HITS * 2", "BUTTON " + pin + ", " + std::to_string(down) + ", " +
+        std::to_string(delay) + ", " + std::to_string(rate) + ", WS, " + std::to_string(action) + ", PRESSED",
+        "GOTO SKIPPED", "PRESSED:", "HITS = HITS + 1", "SKIPPED:", "NEXT", "END"};
+  };
+  // One bit per call, the first call highest, set when the call jumped:
+  // the first press, then every `rate` calls once the workspace has run
+  // down from `delay`.
+  auto hits = [](int delay, int rate) {
+    long pattern = 0;
+    int ws = 0;
+    for (int call = 0; call < 10; ++call) {
+      bool trigger = false;
+      if (ws == 0) {
+        ws = delay < 2 ? delay + 254 : delay;
+        trigger = true;
+      } else if (ws == 1) {
+        ws = rate;
+        trigger = true;
+      } else if (ws == 255) {
+        ws = 254;
+      } else {
+        --ws;
+      }
+      pattern = pattern * 2 + (trigger ? 1 : 0);
+    }
+    return pattern;
+  };
+  auto pressed = [](sim::Chip& chip) { chip.ports().SetInput('B', 2, false); };
+  auto released = [](sim::Chip& chip) { chip.ports().SetInput('B', 2, true); };
+  const std::vector<Program> programs = {
+      {"held low, delay 3, rate 2", program("PORTB.2", 0, 3, 2, 1), {{"HITS", hits(3, 2)}, {"WS", 2}}, pressed},
+      {"pin number, delay 5, rate 1", program("PN", 0, 5, 1, 1), {{"HITS", hits(5, 1)}}, pressed},
+      {"released, action 0", program("PORTB.2", 0, 3, 2, 0), {{"HITS", 1023}, {"WS", 0}}, released},
+      {"held low, delay 0", program("PORTB.2", 0, 0, 2, 1), {{"HITS", hits(0, 2)}, {"WS", 245}}, pressed},
+  };
+  KnownGaps gaps;
+  CheckOnEveryDevice(*this, programs, gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(Core18RunTest, EepromWritesAndReadsBack) {
+  const Program p{"EWRITE and EREAD",
+                  {"DIM A AS BYTE", "DIM B AS BYTE", "DIM W AS WORD", "DIM V AS WORD", "A = 171", "W = 4660",
+                   "EWRITE 5, [A, W]", "B = EREAD 5", "V = EREAD 6", "END"},
+                  {{"B", 171}, {"V", 4660}}};
+  for (const std::string& device : kDevices) {
+    const ProgramRun run = RunOn(*this, device, p);
+    EXPECT_TRUE(run.Holds(p.expected)) << device;
+    ASSERT_TRUE(run.chip) << device;
+    EXPECT_EQ(run.chip->eeprom().Data(5), 171) << device;
+    EXPECT_EQ(run.chip->eeprom().Data(6), 0x12) << device;
+    EXPECT_EQ(run.chip->eeprom().Data(7), 0x34) << device;
+  }
+}
+
+namespace {
+
+// The cycles from each label to the next in one run of the program.
+std::vector<uint64_t> CyclesBetweenLabels(KitTest& test, const std::vector<std::string>& source,
+                                          const std::vector<std::string>& labels, std::string& problem) {
+  ProgramRun run = RunProgram(test, source, {.until = labels.front(), .max_cycles = 50'000'000});
+  std::vector<uint64_t> spans;
+  if (!run.Finished()) {
+    problem = run.Report();
+    return spans;
+  }
+  uint64_t at = run.chip->Cycles();
+  for (size_t i = 1; i < labels.size(); ++i) {
+    const std::optional<uint32_t> address = run.build.LabelValue(labels[i]);
+    const sim::RunResult r = address ? run.chip->Run(50'000'000, {*address}) : sim::RunResult{};
+    if (!address || !r.Reached()) {
+      problem = "no run to " + labels[i] + "\n" + run.Report();
+      return spans;
+    }
+    spans.push_back(r.cycles - at);
+    at = r.cycles;
+  }
+  return spans;
+}
+
+// One delay statement and what it is loaded from.
+struct Delay {
+  std::string statement;  // with N for the count
+  std::string preset;     // sets the count's variable before the timed span
+  int count;
+};
+
+// The delays of one crystal: the in-line counts, the routine from the
+// crystal's in-line limit up, by constant and by byte and word variable.
+std::vector<Delay> DelaysFor(int limit) {
+  std::vector<Delay> delays;
+  for (int n = 1; n < limit; ++n) delays.push_back({"PAUSEUS " + std::to_string(n), "", n});
+  for (int n : {limit, limit + 1, 100, 255, 256, 1001, 40000}) {
+    delays.push_back({"PAUSEUS " + std::to_string(n), "", n});
+  }
+  for (int n : {limit, limit + 3, 200}) delays.push_back({"PAUSEUS B", "B = " + std::to_string(n), n});
+  // A word's entry stores its high byte first: its count starts a little higher.
+  for (int n : {30, 300, 12345}) delays.push_back({"PAUSEUS W", "W = " + std::to_string(n), n});
+  return delays;
+}
+
+}  // namespace
+
+// Each statement's span from the label before it to the label after it: the
+// in-line delays last as on the 14-bit core, and the routine's delays
+// (loads, call and routine) exactly the count, to half a cycle at 10 MHz,
+// where a microsecond is 2.5 cycles.
+TEST_F(Core18RunTest, MicrosecondDelaysLastTheirCount) {
+  const std::map<int, int> limits = {{4, 24}, {8, 12}, {10, 8}, {12, 7}, {16, 5}, {20, 3}, {24, 2}};
+  for (const auto& [xtal, limit] : limits) {
+    const std::vector<Delay> delays = DelaysFor(limit);
+    std::vector<std::string> body = {"DECLARE XTAL " + std::to_string(xtal), "DIM B AS BYTE", "DIM W AS WORD"};
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < delays.size(); ++i) {
+      // Code between one span's end and the next's start keeps their labels apart.
+      body.push_back(delays[i].preset.empty() ? "@ NOP" : delays[i].preset);
+      labels.push_back("T" + std::to_string(i));
+      body.push_back(labels.back() + ":");
+      body.push_back(delays[i].statement);
+      labels.push_back("U" + std::to_string(i));
+      body.push_back(labels.back() + ":");
+    }
+    body.push_back("END");
+    std::map<std::string, std::vector<uint64_t>> spans;
+    for (const std::string& device : kDevices) {
+      std::string problem;
+      const std::vector<uint64_t> all = CyclesBetweenLabels(*this, WithDevice(device, body), labels, problem);
+      ASSERT_EQ(all.size(), labels.size() - 1) << device << " at " << xtal << " MHz\n" << problem;
+      for (size_t i = 0; i < all.size(); i += 2) spans[device].push_back(all[i]);
+    }
+    for (size_t i = 0; i < delays.size(); ++i) {
+      const std::string row = delays[i].statement + " (" + std::to_string(delays[i].count) + ") at " +
+                              std::to_string(xtal) + " MHz";
+      const double exact = delays[i].count * xtal / 4.0;
+      for (const char* device : {"1QD04", "1QE05_USB"}) {
+        const double got = static_cast<double>(spans[device][i]);
+        if (delays[i].count < limit && delays[i].statement.find('N') == std::string::npos) {
+          EXPECT_EQ(spans[device][i], spans["1QB02"][i]) << row << " on " << device << " (in-line)";
+        } else {
+          EXPECT_LE(std::abs(got - exact), 0.5) << row << " on " << device << ": " << got << " cycles";
+        }
+      }
+    }
+  }
+}
