@@ -305,3 +305,225 @@ TEST_F(Core18RunTest, MicrosecondDelaysLastTheirCount) {
     }
   }
 }
+
+namespace {
+
+// An input pin as the world drives it: its level by the cycles since the
+// program first looked at the pin (read it, or changed its port).
+sim::Ports::InputSource PinFromFirstLook(char port, int bit, std::function<bool(uint64_t)> level) {
+  auto start = std::make_shared<std::optional<uint64_t>>();
+  return [=](char p, int b, uint64_t cycle) -> std::optional<bool> {
+    if (p != port || b != bit) return std::nullopt;
+    if (!*start) *start = cycle;
+    return level(cycle - **start);
+  };
+}
+
+struct Measured {
+  std::string name;
+  std::vector<std::string> body;
+  std::string variable;
+  long expected;
+  long tolerance;  // the samples' phase against the input's edges
+  std::function<void(sim::Chip&)> setup;
+};
+
+}  // namespace
+
+// PULSIN, RCTIME and COUNT time an input pin; POT counts the discharge
+// pulses a capacitor takes. Each result is within a count of what the
+// input gives, and the cores agree to that count.
+TEST_F(Core18RunTest, PinTimingStatementsMeasureAlike) {
+  auto high_between = [](uint64_t from, uint64_t to) {
+    return [=](uint64_t t) { return t >= from && t < to; };
+  };
+  // A capacitor that reads high until the pin has been driven low 30 times.
+  auto capacitor = [](sim::Chip& chip) {
+    sim::Chip* c = &chip;
+    chip.ports().SetInputSource([c](char p, int b, uint64_t) -> std::optional<bool> {
+      if (p != 'B' || b != 1) return std::nullopt;
+      int pulses = 0;
+      for (const sim::PinChange& change : c->ports().Changes('B', 1)) {
+        if (change.output && change.level) pulses = 0;
+        if (change.output && !change.level) ++pulses;
+      }
+      return pulses < 30;
+    });
+  };
+  const std::vector<Measured> cases = {
+      {"PULSIN of a high pulse", {"DIM W AS WORD", "W = PULSIN PORTB.1, 1", "END"}, "W", 1230 / 10, 1,
+       [=](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('B', 1, high_between(305, 1535))); }},
+      {"PULSIN by pin number", {"DIM W AS WORD", "DIM PN AS BYTE", "PN = 9", "W = PULSIN PN, 1", "END"}, "W", 77, 1,
+       [=](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('A', 1, high_between(105, 875))); }},
+      {"RCTIME while high", {"DIM W AS WORD", "W = RCTIME PORTB.1, 1", "END"}, "W", 100, 1,
+       [=](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('B', 1, high_between(0, 1005))); }},
+      {"COUNT of rising edges in 5 ms",
+       {"DIM W AS WORD", "COUNTER PORTB.1, 5, W", "END"}, "W", 5000 / 80, 1,
+       [](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('B', 1, [](uint64_t t) { return t % 80 >= 40; })); }},
+      {"COUNT by pin number", {"DIM W AS WORD", "DIM PN AS BYTE", "PN = 1", "W = COUNTER PN, 2", "END"}, "W",
+       2000 / 80, 1,
+       [](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('B', 1, [](uint64_t t) { return t % 80 >= 40; })); }},
+      {"POT of a capacitor", {"DIM A AS BYTE", "A = POT PORTB.1, 200", "END"}, "A", 30 * 200 / 256, 1, capacitor},
+  };
+  for (const Measured& m : cases) {
+    std::map<std::string, long> got;
+    for (const std::string& device : kDevices) {
+      const ProgramRun run = RunOn(*this, device, {m.name, m.body, {}, m.setup});
+      const std::string row = m.name + " on " + device;
+      ASSERT_TRUE(run.Holds({})) << row;
+      got[device] = *run.Value(m.variable);
+      EXPECT_LE(std::abs(got[device] - m.expected), m.tolerance) << row << ": " << got[device];
+    }
+    EXPECT_LE(std::abs(got["1QD04"] - got["1QB02"]), 1) << m.name;
+    EXPECT_EQ(got["1QD04"], got["1QE05_USB"]) << m.name;
+  }
+}
+
+namespace {
+
+// The pin's driven levels from its first change on, each with the cycles
+// since that change.
+std::vector<std::pair<uint64_t, bool>> WaveForm(const ProgramRun& run, char port, int bit) {
+  std::vector<std::pair<uint64_t, bool>> wave;
+  const std::vector<sim::PinChange> changes = run.chip->ports().Changes(port, bit);
+  for (const sim::PinChange& c : changes) {
+    if (c.output) wave.push_back({c.cycle - changes.front().cycle, c.level});
+  }
+  return wave;
+}
+
+// The same from the routine's first change on: each level with the cycles
+// it lasted (the code that sets the pin up before it differs by core).
+std::vector<std::pair<uint64_t, bool>> Shape(const ProgramRun& run, char port, int bit) {
+  const std::vector<std::pair<uint64_t, bool>> wave = WaveForm(run, port, bit);
+  std::vector<std::pair<uint64_t, bool>> shape;
+  for (size_t i = 1; i + 1 < wave.size(); ++i) shape.push_back({wave[i + 1].first - wave[i].first, wave[i].second});
+  return shape;
+}
+
+}  // namespace
+
+// PULSOUT and PWM drive their pin in the same cycles on every core; SERVO's
+// pulse lasts its microseconds (and the instruction that ends it).
+TEST_F(Core18RunTest, OutputPulsesHaveTheSameShape) {
+  const std::vector<Program> programs = {
+      {"PULSOUT from low", {"LOW PORTB.1", "PULSOUT PORTB.1, 123", "END"}, {}},
+      {"PULSOUT by pin number", {"DIM PN AS BYTE", "PN = 9", "HIGH PN", "PULSOUT PN, 7", "END"}, {}},
+      {"PWM", {"PWM PORTB.1, 100, 3", "END"}, {}},
+  };
+  for (const Program& p : programs) {
+    const char port = p.name == "PULSOUT by pin number" ? 'A' : 'B';
+    const ProgramRun reference = RunOn(*this, "1QB02", p);
+    ASSERT_TRUE(reference.Holds({})) << p.name;
+    for (const char* device : {"1QD04", "1QE05_USB"}) {
+      const ProgramRun run = RunOn(*this, device, p);
+      ASSERT_TRUE(run.Holds({})) << p.name << " on " << device;
+      const auto shape = Shape(run, port, 1);
+      EXPECT_FALSE(shape.empty()) << p.name << " on " << device;
+      EXPECT_EQ(shape, Shape(reference, port, 1)) << p.name << " on " << device;
+    }
+  }
+  for (const char* device : {"1QD04", "1QE05_USB"}) {
+    for (const auto& [xtal, width] : std::vector<std::pair<int, int>>{{4, 1500}, {20, 200}, {20, 900}}) {
+      const ProgramRun run = RunOn(*this, device,
+                                   {"SERVO", {"DECLARE XTAL " + std::to_string(xtal),
+                                              "SERVO PORTB.1, " + std::to_string(width), "END"}, {}});
+      ASSERT_TRUE(run.Holds({})) << device;
+      const auto wave = WaveForm(run, 'B', 1);
+      ASSERT_GE(wave.size(), 3u) << device;
+      EXPECT_EQ(wave[2].first - wave[1].first, static_cast<uint64_t>(width * xtal / 4 + 1))
+          << "SERVO " << width << " at " << xtal << " MHz on " << device;
+    }
+  }
+}
+
+namespace {
+
+// A 4 x 4 keypad on PORTB: a pressed key pulls its column (bits 4-7) low
+// while its row (bits 0-3) is driven low.
+std::function<void(sim::Chip&)> Keypad(std::vector<int> pressed) {
+  return [pressed](sim::Chip& chip) {
+    sim::Chip* c = &chip;
+    chip.ports().SetInputSource([c, pressed](char p, int b, uint64_t) -> std::optional<bool> {
+      if (p != 'B' || b < 4) return std::nullopt;
+      for (int key : pressed) {
+        const int row = key / 4;
+        const bool driven_low = !((c->ports().Tris('B') >> row) & 1) && !((c->ports().Latch('B') >> row) & 1);
+        if (key % 4 == b - 4 && driven_low) return false;
+      }
+      return true;
+    });
+  };
+}
+
+}  // namespace
+
+// ADIN (beside the 14-bit 1QC03, which has a converter), INKEY, and a read of
+// program memory.
+TEST_F(Core18RunTest, ConverterKeypadAndCodeMemory) {
+  auto converter = [](sim::Chip& c) {
+    c.adc().SetValue(1, 0x2A5);
+    c.adc().SetValue(3, 0x1F3);
+  };
+  const std::vector<Program> adc = {
+      {"ADIN of 10 bits", {"DIM W AS WORD", "ADCON1 = 128", "W = ADIN 1", "END"}, {{"W", 0x2A5}}, converter},
+      {"ADIN of 8 bits", {"DECLARE ADIN_RES 8", "DIM A AS BYTE", "ADCON1 = 0", "ADIN 3, A", "END"}, {{"A", 0x1F3 >> 2}},
+       converter},
+  };
+  const std::vector<Program> keypad = {
+      {"INKEY with no key", {"DIM K AS BYTE", "K = INKEY", "END"}, {{"K", 16}}, Keypad({})},
+      {"INKEY with key 6", {"DIM K AS BYTE", "K = INKEY", "END"}, {{"K", 6}}, Keypad({6})},
+      {"INKEY with keys 13 and 9: the lower row", {"DIM K AS BYTE", "K = INKEY", "END"}, {{"K", 9}}, Keypad({13, 9})},
+  };
+  for (const char* device : {"1QC03", "1QD04", "1QE05_USB"}) {
+    for (const Program& p : adc) EXPECT_TRUE(RunOn(*this, device, p).Holds(p.expected)) << p.name << " on " << device;
+  }
+  for (const std::string& device : kDevices) {
+    for (const Program& p : keypad) EXPECT_TRUE(RunOn(*this, device, p).Holds(p.expected)) << p.name << " on " << device;
+  }
+  for (const char* device : {"1QD04", "1QE05_USB"}) {
+    const ProgramRun run = RunOn(*this, device, {"CREAD", {"DIM W AS WORD", "W = CREAD 2", "END"}, {}});
+    ASSERT_TRUE(run.chip) << run.Report();
+    const uint16_t word = run.chip->ProgramWord(2).value_or(0);
+    EXPECT_TRUE(run.Holds({{"W", word & 0xFF}})) << device;
+  }
+}
+
+// PAUSE lasts its milliseconds, and a few cycles of call and return;
+// SLEEP sleeps as many watchdog periods as on the 14-bit core; NAP, CWRITE
+// and CERASE run through.
+TEST_F(Core18RunTest, PauseSleepAndNap) {
+  for (const char* device : {"1QD04", "1QE05_USB"}) {
+    for (int xtal : {4, 8, 10, 12, 16, 20, 24}) {
+      const std::vector<std::string> body = {"DECLARE XTAL " + std::to_string(xtal), "DIM W AS WORD", "W = 300",
+                                             "T0:", "PAUSE 7", "T1:", "@ NOP", "T2:", "PAUSE W", "T3:", "END"};
+      std::string problem;
+      const std::vector<uint64_t> spans =
+          CyclesBetweenLabels(*this, WithDevice(device, body), {"T0", "T1", "T2", "T3"}, problem);
+      ASSERT_EQ(spans.size(), 3u) << problem;
+      // Every millisecond is exact; the call, the loads and the return add
+      // a few cycles once.
+      const std::string row = std::string(device) + " at " + std::to_string(xtal) + " MHz";
+      for (const auto& [span, ms] : {std::pair{spans[0], 7}, std::pair{spans[2], 300}}) {
+        const uint64_t exact = static_cast<uint64_t>(ms) * 1000 * xtal / 4;
+        EXPECT_GE(span, exact) << row;
+        EXPECT_LE(span, exact + 20) << row;
+      }
+    }
+  }
+  std::map<std::string, uint64_t> sleep;
+  for (const std::string& device : kDevices) {
+    std::string problem;
+    const std::vector<uint64_t> spans = CyclesBetweenLabels(
+        *this, WithDevice(device, {"T0:", "SLEEP 5", "T1:", "NAP 1", "END"}), {"T0", "T1"}, problem);
+    ASSERT_EQ(spans.size(), 1u) << problem;
+    sleep[device] = spans[0];
+    EXPECT_TRUE(RunOn(*this, device, {"NAP", {"NAP 1", "END"}, {}}).Holds({})) << device;
+  }
+  EXPECT_NEAR(static_cast<double>(sleep["1QD04"]), static_cast<double>(sleep["1QB02"]), 1000);
+  for (const char* device : {"1QD04", "1QE05_USB"}) {
+    const ProgramRun run = RunOn(*this, device, {"CWRITE", {"DIM A AS BYTE", "A = 5", "CERASE 2048",
+                                                             "CWRITE 2048, [A, 1000]", "END"}, {}});
+    EXPECT_TRUE(run.Holds({})) << device;
+  }
+}
