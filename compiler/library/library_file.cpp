@@ -357,7 +357,7 @@ void DeclareLibraryWorkVariables() {
     }
     // A routine the core's writer lacks would be an undefined symbol for
     // the assembler; the statement that asked for it is refused here.
-    if (fault.empty() && !missing.missing_routines.empty()) fault = MissingNamesMessage(missing);
+    if (fault.empty()) fault = MissingRoutineMessage(missing);
     if (!fault.empty()) {
       ErrorOnLine = 0;
       ReportError(0, fault);

@@ -165,12 +165,14 @@ std::string MissingNamesMessage(const LibraryBuild& build) {
     const std::string who = routine.empty() ? "The library's start-up code" : "The library routine " + routine;
     return who + " needs " + name + ", which the device " + DeviceInfo.DeviceName + " does not have";
   }
-  if (!build.missing_routines.empty()) {
-    return "The library routine " + build.missing_routines.front() + " is not available for the device " +
-           DeviceInfo.DeviceName;
-  }
   if (!build.missing_work.empty()) {
     return "The library routines use the undeclared work variable " + *build.missing_work.begin();
   }
   return {};
+}
+
+std::string MissingRoutineMessage(const LibraryBuild& build) {
+  if (build.missing_routines.empty()) return {};
+  return "The library routine " + build.missing_routines.front() + " is not available for the device " +
+         DeviceInfo.DeviceName;
 }

@@ -57,6 +57,9 @@ std::string Num(int64_t value);
 // every register it names must exist on the device; otherwise the routine
 // would address RAM 0. Returns the first such fault as a message, or "".
 std::string MissingNamesMessage(const LibraryBuild& build);
+// The first requested routine the core's writer has no body for, as a
+// message; "" when it has them all.
+std::string MissingRoutineMessage(const LibraryBuild& build);
 // The last step of every writer: notes what the build found missing (for
 // DeclareLibraryWorkVariables), fails with the message above when anything
 // is, and hands over the records.
