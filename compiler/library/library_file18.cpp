@@ -225,6 +225,13 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   b.values["BUTTON_DELAY"] = Num(BUTTON_DELAY);
   b.values["XTAL_50_4"] = Num(static_cast<int64_t>(XTAL) * 50 / 4);
   b.values["CLRWDT"] = WATCHDOG ? "clrwdt" : "nop";
+  // HPWM: the instruction rate, and the rate a 1024 prescale leaves.
+  const int64_t rate = static_cast<int64_t>(XTAL) * 1000000 / 4;
+  b.values["PWM_PRESCALE_L"] = Num((rate / 256) & 255);
+  b.values["PWM_PRESCALE_H"] = Num((rate / 256 >> 8) & 255);
+  b.values["PWM_RATE_L"] = Num(rate & 255);
+  b.values["PWM_RATE_H"] = Num((rate >> 8) & 255);
+  b.values["PWM_RATE_U"] = Num((rate >> 16) & 255);
   AddBanner(b);
   if (WATCHDOG) b.Add("WATCHDOG_REQ = 1");
   b.Add("\tLIST  P = " + DeviceInfo.DeviceName + " , f = INHX32 , w = 2, x = on, r = DEC");

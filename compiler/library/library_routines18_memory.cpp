@@ -50,21 +50,15 @@ void EepromWrite(LibraryBuild& b) {
 // with the converter's enable bit; the result is right-justified, so a
 // result of 8 bits or fewer is the top of the converter's ten.
 void ReadAdc(LibraryBuild& b) {
+  b.values["STIME_H"] = Num((ADIN_STIME >> 8) & 255);
+  b.values["STIME_L"] = Num(ADIN_STIME & 255);
   b.Add("ADIN_STIME=" + Num(ADIN_STIME));
   b.Add("ADIN_TAD=" + Num(ADIN_TAD));
   b.Add("ADIN_RES=" + Num(ADIN_RES));
+  // The sampling time, whatever its size, through the word entry.
   b.AddAll({"rd@ad\tmovwf {PP3}", "\trlncf {PP3},f", "\trlncf {PP3},w", "\tandlw 60", "\tiorlw 1",
-            "\tmovwf {ADCON0}"});
-  if (ADIN_STIME > 255) {
-    b.Add("\tmovlw " + Num((ADIN_STIME >> 8) & 255));
-    b.AddFilled("\tmovwf {PP0H}");
-    b.Add("\tmovlw " + Num(ADIN_STIME & 255));
-    b.Add("\tcall dlus@w");
-  } else {
-    b.Add("\tmovlw " + Num(ADIN_STIME));
-    b.Add("\tcall dl@us");
-  }
-  b.AddFilled("\tbsf {ADCON0},1");
+            "\tmovwf {ADCON0}", "\tmovlw {STIME_H}", "\tmovwf {PP0H}", "\tmovlw {STIME_L}", "\tcall dlus@w",
+            "\tbsf {ADCON0},1"});
   AddWaitWhileSet(b, "rd@ad1", "\tbtfsc {ADCON0},1");
   if (ADIN_RES > 8) {
     b.AddAll({"\tmovff {ADRESH},{PP7H}", "\tmovf {ADRESL},w"});

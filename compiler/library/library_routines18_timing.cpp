@@ -149,35 +149,6 @@ void Pot(LibraryBuild& b) {
             "\tgoto i@nt"});
 }
 
-// The capture/compare module in PWM mode, as on the 14-bit core: timer 2's
-// prescaler from the frequency, PR2 from the instruction rate, the duty
-// from the period.
-void HardwarePwm(LibraryBuild& b) {
-  const int64_t cycle_rate = static_cast<int64_t>(XTAL) * 1000000 / 4;
-  const int64_t prescale_rate = static_cast<int64_t>(XTAL) * 1000000 / 1024;
-  b.AddFilled("h@pwm\tmovwf {PP4H}");
-  b.Add("\tmovlw low " + Num(prescale_rate));
-  b.AddFilled("\tmovwf {PP0}");
-  b.Add("\tmovlw " + Num((prescale_rate >> 8) & 255));
-  b.AddAll({"\tmovwf {PP0H}", "\tcall d@vd", "\tbtfsc {STATUS},2", "\tbcf T2CON,T2CKPS0", "\tbtfss {STATUS},2",
-            "\tbsf T2CON,T2CKPS0", "\taddlw 252", "\tbtfss {STATUS},0", "\tbcf T2CON,T2CKPS1", "\tbtfsc {STATUS},0",
-            "\tbsf T2CON,T2CKPS1"});
-  b.Add("\tmovlw low " + Num(cycle_rate));
-  b.AddFilled("\tmovwf {PP0}");
-  b.Add("\tmovlw low " + Num(cycle_rate >> 8));
-  b.AddFilled("\tmovwf {PP0H}");
-  b.Add("\tmovlw " + Num((cycle_rate >> 16) & 255));
-  b.AddAll({"\tmovwf {PP2}", "\tclrf {PP2H}", "\tbtfsc T2CON,T2CKPS0", "\tcall hpw@2s", "\tbtfsc T2CON,T2CKPS1",
-            "\tcall hpw@2s", "\tcall d@vd2", "\tdecf {PP0},w", "\tmovwf PR2", "\tmovf {PP0},w", "\tmovwf {PP1}",
-            "\tmovf {PP0H},w", "\tmovwf {PP1H}", "\tmovf {PP4},w", "\tmovwf {PP3}", "\tmovwf {PP3H}",
-            "\tincfsz {GEN},w", "\tclrf {PP3H}", "\tcall m@py", "\tmovf {PP2H},w", "\tdecfsz {PP4H},f",
-            "\tbra hpw@1", "\tmovwf CCPR1L", "\tmovlw 12", "\tmovwf CCP1CON", "\tbtfsc {PP2},7", "\tbsf CCP1CON,5",
-            "\tbtfsc {PP2},6", "\tbsf CCP1CON,4", "\tbcf TRISC,2", "hpw@3\tbsf T2CON,TMR2ON", "\tgoto i@nt",
-            "hpw@1\tmovwf CCPR2L", "\tmovlw 12", "\tmovwf CCP2CON", "\tbtfsc {PP2},7", "\tbsf CCP2CON,5",
-            "\tbtfsc {PP2},6", "\tbsf CCP2CON,4", "\tbcf TRISC,3", "\tbra hpw@3", "hpw@2s\tcall hpw@2l",
-            "hpw@2l\tbcf {STATUS},0", "\trrcf {PP2},f", "\trrcf {PP0H},f", "\trrcf {PP0},f", "\treturn"});
-}
-
 }  // namespace
 
 void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials) {
@@ -223,6 +194,23 @@ void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials) {
         "\tiorwf {INDF0},f", "\tmovff {GEN},{FSR0L}", "\tclrf {PP1}", "\tbtfss {PP0},0", "\tmovwf {PP1}"}},
       // The edge timer: the awaited level flipped, then 10 cycles a count
       // while the pin stays at it; Z set and PP0 0 when the count wraps.
+      // HPWM: timer 2's prescaler from the frequency (PP1), PR2 from the
+      // instruction rate, the duty (PP4) from the period; W the module.
+      {"h@pwm",
+       {"h@pwm\tmovwf {PP4H}", "\tmovlw {PWM_PRESCALE_L}", "\tmovwf {PP0}", "\tmovlw {PWM_PRESCALE_H}",
+        "\tmovwf {PP0H}", "\tcall d@vd", "\tbtfsc {STATUS},2", "\tbcf T2CON,T2CKPS0", "\tbtfss {STATUS},2",
+        "\tbsf T2CON,T2CKPS0", "\taddlw 252", "\tbtfss {STATUS},0", "\tbcf T2CON,T2CKPS1", "\tbtfsc {STATUS},0",
+        "\tbsf T2CON,T2CKPS1", "\tmovlw {PWM_RATE_L}", "\tmovwf {PP0}", "\tmovlw {PWM_RATE_H}", "\tmovwf {PP0H}",
+        "\tmovlw {PWM_RATE_U}", "\tmovwf {PP2}", "\tclrf {PP2H}", "\tbtfsc T2CON,T2CKPS0", "\tcall hpw@2s",
+        "\tbtfsc T2CON,T2CKPS1", "\tcall hpw@2s", "\tcall d@vd2", "\tdecf {PP0},w", "\tmovwf PR2",
+        "\tmovf {PP0},w", "\tmovwf {PP1}", "\tmovf {PP0H},w", "\tmovwf {PP1H}", "\tmovf {PP4},w", "\tmovwf {PP3}",
+        "\tmovwf {PP3H}", "\tincfsz {GEN},w", "\tclrf {PP3H}", "\tcall m@py", "\tmovf {PP2H},w",
+        "\tdecfsz {PP4H},f", "\tbra hpw@1", "\tmovwf CCPR1L", "\tmovlw 12", "\tmovwf CCP1CON", "\tbtfsc {PP2},7",
+        "\tbsf CCP1CON,5", "\tbtfsc {PP2},6", "\tbsf CCP1CON,4", "\tbcf TRISC,2", "hpw@3\tbsf T2CON,TMR2ON",
+        "\tgoto i@nt", "hpw@1\tmovwf CCPR2L", "\tmovlw 12", "\tmovwf CCP2CON", "\tbtfsc {PP2},7",
+        "\tbsf CCP2CON,5", "\tbtfsc {PP2},6", "\tbsf CCP2CON,4", "\tbcf TRISC,3", "\tbra hpw@3",
+        "hpw@2s\tcall hpw@2l", "hpw@2l\tbcf {STATUS},0", "\trrcf {PP2},f", "\trrcf {PP0H},f", "\trrcf {PP0},f",
+        "\treturn"}},
       {"fl@st",
        {"fl@st\tmovf {GENH},w", "\txorwf {PP1},f", "\tmovlw 1", "\tmovwf {PP0}", "\tclrf {PP0H}",
         "fl@s1\tmovf {INDF0},w", "\tandwf {GENH},w", "\txorwf {PP1},w", "\tbtfss {STATUS},2", "\treturn",
@@ -233,5 +221,4 @@ void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials) {
   // The crystals the microsecond delay is written for.
   for (int xtal : {4, 8, 10, 12, 16, 20, 24}) specials["dl@us/" + Num(xtal)] = MicrosecondDelayBody;
   specials["pot"] = Pot;
-  specials["h@pwm"] = HardwarePwm;
 }

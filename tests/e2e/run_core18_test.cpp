@@ -527,3 +527,46 @@ TEST_F(Core18RunTest, PauseSleepAndNap) {
     EXPECT_TRUE(run.Holds({})) << device;
   }
 }
+
+// The hardware PWM routine (written for #ENABLE HPWM, called by the program
+// itself) sets up timer 2 and the module as on the 14-bit core: 1000 Hz at
+// half duty on the first module.
+TEST_F(Core18RunTest, HardwarePwmSetsUpAsOnThe14BitCore) {
+  const std::vector<std::string> body = {"#ENABLE HPWM", "@ movlw 232", "@ movwf PP1", "@ movlw 3", "@ movwf PP1H",
+                                         "@ movlw 128", "@ movwf PP4", "@ clrf GEN", "@ movlw 1", "@ call h@pwm",
+                                         "END"};
+  std::map<std::string, std::vector<int>> registers;
+  for (const char* device : {"1QC03", "1QD04", "1QE05_USB"}) {
+    const ProgramRun run = RunOn(*this, device, {"HPWM", body, {}});
+    ASSERT_TRUE(run.Holds({})) << device;
+    for (const char* name : {"PR2", "CCPR1L", "CCP1CON", "T2CON"}) {
+      registers[device].push_back(run.chip->Peek(run.chip->RegisterAddress(name)));
+    }
+    registers[device].push_back((run.chip->ports().Tris('C') >> 2) & 1);
+  }
+  // 1 MHz instruction rate, prescaler 4: a period of 250, half of it high.
+  EXPECT_EQ(registers["1QC03"], (std::vector<int>{249, 125, 12, 5, 0}));
+  EXPECT_EQ(registers["1QD04"], registers["1QC03"]);
+  EXPECT_EQ(registers["1QE05_USB"], registers["1QC03"]);
+}
+
+// Every routine of these families asked for by #ENABLE alone is written and
+// assembles, so every work variable it names was declared (the two
+// multiplies each take the label m@py, so they go in separate programs).
+TEST_F(Core18RunTest, EnabledRoutinesAssemble) {
+  const std::vector<std::string> words = {
+      "SIN",     "COS",     "KEYPAD",   "COUNTER", "BUTTON",     "PWM",        "PULSOUT", "PULSIN", "POT",
+      "RCIN",    "EREAD",   "EWRITE",   "CREAD",   "CWRITE",     "CERASE",     "ADIN",    "RANDOM", "SNOOZE",
+      "SLEEP",   "DELAYMS", "DELAYUS",  "TOGGLE",  "CONV_BIT",   "DIG",        "DIV32_REQ", "DIVIDE", "MULTIPLY",
+      "REVERSE", "ABS",     "DCD",      "NCD",     "MAX",        "MIN",        "SQRL",    "LEFTSHIFT", "RIGHTSHIFT",
+      "NEGATE",  "FIN",     "HPWM"};
+  for (const std::string& device : {std::string("1QD04"), std::string("1QE05_USB")}) {
+    std::vector<std::string> all = {"DEVICE " + device};
+    for (const std::string& word : words) all.push_back("#ENABLE " + word);
+    all.push_back("END");
+    for (const auto& source : {all, std::vector<std::string>{"DEVICE " + device, "#ENABLE MULTIPLY8", "END"}}) {
+      const KitRun run = Build(source);
+      EXPECT_TRUE(run.ReportSaysSuccess()) << device << "\n" << run.Dump();
+    }
+  }
+}
