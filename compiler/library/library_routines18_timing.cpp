@@ -64,20 +64,35 @@ void AddFiller(LibraryBuild& b, int cycles) {
   if (cycles == 1) b.Add("\tnop");
 }
 
+// Cycles of the caller's loads and call: W and the call (3); for dlus@w
+// also the high byte stored into PP0H before (5).
+constexpr int kByteCall = 3;
+constexpr int kWordCall = 5;
+// Cycles of the entries up to the loop: addlw, movwf, clrf, bnc and movlw
+// (byte); addlw, movwf, movlw, subwfb, bnc, bra and movlw (word).
+constexpr int kByteEntry = 5;
+constexpr int kWordEntry = 8;
+// Cycles of a count below the offset besides its filler: the load and
+// call, addlw, movwf, clrf, the taken bnc and the return.
+constexpr int kShortPath = 10;
+
 MicrosecondDelay ShapeFor(LibraryBuild& b) {
   MicrosecondDelay d;
   d.step_us = XTAL == 4 ? 4 : XTAL <= 12 ? 2 : 1;
   d.step_cycles = d.step_us * XTAL / 4;
+  // The pass that moves the high byte takes 5 + extra_steps cycles of its
+  // own (decf, bnc, the extra subtractions, the watchdog line and the
+  // branch back) after a pass one cycle short; it stands for 1 +
+  // extra_steps passes, so extra_steps must leave room for that.
   d.extra_steps = d.step_cycles >= 5 ? 1 : 2;
   const int tail = AddTail(b, d.step_us, false);
-  // Cycles besides the count's steps: the loads and the call (3 for a
-  // count in W; 5 when its high byte is stored into PP0H first), the
-  // entry, one pass more than the count's whole steps, the two of the
-  // last pass, the tail and the return (2).
-  d.byte_offset = OffsetCovering(3 + 5 + d.step_cycles + 2 + tail + 2, d.byte_pad);
-  d.word_offset = OffsetCovering(5 + 8 + d.step_cycles + 2 + tail + 2, d.word_pad);
+  // Cycles besides the count's steps: the loads and the call, the entry,
+  // one pass more than the count's whole steps, the two the last pass
+  // adds (its decf and taken bnc), the tail and the return.
+  d.byte_offset = OffsetCovering(kByteCall + kByteEntry + d.step_cycles + 2 + tail + 2, d.byte_pad);
+  d.word_offset = OffsetCovering(kWordCall + kWordEntry + d.step_cycles + 2 + tail + 2, d.word_pad);
   // A count below the offset takes as long as the count one below it.
-  d.short_cycles = CyclesOf(d.byte_offset - 1) - 10;
+  d.short_cycles = CyclesOf(d.byte_offset - 1) - kShortPath;
   return d;
 }
 

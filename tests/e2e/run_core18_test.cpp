@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,9 @@ void CheckOnEveryDevice(KitTest& test, const std::vector<Program>& programs, Kno
     for (const std::string& device : kDevices) {
       const auto gap = p.gaps.find(device);
       const ProgramRun run = RunOn(test, device, p);
-      TWV_CHECK_ROW(gaps, p.name + " on " + device, gap == p.gaps.end() ? "" : gap->second, run.Holds(p.expected));
+      const std::string row = p.name + " on " + device;
+      TWV_CHECK_ROW(gaps, row, gap == p.gaps.end() ? "" : gap->second, run.Holds(p.expected));
+      EXPECT_TRUE(run.WroteOnlyMappedRam()) << row;
     }
   }
 }
@@ -86,8 +89,8 @@ TEST_F(Core18RunTest, FunctionsComputeAlikeOnEveryCore) {
        {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM W AS WORD", "DIM V AS WORD", "DIM X AS WORD",
         "A = 254", "B = ABS A", "A = 128", "C = ABS A", "W = 65535", "V = ABS W", "W = 32768", "X = ABS W", "END"},
        {{"B", Abs8(254)}, {"C", Abs8(128)}, {"V", Abs16(65535)}, {"X", Abs16(32768)}}},
-      {"DCD, NCD and SQR",
-       {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE", "DIM W AS WORD", "DIM V AS WORD",
+      {"DCD, NCD and SQR without the watchdog",
+       {"DECLARE WATCHDOG OFF", "DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE", "DIM W AS WORD", "DIM V AS WORD",
         "DIM X AS WORD", "A = 8", "W = DCD A", "A = 17", "V = DCD A", "X = 32768", "B = NCD X", "A = 255",
         "C = NCD A", "X = 65535", "D = SQR X", "END"},
        {{"W", 1L << 8}, {"V", 1L << (17 & 15)}, {"B", Ncd(32768)}, {"C", Ncd(255)}, {"D", Sqrt16(65535)}}},
@@ -200,18 +203,22 @@ TEST_F(Core18RunTest, ButtonDebouncesAndRepeats) {
   TWV_SKIP_IF_GAPS(gaps);
 }
 
+// With and without the watchdog (whose clears the write's wait loop holds).
 TEST_F(Core18RunTest, EepromWritesAndReadsBack) {
-  const Program p{"EWRITE and EREAD",
-                  {"DIM A AS BYTE", "DIM B AS BYTE", "DIM W AS WORD", "DIM V AS WORD", "A = 171", "W = 4660",
-                   "EWRITE 5, [A, W]", "B = EREAD 5", "V = EREAD 6", "END"},
-                  {{"B", 171}, {"V", 4660}}};
-  for (const std::string& device : kDevices) {
-    const ProgramRun run = RunOn(*this, device, p);
-    EXPECT_TRUE(run.Holds(p.expected)) << device;
-    ASSERT_TRUE(run.chip) << device;
-    EXPECT_EQ(run.chip->eeprom().Data(5), 171) << device;
-    EXPECT_EQ(run.chip->eeprom().Data(6), 0x12) << device;
-    EXPECT_EQ(run.chip->eeprom().Data(7), 0x34) << device;
+  for (const char* watchdog : {"ON", "OFF"}) {
+    const Program p{"EWRITE and EREAD",
+                    {std::string("DECLARE WATCHDOG ") + watchdog, "DIM A AS BYTE", "DIM B AS BYTE", "DIM W AS WORD",
+                     "DIM V AS WORD", "A = 171", "W = 4660", "EWRITE 5, [A, W]", "B = EREAD 5", "V = EREAD 6", "END"},
+                    {{"B", 171}, {"V", 4660}}};
+    for (const std::string& device : kDevices) {
+      const std::string row = device + " with the watchdog " + watchdog;
+      const ProgramRun run = RunOn(*this, device, p);
+      EXPECT_TRUE(run.Holds(p.expected)) << row;
+      ASSERT_TRUE(run.chip) << row;
+      EXPECT_EQ(run.chip->eeprom().Data(5), 171) << row;
+      EXPECT_EQ(run.chip->eeprom().Data(6), 0x12) << row;
+      EXPECT_EQ(run.chip->eeprom().Data(7), 0x34) << row;
+    }
   }
 }
 
