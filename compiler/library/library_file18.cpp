@@ -161,7 +161,7 @@ void AddJumpMacros(LibraryBuild& b) {
 // The routine families of this core, each adding its bodies with one call.
 // A family that joins later adds its line here.
 using RoutineFamily18 = void (*)(RoutineBodies&, SpecialBodies&);
-constexpr std::array<RoutineFamily18, 4> kRoutineFamilies18 = {
+constexpr RoutineFamily18 kRoutineFamilies18[] = {
     AddArithmeticBodies18,
     AddPinBodies18,
     AddTimingBodies18,
@@ -183,20 +183,6 @@ const Bodies18& AllBodies18() {
   return all;
 }
 
-// Program memory erase (CERASE) has no place in the fixed order of the
-// routines; it stands before them and leaves through the common exit.
-void AddCodeErase(LibraryBuild& b) {
-  if (!LibraryRequestFlags.CERASE) return;
-  b.routine = "c@erase";
-  // The block of 64 bytes at TBLPTR; C@erase takes the low byte in W.
-  b.AddAll({"c@erase\tmovwf {TBLPTRL}", "c@erase2\tclrf {TBLPTRU}", "\tbsf {EECON1},EEPGD",
-            "\tbcf {EECON1},CFGS", "\tbsf {EECON1},WREN", "\tbsf {EECON1},FREE", "\tmovlw 85", "\tmovwf {EECON2}",
-            "\tmovlw 170", "\tmovwf {EECON2}", "\tbsf {EECON1},WR", "\tnop", "\tbcf {EECON1},WREN",
-            "\tgoto i@nt"});
-  b.routine.clear();
-  LibraryRequestFlags.i_nt = 1;
-}
-
 }  // namespace
 
 void AddMacros18(LibraryBuild& b) {
@@ -209,7 +195,7 @@ void AddMacros18(LibraryBuild& b) {
 }
 
 void AddRoutines18(LibraryBuild& b) {
-  AddCodeErase(b);
+  AddCodeErase18(b);
   const Bodies18& all = AllBodies18();
   AddRoutineSection(b, all.bodies, all.specials);
 }

@@ -90,3 +90,17 @@ void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials) {
   specials["ee_wr"] = EepromWrite;
   specials["rd@ad"] = ReadAdc;
 }
+
+// Program memory erase (CERASE) has no place in the fixed order of the
+// routines; it stands before them and leaves through the common exit. The
+// block of 64 bytes at TBLPTR is erased; C@erase takes the low byte in W.
+void AddCodeErase18(LibraryBuild& b) {
+  if (!LibraryRequestFlags.CERASE) return;
+  b.routine = "c@erase";
+  b.AddAll({"c@erase\tmovwf {TBLPTRL}", "c@erase2\tclrf {TBLPTRU}", "\tbsf {EECON1},EEPGD",
+            "\tbcf {EECON1},CFGS", "\tbsf {EECON1},WREN", "\tbsf {EECON1},FREE", "\tmovlw 85", "\tmovwf {EECON2}",
+            "\tmovlw 170", "\tmovwf {EECON2}", "\tbsf {EECON1},WR", "\tnop", "\tbcf {EECON1},WREN",
+            "\tgoto i@nt"});
+  b.routine.clear();
+  LibraryRequestFlags.i_nt = 1;
+}

@@ -110,3 +110,5 @@ void AddArithmeticBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddPinBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+// CERASE's erase routine, which stands before the routines of the order.
+void AddCodeErase18(LibraryBuild& build);

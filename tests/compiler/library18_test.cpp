@@ -172,7 +172,8 @@ TEST_F(Library18, MicrosecondDelayByCrystal) {
                   "\tnop", "\tbra dl@u2"}));
   XTAL = 3;
   const Lines records = Build();
-  EXPECT_FALSE(std::any_of(records.begin(), records.end(), [](const std::string& r) { return r.rfind("dl@us", 0) == 0; }));
+  const auto delay = [](const std::string& r) { return r.rfind("dl@us", 0) == 0; };
+  EXPECT_FALSE(std::any_of(records.begin(), records.end(), delay));
   EXPECT_EQ(LastLibraryBuildMissing().missing_routines, std::vector<std::string>{"dl@us"});
 }
 

@@ -90,9 +90,9 @@ TEST_F(Core18RunTest, FunctionsComputeAlikeOnEveryCore) {
         "A = 254", "B = ABS A", "A = 128", "C = ABS A", "W = 65535", "V = ABS W", "W = 32768", "X = ABS W", "END"},
        {{"B", Abs8(254)}, {"C", Abs8(128)}, {"V", Abs16(65535)}, {"X", Abs16(32768)}}},
       {"DCD, NCD and SQR without the watchdog",
-       {"DECLARE WATCHDOG OFF", "DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE", "DIM W AS WORD", "DIM V AS WORD",
-        "DIM X AS WORD", "A = 8", "W = DCD A", "A = 17", "V = DCD A", "X = 32768", "B = NCD X", "A = 255",
-        "C = NCD A", "X = 65535", "D = SQR X", "END"},
+       {"DECLARE WATCHDOG OFF", "DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE",
+        "DIM W AS WORD", "DIM V AS WORD", "DIM X AS WORD", "A = 8", "W = DCD A", "A = 17", "V = DCD A", "X = 32768",
+        "B = NCD X", "A = 255", "C = NCD A", "X = 65535", "D = SQR X", "END"},
        {{"W", 1L << 8}, {"V", 1L << (17 & 15)}, {"B", Ncd(32768)}, {"C", Ncd(255)}, {"D", Sqrt16(65535)}}},
       {"SQR, NCD of zero and small values",
        {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM W AS WORD", "W = 15", "A = SQR W", "W = 16",
@@ -112,7 +112,7 @@ TEST_F(Core18RunTest, FunctionsComputeAlikeOnEveryCore) {
        {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE", "DIM E AS BYTE", "DIM T AS BYTE",
         "T = 64", "A = SIN T", "T = 192", "B = SIN T", "T = 65", "C = SIN T", "T = 37", "D = SIN T", "T = 200",
         "E = COS T", "END"},
-       {{"A", Sine(64)}, {"B", Sine(192)}, {"C", Sine(65)}, {"D", Sine(37)}, {"E", Sine(200 + 64)}}},
+       {{"A", Sine(64)}, {"B", Sine(192)}, {"C", Sine(65)}, {"D", Sine(37)}, {"E", Sine((200 + 64) & 255)}}},
       {"divide, modulus and multiply through the routines",
        {"DIM W AS WORD", "DIM V AS WORD", "DIM Q AS WORD", "DIM R AS WORD", "DIM P AS WORD", "W = 65000",
         "V = 40000", "Q = W / V", "R = W // V", "V = 7", "Q = Q + W / V", "P = W * V", "P = DIV32 100", "END"},
@@ -357,6 +357,10 @@ TEST_F(Core18RunTest, PinTimingStatementsMeasureAlike) {
       return pulses < 30;
     });
   };
+  // A square wave of 80 cycles on PORTB.1.
+  auto square_wave = [](sim::Chip& c) {
+    c.ports().SetInputSource(PinFromFirstLook('B', 1, [](uint64_t t) { return t % 80 >= 40; }));
+  };
   const std::vector<Measured> cases = {
       {"PULSIN of a high pulse", {"DIM W AS WORD", "W = PULSIN PORTB.1, 1", "END"}, "W", 1230 / 10, 1,
        [=](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('B', 1, high_between(305, 1535))); }},
@@ -364,12 +368,10 @@ TEST_F(Core18RunTest, PinTimingStatementsMeasureAlike) {
        [=](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('A', 1, high_between(105, 875))); }},
       {"RCTIME while high", {"DIM W AS WORD", "W = RCTIME PORTB.1, 1", "END"}, "W", 100, 1,
        [=](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('B', 1, high_between(0, 1005))); }},
-      {"COUNT of rising edges in 5 ms",
-       {"DIM W AS WORD", "COUNTER PORTB.1, 5, W", "END"}, "W", 5000 / 80, 1,
-       [](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('B', 1, [](uint64_t t) { return t % 80 >= 40; })); }},
+      {"COUNT of rising edges in 5 ms", {"DIM W AS WORD", "COUNTER PORTB.1, 5, W", "END"}, "W", 5000 / 80, 1,
+       square_wave},
       {"COUNT by pin number", {"DIM W AS WORD", "DIM PN AS BYTE", "PN = 1", "W = COUNTER PN, 2", "END"}, "W",
-       2000 / 80, 1,
-       [](sim::Chip& c) { c.ports().SetInputSource(PinFromFirstLook('B', 1, [](uint64_t t) { return t % 80 >= 40; })); }},
+       2000 / 80, 1, square_wave},
       {"POT of a capacitor", {"DIM A AS BYTE", "A = POT PORTB.1, 200", "END"}, "A", 30 * 200 / 256, 1, capacitor},
   };
   for (const Measured& m : cases) {
@@ -486,7 +488,9 @@ TEST_F(Core18RunTest, ConverterKeypadAndCodeMemory) {
     for (const Program& p : adc) EXPECT_TRUE(RunOn(*this, device, p).Holds(p.expected)) << p.name << " on " << device;
   }
   for (const std::string& device : kDevices) {
-    for (const Program& p : keypad) EXPECT_TRUE(RunOn(*this, device, p).Holds(p.expected)) << p.name << " on " << device;
+    for (const Program& p : keypad) {
+      EXPECT_TRUE(RunOn(*this, device, p).Holds(p.expected)) << p.name << " on " << device;
+    }
   }
   for (const char* device : {"1QD04", "1QE05_USB"}) {
     const ProgramRun run = RunOn(*this, device, {"CREAD", {"DIM W AS WORD", "W = CREAD 2", "END"}, {}});
