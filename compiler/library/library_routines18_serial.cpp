@@ -1,15 +1,11 @@
 // Routine bodies of the 16-bit core for the serial, shift-register, I2C,
 // one-wire and tone statements: SERIN and SEROUT on any pin, RSIN, the
 // hardware serial receiver, both I2C buses, the one-wire bus, SHIFTIN and
-// SHIFTOUT, FREQOUT, DTMFOUT and SOUND, and the pin-number conversion.
+// SHIFTOUT, FREQOUT, DTMFOUT and SOUND.
 // They keep the 14-bit routines' names, registers and results; jumps go to
 // labels (program memory is addressed in bytes and calls take two words),
 // a pin is reached through FSR0 (its latch or port) and FSR1 (its TRIS
 // register, 18 above the port).
-//
-// The microsecond and millisecond delays they call are also given here for
-// a library that has none of its own.
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -46,20 +42,6 @@ void Wait(LibraryBuild& b, int us) {
   b.Add("\tmovlw (XTAL * " + Num(us) + " + 11) / 12");
   b.AddAll({"\tdecfsz WREG,f", "\tbra $ - 2"});
 }
-
-// ---------------------------------------------------------------------------
-// Pin numbers: 0-7 PORTB, 8-15 PORTA; W := 1 << (number & 7) by rotation.
-
-void PinNumber(LibraryBuild& b, const std::string& pin, const std::string& tag) {
-  b.AddAll({tag + "\tmovwf {" + pin + "H}", "\tmovlw 15", "\tmovwf {" + pin + "L}", "\tmovlw low PORTB",
-            "\tbtfsc {" + pin + "H},3", "\tmovlw low PORTA", "\tmovwf {" + pin + "}", "\tmovf {" + pin + "H},w",
-            "\tandlw 7", "\tmovwf PRODL", "\tincf PRODL,f", "\tmovlw 1", tag + "l\tdcfsnz PRODL,f",
-            "\tbra " + tag + "d", "\trlncf WREG,f", "\tbra " + tag + "l", tag + "d\tmovwf {" + pin + "H}",
-            "\treturn"});
-}
-
-void PinGen(LibraryBuild& b) { PinNumber(b, "GEN", "p@gen"); }
-void PinGen2(LibraryBuild& b) { PinNumber(b, "GEN2", "p@gen2"); }
 
 // ---------------------------------------------------------------------------
 // One-wire: the line is driven low (latch and direction cleared) and
@@ -129,12 +111,12 @@ void OneWireReset(LibraryBuild& b) {
 }
 
 // ---------------------------------------------------------------------------
-// SERIN and SEROUT. Every bit, sent or received, takes 29 cycles besides
-// the delay of srin@d, so the bit delay is the mode's bit time plus 20 us
-// less those cycles.
+// SERIN and SEROUT. Every bit, sent or received, takes 28 cycles besides
+// the delay of srin@d (which counts the five cycles of a loaded call), so
+// the bit delay is the mode's bit time plus 20 us less those cycles.
 
-constexpr const char* kBitCorrectionHigh = "high (20 - (116 + XTAL / 2) / XTAL)";
-constexpr const char* kBitCorrectionLow = "low (20 - (116 + XTAL / 2) / XTAL)";
+constexpr const char* kBitCorrectionHigh = "high (20 - (112 + XTAL / 2) / XTAL)";
+constexpr const char* kBitCorrectionLow = "low (20 - (112 + XTAL / 2) / XTAL)";
 
 // The mode's bit time plus the correction into PP0H:W.
 void BitTime(LibraryBuild& b, const std::string& tag) {
@@ -302,7 +284,8 @@ void Rsin(LibraryBuild& b) {
 int32_t RsinBitTime() { return 1000000 / SERIAL_BAUD - 52 / XTAL; }
 
 // A quarter bit after the start edge, eight samples a bit apart, the stop
-// bit; falls into sr@dly's bit delay.
+// bit. A bit takes 13 cycles besides sr@dly's delay, as on the 14-bit core,
+// whose bit time sr@dly waits.
 void RsinCharacter(LibraryBuild& b) {
   const int32_t bit_time = RsinBitTime();
   b.Add("rsin@st\tmovlw " + Num(bit_time >> 10));
@@ -310,7 +293,9 @@ void RsinCharacter(LibraryBuild& b) {
   b.Add("\tmovlw " + Num((bit_time >> 2) & 255));
   b.AddAll({"\tcall dlus@w", "\tmovlw 8", "\tmovwf {PP1H}", "rst@lp\tcall sr@dly", "\tbcf STATUS,0"});
   b.Add(RsinPin(RSIN_MODE == 1 ? "btfss" : "btfsc"));
-  b.AddAll({"\tbsf STATUS,0", "\trrcf {PP1},f", "\tdecfsz {PP1H},f", "\tbra rst@lp", "\tcall sr@dly"});
+  b.AddAll({"\tbsf STATUS,0", "\trrcf {PP1},f"});
+  AddLines(b, Pad(4));
+  b.AddAll({"\tdecfsz {PP1H},f", "\tbra rst@lp", "\tcall sr@dly"});
   if (LibraryRequestFlags.rsin2) b.Add("\tbsf STATUS,0");
   b.AddAll({"\tmovf {PP1},w", "\tgoto i@nt"});
 }
@@ -616,69 +601,14 @@ void Dtmf(LibraryBuild& b) {
             "dtf@rtb db 2,185,3,2,3,84,3,173,4,185,5,56,5,197,6,97"});
 }
 
-// ---------------------------------------------------------------------------
-// Delays for a library without its own.
-
-// Text that the body vectors point at, kept for the program's life.
-const char* Keep(std::string text) {
-  static std::deque<std::string> pool;
-  pool.push_back(std::move(text));
-  return pool.back().c_str();
-}
-
-// dlus@w waits PP0H:W microseconds, counted from the instruction that loads
-// W before the call (dl@us clears PP0H first). The bits 0-2 of the count add
-// their cycles one by one; the rest counts passes of 8 us (2 x XTAL cycles).
-// The fixed instructions are 29 cycles and the `fill`; they take the place
-// of `skip` passes.
-std::vector<const char*> MicrosecondDelay(int xtal) {
-  const int pass = 2 * xtal;
-  const int skip = 1 + (29 + pass - 1) / pass;
-  const int fill = (skip - 1) * pass - 29;
-  std::vector<const char*> lines = {"dl@us\tclrf {PP0H}", "dlus@w\tmovwf {PP0}"};
-  auto add_pad = [&lines](int cycles) {
-    for (const std::string& line : Pad(cycles)) lines.push_back(Keep(line));
-  };
-  const int extra[] = {xtal / 4, xtal / 2, xtal};
-  for (int bit = 0; bit < 3; ++bit) {
-    lines.push_back(Keep("\tbtfss {PP0}," + Num(bit)));
-    lines.push_back(Keep("\tbra dlu@r" + Num(bit)));
-    add_pad(extra[bit] + 1);
-    lines.push_back(Keep("dlu@r" + Num(bit)));
-  }
-  add_pad(fill);
-  for (int i = 0; i < 3; ++i) {
-    for (const char* line : {"\tbcf STATUS,0", "\trrcf {PP0H},f", "\trrcf {PP0},f"}) lines.push_back(line);
-  }
-  lines.push_back(Keep("\tmovlw " + Num(skip)));
-  for (const char* line : {"\tsubwf {PP0},f", "\tmovlw 0", "\tsubwfb {PP0H},f", "\tbnc dlu@out", "dlu@lp", "{WDT}"}) {
-    lines.push_back(line);
-  }
-  add_pad(pass - 5);
-  for (const char* line : {"\tdecf {PP0},f", "\tsubwfb {PP0H},f", "\tbc dlu@lp", "dlu@out return"}) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 }  // namespace
 
-void AddSerialBodies18(RoutineBodies& bodies) {
-  for (int xtal : {4, 8, 10, 12, 16, 20, 24, 32, 40, 48}) {
-    bodies.insert({"dl@us/" + Num(xtal), MicrosecondDelay(xtal)});
-  }
-  // Each pass: 10 cycles and the microsecond delay.
-  bodies.insert({"dl@ms",
-                 {"dl@ms\tclrf {PP1H}", "dly@w\tmovwf {PP1}", "dlm@lp\tmovlw 255", "\taddwf {PP1},f",
-                  "\tbtfss STATUS,0", "\taddwf {PP1H},f", "\tbtfss STATUS,0", "\tgoto i@nt",
-                  "\tmovlw high (1000 - 40 / XTAL)", "\tmovwf {PP0H}", "\tmovlw low (1000 - 40 / XTAL)",
-                  "\tcall dlus@w", "\tbra dlm@lp"}});
-}
-
-SpecialBodies SerialSpecialBodies18() {
-  SpecialBodies s;
-  s["p@gen"] = PinGen;
-  s["p@gen2"] = PinGen2;
+void AddSerialBodies18(RoutineBodies& bodies, SpecialBodies& s) {
+  // The raw reads and writes of both buses only set state bits and go on
+  // at a label: the 14-bit text serves unchanged.
+  RoutineBodies bodies14;
+  AddDeviceBodies(bodies14);
+  for (const char* name : {"businb", "busoutb", "hbusinb", "hbusoutb"}) bodies[name] = bodies14[name];
   s["ow@out"] = OneWireOut;
   s["ow@in"] = OneWireIn;
   s["ow@rst1"] = OneWireResetAfter;
@@ -714,5 +644,4 @@ SpecialBodies SerialSpecialBodies18() {
   s["noise"] = Sound;
   s["fr@out"] = FreqOut;
   s["dtmf@o"] = Dtmf;
-  return s;
 }

@@ -34,8 +34,8 @@ TEST_F(SerialStatements, Serout) {
        {"\tMovlw PORTB", "\tMov@wf GEN", "\tMovlw 1", "\tMov@wf GENH", "\tClr@F PP5H", "\tMovlw 84", "\tMov@wf PP5", "\tClr@F GEN3H", "\tMovlw 5", "\tMov@wf GEN3", "\tBs@f BPFH,5", "\tMov@fw AA", "\tR@B", "\tCall Serout", "\tClr@F BPFH"}},
       {"1QC03", {"SEROUT PORTB.0\\PORTB.1, 84, 2, 100, MARK, [AA]"},
        {"\tMovlw PORTB", "\tMov@wf GEN", "\tMovlw 1", "\tMov@wf GENH", "\tMovlw PORTB", "\tMov@wf GEN2", "\tMovlw 2", "\tMov@wf GEN2H", "\tClr@F PP5H", "\tMovlw 84", "\tMov@wf PP5", "\tClr@F GEN3H", "\tMovlw 2", "\tMov@wf GEN3", "\tClr@F PP7H", "\tMovlw 100", "\tMov@wf PP7", "\tBs@f BPFH,3", "\tMov@fw AA", "\tF@C sro@t", "\tT@G 0,STATUS,0,MARK", "\tClr@F BPFH"}},
-      {"1QD04", {"SEROUT 0, WW, [STR ARR\\3]"},
-       {"\tClrw", "\tF@C p@gen", "\tMovff WWH,PP5H", "\tMovff WW,PP5", "\tClrf GEN3H", "\tClrf GEN3", "\tBsf BPFH,5", "\tMovlw 3", "\tMovwf GEN4", "\tClrf PP2H", "\tMovlw 35", "\tF@C sb@strout", "\tClrf BPFH"}},
+      {"1QC03", {"SEROUT 0, WW, [STR ARR\\3]"},
+       {"\tClrw", "\tF@C p@gen", "\tMov@fw WWH", "\tMovwf PP5H", "\tMov@fw WW", "\tMovwf PP5", "\tClr@F GEN3H", "\tClr@F GEN3", "\tBs@f BPFH,5", "\tMovlw 3", "\tMov@wf GEN4", "\tClr@F PP2H", "\tMovlw 65", "\tF@C sb@strout", "\tClr@F BPFH"}},
   });
 }
 
