@@ -227,6 +227,7 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   b.Add("p@b = 0");
   AddMacros18(b);
   AddVariableEquates(b);
+  if (!AddSerialSettings(b, error)) return false;
   AddEepromData(b);
   b.Add("\tOrg 0");
   if (LIBRARY) {
@@ -246,6 +247,7 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
       const uint32_t address = LookupTableAddress(name, found);
       if (in_use && found) b.Add("\tclrf " + Num(address));
     }
+    AddSerialStartup18(b);
   }
   return FinishLibraryBuild(b, records, error);
 }

@@ -71,6 +71,11 @@ LibraryBuild& LastLibraryBuildMissing();
 // does, else the message.
 std::string SerialBaudFault();
 
+// The hardware serial port's divisor and the MSSP's bit rate from their
+// settings, with their equates; false (with the reason) when one is
+// impossible.
+bool AddSerialSettings(LibraryBuild& build, std::string& error);
+
 // Sections shared by the two writers.
 void AddBanner(LibraryBuild& build);
 void AddDeviceEquates(LibraryBuild& build);
@@ -115,7 +120,9 @@ void AddArithmeticBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddPinBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials);
-// The serial, shift-register, I2C, one-wire and tone statements' routines.
+// The serial, shift-register, I2C, one-wire and tone statements' routines,
+// and the start-up set-up of the hardware serial port and the MSSP module.
 void AddSerialBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddSerialStartup18(LibraryBuild& build);
 // CERASE's erase routine, which stands before the routines of the order.
 void AddCodeErase18(LibraryBuild& build);
