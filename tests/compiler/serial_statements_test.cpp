@@ -4,6 +4,7 @@
 // for operands they cannot take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,40 @@ TEST_F(SerialStatements, ImpossibleBaudRates) {
       {"1QC03", {"DECLARE XTAL 20", "DECLARE HSERIAL_BAUD 300", "HRSIN AA"},
        {"ERROR \t\t*** Library file not created: HSERIAL_BAUD 300 is not possible with XTAL 20 ***"}},
   });
+}
+
+}  // namespace
+
+namespace {
+
+class TwelveBitSound : public CompileFixture {};
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The 12-bit SOUND routine keeps its passes at about 50 us: a two-cycle
+// filler at 4 MHz, a delay call (with the random seed kept in PP3:PP3H) on
+// faster crystals, whose nine more words the jumps back count.
+TEST_F(TwelveBitSound, FillerByCrystal) {
+  struct Row {
+    int xtal;
+    bool delay_call;
+    const char* jump_back;
+  };
+  for (const Row& row : {Row{4, false, "\tgoto $ - 24"}, Row{20, true, "\tgoto $ - 33"}}) {
+    ASSERT_EQ(Compile({"DEVICE 1QA01", "DECLARE XTAL " + std::to_string(row.xtal), "DIM A AS BYTE",
+                       "SOUND GPIO.2, [A, 10]"}),
+              1)
+        << Joined(Read("PROG.TWE"));
+    const std::vector<std::string> library = Read("PROG.TWV");
+    EXPECT_TRUE(std::any_of(library.begin(), library.end(),
+                            [](const std::string& l) { return l.rfind("noise\tmovwf ", 0) == 0; }))
+        << Joined(library);
+    EXPECT_EQ(Has(library, "\tcall dl@us"), row.delay_call) << row.xtal;
+    EXPECT_EQ(Has(library, "\tmovlw 39"), row.delay_call) << row.xtal;
+    EXPECT_TRUE(Has(library, row.jump_back)) << row.xtal;
+  }
 }
 
 }  // namespace
