@@ -225,10 +225,9 @@ void AddMacros18(LibraryBuild& b) {
 }
 
 void AddRoutines18(LibraryBuild& b) {
-  static const SpecialBodies none;
   b.values["TBLPTRU"] = Num(RegisterOr("TBLPTRU", kTblptru18));
   b.values["TABLAT"] = Num(RegisterOr("TABLAT", kTablat18));
-  AddRoutineSection(b, Bodies18(), none);
+  AddRoutineSection(b, Bodies18(), TextSpecialBodies18());
 }
 
 bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {

@@ -58,10 +58,12 @@ void AddByteOutput(LibraryBuild& b) {
   b.Add("\tbsf " + en);
   b.AddFilled("\tmovfw {PP3}");
   b.Add(low ? "\tandlw 15" : "\tandlw 240");
-  b.AddFilled("\tmovwf {PP4}");
+  // PP0 as the scratch: PP4 counts the digits of pr@dec, which prints
+  // through here.
+  b.AddFilled("\tmovwf {PP0}");
   b.Add("\tmovfw " + data);
   b.Add(low ? "\tandlw 240" : "\tandlw 15");
-  b.AddFilled("\tiorwf {PP4},w");
+  b.AddFilled("\tiorwf {PP0},w");
   b.Add("\tmovwf " + data);
   b.Add("\tbcf " + en);
   b.AddAll({"\tswapf {PP3},f", "\tbtfsc {BPF},0", "\tgoto lcd@l"});

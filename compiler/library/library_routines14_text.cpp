@@ -93,20 +93,33 @@ void LcdPrint(LibraryBuild& b) {
 
 void LcdCursor(LibraryBuild& b) {
   if (LCD_LINES < 3) {
-    // Line n starts at 64 x n + 64; column 0 counts as 1.
-    b.AddAll({"lcd_cur\tbsf {BPFH},7", "cursor \tmovwf {PP5}", "\tbnz $ + 3", "\tclrw", "\tgoto $+2", "\tmovlw 1",
+    // Line n starts at 64 x n + 64; column 0 counts as 1. The column is
+    // tested itself: a store does not set the zero flag.
+    b.AddAll({"lcd_cur\tbsf {BPFH},7", "cursor \tmovwf {PP5}", "\tmovf {PP5},f", "\tbnz $ + 3", "\tclrw", "\tgoto $+2", "\tmovlw 1",
               "\tsubwf {PP5},f", "\tmovlw 64", "\tmovwf {PP1}", "\tclrf {PP1H}", "\tmovfw {GEN}", "\tmovwf {PP3}",
               "\tskpnz", "\tincf {PP3},f", "\tclrf {PP3H}", "\tcall m@py", "\taddlw 64", "\taddwf {PP5},f",
               "\tmovlw 254", "\tcall ch@snd", "\tmovfw {PP5}", "\tgoto ch@snd"});
     return;
   }
   // Four-line modules: lines start at 128, 192, 148 and 212.
-  b.AddAll({"lcd_cur\tbsf {BPFH},7", "cursor\tmovwf {PP5}", "\tbtfss {STATUS},Z", "\tdecf {PP5},f", "\tmovlw 254",
+  b.AddAll({"lcd_cur\tbsf {BPFH},7", "cursor\tmovwf {PP5}", "\tmovf {PP5},f", "\tbtfss {STATUS},Z", "\tdecf {PP5},f", "\tmovlw 254",
             "\tcall ch@snd", "\tmovfw {GEN}", "\tbtfsc {STATUS},Z", "\tgoto $ + 3", "\tdecfsz {GEN},w",
             "\tgoto $ + 3", "\tmovlw 128", "\tgoto $ + 18", "\tmovfw {GEN}", "\txorlw 2", "\tbtfss {STATUS},Z",
             "\tgoto $ + 3", "\tmovlw 192", "\tgoto $ + 12", "\tmovfw {GEN}", "\txorlw 3", "\tbtfss {STATUS},Z",
             "\tgoto $ + 3", "\tmovlw 148", "\tgoto $ + 6", "\tmovfw {GEN}", "\txorlw 4", "\tbtfss {STATUS},Z",
             "\tgoto $ + 3", "\tmovlw 212", "\tmovwf {GEN}", "\tmovfw {PP5}", "\taddwf {GEN},w", "\tgoto ch@snd"});
+}
+
+// LCD clear and cursor instruction; the lcd_ entries make the LCD the
+// output device, the others send to the statement's output.
+void LcdClear(LibraryBuild& b) {
+  b.AddAll({"lcd_cls\tbsf {BPFH},7", "cls \tmovlw 254", "\tcall ch@snd", "\tmovlw 1", "\tcall ch@snd",
+            "\tmovlw 117", "\tmovwf {PP0H}", "\tmovlw 48", "\tgoto dlus@w"});
+}
+
+void LcdInstruction(LibraryBuild& b) {
+  b.AddAll({"lcd_crs bsf {BPFH},7", "curs \tmovwf {PP5}", "\tmovlw 254", "\tcall ch@snd", "\tmovfw {PP5}",
+            "\tgoto ch@snd"});
 }
 
 // ---------------------------------------------------------------------------
@@ -210,7 +223,11 @@ void SerialOut(LibraryBuild& b) {
   b.Add("RSOUT_PORT=" + RSOUT_PORT);
   b.Add("RSOUT_PIN=" + Num(RSOUT_PIN));
   b.Add("RSOUT_MODE=" + Num(RSOUT_MODE));
-  b.AddAll({"rsout \tmovwf {GPR}", "\tmovwf PP1", "\tbsf {STATUS},5"});
+  b.AddAll({"rsout \tmovwf {GPR}", "\tmovwf PP1"});
+  // In true mode the line idles high: the latch goes high before the pin
+  // drives, or the first start bit would begin early.
+  if (RSOUT_MODE != 1) b.Add("\tbsf " + pin);
+  b.AddFilled("\tbsf {STATUS},5");
   b.Add("\tbcf " + pin);
   b.AddAll({"\tbcf {STATUS},5", "\tmovlw 9", "\tmovwf {PP1H}", "\tclrc", "\tcall rso@bit", "\trrf {PP1},f",
             "\tdecfsz {PP1H},f", "\tgoto $ - 3", "\tsetc", "\tcall rso@bit"});
@@ -290,7 +307,7 @@ void BitDelay(LibraryBuild& b) {
 }
 
 // Hands a character to the output whose BPFH bit is set; with no bit set
-// it runs on into the next routine, so callers set exactly one.
+// the character goes nowhere and the dispatcher returns.
 void CharacterDispatch(LibraryBuild& b) {
   const LibraryRequestFlagSet& f = LibraryRequestFlags;
   b.AddAll({"d@snd", "\taddlw 48", "ch@snd"});
@@ -308,16 +325,26 @@ void CharacterDispatch(LibraryBuild& b) {
     b.AddFilled(o.bit_test);
     b.Add(o.jump);
   }
+  b.Add("\treturn");
 }
 
 }  // namespace
 
+void AddCommonTextBodies(SpecialBodies& bodies) {
+  bodies["lcd_cls"] = LcdClear;
+  bodies["lcd_crs"] = LcdInstruction;
+  bodies["out_hex"] = HexOut;
+  bodies["o@dec2b"] = DecimalOut;
+  bodies["sr@dly"] = BitDelay;
+  bodies["ch@snd"] = CharacterDispatch;
+}
+
 void AddTextSpecialBodies(SpecialBodies& bodies) {
+  AddCommonTextBodies(bodies);
+  AddGraphicSpecialBodies(bodies);
   bodies["print"] = LcdPrint;
   bodies["lcd_cur"] = LcdCursor;
   bodies["out_bin2"] = BinaryOut;
-  bodies["out_hex"] = HexOut;
-  bodies["o@dec2b"] = DecimalOut;
   bodies["sb@strout"] = RamStringOut;
   bodies["somb@st"] = ArrayStringOut;
   bodies["rep"] = Repeat;
@@ -325,6 +352,4 @@ void AddTextSpecialBodies(SpecialBodies& bodies) {
   bodies["rsin2"] = SerialInTimed;
   bodies["rsin"] = SerialIn;
   bodies["rsin@st"] = SerialReceive;
-  bodies["sr@dly"] = BitDelay;
-  bodies["ch@snd"] = CharacterDispatch;
 }

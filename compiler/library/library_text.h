@@ -82,6 +82,12 @@ void AddRoutineSection(LibraryBuild& build, const RoutineBodies& bodies, const S
 const SpecialBodies& SpecialBodies14();
 // The text output and software serial bodies join the 14-bit specials.
 void AddTextSpecialBodies(SpecialBodies& bodies);
+// The graphic LCD driver and the graphic statements' routines.
+void AddGraphicSpecialBodies(SpecialBodies& bodies);
+// The text bodies whose lines serve the 16-bit core unchanged.
+void AddCommonTextBodies(SpecialBodies& bodies);
+// The 16-bit core's text output routines.
+const SpecialBodies& TextSpecialBodies18();
 // SERIN, SEROUT, the hardware serial port and the one-wire bus.
 void AddSerialSpecialBodies(SpecialBodies& bodies);
 void AddSerialBodies(RoutineBodies& bodies);
