@@ -260,7 +260,7 @@ void CompileTextOutput(const TextOutputStatement& row) {
 
 bool RefusedGraphicText() {
   if (LCD_TYPE != 1) return false;
-  ReportError(ErrorKind::Message, "PRINT is not supported with a GRAPHIC LCD");
+  ReportError(ErrorKind::Message, StatementWord + " is not supported with a GRAPHIC LCD");
   return true;
 }
 
@@ -373,6 +373,14 @@ void CompileTextOutput12(const TextOutputStatement12& row) {
   --ScanPosition;
 }
 
+// The graphic LCD driver is in the 14-bit library only.
+bool GraphicRefusedByCore() {
+  if (DeviceInfo.Core == 14) return false;
+  ReportError(ErrorKind::Message, DeviceInfo.Core == 12 ? "Graphic LCD not supported with 12-bit CORE devices"
+                                                        : "Graphic LCD not supported with 16-bit CORE devices");
+  return true;
+}
+
 bool RefusedForPins() {
   if (DeviceInfo.PortCount >= 2) return false;
   ReportError(ErrorKind::Message, "Not Enough Pins for an LCD on this Device");
@@ -412,10 +420,7 @@ void CompileHrsout() {
 void CompilePrint12() {
   EchoSourceLine();
   if (RefusedForPins()) return;
-  if (LCD_TYPE == 1) {
-    ReportError(ErrorKind::Message, "Graphic LCD not supported with 12-bit CORE devices");
-    return;
-  }
+  if (LCD_TYPE == 1 && GraphicRefusedByCore()) return;
   CompileTextOutput12(kPrint12);
 }
 
@@ -431,10 +436,7 @@ void CompileRsout12() {
 void CompileCls() {
   EchoSourceLine();
   if (LCD_TYPE == 1) {
-    if (DeviceInfo.Core == 12) {
-      ReportError(ErrorKind::Message, "Graphic LCD not supported with 12-bit CORE devices");
-      return;
-    }
+    if (GraphicRefusedByCore()) return;
     Declare({"BPFH", "PP0", "PP6", "PP6H", "GLCD_XPOS"});
     LibraryRequestFlags.Glcd_cls = 1;
     EmitCallLabel("GLcd@Cls");
@@ -465,7 +467,10 @@ void CompileGraphicCursor() {
 
 void CompileCursor() {
   EchoSourceLine();
-  if (LCD_TYPE == 1) return CompileGraphicCursor();
+  if (LCD_TYPE == 1) {
+    if (!GraphicRefusedByCore()) CompileGraphicCursor();
+    return;
+  }
   Declare({"BPF", "BPFH", "PP0", "PP0H", "GEN", "PP5", "PP3", "PP3H"});
   if (LCD_LINES <= 2) Declare({"PP1", "PP1H", "PP2", "PP2H", "PP6H"});
   if (OperandMissing()) return;

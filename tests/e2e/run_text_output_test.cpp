@@ -138,13 +138,41 @@ TEST_F(TextOutputRunTest, RsoutItemsReachTheSerialPinAtTheBaudRate) {
 
 TEST_F(TextOutputRunTest, HrsoutItemsReachTheUart) {
   KnownGaps gaps;
-  for (const TextRow& row : SharedItems()) {
-    if (row.statement.rfind("I", 0) == 0) continue;  // IHEX and IBIN are no HRSOUT items
-    const ProgramRun run = RunItems("1QC03", "HRSOUT " + row.statement);
-    ASSERT_TRUE(run.Holds({})) << row.statement;
-    TWV_CHECK_ROW(gaps, "HRSOUT " + row.statement, row.gap, SameText(run.chip->uart().Text(), row.text));
+  for (const char* device : {"1QC03", "1QD04"}) {
+    for (const TextRow& row : SharedItems()) {
+      if (row.statement.rfind("I", 0) == 0) continue;  // IHEX and IBIN are no HRSOUT items
+      const ProgramRun run = RunItems(device, "HRSOUT " + row.statement);
+      ASSERT_TRUE(run.Holds({})) << device << ": " << row.statement;
+      TWV_CHECK_ROW(gaps, std::string(device) + ": HRSOUT " + row.statement, row.gap,
+                    SameText(run.chip->uart().Text(), row.text));
+    }
   }
   TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(TextOutputRunTest, CodeMemoryTextAndCursorOnTheSerialOutputs) {
+  const std::vector<std::string> text = {"GOTO OVER", "MSG: CDATA \"Text\", 0", "OVER:"};
+  struct Case {
+    const char* device;
+    std::string statement;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"1QC03", "HRSOUT CSTR MSG, \"!\"", "Text!"},
+      {"1QD04", "HRSOUT CSTR MSG, \"!\"", "Text!"},
+      {"1QC03", "HRSOUT AT 2,3, \"x\", AT L,C, \"y\"", "\xFE\xC2x\xFE\xC2y"},
+      {"1QD04", "HRSOUT AT 2,3, \"x\", AT L,C, \"y\"", "\xFE\xC2x\xFE\xC2y"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {std::string("DEVICE ") + c.device};
+    source.insert(source.end(), kVariables.begin(), kVariables.end());
+    source.insert(source.end(), text.begin(), text.end());
+    source.push_back(c.statement);
+    source.push_back("END");
+    const ProgramRun run = Run(source);
+    ASSERT_TRUE(run.Holds({})) << c.device << ": " << c.statement;
+    EXPECT_TRUE(SameText(run.chip->uart().Text(), c.sent)) << c.device << ": " << c.statement;
+  }
 }
 
 TEST_F(TextOutputRunTest, CursorPositionsAndClear) {
@@ -302,6 +330,28 @@ TEST_F(TextOutputRunTest, CommaInQuotedText) {
     const ProgramRun run = RunItems(d.name, "RSOUT \"a,b\"");
     ASSERT_TRUE(run.Holds({})) << d.name;
     TWV_CHECK_ROW(gaps, std::string(d.name) + ": RSOUT \"a,b\"", kCommaGap, SameText(Serial(run, d.port, 0).Text(), "a,b"));
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// The LCD and software serial routines of the 16-bit core wait through the
+// library's microsecond delay.
+TEST_F(TextOutputRunTest, LcdAndSoftwareSerialOnTheSixteenBitCore) {
+  const char* const gap = "the 16-bit library has no microsecond delay (dlus@w) yet";
+  KnownGaps gaps;
+  const ProgramRun print = RunItems("1QD04", "PRINT AT 2,1, \"Hi\", DEC B");
+  if (print.Finished()) {
+    sim::LcdModule lcd({});
+    lcd.Replay(print.chip->ports().Changes());
+    EXPECT_TRUE(SameText(lcd.Line(2), "Hi10"));
+  } else {
+    gaps.Note("1QD04: PRINT", gap, ::testing::AssertionFailure() << print.Report());
+  }
+  const ProgramRun rsout = RunItems("1QD04", "RSOUT \"Hi\", DEC B");
+  if (rsout.Finished()) {
+    EXPECT_TRUE(SameText(Serial(rsout, 'B', 0).Text(), "Hi10"));
+  } else {
+    gaps.Note("1QD04: RSOUT", gap, ::testing::AssertionFailure() << rsout.Report());
   }
   TWV_SKIP_IF_GAPS(gaps);
 }
