@@ -1,11 +1,10 @@
-// The text output routines of the 16-bit core's library file: the character
-// LCD, the software serial output, the hardware serial output, the number,
-// string and repeat output and the character dispatcher. They follow the
-// 14-bit routines, with labels where those jump by relative offsets (this
-// core counts program memory in bytes), the direction registers written
-// directly (they are in the access bank) and table reads for text in code
-// memory. The clear, cursor-instruction, hex, decimal, bit-delay and
-// dispatcher bodies are the 14-bit ones.
+// The text output routines of the 16-bit core's library file that differ
+// from the 14-bit ones in more than their jumps: the LCD cursor (through
+// the hardware multiplier), the digit filter, string output through FSR0,
+// text in code memory through the table pointer, and the hardware serial
+// output. The LCD, RSOUT, binary, repeat, clear, hex, decimal, bit-delay
+// and dispatcher bodies are the 14-bit writers, which write labels for this
+// core where they jump by offsets on the other.
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -15,23 +14,6 @@ namespace {
 
 bool Timed() { return LibraryRequestFlags.sro_t != 0; }
 
-// A direction register is the port's address plus 0x12 on this core.
-constexpr uint32_t kTrisOffset18 = 0x12;
-
-// The port named by a setting (a register name or its decimal address) and
-// its direction register, as decimal addresses.
-uint32_t PortAddress(const std::string& port) {
-  if (!port.empty() && port[0] >= '0' && port[0] <= '9') return static_cast<uint32_t>(std::stoul(port));
-  bool found = false;
-  return LookupTableAddress(port, found);
-}
-
-std::string Pin(const std::string& port, int32_t pin) { return Num(PortAddress(port)) + "," + Num(pin); }
-std::string TrisPin(const std::string& port, int32_t pin) {
-  return Num(PortAddress(port) + kTrisOffset18) + "," + Num(pin);
-}
-std::string Tris(const std::string& port) { return Num(PortAddress(port) + kTrisOffset18); }
-
 void AddFailureExit(LibraryBuild& b, const char* exit) {
   if (!Timed()) return;
   b.AddAll({"\tskpc", exit});
@@ -39,73 +21,6 @@ void AddFailureExit(LibraryBuild& b, const char* exit) {
 
 // ---------------------------------------------------------------------------
 // Character LCD
-
-void LcdPrint18(LibraryBuild& b) {
-  const std::string en = Pin(LCD_ENPORT, LCD_ENPIN);
-  const std::string rs = Pin(LCD_RSPORT, LCD_RSPIN);
-  const std::string data = Num(PortAddress(LCD_DTPORT));
-  const bool four_bit = LCD_INTERFACE != 8;
-  const bool low_nibble = LCD_DTPIN == 0;
-  b.Add("LCD_DTPORT=" + LCD_DTPORT);
-  b.Add("LCD_DTPIN=" + Num(LCD_DTPIN));
-  b.Add("LCD_RSPORT=" + LCD_RSPORT);
-  b.Add("LCD_RSPIN=" + Num(LCD_RSPIN));
-  b.Add("LCD_ENPORT=" + LCD_ENPORT);
-  b.Add("LCD_ENPIN=" + Num(LCD_ENPIN));
-  b.Add("LCD_INTERFACE=" + Num(LCD_INTERFACE));
-  b.Add("LCD_LINES=" + Num(LCD_LINES));
-  b.Add("LCD_TYPE=" + Num(LCD_TYPE));
-  b.AddFilled("print\tmovwf {PP3H}");
-  b.Add("\tbcf " + en);
-  b.Add("\tbcf " + rs);
-  b.Add("\tbcf " + TrisPin(LCD_ENPORT, LCD_ENPIN));
-  b.Add("\tbcf " + TrisPin(LCD_RSPORT, LCD_RSPIN));
-  if (four_bit) {
-    b.Add(LCD_DTPIN > 0 ? "\tmovlw 15" : "\tmovlw 240");
-    b.Add("\tandwf " + Tris(LCD_DTPORT) + ",f");
-  } else {
-    b.Add("\tclrf " + Tris(LCD_DTPORT));
-  }
-  b.AddAll({"\tmovf {PP3H},w", "\tbtfsc {BPF},1", "\tgoto prt@1"});
-  // First use: the module's power-up sequence.
-  b.AddAll({"\tmovlw 62", "\tmovwf {PP0H}", "\tmovlw 128", "\tcall dlus@w", "\tmovlw 51", "\tmovwf {PP3}",
-            "\tcall pr@lp", "\tmovlw 19", "\tmovwf {PP0H}", "\tmovlw 136", "\tcall dlus@w", "\tcall pr@lp",
-            "\tmovlw 100", "\tcall dl@us", "\tcall pr@lp", "\tmovlw 100", "\tcall dl@us"});
-  if (four_bit) b.AddAll({"\tmovlw 34", "\tmovwf {PP3}", "\tcall pr@lp"});
-  b.Add("\tmovlw " + Num((four_bit ? 32 : 48) + (LCD_LINES == 1 ? 0 : 8)));
-  b.AddAll({"\tcall prt@c", "\tmovlw 12", "\tcall prt@c", "\tmovlw 6", "\tcall prt@c", "\tbsf {BPF},1",
-            "\tmovf {PP3H},w", "\tgoto prt@1", "prt@c\tbsf {BPF},0", "prt@1\tmovwf {PP3}", "\tbtfss {BPF},0",
-            "\tgoto prt@d"});
-  // Instructions 0 to 3 (clear, home) need 1.5 ms afterwards.
-  b.Add("\tbcf " + rs);
-  b.AddAll({"\tsublw 3", "\tbnc prt@s", "\tcall prt@s", "\tmovlw 5", "\tmovwf {PP0H}", "\tmovlw 220",
-            "\tcall dlus@w", "\tbsf {STATUS},0", "\treturn"});
-  // Data: the prefix 254 makes the next byte an instruction.
-  b.AddAll({"prt@d\tbsf {BPF},0", "\tsublw 254", "\tbz pr@ex"});
-  b.Add("\tbsf " + rs);
-  b.Add("prt@s");
-  if (!four_bit) {
-    b.Add("pr@lp\tbsf " + en);
-    b.AddFilled("\tmovf {PP3},w");
-    b.Add("\tmovwf " + data);
-    b.AddAll({"{WDT}", "\tbcf {BPF},0"});
-    b.Add("\tbcf " + en);
-  } else {
-    if (low_nibble) b.AddFilled("\tswapf {PP3},f");
-    b.AddAll({"\tbtfss {BPF},0", "pr@lp\tbcf {BPF},0"});
-    b.Add("\tbsf " + en);
-    b.Add(low_nibble ? "\tmovlw 240" : "\tmovlw 15");
-    b.Add("\tandwf " + data + ",f");
-    b.AddFilled("\tmovf {PP3},w");
-    b.Add(low_nibble ? "\tandlw 15" : "\tandlw 240");
-    b.Add("\tiorwf " + data + ",f");
-    b.Add("\tbcf " + en);
-    b.AddAll({"\tswapf {PP3},f", "\tbtfsc {BPF},0", "\tgoto pr@lp"});
-  }
-  b.AddAll({"\tmovlw 50", "\tcall dl@us", "pr@ex\tmovf {PP3H},w"});
-  if (Timed()) b.AddFilled("\tbsf {STATUS},0");
-  b.Add("\tgoto i@nt");
-}
 
 // GEN = line (0 counts as 1), W = column from 1 (0 counts as 1).
 void LcdCursor18(LibraryBuild& b) {
@@ -132,13 +47,6 @@ void LcdCursor18(LibraryBuild& b) {
 // ---------------------------------------------------------------------------
 // Numbers, strings and repeats
 
-void BinaryOut18(LibraryBuild& b) {
-  b.AddAll({"out_bin2 clrf {GEN4H}", "out_bin bsf {BPF},3", "out_binb movlw 16", "\tmovwf {GEN4}",
-            "obn@lp\tclrw", "\trlcf {PP2},f", "\trlcf {PP2H},f", "\tskpnc", "\tmovlw 1", "\tcall send@it"});
-  AddFailureExit(b, "\tgoto i@nt");
-  b.AddAll({"\tmovf {GEN4},w", "\tbnz obn@lp", "\treturn"});
-}
-
 // The digit filter: leading zeros and digits beyond the last GEN4H.
 void DigitFilter18(LibraryBuild& b) {
   b.AddAll({"send@it\tmovwf {PP0}", "\tdecf {GEN4},f", "\tskpnz", "\tbcf {BPF},3", "\tmovf {GEN4H},w",
@@ -156,14 +64,6 @@ void RamStringOut18(LibraryBuild& b) {
   b.AddAll({"\tinfsnz {PP2},f", "\tincf {PP2H},f", "\tdecf {GEN4},f", "\tgoto sbs@lp"});
 }
 
-void Repeat18(LibraryBuild& b) {
-  b.AddAll({"rep \tmovwf {GEN4}", "rep@lp\tmovf {GEN4H},w"});
-  if (Timed()) b.AddFilled("\tbsf {STATUS},0");
-  b.AddAll({"\tskpnz", "\tgoto i@nt", "\tmovf {GEN4},w", "\tcall ch@snd"});
-  AddFailureExit(b, "\tgoto i@nt");
-  b.AddAll({"\tdecf {GEN4H},f", "\tgoto rep@lp"});
-}
-
 // A text of CDATA bytes up to its 0 (at most 256), from the address in
 // GEN4H (high byte) and W (low byte).
 void CodeStringOut18(LibraryBuild& b) {
@@ -177,35 +77,6 @@ void CodeStringOut18(LibraryBuild& b) {
 
 // ---------------------------------------------------------------------------
 // Serial outputs
-
-// Start bit, 8 data bits from the least significant, stop bit; the 0 and 1
-// paths take the same cycles to the pin write.
-void SerialOut18(LibraryBuild& b) {
-  const std::string pin = Pin(RSOUT_PORT, RSOUT_PIN);
-  b.Add("RSOUT_PORT=" + RSOUT_PORT);
-  b.Add("RSOUT_PIN=" + Num(RSOUT_PIN));
-  b.Add("RSOUT_MODE=" + Num(RSOUT_MODE));
-  b.AddAll({"rsout \tmovwf {GPR}", "\tmovwf {PP1}"});
-  if (RSOUT_MODE != 1) b.Add("\tbsf " + pin);  // true mode idles high
-  b.Add("\tbcf " + TrisPin(RSOUT_PORT, RSOUT_PIN));
-  b.AddAll({"\tmovlw 9", "\tmovwf {PP1H}", "\tbcf {STATUS},0", "rso@lp\tcall rso@bit", "\trrcf {PP1},f",
-            "\tdecfsz {PP1H},f", "\tgoto rso@lp", "\tbsf {STATUS},0", "\tcall rso@bit"});
-  if (RSOUT_PACE > 0) {
-    b.Add("\tmovlw " + Num((RSOUT_PACE >> 8) & 255));
-    b.AddFilled("\tmovwf {PP0H}");
-    b.Add("\tmovlw " + Num(RSOUT_PACE & 255));
-    b.Add("\tcall dlus@w");
-  }
-  b.AddFilled("\tmovf {GPR},w");
-  if (Timed()) b.AddFilled("\tbsf {STATUS},0");
-  b.Add("\tgoto i@nt");
-  const bool inverted = RSOUT_MODE == 1;
-  b.AddAll({"rso@bit\tbc rso@1", "{WDT}"});
-  b.Add((inverted ? "\tbsf " : "\tbcf ") + pin);
-  b.Add("\tgoto sr@dly");
-  b.Add((inverted ? "rso@1\tbcf " : "rso@1\tbsf ") + pin);
-  b.Add("\tgoto sr@dly");
-}
 
 void HardwareSerialOut18(LibraryBuild& b) {
   const bool parity = LibraryRequestFlags.hs_par != 0;
@@ -231,14 +102,10 @@ const SpecialBodies& TextSpecialBodies18() {
   static const SpecialBodies bodies = [] {
     SpecialBodies all;
     AddCommonTextBodies(all);
-    all["print"] = LcdPrint18;
     all["lcd_cur"] = LcdCursor18;
-    all["out_bin2"] = BinaryOut18;
     all["send@it"] = DigitFilter18;
     all["sb@strout"] = RamStringOut18;
-    all["rep"] = Repeat18;
     all["c@strout"] = CodeStringOut18;
-    all["rsout"] = SerialOut18;
     all["hrsout"] = HardwareSerialOut18;
     all["hs@par"] = ParityCount18;
     return all;

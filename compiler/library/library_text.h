@@ -84,7 +84,9 @@ const SpecialBodies& SpecialBodies14();
 void AddTextSpecialBodies(SpecialBodies& bodies);
 // The graphic LCD driver and the graphic statements' routines.
 void AddGraphicSpecialBodies(SpecialBodies& bodies);
-// The text bodies whose lines serve the 16-bit core unchanged.
+// The LCD settings as equates at the head of the LCD routine.
+void AddLcdEquates(LibraryBuild& build, bool with_type);
+// The text bodies the 14- and the 16-bit file share (written by core).
 void AddCommonTextBodies(SpecialBodies& bodies);
 // The 16-bit core's text output routines.
 const SpecialBodies& TextSpecialBodies18();

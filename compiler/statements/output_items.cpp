@@ -102,19 +102,6 @@ char ReadSign() {
 
 bool IsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
 
-// The operand word at the scan position, resolved; false (reported) when
-// there is none.
-bool ReadSingleOperand(string& word) {
-  GetOperandToken();
-  word = Token;
-  if (word.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, word);
-  return true;
-}
-
 // The digits written right after a modifier word ("HEX4", "BIN16"), and
 // where they end.
 string CountDigits(const string& word, const string& modifier) { return word.substr(modifier.size()); }
@@ -170,7 +157,7 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
     return true;
   }
   string operand;
-  if (!ReadSingleOperand(operand)) return false;
+  if (!ReadOperand(operand)) return false;
   const string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Number: {
@@ -239,7 +226,7 @@ bool LoadCharacterValue(const OutputItemContext& ctx, const string& item, const 
     return false;
   }
   string operand;
-  if (!ReadSingleOperand(operand)) {
+  if (!ReadOperand(operand)) {
     ok = false;
     return false;
   }
@@ -292,22 +279,35 @@ int CompileValueItem(const OutputItemContext& ctx) {
 // ---------------------------------------------------------------------------
 // Numbers
 
-int CompileHexItem(const string& prefix, const OutputItemContext& ctx) {
-  for (const char* v : {"BPF", "PP2", "PP2H"}) DeclareSystemVariable(v);
+namespace {
+
+// The modifier word with its digit count (at most `most`), the indicator
+// character of the "I" forms and the value; the digits in `digits`. False
+// after an error.
+bool ReadBaseItem(const string& prefix, const char* base, int most, const char* indicator,
+                  const OutputItemContext& ctx, string& digits) {
   GetToken();
-  const string modifier = prefix + "HEX";
-  const string digits = CountDigits(Token, modifier);
-  if (!ValidCount(digits, 4)) {
+  const string modifier = prefix + base;
+  digits = CountDigits(Token, modifier);
+  if (!ValidCount(digits, most)) {
     ReportError(ErrorKind::Message, "Invalid " + modifier + " instruction");
-    return 0;
+    return false;
   }
   if (!prefix.empty()) {
     LibraryRequestFlags.ch_snd = 1;
-    LoadConstToW("36");
+    LoadConstToW(indicator);
     EmitRoutineCall("ch@snd", ctx);
   }
   bool word = false;
-  if (!LoadNumberValue(ctx, modifier, false, word)) return 0;
+  return LoadNumberValue(ctx, modifier, false, word);
+}
+
+}  // namespace
+
+int CompileHexItem(const string& prefix, const OutputItemContext& ctx) {
+  for (const char* v : {"BPF", "PP2", "PP2H"}) DeclareSystemVariable(v);
+  string digits;
+  if (!ReadBaseItem(prefix, "HEX", 4, "36", ctx, digits)) return 0;
   LibraryRequestFlags.out_hex = 1;
   EmitRoutineCall("Out_Hex" + digits, ctx);
   return 1;
@@ -315,20 +315,8 @@ int CompileHexItem(const string& prefix, const OutputItemContext& ctx) {
 
 int CompileBinItem(const string& prefix, const OutputItemContext& ctx) {
   for (const char* v : {"BPF", "GEN4", "GEN4H", "PP2", "PP2H"}) DeclareSystemVariable(v);
-  GetToken();
-  const string modifier = prefix + "BIN";
-  const string digits = CountDigits(Token, modifier);
-  if (!ValidCount(digits, 16)) {
-    ReportError(ErrorKind::Message, "Invalid " + modifier + " instruction");
-    return 0;
-  }
-  if (!prefix.empty()) {
-    LibraryRequestFlags.ch_snd = 1;
-    LoadConstToW("37");
-    EmitRoutineCall("ch@snd", ctx);
-  }
-  bool word = false;
-  if (!LoadNumberValue(ctx, modifier, false, word)) return 0;
+  string digits;
+  if (!ReadBaseItem(prefix, "BIN", 16, "37", ctx, digits)) return 0;
   LibraryRequestFlags.out_bin2 = 1;
   if (digits.empty()) {
     EmitRoutineCall("Out_Bin2", ctx);
@@ -409,7 +397,7 @@ int CompileRepItem(const OutputItemContext& ctx) {
     }
   } else {
     string operand;
-    if (!ReadSingleOperand(operand)) return 0;
+    if (!ReadOperand(operand)) return 0;
     switch (CurrentOperand.Type) {
       case OperandType::Number:
         character_constant = std::to_string(ConstantValue(CurrentOperand.AsmName) & 255);
@@ -433,7 +421,7 @@ int CompileRepItem(const OutputItemContext& ctx) {
     CompileExpression(OperandType::Byte, "GEN4H", 0);
   } else {
     string operand;
-    if (!ReadSingleOperand(operand)) return 0;
+    if (!ReadOperand(operand)) return 0;
     const string name = CurrentOperand.AsmName;
     switch (CurrentOperand.Type) {
       case OperandType::Number: StoreConstToByte(std::to_string(ConstantValue(CurrentOperand.AsmName) & 255), "GEN4H"); break;
