@@ -46,7 +46,16 @@ void DataDirection(LibraryBuild& b, bool input) {
   b.AddFilled("\tbcf {STATUS},5");
 }
 
+// Every port of the module's lines must exist (the defaults name PORTE,
+// which smaller devices lack): a missing one fails the build with its name.
+void CheckPorts(LibraryBuild& b) {
+  for (const std::string* port : {&LCD_DTPORT, &LCD_RSPORT, &LCD_RWPORT, &LCD_ENPORT, &LCD_CS1PORT, &LCD_CS2PORT}) {
+    if (!port->empty() && !(port->front() >= '0' && port->front() <= '9')) b.Address(*port);
+  }
+}
+
 void Setup(LibraryBuild& b) {
+  CheckPorts(b);
   b.Add("setup@lcd\tbcf " + En());
   b.Add("\tbcf " + Rs());
   b.Add("\tbcf " + Rw());
