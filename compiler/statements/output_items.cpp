@@ -522,3 +522,42 @@ int CompileCstrItem(const OutputItemContext& ctx) {
   EmitRoutineCall("c@strout", ctx);
   return 1;
 }
+
+// ---------------------------------------------------------------------------
+// The items in SEROUT's calling form
+
+namespace {
+
+OutputItemContext SeroutContext(int has_timeout, const string& timeout_label, const string& device_bit) {
+  OutputItemContext ctx;
+  ctx.device_bit = device_bit.empty() ? -1 : ConstantValue(device_bit);
+  ctx.jump = has_timeout != 0;
+  ctx.jump_label = timeout_label;
+  return ctx;
+}
+
+}  // namespace
+
+int CompileHexItem(const string& prefix, int has_timeout, const string& timeout_label, const string& device_bit) {
+  return CompileHexItem(prefix, SeroutContext(has_timeout, timeout_label, device_bit));
+}
+
+int CompileBinItem(const string& prefix, int has_timeout, const string& timeout_label, const string& device_bit) {
+  return CompileBinItem(prefix, SeroutContext(has_timeout, timeout_label, device_bit));
+}
+
+int CompileDecItem(int has_timeout, const string& timeout_label, const string& device_bit) {
+  return CompileDecItem(SeroutContext(has_timeout, timeout_label, device_bit));
+}
+
+int CompileHashDecItem(int has_timeout, const string& timeout_label, const string& device_bit) {
+  return CompileHashDecItem(SeroutContext(has_timeout, timeout_label, device_bit));
+}
+
+int CompileRepItem(int has_timeout, const string& timeout_label, const string& device_bit) {
+  return CompileRepItem(SeroutContext(has_timeout, timeout_label, device_bit));
+}
+
+int CompileCstrItem(int has_timeout, const string& timeout_label) {
+  return CompileCstrItem(SeroutContext(has_timeout, timeout_label, ""));
+}

@@ -36,6 +36,18 @@ int CompileCstrItem(const OutputItemContext& ctx);
 // Any other item: the value's low byte sent as one character.
 int CompileValueItem(const OutputItemContext& ctx);
 
+// The same items in the form SEROUT calls them: a time-out flag and label
+// (every routine call followed by the jump on a clear carry) and the
+// statement's BPFH bit as decimal text.
+int CompileHexItem(const std::string& prefix, int has_timeout, const std::string& timeout_label,
+                   const std::string& device_bit);
+int CompileBinItem(const std::string& prefix, int has_timeout, const std::string& timeout_label,
+                   const std::string& device_bit);
+int CompileDecItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
+int CompileHashDecItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
+int CompileRepItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
+int CompileCstrItem(int has_timeout, const std::string& timeout_label);
+
 // The value at the scan position into PP2 (PP2H the high byte, cleared for
 // a byte value), as the number items read it: a function, a macro in
 // braces, a signed operand or an expression. With `byte_only` the value is
