@@ -355,3 +355,14 @@ TEST_F(TextOutputRunTest, LcdAndSoftwareSerialOnTheSixteenBitCore) {
   }
   TWV_SKIP_IF_GAPS(gaps);
 }
+
+// An array too long for one RAM bank goes out through the element reads
+// that follow the banks.
+TEST_F(TextOutputRunTest, StrOfAnArrayAcrossBanks) {
+  const ProgramRun run = Run({"DEVICE 1QC03", "DIM I AS BYTE", "DIM BIG[120] AS BYTE", "FOR I = 0 TO 119",
+                              "BIG[I] = I // 26 + 65", "NEXT", "HRSOUT STR BIG, \"|\", STR BIG\\3", "END"});
+  ASSERT_TRUE(run.Holds({}));
+  std::string expected;
+  for (int i = 0; i < 120; ++i) expected += static_cast<char>('A' + i % 26);
+  EXPECT_TRUE(SameText(run.chip->uart().Text(), expected + "|ABC"));
+}
