@@ -18,6 +18,7 @@
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
 #include "compiler/maths/binary_operation.h"
+#include "compiler/statements/functions.h"
 #include "compiler/statements/statement_operands.h"
 
 namespace {
@@ -33,16 +34,18 @@ void ReselectDevice(const OutputItemContext& ctx) {
   if (ctx.device_bit >= 0) EmitBsfBanked("BPFH", ctx.device_bit);
 }
 
+// An operand kind the item has no form for is refused rather than compiled
+// into nothing.
 void RefuseOperandKind(int kind, const string& item) {
-  string what = "This operand";
+  const char* what = "This operand is";
   switch (kind) {
     case OperandType::Long: what = "LONG variables are"; break;
     case OperandType::Label: what = "Labels are"; break;
     case OperandType::Wreg: what = "WREG is"; break;
     case OperandType::WordArray: what = "WORD arrays are"; break;
-    default: what = "This operand is"; break;
+    default: break;
   }
-  ReportError(ErrorKind::Message, what + " not supported by " + item);
+  ReportError(ErrorKind::Message, string(what) + " not supported by " + item);
 }
 
 // A function word or a macro in braces at the scan position, compiled into
@@ -93,17 +96,9 @@ void ApplySign(char sign, const string& var, bool word) {
   if (sign == '~') word ? GenNot_Word_To_Word(var, var) : GenNot_Byte_To_Byte(var, var);
 }
 
-char ReadSign() {
-  const int c = SkipSpaces();
-  if (c != '-' && c != '~') return ' ';
-  ++ScanPosition;
-  return static_cast<char>(c);
-}
-
 bool IsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
 
-// The digits written right after a modifier word ("HEX4", "BIN16"), and
-// where they end.
+// The digits written right after a modifier word ("HEX4", "BIN16").
 string CountDigits(const string& word, const string& modifier) { return word.substr(modifier.size()); }
 
 bool ValidCount(const string& digits, int most) {
@@ -148,7 +143,7 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
     if (!word) EmitClrf("PP2H");
     return true;
   }
-  const char sign = ReadSign();
+  const char sign = functions::TakeSign();
   if (IsExpression()) {
     CompileExpression(value_kind, "PP2", 0);
     word = !byte_only;
@@ -219,7 +214,7 @@ bool LoadCharacterValue(const OutputItemContext& ctx, const string& item, const 
   const int compiled = CompileFunctionOrMacro(ctx, OperandType::Byte, byte_var, word);
   if (compiled == 0) ok = false;
   if (compiled != -1) return false;
-  const char sign = ReadSign();
+  const char sign = functions::TakeSign();
   if (IsExpression()) {
     CompileExpression(OperandType::Byte, byte_var, 0);
     ApplySign(sign, byte_var, false);
@@ -332,8 +327,9 @@ int CompileBinItem(const string& prefix, const OutputItemContext& ctx) {
 
 namespace {
 
+// The division behind the decimal digits works in PP3 too.
 void DeclareDecimalWork() {
-  for (const char* v : {"BPF", "GEN4", "GEN4H", "PP1", "PP1H", "PP2", "PP2H"}) DeclareSystemVariable(v);
+  for (const char* v : {"BPF", "GEN4", "GEN4H", "PP1", "PP1H", "PP2", "PP2H", "PP3"}) DeclareSystemVariable(v);
   LibraryRequestFlags.o_dec2b = 1;
 }
 

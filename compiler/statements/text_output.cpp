@@ -49,11 +49,11 @@ void Declare(std::initializer_list<const char*> names) {
 
 bool AtEndOfLine() { return ScanPosition >= LineLength; }
 
-// The word at the scan position (letters only, as PeekWord reads it)
-// begins with `word`.
-bool NextLettersAre(const char* word) {
+// The letters at the scan position (a digit count after them, as in
+// DEC3 or HEX2, does not count) are `word`.
+bool NextWordIs(const char* word) {
   PeekWord();
-  return Token.rfind(word, 0) == 0;
+  return Token == word;
 }
 
 bool NextTokenIs(const char* word) {
@@ -224,20 +224,20 @@ bool CompileItem(const TextOutputStatement& row, const OutputItemContext& ctx) {
     return true;
   }
   if (row.lcd && RefusedLcdModifier(c)) return false;
-  if (c == 'A' && NextLettersAre("AT") && Token == "AT") return CompileAtItem(row);
+  if (c == 'A' && NextWordIs("AT")) return CompileAtItem(row);
   if (c == '"') {
     CompileQuotedText(row.routine);
     ++ScanPosition;
     SkipSpaces();
     return true;
   }
-  if (c == 'S' && NextLettersAre("STR") && Token == "STR") return CompileStrItem(ctx) == 1;
-  if (c == 'H' && NextLettersAre("HEX") && Token == "HEX") return CompileHexItem("", ctx) == 1;
-  if (c == 'B' && NextLettersAre("BIN") && Token == "BIN") return CompileBinItem("", ctx) == 1;
-  if (row.indicators && c == 'I' && NextLettersAre("IBIN") && Token == "IBIN") return CompileBinItem("I", ctx) == 1;
-  if (row.indicators && c == 'I' && NextLettersAre("IHEX") && Token == "IHEX") return CompileHexItem("I", ctx) == 1;
-  if (c == 'D' && NextLettersAre("DEC") && Token == "DEC") return CompileDecItem(ctx) == 1;
-  if (c == 'R' && NextLettersAre("REP") && Token == "REP") return CompileRepItem(ctx) == 1;
+  if (c == 'S' && NextWordIs("STR")) return CompileStrItem(ctx) == 1;
+  if (c == 'H' && NextWordIs("HEX")) return CompileHexItem("", ctx) == 1;
+  if (c == 'B' && NextWordIs("BIN")) return CompileBinItem("", ctx) == 1;
+  if (row.indicators && c == 'I' && NextWordIs("IBIN")) return CompileBinItem("I", ctx) == 1;
+  if (row.indicators && c == 'I' && NextWordIs("IHEX")) return CompileHexItem("I", ctx) == 1;
+  if (c == 'D' && NextWordIs("DEC")) return CompileDecItem(ctx) == 1;
+  if (c == 'R' && NextWordIs("REP")) return CompileRepItem(ctx) == 1;
   if (c == '@' || c == '#') {
     ++ScanPosition;
     return CompileHashDecItem(ctx) == 1;
@@ -328,7 +328,7 @@ bool CompileItem12(const TextOutputStatement12& row) {
     return true;
   }
   if (row.lcd && RefusedLcdModifier(c)) return false;
-  if (c == 'A' && NextLettersAre("AT") && Token == "AT") return Refused12("AT");
+  if (c == 'A' && NextWordIs("AT")) return Refused12("AT");
   if (c == '"') {
     CompileQuotedText(row.routine);
     ++ScanPosition;
@@ -340,9 +340,9 @@ bool CompileItem12(const TextOutputStatement12& row) {
     const char* word;
   } kRefused[] = {{'S', "STR"}, {'H', "HEX"}, {'B', "BIN"}, {'I', "IBIN"}, {'I', "IHEX"}, {'R', "REP"}};
   for (const auto& r : kRefused) {
-    if (c == r.first && NextLettersAre(r.word) && Token == r.word) return Refused12(r.word);
+    if (c == r.first && NextWordIs(r.word)) return Refused12(r.word);
   }
-  if (c == 'D' && NextLettersAre("DEC") && Token == "DEC") {
+  if (c == 'D' && NextWordIs("DEC")) {
     GetToken();
     const string digits = Token.substr(3);
     if (!digits.empty() && digits != "3") {
