@@ -295,33 +295,39 @@ TEST_F(TextOutputRunTest, GraphicLcdDrawsAndReads) {
       "DECLARE LCD_TYPE GRAPHIC",   "DECLARE LCD_DTPIN PORTD.0",  "DECLARE LCD_RSPIN PORTC.0",
       "DECLARE LCD_RWPIN PORTC.1",  "DECLARE LCD_ENPIN PORTC.2",  "DECLARE LCD_CS1PIN PORTC.3",
       "DECLARE LCD_CS2PIN PORTC.4"};
-  std::vector<std::string> source = {"DEVICE 1QC03"};
-  source.insert(source.end(), wiring.begin(), wiring.end());
-  source.insert(source.end(), kVariables.begin(), kVariables.end());
-  for (const char* line :
-       {"DIM P1 AS BYTE", "DIM P2 AS BYTE", "DIM P3 AS BYTE", "DIM R1 AS BYTE", "DIM R2 AS BYTE", "CLS",
-        "PLOT 10, 20", "PLOT 63, 127", "PLOT L, C + 60", "PLOT 5, 5", "UNPLOT 5, 5", "P1 = PIXEL 10, 20",
-        "P2 = PIXEL 11, 20", "P3 = PIXEL L, 63", "LCDWRITE 7, 62, [129, B, 255]", "R1 = LCDREAD 7, 63",
-        "R2 = LCDREAD 1, 20", "CURSOR 1, 2", "END"}) {
-    source.push_back(line);
+  for (const bool inverted_selects : {false, true}) {
+    std::vector<std::string> source = {"DEVICE 1QC03"};
+    source.insert(source.end(), wiring.begin(), wiring.end());
+    if (inverted_selects) source.push_back("DECLARE GLCD_CS_INVERT ON");
+    source.insert(source.end(), kVariables.begin(), kVariables.end());
+    for (const char* line :
+         {"DIM P1 AS BYTE", "DIM P2 AS BYTE", "DIM P3 AS BYTE", "DIM R1 AS BYTE", "DIM R2 AS BYTE", "CLS",
+          "PLOT 10, 20", "PLOT 63, 127", "PLOT L, C + 60", "PLOT 5, 5", "UNPLOT 5, 5", "P1 = PIXEL 10, 20",
+          "P2 = PIXEL 11, 20", "P3 = PIXEL L, 63", "LCDWRITE 7, 62, [129, B, 255]", "R1 = LCDREAD 7, 63",
+          "R2 = LCDREAD 1, 20", "CURSOR 1, 2", "END"}) {
+      source.push_back(line);
+    }
+    std::shared_ptr<sim::GraphicLcd> lcd;
+    sim::GraphicLcdWiring pins;
+    pins.cs_active_high = inverted_selects;
+    const ProgramRun run = Run(source, {.until = "", .max_cycles = 5'000'000, .setup = [&lcd, pins](sim::Chip& chip) {
+                                          lcd = std::make_shared<sim::GraphicLcd>(chip.ports(), pins);
+                                        }});
+    ASSERT_NE(lcd, nullptr);
+    lcd->Sync();
+    const std::string what = inverted_selects ? "selects active high" : "selects active low";
+    // y 10 lies in page 1 (bit 2); the bytes written from x 62 on stay in
+    // the first half, its column wrapping to 0.
+    EXPECT_TRUE(run.Holds({{"P1", 1}, {"P2", 0}, {"P3", 1}, {"R1", 10}, {"R2", 1 << 2}})) << what;
+    EXPECT_TRUE(lcd->DisplayOn()) << what;
+    EXPECT_TRUE(lcd->Pixel(20, 10)) << what;
+    EXPECT_TRUE(lcd->Pixel(127, 63)) << what;
+    EXPECT_TRUE(lcd->Pixel(63, 2)) << what;
+    EXPECT_FALSE(lcd->Pixel(5, 5)) << what;
+    EXPECT_EQ(lcd->Byte(7, 62), 129) << what;
+    EXPECT_EQ(lcd->Byte(7, 63), 10) << what;
+    EXPECT_EQ(lcd->Byte(7, 0), 255) << what;
   }
-  std::shared_ptr<sim::GraphicLcd> lcd;
-  const ProgramRun run = Run(source, {.until = "", .max_cycles = 5'000'000, .setup = [&lcd](sim::Chip& chip) {
-                                        lcd = std::make_shared<sim::GraphicLcd>(chip.ports(), sim::GraphicLcdWiring{});
-                                      }});
-  ASSERT_NE(lcd, nullptr);
-  lcd->Sync();
-  // y 10 lies in page 1 (bit 2); the two bytes crossing the halves at x 64
-  // go to the first half only, its column wrapping to 0.
-  EXPECT_TRUE(run.Holds({{"P1", 1}, {"P2", 0}, {"P3", 1}, {"R1", 10}, {"R2", 1 << 2}}));
-  EXPECT_TRUE(lcd->DisplayOn());
-  EXPECT_TRUE(lcd->Pixel(20, 10));
-  EXPECT_TRUE(lcd->Pixel(127, 63));
-  EXPECT_TRUE(lcd->Pixel(63, 2));
-  EXPECT_FALSE(lcd->Pixel(5, 5));
-  EXPECT_EQ(lcd->Byte(7, 62), 129);
-  EXPECT_EQ(lcd->Byte(7, 63), 10);
-  EXPECT_EQ(lcd->Byte(7, 0), 255);
 }
 
 TEST_F(TextOutputRunTest, CommaInQuotedText) {
