@@ -84,10 +84,13 @@ int CompileFunctionOrMacro(const OutputItemContext& ctx, int kind, const string&
   return 1;
 }
 
+// The constant with the sign applied, cut to the mask (two's complement,
+// computed unsigned so that no value overflows).
 int32_t SignedConstant(int32_t value, char sign, int32_t mask) {
-  if (sign == '-') return (-value) & mask;
-  if (sign == '~') return (~value) & mask;
-  return value & mask;
+  uint32_t v = static_cast<uint32_t>(value);
+  if (sign == '-') v = 0u - v;
+  if (sign == '~') v = ~v;
+  return static_cast<int32_t>(v & static_cast<uint32_t>(mask));
 }
 
 // The sign on a byte or word work variable in place.

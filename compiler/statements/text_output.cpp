@@ -95,7 +95,7 @@ bool NextItem() {
 int DisplayAddress(int32_t line, int32_t column) {
   static const int kLineStart[] = {128, 128, 192, 148, 212};
   if (line < 0 || line > 4) return -1;
-  return (kLineStart[line] + (column < 1 ? 1 : column) - 1) & 255;
+  return static_cast<int>((kLineStart[line] + (column < 1 ? 1 : static_cast<int64_t>(column)) - 1) & 255);
 }
 
 // A constant operand at the scan position that is the whole operand (not
