@@ -48,7 +48,8 @@ class LcdModule {
   std::string Line(int line, int width = 20) const;
   int Address() const { return address_; }
   // Strobes that came while the module was still busy with a clear or home
-  // command (it needs 1.52 ms, `busy_cycles` at the crystal of the run).
+  // command (it needs 1.52 ms: SetClearCycles gives that in the run's
+  // cycles, 1520 at 4 MHz by default).
   int StrobesWhileBusy() const { return strobes_while_busy_; }
   void SetClearCycles(uint64_t cycles) { clear_cycles_ = cycles; }
 
