@@ -79,6 +79,8 @@ void CodeStringOut18(LibraryBuild& b) {
 // Serial outputs
 
 void HardwareSerialOut18(LibraryBuild& b) {
+  // A declared parity asks for the parity count, which follows in the file.
+  if (KeyDeclared("HSERIAL_PARITY")) LibraryRequestFlags.hs_par = 1;
   const bool parity = LibraryRequestFlags.hs_par != 0;
   b.Add("hrsout");
   if (parity) {

@@ -372,3 +372,20 @@ TEST_F(TextOutputRunTest, StrOfAnArrayAcrossBanks) {
   for (int i = 0; i < 120; ++i) expected += static_cast<char>('A' + i % 26);
   EXPECT_TRUE(SameText(run.chip->uart().Text(), expected + "|ABC"));
 }
+
+// With a parity declared the UART gets seven data bits and the parity bit.
+TEST_F(TextOutputRunTest, HrsoutParity) {
+  struct Case {
+    const char* parity;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {{"EVEN", "A\xC3"}, {"ODD", "\xC1" "C"}};
+  for (const char* device : {"1QC03", "1QD04"}) {
+    for (const Case& c : cases) {
+      const ProgramRun run = Run({std::string("DEVICE ") + device, std::string("DECLARE HSERIAL_PARITY ") + c.parity,
+                                  "HRSOUT \"AC\"", "END"});
+      ASSERT_TRUE(run.Holds({})) << device << " " << c.parity;
+      EXPECT_TRUE(SameText(run.chip->uart().Text(), c.sent)) << device << " " << c.parity;
+    }
+  }
+}
