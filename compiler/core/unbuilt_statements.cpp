@@ -18,16 +18,7 @@ void RefuseUnbuilt() {
 }
 }  // namespace
 
-TWV_WEAK void CompilePrint() { RefuseUnbuilt(); }
-TWV_WEAK void CompilePrint12() { RefuseUnbuilt(); }
-TWV_WEAK void CompileRsout() { RefuseUnbuilt(); }
-TWV_WEAK void CompileRsout12() { RefuseUnbuilt(); }
-TWV_WEAK void CompileCls() { RefuseUnbuilt(); }
-TWV_WEAK void CompileCursor() { RefuseUnbuilt(); }
-TWV_WEAK void CompileHrsout() { RefuseUnbuilt(); }
-TWV_WEAK void CompileLcdwrite() { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookup(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookupl(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookdown(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompileLookdownl(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompilePlot(int) { RefuseUnbuilt(); }

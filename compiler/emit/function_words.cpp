@@ -384,7 +384,5 @@ void ApplyFactorSign(char sign) {
   TWV_WEAK void Name(int, const std::string&, int) { RefuseFunction(Word); }
 
 TWV_REFUSED_FUNCTION(CompileReadFunction, "READ")
-TWV_REFUSED_FUNCTION(CompilePixelFunction, "PIXEL")
-TWV_REFUSED_FUNCTION(CompileLcdreadFunction, "LCDREAD")
 
 #undef TWV_REFUSED_FUNCTION

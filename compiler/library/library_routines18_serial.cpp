@@ -603,24 +603,6 @@ void Dtmf(LibraryBuild& b) {
 
 }  // namespace
 
-// The hardware serial port (when its routines are in the file) and the
-// MSSP module as I2C master, as the 14-bit start-up sets them up.
-void AddSerialStartup18(LibraryBuild& b) {
-  if (b.usart_startup) {
-    b.Add("\tmovlw " + Num(HSERIAL_SPBRG));
-    b.Add("\tmovwf SPBRG");
-    b.Add("\tmovlw " + Num(HSERIAL_TXSTA));
-    b.Add("\tmovwf TXSTA");
-    b.Add("\tmovlw " + Num(HSERIAL_RCSTA));
-    b.Add("\tmovwf RCSTA");
-  }
-  if (LibraryRequestFlags.MsspStartup) {
-    b.AddAll({"\tmovlw 40", "\tmovwf SSPCON1"});
-    b.Add("\tmovlw " + Num(HBUS_BITRATE));
-    b.AddAll({"\tmovwf SSPADD", "\tmovlw 10000000b", "\tmovwf SSPSTAT"});
-  }
-}
-
 void AddSerialBodies18(RoutineBodies& bodies, SpecialBodies& s) {
   // The raw reads and writes of both buses only set state bits and go on
   // at a label: the 14-bit text serves unchanged.

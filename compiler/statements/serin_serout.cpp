@@ -14,29 +14,13 @@
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/statements/output_items.h"
 #include "compiler/statements/serial_operands.h"
 #include "compiler/statements/str_loops.h"
 
 using std::string;
 
-// The output items SEROUT shares with PRINT, RSOUT and HRSOUT. Each returns
-// 1 when the item was compiled and 0 after an error. The text output
-// statements bring their definitions; these stand-ins refuse the item where
-// they are missing.
-#define TWV_WEAK __attribute__((weak))
-int CompileHexItem(const string& prefix, int has_timeout, const string& timeout_label, const string& device_bit);
-int CompileBinItem(const string& prefix, int has_timeout, const string& timeout_label, const string& device_bit);
-int CompileDecItem(int has_timeout, const string& timeout_label, const string& device_bit);
-int CompileHashDecItem(int has_timeout, const string& timeout_label, const string& device_bit);
-int CompileRepItem(int has_timeout, const string& timeout_label, const string& device_bit);
-int CompileCstrItem(int has_timeout, const string& timeout_label);
-
 namespace {
-
-int RefuseItem(const char* word) {
-  ReportError(ErrorKind::Message, string(word) + " items are not built yet");
-  return 0;
-}
 
 void Declare(std::initializer_list<const char*> names) {
   for (const char* name : names) DeclareSystemVariable(name);
@@ -223,13 +207,6 @@ int CountSeroutOptions() {
 }
 
 }  // namespace
-
-TWV_WEAK int CompileHexItem(const string&, int, const string&, const string&) { return RefuseItem("HEX"); }
-TWV_WEAK int CompileBinItem(const string&, int, const string&, const string&) { return RefuseItem("BIN"); }
-TWV_WEAK int CompileDecItem(int, const string&, const string&) { return RefuseItem("DEC"); }
-TWV_WEAK int CompileHashDecItem(int, const string&, const string&) { return RefuseItem("Decimal"); }
-TWV_WEAK int CompileRepItem(int, const string&, const string&) { return RefuseItem("REP"); }
-TWV_WEAK int CompileCstrItem(int, const string&) { return RefuseItem("CSTR"); }
 
 void CompileSerin() {
   EchoSourceLine();

@@ -497,6 +497,28 @@ TEST_F(SerialBuildTest, StatementsAssembleOnEveryCore) {
   }
 }
 
+// Numbers go through the character dispatcher to SEROUT's routine: BPFH's
+// bit 5 (4 with a flow pin, 3 with a time-out too) selects it.
+TEST_F(RunSerialTest, SeroutNumberItems) {
+  KnownGaps gaps;
+  for (const char* device : {"1QB02", "1QC03", "1QD04"}) {
+    for (const char* pins : {"PORTB.0", "PORTB.0\\PORTB.2", "PORTB.0\\PORTB.2, 84, 100, DONE"}) {
+      const bool timed = std::string(pins).find("DONE") != std::string::npos;
+      const std::string head = "SEROUT " + std::string(pins) + (timed ? "" : ", 84");
+      const ProgramRun run = Run(Program(device, {"DIM W AS WORD", "W = 1234",
+                                                  head + ", [DEC W, \" \", HEX2 171, \"-\", BIN4 5]", "DONE:"}));
+      const std::string gap =
+          timed && std::string(device) != "1QD04"
+              ? "14-bit number output: a suppressed leading zero returns with the carry clear, which the time-out "
+                "test after the DEC item takes for a time-out"
+              : "";
+      TWV_CHECK_ROW(gaps, std::string(device) + ": " + head, gap,
+                    SentText(run, 'B', 0, {kBit9600, false}, "1234 AB-0101"));
+    }
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
 // The mode's bit 13 replaces the eighth data bit by an even parity bit;
 // bit 15 drives the line only for a space and releases it for a mark (the
 // test's pull-up then raises it). A flow pin must read active (low) before
