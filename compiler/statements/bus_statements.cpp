@@ -225,7 +225,8 @@ void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bi
   EchoSourceLine();
   DeclareBusWork(bus);
   LibraryRequestFlags.*bus.in_flag = 1;
-  if (bus.hardware && SkipSpaces() == '(') ++ScanPosition;
+  const bool parenthesis = bus.hardware && SkipSpaces() == '(';
+  if (parenthesis) ++ScanPosition;
   PeekToken();
   const bool word = kind == OperandType::Word || kind == OperandType::WordArray;
   const bool w_core = DeviceInfo.Core != 12;
@@ -240,9 +241,11 @@ void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bi
     } else {
       StoreFunctionByte(kind, name, bit, w_core);
     }
-    if (bus.hardware && SkipSpaces() == ')') ++ScanPosition;
+    if (parenthesis && SkipSpaces() == ')') ++ScanPosition;
   } else {
     if (!SendControlAndAddress(bus, true)) return;
+    // The closing parenthesis too, so that an expression goes on after it.
+    if (parenthesis && SkipSpaces() == ')') ++ScanPosition;
     // The hardware routines leave the byte in W on every core.
     const bool from_w = w_core || bus.hardware;
     if (word) {
