@@ -9,6 +9,7 @@
 #include "tests/e2e/program_run.h"
 #include "tests/sim/bus_devices.h"
 #include "tests/sim/serial_line.h"
+#include "tests/sim/text_devices.h"
 
 namespace {
 
@@ -38,15 +39,16 @@ constexpr double kBit9600 = 104;
 ::testing::AssertionResult SentText(const ProgramRun& run, char port, int bit, const sim::SerialFormat& format,
                                     const std::string& expected) {
   if (!run.Finished()) return ::testing::AssertionFailure() << run.Report();
-  const std::vector<sim::SerialFrame> frames = sim::DecodeSerial(run.chip->ports().Changes(port, bit), format);
+  const sim::SerialDecoding frames =
+      sim::DecodeSerial(run.chip->ports().Changes(port, bit), format.bit_cycles, format.inverted);
   std::string problems;
-  if (sim::FramesText(frames) != expected) problems += "  sent \"" + sim::FramesText(frames) + "\"\n";
-  for (const sim::SerialFrame& f : frames) {
-    if (!f.stop_ok) problems += "  a frame without its stop bit at cycle " + std::to_string(f.start) + "\n";
-    // An edge a tenth of a bit away from its place: the bit time is wrong.
-    if (f.worst_edge > 0.1) {
-      problems += "  an edge " + std::to_string(f.worst_edge) + " bit off at cycle " + std::to_string(f.start) + "\n";
-    }
+  if (frames.Text() != expected) problems += "  sent \"" + frames.Text() + "\"\n";
+  for (const sim::SerialByte& b : frames.bytes) {
+    if (b.framing_error) problems += "  a frame without its stop bit at cycle " + std::to_string(b.cycle) + "\n";
+  }
+  // An edge a tenth of a bit away from its place: the bit time is wrong.
+  if (static_cast<double>(frames.worst_edge_offset) > format.bit_cycles / 10) {
+    problems += "  an edge " + std::to_string(frames.worst_edge_offset) + " cycles off its bit boundary\n";
   }
   if (problems.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\n" << problems << ChangesText(run, port, bit) << run.Report();
