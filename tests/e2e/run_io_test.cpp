@@ -1,0 +1,484 @@
+// Programs that drive pins, wait, read tables and the EEPROM, compiled by the
+// kit and run on the simulated chip of every kind of device, with the
+// variables they use placed in every RAM bank the device has.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, long>>;
+
+// A device and the places of its RAM banks where a test puts its variables
+// (four free bytes at each).
+struct Device {
+  std::string name;
+  std::vector<std::string> banks;
+  bool gpio = false;     // one six-pin port; pin numbers 8-15 only where PORTA answers too
+  bool low_pins = true;  // pins 8-15 exist
+};
+
+const std::vector<Device>& Devices() {
+  static const std::vector<Device> devices = {
+      {"1QB02", {"$48"}},
+      {"RQN13", {"$58"}, true, true},
+      {"1QN15", {"$70", "$E0", "$140"}},
+      {"1QC03", {"$70", "$E0", "$160", "$1E0"}},
+      {"1QA01", {"$1C"}, true, false},
+      {"1QP16", {"$18", "$38", "$58", "$78"}},
+      {"1QD04", {"$70", "$F0", "$2F0", "$5F0"}},
+  };
+  return devices;
+}
+
+// Address text plus a byte offset ("$E0" + 2 = "$E2").
+std::string At(const std::string& place, int offset) {
+  return "$" + [&] {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", std::stoi(place.substr(1), nullptr, 16) + offset);
+    return std::string(buf);
+  }();
+}
+
+// A checked program: its source after the DEVICE line, the variables it must
+// end with, and what else must hold of the chip ("" when right).
+struct Case {
+  std::string name;
+  std::string device;
+  std::vector<std::string> body;
+  Values expected;
+  std::function<void(sim::Chip&)> setup = {};
+  std::function<std::string(const ProgramRun&)> check = {};
+  std::string gap = {};
+  uint64_t max_cycles = 5'000'000;
+  std::string until = {};  // a label to stop at instead of the END loop
+};
+
+void CheckCases(KitTest& test, const std::vector<Case>& cases, KnownGaps& gaps) {
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.body.begin(), c.body.end());
+    const ProgramRun run = RunProgram(test, source, {.until = c.until, .max_cycles = c.max_cycles, .setup = c.setup});
+    ::testing::AssertionResult outcome = run.Holds(c.expected);
+    if (outcome && !run.WroteOnlyMappedRam()) outcome = run.WroteOnlyMappedRam();
+    if (outcome && c.check) {
+      const std::string wrong = c.check(run);
+      if (!wrong.empty()) outcome = ::testing::AssertionFailure() << "\n" << wrong << run.Report();
+    }
+    TWV_CHECK_ROW(gaps, c.name + " on " + c.device, c.gap, outcome);
+  }
+}
+
+const char* const kNoPinRoutines18 = "the 16-bit library has no pin-number routines yet";
+
+// ---- pins -----------------------------------------------------------------
+
+enum class PinOp { High, Low, Toggle, Input, Output };
+
+struct PinStep {
+  PinOp op;
+  int pin;
+};
+
+const char* OpWord(PinOp op) {
+  switch (op) {
+    case PinOp::High: return "HIGH";
+    case PinOp::Low: return "LOW";
+    case PinOp::Toggle: return "TOGGLE";
+    case PinOp::Input: return "INPUT";
+    case PinOp::Output: return "OUTPUT";
+  }
+  return "";
+}
+
+// The port a pin number names: PORTB for 0-7, PORTA for 8-15; the one GPIO
+// port of a six-pin device.
+char PortOf(const Device& d, int pin) { return d.gpio ? 'G' : (pin < 8 ? 'B' : 'A'); }
+std::string PortName(const Device& d, int pin) {
+  if (d.gpio) return "GPIO";
+  return pin < 8 ? "PORTB" : "PORTA";
+}
+
+// Latch and direction of each port after the steps, as the chip keeps them:
+// every level change reads the port's pins (inputs read 0 here) and writes
+// the whole port back.
+struct PortState {
+  uint8_t latch = 0;
+  uint8_t tris = 0xFF;
+};
+
+std::map<char, PortState> PinModel(const Device& d, const std::vector<PinStep>& steps) {
+  std::map<char, PortState> ports;
+  for (const PinStep& s : steps) {
+    PortState& p = ports[PortOf(d, s.pin)];
+    const uint8_t mask = static_cast<uint8_t>(1 << (s.pin & 7));
+    const uint8_t read = static_cast<uint8_t>(p.latch & ~p.tris);
+    switch (s.op) {
+      case PinOp::High: p.latch = read | mask; break;
+      case PinOp::Low: p.latch = read & ~mask; break;
+      case PinOp::Toggle: p.latch = read ^ mask; break;
+      default: break;
+    }
+    if (s.op == PinOp::Input) p.tris |= mask;
+    else p.tris &= static_cast<uint8_t>(~mask);
+  }
+  return ports;
+}
+
+std::string ComparePorts(const Device& d, const ProgramRun& run, const std::map<char, PortState>& want) {
+  std::string wrong;
+  const uint8_t pins = d.gpio ? 0x3F : 0xFF;
+  for (const auto& [port, state] : want) {
+    const uint8_t latch = run.chip->ports().Latch(port) & pins, tris = run.chip->ports().Tris(port) & pins;
+    if (latch != (state.latch & pins) || tris != (state.tris & pins)) {
+      wrong += std::string("  port ") + port + ": latch " + std::to_string(latch) + " direction " +
+               std::to_string(tris) + ", expected latch " + std::to_string(state.latch & pins) + " direction " +
+               std::to_string(state.tris & pins) + "\n";
+    }
+  }
+  return wrong;
+}
+
+// The steps, with pins the device lacks left out.
+std::vector<PinStep> PinSteps(const Device& d) {
+  const std::vector<PinStep> all = {
+      {PinOp::Output, 1}, {PinOp::High, 1},   {PinOp::High, 0},   {PinOp::Low, 2},    {PinOp::Toggle, 3},
+      {PinOp::Toggle, 3}, {PinOp::Toggle, 4}, {PinOp::Input, 0},  {PinOp::High, 9},   {PinOp::Toggle, 10},
+      {PinOp::Low, 11},   {PinOp::Input, 12}, {PinOp::Output, 13}, {PinOp::High, 15}, {PinOp::Toggle, 15},
+      {PinOp::High, 7},   {PinOp::Toggle, 5}, {PinOp::Input, 8},  {PinOp::High, 6},   {PinOp::Low, 14},
+  };
+  std::vector<PinStep> steps;
+  for (const PinStep& s : all) {
+    if (d.gpio && (s.pin & 7) > 5) continue;
+    if (!d.low_pins && s.pin > 7) continue;
+    steps.push_back(s);
+  }
+  return steps;
+}
+
+// The pin statements in each operand form: a pin number, a port bit, and a
+// byte or word variable holding the number, in every bank.
+std::vector<Case> PinCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const std::vector<PinStep> steps = PinSteps(d);
+    const auto want = PinModel(d, steps);
+    auto check = [d, want](const ProgramRun& run) { return ComparePorts(d, run, want); };
+    std::vector<std::string> numbers, port_bits;
+    for (const PinStep& s : steps) {
+      numbers.push_back(std::string(OpWord(s.op)) + " " + std::to_string(s.pin));
+      port_bits.push_back(std::string(OpWord(s.op)) + " " + PortName(d, s.pin) + "." + std::to_string(s.pin & 7));
+    }
+    numbers.push_back("END");
+    port_bits.push_back("END");
+    cases.push_back({"pin numbers", d.name, numbers, {}, {}, check});
+    cases.push_back({"port bits", d.name, port_bits, {}, {}, check});
+    auto variable_pins = [&](const std::string& dim, const std::string& where) {
+      std::vector<std::string> body = {dim};
+      for (const PinStep& s : steps) {
+        body.push_back("P = " + std::to_string(s.pin));
+        body.push_back(std::string(OpWord(s.op)) + " P");
+      }
+      body.push_back("END");
+      Case c{"pin in a variable " + where, d.name, body, {}, {}, check};
+      if (d.name == "1QD04") c.gap = kNoPinRoutines18;
+      cases.push_back(c);
+    };
+    for (const std::string& bank : d.banks) variable_pins("DIM P AS BYTE AT " + bank, "at " + bank);
+    variable_pins("DIM P AS WORD AT " + At(d.banks.back(), 2), "word at " + At(d.banks.back(), 2));
+  }
+  return cases;
+}
+
+// ---- port and direction registers ----------------------------------------
+
+// The port of pins 0-7 and its direction register by name, and the port's
+// letter for the simulator.
+struct LowPort {
+  std::string port, tris;
+  char letter;
+  uint8_t pins;
+};
+
+LowPort LowPortOf(const Device& d) {
+  if (d.gpio) return {"GPIO", "TRISIO", 'G', 0x3F};
+  return {"PORTB", "TRISB", 'B', 0xFF};
+}
+
+int AddressOf(const std::string& place) { return std::stoi(place.substr(1), nullptr, 16); }
+
+// Whole-register writes and reads, single port bits to and from variables.
+// Pin 5 is held high from outside, pin 4 low.
+std::vector<Case> PortRegisterCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const LowPort lp = LowPortOf(d);
+    for (const std::string& bank : d.banks) {
+      const std::vector<std::string> body = {
+          "DIM X AS BYTE AT " + bank, "DIM Y AS BYTE AT " + At(bank, 1), lp.tris + " = %11110000",
+          lp.port + " = $A5", lp.port + ".1 = 1", "X = " + lp.port, "Y = " + lp.port + ".5",
+          lp.port + ".3 = Y", "END"};
+      auto setup = [lp](sim::Chip& c) {
+        c.ports().SetInput(lp.letter, 5, true);
+        c.ports().SetInput(lp.letter, 4, false);
+      };
+      // Setting bit 1 reads the pins back: the inputs' latches follow them.
+      auto check = [lp](const ProgramRun& run) -> std::string {
+        const uint8_t latch = run.chip->ports().Latch(lp.letter) & lp.pins;
+        const uint8_t tris = run.chip->ports().Tris(lp.letter) & lp.pins;
+        if (latch == (0x2F & lp.pins) && tris == (0xF0 & lp.pins)) return "";
+        return "  port latch " + std::to_string(latch) + " direction " + std::to_string(tris) + ", expected " +
+               std::to_string(0x2F & lp.pins) + " and " + std::to_string(0xF0 & lp.pins) + "\n";
+      };
+      cases.push_back({"port and direction at " + bank, d.name, body, {{"X", 0x27}, {"Y", 1}}, setup, check});
+    }
+  }
+  return cases;
+}
+
+// ---- BUTTON ------------------------------------------------------------------
+
+struct ButtonSettings {
+  std::string pin;  // as written in the statement; "P" a variable holding 3
+  int pin_bit;
+  int down, delay, rate, action;
+};
+
+// What the routine does on one call: the new workspace and whether the
+// program jumps. The 12-bit routine keeps 255 ("no repeat") where the others
+// count on down from it.
+bool ButtonCall(bool core12, bool pressed, int& ws, const ButtonSettings& s) {
+  bool acts = false;
+  if (!pressed) {
+    ws = 0;
+  } else if (ws == 0) {
+    ws = s.delay == 0 ? (core12 ? 255 : 254) : (s.delay == 1 && !core12 ? 255 : s.delay);
+    acts = true;
+  } else if (core12 && ws == 255) {
+  } else if (ws == 1) {
+    ws = s.rate;
+    acts = true;
+  } else {
+    --ws;
+  }
+  return acts == (s.action != 0);
+}
+
+// Sixteen calls in a loop; the button is down during calls 2 to 11.
+std::vector<Case> ButtonCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const LowPort lp = LowPortOf(d);
+    const bool core12 = d.name == "1QA01" || d.name == "1QP16";
+    const std::vector<ButtonSettings> settings = {
+        {lp.port + ".0", 0, 1, 3, 2, 1},
+        {"2", 2, 0, 0, 1, 0},
+        {"P", 3, 1, 1, 3, 1},
+    };
+    for (const std::string& bank : d.banks) {
+      for (const ButtonSettings& s : settings) {
+        const std::string statement = "BUTTON " + s.pin + ", " + std::to_string(s.down) + ", " +
+                                      std::to_string(s.delay) + ", " + std::to_string(s.rate) + ", WS, " +
+                                      std::to_string(s.action) + ", PRESSED";
+        const std::vector<std::string> body = {
+            "DIM WS AS BYTE AT " + bank, "DIM HITS AS BYTE AT " + At(bank, 1), "DIM I AS BYTE AT " + At(bank, 2),
+            "DIM P AS BYTE AT " + At(bank, 3), "P = 3", "WS = 0", "HITS = 0", "I = 0", "AGAIN:", statement,
+            "GOTO COUNTED", "PRESSED:", "HITS = HITS + 1", "COUNTED:", "I = I + 1", "IF I < 16 THEN GOTO AGAIN",
+            "END"};
+        int ws = 0, hits = 0;
+        for (int i = 0; i < 16; ++i) hits += ButtonCall(core12, i >= 2 && i < 12, ws, s) ? 1 : 0;
+        const int counter = AddressOf(At(bank, 2));
+        auto setup = [lp, s, counter](sim::Chip& c) {
+          sim::Chip* chip = &c;
+          c.ports().SetInputSource([=](char port, int bit, uint64_t) -> std::optional<bool> {
+            if (bit != s.pin_bit || (port != lp.letter && !(lp.letter == 'G' && port == 'B'))) return std::nullopt;
+            const int i = chip->Peek(counter);
+            const bool down = i >= 2 && i < 12;
+            return down == (s.down != 0);
+          });
+        };
+        Case c{statement + " at " + bank, d.name, body, {{"WS", ws}, {"HITS", hits}}, setup};
+        if (d.name == "1QD04") c.gap = "the 16-bit library has no BUTTON routine yet";
+        cases.push_back(c);
+      }
+    }
+  }
+  return cases;
+}
+
+// ---- delays ----------------------------------------------------------------
+
+// A delay statement and how long it must last in microseconds, to within
+// `slack` instruction cycles.
+struct Timed {
+  std::string statement;
+  double microseconds;
+  int slack;
+};
+
+// Runs from label T0 through T1 ... and checks each statement's time; the
+// time of two labels in a row (B0 to B1) is what the labels cost.
+std::function<std::string(const ProgramRun&)> TimeCheck(std::vector<Timed> timed, int xtal) {
+  return [timed, xtal](const ProgramRun& run) -> std::string {
+    auto run_to = [&](const std::string& label, uint64_t& cycles) {
+      const std::optional<uint32_t> at = run.build.LabelValue(label);
+      if (!at) return false;
+      if (run.chip->Pc() == *at) {  // labels that cost nothing share one address
+        cycles = run.chip->Cycles();
+        return true;
+      }
+      const sim::RunResult r = run.chip->Run(20'000'000, {*at});
+      cycles = r.cycles;
+      return r.Reached();
+    };
+    uint64_t b1 = 0, start = 0;
+    if (!run_to("B1", b1) || !run_to("T0", start)) return "  the labels B1, T0 were not reached\n";
+    const int64_t labels = static_cast<int64_t>(b1 - run.result.cycles);
+    std::string wrong;
+    for (size_t i = 0; i < timed.size(); ++i) {
+      uint64_t end = 0;
+      if (!run_to("T" + std::to_string(i + 1), end)) return wrong + "  T" + std::to_string(i + 1) + " not reached\n";
+      const int64_t took = static_cast<int64_t>(end - start) - labels;
+      const double want = timed[i].microseconds * xtal / 4.0;
+      if (std::getenv("TWV_SHOW_TIMES")) std::printf("TIME %s %d MHz %s: %lld (%g)\n", run.device.c_str(), xtal, timed[i].statement.c_str(), (long long)took, want);
+      if (took < want - timed[i].slack - 0.5 || took > want + timed[i].slack + 0.5) {
+        wrong += "  " + timed[i].statement + " at " + std::to_string(xtal) + " MHz took " + std::to_string(took) +
+                 " cycles, expected " + std::to_string(want) + "\n";
+      }
+      start = end;
+    }
+    return wrong;
+  };
+}
+
+Case TimedCase(const std::string& name, const std::string& device, int xtal, const std::vector<std::string>& head,
+               const std::vector<Timed>& timed) {
+  std::vector<std::string> body = {"DECLARE XTAL " + std::to_string(xtal)};
+  body.insert(body.end(), head.begin(), head.end());
+  body.insert(body.end(), {"B0:", "B1:", "T0:"});
+  for (size_t i = 0; i < timed.size(); ++i) {
+    body.push_back(timed[i].statement);
+    body.push_back("T" + std::to_string(i + 1) + ":");
+  }
+  body.push_back("END");
+  Case c{name + " at " + std::to_string(xtal) + " MHz", device, body, {}, {}, TimeCheck(timed, xtal)};
+  c.until = "B0";
+  c.max_cycles = 50'000'000;
+  return c;
+}
+
+const std::map<int, int>& InlineLimits() {
+  static const std::map<int, int> limits = {{4, 24}, {8, 12}, {10, 8}, {12, 7}, {16, 5}, {20, 3}, {24, 3}};
+  return limits;
+}
+
+// The microsecond counts written in line: exact at every crystal (at 10 MHz
+// to the half cycle).
+std::vector<Case> InlineDelayCases() {
+  std::vector<Case> cases;
+  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
+    for (const auto& [xtal, limit] : InlineLimits()) {
+      if (std::string(device) == "1QA01" && xtal == 24) continue;
+      std::vector<Timed> timed;
+      for (int us = 1; us < limit; ++us) timed.push_back({"PAUSEUS " + std::to_string(us), double(us), 0});
+      cases.push_back(TimedCase("in-line delays", device, xtal, {}, timed));
+    }
+  }
+  return cases;
+}
+
+// The delay routines from the in-line limit on: a byte count exact on the
+// 14-bit core (within a cycle at 10 MHz, two on the 12-bit core); a word
+// count also loads its high byte and stays within two microseconds (four
+// cycles at least); a millisecond within a microsecond, plus the call.
+std::vector<Case> RoutineDelayCases() {
+  std::vector<Case> cases;
+  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
+    const bool core12 = std::string(device) == "1QA01";
+    for (const auto& [xtal, limit] : InlineLimits()) {
+      if (core12 && xtal == 24) continue;
+      const int byte_slack = core12 ? 2 : (xtal == 10 ? 1 : 0);
+      const int word_slack = 2 + std::max(4, xtal / 2);
+      std::vector<Timed> timed;
+      for (int us : {limit, 100, 255}) timed.push_back({"DELAYUS " + std::to_string(us), double(us), byte_slack});
+      for (int us : {256, 1000}) timed.push_back({"PAUSEUS " + std::to_string(us), double(us), word_slack});
+      for (int ms : {0, 1, 3, 300}) {
+        timed.push_back({(ms == 300 ? "DELAYMS " : "PAUSE ") + std::to_string(ms), ms * 1000.0,
+                         20 + ms * (xtal / 4 + 1)});
+      }
+      Case c = TimedCase("delay routines", device, xtal, {}, timed);
+      if (std::string(device) == "1QD04") c.gap = "the 16-bit library has no delay routines yet";
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
+// Delays held in variables in every bank.
+std::vector<Case> VariableDelayCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const bool core12 = d.name == "1QA01" || d.name == "1QP16";
+    for (const std::string& bank : d.banks) {
+      const std::vector<std::string> head = {"DIM D AS BYTE AT " + bank, "DIM DV AS WORD AT " + At(bank, 2),
+                                             "D = 100", "DV = 700"};
+      // Loading a variable outside bank 0 selects its bank and bank 0 again.
+      const int load = 4, byte = core12 ? 2 : 0;
+      const std::vector<Timed> timed = {{"PAUSEUS D", 100, byte + load},
+                                        {"PAUSEUS DV", 700, byte + 2 * load + 3},
+                                        {"PAUSE D", 100000, load + 20 + 100 * 2},
+                                        {"PAUSE DV", 700000, 2 * load + 20 + 700 * 2}};
+      Case c = TimedCase("delays in variables at " + bank, d.name, 4, head, timed);
+      if (d.name == "1QD04") c.gap = "the 16-bit library has no delay routines yet";
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
+}  // namespace
+
+class RunIoTest : public ProgramTest {};
+
+TEST_F(RunIoTest, PinStatementsDriveLatchesAndDirections) {
+  KnownGaps gaps;
+  CheckCases(*this, PinCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, PortAndDirectionRegistersAndPortBits) {
+  KnownGaps gaps;
+  CheckCases(*this, PortRegisterCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, ButtonDebouncesRepeatsAndJumps) {
+  KnownGaps gaps;
+  CheckCases(*this, ButtonCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, InlineDelaysAreExactAtEveryCrystal) {
+  KnownGaps gaps;
+  CheckCases(*this, InlineDelayCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, DelayRoutinesLastTheirTimeAtEveryCrystal) {
+  KnownGaps gaps;
+  CheckCases(*this, RoutineDelayCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, DelaysHeldInVariables) {
+  KnownGaps gaps;
+  CheckCases(*this, VariableDelayCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
