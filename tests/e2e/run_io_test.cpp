@@ -443,6 +443,151 @@ std::vector<Case> VariableDelayCases() {
   return cases;
 }
 
+// ---- DATA, READ, RESTORE -------------------------------------------------
+
+bool Core12(const Device& d) { return d.name == "1QA01" || d.name == "1QP16"; }
+
+// One table of bytes, a word and a text, read in order, from a given index
+// and as a value; the destinations in every bank.
+std::vector<Case> DataCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    if (Core12(d)) continue;
+    for (const std::string& bank : d.banks) {
+      const std::vector<std::string> body = {
+          "DIM A AS BYTE AT " + bank, "DIM C AS BYTE AT " + At(bank, 1), "DIM WV AS WORD AT " + At(bank, 2),
+          "DIM D AS BYTE", "DIM E AS BYTE", "DIM F AS BYTE", "DIM G AS BYTE", "DIM H AS BYTE", "DIM WX AS WORD",
+          "DATA 10, 20, 1000, \"AB\", 7", "DATA 300 + 5", "A = 0", "READ A", "READ C", "READ WV", "READ D",
+          "RESTORE 6", "READ E", "READ WX", "RESTORE", "READ F", "G = READ 4", "READ H", "END"};
+      Case c{"DATA and READ at " + bank, d.name, body,
+             {{"A", 10}, {"C", 20}, {"WV", 1000}, {"D", 65}, {"E", 7}, {"WX", 305}, {"F", 10}, {"G", 65}, {"H", 66}}};
+      cases.push_back(c);
+    }
+  }
+  // A table that runs over the end of the first code page, read in a loop
+  // that stands in the second.
+  const std::vector<std::string> far = {"DIM A AS BYTE", "DIM I AS BYTE", "DIM S AS WORD", "A = 0", "GOTO FAR",
+                                        "ORG 2030", "FAR:",
+                                        "DATA 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25",
+                                        "S = 0", "FOR I = 1 TO 25", "READ A", "S = S + A", "NEXT", "END"};
+  cases.push_back({"a table across the page boundary", "1QC03", far, {{"S", 325}, {"A", 25}}});
+  return cases;
+}
+
+// ---- BRANCH, BRANCHL -------------------------------------------------------
+
+// Each computed jump stores the number of the label it reached (9 when it
+// fell through) into its own result variable.
+struct Jump {
+  std::string index;  // as written in the statement
+  int expected;       // the label number, 9 when out of range
+};
+
+std::vector<std::string> JumpProgram(const std::string& statement, const std::vector<Jump>& jumps,
+                                     const std::vector<std::string>& head, const std::string& far_org = "") {
+  std::vector<std::string> body = head;
+  std::vector<std::string> far;  // the labels placed beyond the first page
+  for (size_t k = 0; k < jumps.size(); ++k) {
+    const std::string n = std::to_string(k);
+    body.push_back("DIM R" + n + " AS BYTE");
+  }
+  for (size_t k = 0; k < jumps.size(); ++k) {
+    const std::string n = std::to_string(k), r = "R" + n, done = "DN" + n;
+    body.insert(body.end(), {r + " = 9", statement + " " + jumps[k].index + ", [LA" + n + ", LB" + n + ", LC" + n + "]",
+                             "GOTO " + done, "LA" + n + ":", r + " = 0", "GOTO " + done});
+    std::vector<std::string>& where = far_org.empty() ? body : far;
+    where.insert(where.end(), {"LB" + n + ":", r + " = 1", "GOTO " + done});
+    body.insert(body.end(), {"LC" + n + ":", r + " = 2", done + ":"});
+  }
+  body.push_back("END");
+  if (!far_org.empty()) {
+    body.push_back("ORG " + far_org);
+    body.insert(body.end(), far.begin(), far.end());
+  }
+  return body;
+}
+
+std::vector<Case> BranchCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    for (const std::string& bank : d.banks) {
+      const std::vector<std::string> head = {"DIM I AS BYTE AT " + bank, "DIM WI AS WORD AT " + At(bank, 2),
+                                             "DIM BI AS BYTE AT " + At(bank, 1), "DIM FL AS BIT", "I = 2",
+                                             "WI = 258", "BI = 3", "FL = 1"};
+      const std::vector<Jump> jumps = {{"I", 2},     {"BI", 9},    {"WI", 9}, {"1", 1},
+                                       {"5", 9},     {"FL", 1},    {"I - 1", 1}, {"WI - 257", 1}};
+      Values want;
+      for (size_t k = 0; k < jumps.size(); ++k) want.push_back({"R" + std::to_string(k), jumps[k].expected});
+      for (const char* statement : {"BRANCH", "BRANCHL"}) {
+        Case c{std::string(statement) + " at " + bank, d.name, JumpProgram(statement, jumps, head), want};
+        cases.push_back(c);
+      }
+    }
+  }
+  // Labels beyond the first code page: BRANCHL reaches them from the first.
+  const std::vector<Jump> far = {{"I", 1}, {"1", 1}, {"FL", 1}, {"WI", 1}};
+  const std::vector<std::string> head = {"DIM I AS BYTE", "DIM WI AS WORD", "DIM FL AS BIT", "I = 1", "WI = 1",
+                                         "FL = 1"};
+  for (const auto& [device, org] : std::vector<std::pair<std::string, std::string>>{{"1QC03", "2100"},
+                                                                                      {"1QP16", "600"}}) {
+    Values want;
+    for (size_t k = 0; k < far.size(); ++k) want.push_back({"R" + std::to_string(k), 1});
+    cases.push_back({"BRANCHL to the next page", device, JumpProgram("BRANCHL", far, head, org), want});
+  }
+  return cases;
+}
+
+// ---- EEPROM ----------------------------------------------------------------
+
+// EDATA fills the EEPROM in the HEX image; EWRITE writes bytes and words
+// (high byte first), EREAD reads them back.
+std::vector<Case> EepromCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    if (Core12(d)) continue;
+    for (const std::string& bank : d.banks) {
+      const std::vector<std::string> body = {
+          "DIM AD AS BYTE AT " + bank, "DIM V AS BYTE AT " + At(bank, 1), "DIM WV AS WORD AT " + At(bank, 2),
+          "DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "EDATA 11, 22, 300, \"AZ\"", "AD = 20", "V = 77",
+          "WV = 1000", "A = EREAD 3", "B = EREAD 5", "EWRITE 10, [7, 8]", "EWRITE AD, [V, WV]", "C = EREAD 10",
+          "V = EREAD AD", "END"};
+      auto check = [](const ProgramRun& run) -> std::string {
+        const std::vector<std::pair<int, int>> cells = {{0, 11}, {1, 22}, {2, 1},  {3, 44},  {4, 65},
+                                                        {5, 90}, {10, 7}, {11, 8}, {20, 77}, {21, 3}, {22, 232}};
+        std::string wrong;
+        for (const auto& [cell, value] : cells) {
+          if (run.chip->eeprom().Data(cell) != value)
+            wrong += "  EEPROM " + std::to_string(cell) + " holds " + std::to_string(run.chip->eeprom().Data(cell)) +
+                     ", expected " + std::to_string(value) + "\n";
+        }
+        return wrong;
+      };
+      Case c{"EDATA, EWRITE and EREAD at " + bank, d.name, body, {{"A", 44}, {"B", 90}, {"C", 7}, {"V", 77}}, {},
+             check};
+      if (d.name == "1QD04") c.gap = "the 16-bit library has no EEPROM routines yet";
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
+// ---- INC, DEC ----------------------------------------------------------------
+
+std::vector<Case> IncrementCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    for (const std::string& bank : d.banks) {
+      const std::vector<std::string> body = {
+          "DIM A AS BYTE AT " + bank, "DIM B AS BYTE AT " + At(bank, 1), "DIM WA AS WORD AT " + At(bank, 2),
+          "DIM WB AS WORD", "DIM FL AS BIT", "A = 255", "B = 0", "WA = 255", "WB = 0", "FL = 0", "INC A", "DEC B",
+          "INCREMENT WA", "DECREMENT WB", "INC FL", "INC B", "DEC WA", "END"};
+      cases.push_back({"INC and DEC at " + bank, d.name, body,
+                       {{"A", 0}, {"B", 0}, {"WA", 255}, {"WB", 65535}, {"FL", 1}}});
+    }
+  }
+  return cases;
+}
+
 }  // namespace
 
 class RunIoTest : public ProgramTest {};
@@ -480,5 +625,29 @@ TEST_F(RunIoTest, DelayRoutinesLastTheirTimeAtEveryCrystal) {
 TEST_F(RunIoTest, DelaysHeldInVariables) {
   KnownGaps gaps;
   CheckCases(*this, VariableDelayCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, DataReadAndRestore) {
+  KnownGaps gaps;
+  CheckCases(*this, DataCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, BranchAndBranchlInAndOutOfRange) {
+  KnownGaps gaps;
+  CheckCases(*this, BranchCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, EepromDataWritesAndReads) {
+  KnownGaps gaps;
+  CheckCases(*this, EepromCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, IncrementAndDecrement) {
+  KnownGaps gaps;
+  CheckCases(*this, IncrementCases(), gaps);
   TWV_SKIP_IF_GAPS(gaps);
 }
