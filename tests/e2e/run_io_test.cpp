@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -588,6 +589,161 @@ std::vector<Case> IncrementCases() {
   return cases;
 }
 
+// ---- pulses and counters ---------------------------------------------------
+
+// The pulses a pin put out: {rise, fall} cycles of each high level it drove.
+std::vector<std::pair<uint64_t, uint64_t>> HighPulses(const ProgramRun& run, char port, int bit) {
+  std::vector<std::pair<uint64_t, uint64_t>> pulses;
+  bool high = false;
+  uint64_t rise = 0;
+  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
+    const bool now = c.output && c.level;
+    if (now && !high) rise = c.cycle;
+    if (!now && high) pulses.push_back({rise, c.cycle});
+    high = now;
+  }
+  return pulses;
+}
+
+// A variable's value within [low, high]: counts that depend on where a
+// sampling loop stands when the input changes.
+std::function<std::string(const ProgramRun&)> Within(const std::string& name, long low, long high) {
+  return [=](const ProgramRun& run) -> std::string {
+    const long v = run.Value(name).value_or(-1);
+    if (v >= low && v <= high) return "";
+    return "  " + name + " is " + std::to_string(v) + ", expected " + std::to_string(low) + " to " +
+           std::to_string(high) + "\n";
+  };
+}
+
+// One pulse of `width` cycles (to within `slack`) on the pin.
+std::function<std::string(const ProgramRun&)> OnePulse(char port, int bit, int64_t width, int64_t slack) {
+  return [=](const ProgramRun& run) -> std::string {
+    const auto pulses = HighPulses(run, port, bit);
+    if (pulses.size() != 1) return "  " + std::to_string(pulses.size()) + " high pulses on the pin, expected one\n";
+    const int64_t got = static_cast<int64_t>(pulses[0].second - pulses[0].first);
+    if (got < width - slack || got > width + slack)
+      return "  a pulse of " + std::to_string(got) + " cycles, expected " + std::to_string(width) + "\n";
+    return "";
+  };
+}
+
+// An input that is high from `from` to `to` (instruction cycles since power-on).
+std::function<void(sim::Chip&)> HighBetween(char port, int bit, uint64_t from, uint64_t to) {
+  return [=](sim::Chip& c) {
+    c.ports().SetInputSource([=](char p, int b, uint64_t cycle) -> std::optional<bool> {
+      if (b != bit || (p != port && !(port == 'G' && p == 'B'))) return std::nullopt;
+      return cycle >= from && cycle < to;
+    });
+  };
+}
+
+// An input that stays high for `cycles` after the program first reads it.
+std::function<void(sim::Chip&)> HighAfterFirstRead(char port, int bit, uint64_t cycles) {
+  return [=](sim::Chip& c) {
+    auto first = std::make_shared<std::optional<uint64_t>>();
+    c.ports().SetInputSource([=](char p, int b, uint64_t cycle) -> std::optional<bool> {
+      if (b != bit || (p != port && !(port == 'G' && p == 'B'))) return std::nullopt;
+      if (!*first) *first = cycle;
+      return cycle < **first + cycles;
+    });
+  };
+}
+
+// PULSOUT, PULSIN, RCTIME, COUNTER, POT, PWM and SERVO at 4 MHz: a count of
+// PULSOUT, PULSIN and RCTIME is 10 instruction cycles, COUNTER samples for
+// its milliseconds, SERVO waits its microseconds.
+std::vector<Case> PulseCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const LowPort lp = LowPortOf(d);
+    const char L = lp.letter;
+    const std::string& port = lp.port;
+    const bool core16 = d.name == "1QD04";
+    for (const std::string& bank : d.banks) {
+      const std::string dims = "DIM P AS BYTE AT " + bank;
+      const std::string dimw = "DIM WV AS WORD AT " + At(bank, 2);
+      auto add = [&](const std::string& name, std::vector<std::string> body, Values want,
+                     std::function<void(sim::Chip&)> setup, std::function<std::string(const ProgramRun&)> check,
+                     const std::string& gap16) {
+        body.insert(body.begin(), {dims, dimw});
+        body.push_back("END");
+        Case c{name + " at " + bank, d.name, body, want, setup, check};
+        if (core16) c.gap = gap16;
+        cases.push_back(c);
+      };
+      const std::string no_pulses = "the 16-bit library has no pulse routines yet";
+      add("PULSOUT on a port bit", {"LOW " + port + ".3", "WV = 100", "PULSOUT " + port + ".3, WV"}, {}, {},
+          OnePulse(L, 3, 1000, 2), no_pulses);
+      add("PULSOUT on a pin number", {"LOW 3", "P = 3", "PULSOUT P, 250"}, {}, {}, OnePulse(L, 3, 2500, 2),
+          no_pulses);
+      add("PULSOUT HIGH", {"PULSOUT " + port + ".3, 40, HIGH"}, {}, {}, OnePulse(L, 3, 400, 2), no_pulses);
+      add("PULSIN of a high pulse", {"PULSIN " + port + ".2, 1, WV"}, {}, HighBetween(L, 2, 2000, 3000),
+          Within("WV", 99, 101), no_pulses);
+      add("PULSIN of a low pulse on a pin number", {"P = 2", "PULSIN P, 0, WV"}, {},
+          [L](sim::Chip& c) {
+            c.ports().SetInputSource([L](char p, int b, uint64_t cycle) -> std::optional<bool> {
+              if (b != 2 || (p != L && !(L == 'G' && p == 'B'))) return std::nullopt;
+              return !(cycle >= 3000 && cycle < 3500);
+            });
+          },
+          Within("WV", 49, 51), no_pulses);
+      add("RCTIME", {"RCTIME " + port + ".1, 1, P"}, {}, HighAfterFirstRead(L, 1, 1000), Within("P", 99, 101),
+          no_pulses);
+      // A square wave of 500 cycles for 10000 cycles: 20 rising edges.
+      add("COUNTER", {"COUNTER " + port + ".0, 10, WV"}, {},
+          [L](sim::Chip& c) {
+            c.ports().SetInputSource([L](char p, int b, uint64_t cycle) -> std::optional<bool> {
+              if (b != 0 || (p != L && !(L == 'G' && p == 'B'))) return std::nullopt;
+              return (cycle / 250) % 2 == 1;
+            });
+          },
+          Within("WV", 19, 21), "the 16-bit library has no COUNTER routine yet");
+      add("POT that never discharges", {"POT " + port + ".4, 255, P"}, {{"P", 255}},
+          [L](sim::Chip& c) { c.ports().SetInput(L, 4, true); }, {}, no_pulses);
+      add("POT that discharges at once", {"P = 7", "POT " + port + ".4, 255, P"}, {{"P", 0}}, {}, {}, no_pulses);
+      // Half the 256 steps of each of 4 cycles high, the pin left an input.
+      add("PWM", {"P = 128", "PWM " + port + ".5, P, 4"}, {},
+          {},
+          [L](const ProgramRun& run) -> std::string {
+            uint64_t high = 0;
+            for (const auto& [rise, fall] : HighPulses(run, L, 5)) high += fall - rise;
+            if (!((run.chip->ports().Tris(L) >> 5) & 1)) return "  the PWM pin is left an output\n";
+            if (high < 512 * 17 - 40 || high > 512 * 17 + 40)
+              return "  the pin was high " + std::to_string(high) + " cycles, expected 8704\n";
+            return "";
+          },
+          no_pulses);
+      add("SERVO", {"SERVO " + port + ".5, 150", "WV = 1500", "SERVO " + port + ".4, WV"}, {}, {},
+          [L](const ProgramRun& run) {
+            return OnePulse(L, 5, 151, 2)(run) + OnePulse(L, 4, 1500 + 5, 6)(run);
+          },
+          "the 16-bit library has no delay routines yet");
+    }
+  }
+  return cases;
+}
+
+// ---- SLEEP, NAP --------------------------------------------------------------
+
+// NAP sleeps one watchdog period of its prescaler (the simulator's period
+// is 18000 cycles), SLEEP seconds x 28444 / 65536 + 1 periods at 1:128.
+std::vector<Case> SleepCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const std::vector<std::string> head = {"DIM A AS BYTE AT " + d.banks.back(), "A = 1"};
+    const std::vector<Timed> timed = {{"NAP 0", 18000, 40},      {"NAP 3", 18000 * 8, 40},
+                                      {"SNOOZE 36MS", 36000, 40}, {"SLEEP 1", 18000 * 128, 700},
+                                      {"A = 2", 0, 8},            {"SLEEP 5", 3 * 18000 * 128, 1200}};
+    Case c = TimedCase("SLEEP and NAP", d.name, 4, head, timed);
+    c.expected = {{"A", 1}};
+    if (Core12(d)) c.gap = "the simulator clears the 12-bit stack at the wake-up reset, which the wake-up relies on";
+    if (d.name == "1QD04") c.gap = "the 16-bit library has no SLEEP or NAP routines yet";
+    cases.push_back(c);
+  }
+  return cases;
+}
+
 }  // namespace
 
 class RunIoTest : public ProgramTest {};
@@ -649,5 +805,17 @@ TEST_F(RunIoTest, EepromDataWritesAndReads) {
 TEST_F(RunIoTest, IncrementAndDecrement) {
   KnownGaps gaps;
   CheckCases(*this, IncrementCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, PulsesCountersAndServo) {
+  KnownGaps gaps;
+  CheckCases(*this, PulseCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, SleepAndNapWithTheWatchdog) {
+  KnownGaps gaps;
+  CheckCases(*this, SleepCases(), gaps);
   TWV_SKIP_IF_GAPS(gaps);
 }
