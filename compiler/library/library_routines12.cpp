@@ -380,9 +380,11 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tmovfw {GENH}", "\tiorwf {INDF},f", "\tskpc", "\txorwf {INDF},f", "\tcall s@tg", "\tdecfsz {PP3},f",
         "\tgoto $ - 10", "\tgoto i@nt"}},
       {"s@tg", nullptr, {}, {}, WriteClockPulse, ClockMark},
-      // CLEAR: the 16 registers from W up to the end of a bank.
+      // CLEAR: the registers from W up to the end of its bank (the end of
+      // a block of 32 addresses).
       {"cl@r", &F::cl_r, {&F::i_nt},
-       {"cl@r\tmovwf {FSR}", "\tclrf {INDF}", "\tincf {FSR},f", "\tbtfsc {FSR},4", "\tgoto $ - 3", "\tgoto i@nt"}},
+       {"cl@r\tmovwf {FSR}", "\tclrf {INDF}", "\tincf {FSR},f", "\tmovlw 31", "\tandwf {FSR},w", "\tskpz",
+        "\tgoto $ - 5", "\tgoto i@nt"}},
       // RANDOM: the 16-bit shift register x^16 + x^5 + x^3 + x^2 + 1.
       {"rndm", &F::rndm, {&F::i_nt},
        {"rndm \tmovfw {PP0H}", "\tiorwf {PP0},w", "\tskpnz", "\tincf {PP0},f", "\tmovlw 128", "\tbtfsc {PP0},4",

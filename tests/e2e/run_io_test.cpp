@@ -244,6 +244,71 @@ std::vector<Case> PortRegisterCases() {
   return cases;
 }
 
+// POKE by address and by name, SET and CLEAR of each kind, SWAP, and the
+// pin statements on a whole port.
+std::vector<Case> RegisterStatementCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const LowPort lp = LowPortOf(d);
+    for (const std::string& bank : d.banks) {
+      const std::string a = At(bank, 0), b = At(bank, 1), w = At(bank, 2);
+      const std::vector<std::string> body = {
+          "DIM A AS BYTE AT " + a, "DIM B AS BYTE AT " + b, "DIM WV AS WORD AT " + w, "DIM C AS BYTE",
+          "DIM FL AS BIT", "POKE " + a + ", 10", "POKE " + b + ", A + 1", "C = 3", "SWAP A, C", "SET WV",
+          "CLEAR WV", "SET FL", "SET B", "SWAP B, FL", "POKE " + lp.port + ", $0F", "OUTPUT " + lp.port,
+          "INPUT " + lp.port + ".7", "C = C + 1", "HIGH C - 6", "END"};
+      // POKE wrote 10 into A and 11 into B; SWAP exchanged A and C; SET B
+      // gave 255, swapped with the bit FL (1): B = 1, FL = bit 0 of 255.
+      auto check = [lp](const ProgramRun& run) -> std::string {
+        const uint8_t latch = run.chip->ports().Latch(lp.letter) & lp.pins;
+        const uint8_t tris = run.chip->ports().Tris(lp.letter) & lp.pins;
+        const uint8_t want_latch = 0x0F | (1 << 5), want_tris = 0x80 & lp.pins;
+        if (latch == (want_latch & lp.pins) && tris == want_tris) return "";
+        return "  port latch " + std::to_string(latch) + " direction " + std::to_string(tris) + ", expected " +
+               std::to_string(want_latch & lp.pins) + " and " + std::to_string(want_tris) + "\n";
+      };
+      Case c{"register statements at " + bank, d.name, body, {{"A", 3}, {"B", 1}, {"C", 11}, {"WV", 0}, {"FL", 1}},
+             {}, check};
+      if (d.name == "1QD04") c.gap = kNoPinRoutines18;
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
+// CLEAR alone, in a subroutine: the variables of every bank are 0, the way
+// back from the subroutine and the pin directions are kept.
+std::vector<Case> ClearCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const LowPort lp = LowPortOf(d);
+    std::vector<std::string> body = {"DIM X AS BYTE", "DIM WX AS WORD", "X = 9", "WX = 999", "OUTPUT 0"};
+    Values want = {{"X", 0}, {"WX", 0}};
+    for (size_t i = 0; i < d.banks.size(); ++i) {
+      const std::string n = std::to_string(i);
+      body.insert(body.end(), {"DIM A" + n + " AS BYTE AT " + d.banks[i], "A" + n + " = 7"});
+      want.push_back({"A" + n, 0});
+    }
+    // The last byte of every bank too.
+    const std::vector<devices::RamRange>& ranges = devices::FindDeviceModel(d.name)->ram_banks;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const std::string n = std::to_string(i);
+      char last[16];
+      std::snprintf(last, sizeof last, "$%X", ranges[i].end);
+      body.insert(body.end(), {"DIM Z" + n + " AS BYTE AT " + last, "Z" + n + " = 5"});
+      want.push_back({"Z" + n, 0});
+    }
+    body.insert(body.end(), {"GOSUB WIPE", "HIGH 1", "END", "WIPE:", "CLEAR", "RETURN"});
+    auto check = [lp](const ProgramRun& run) -> std::string {
+      const uint8_t tris = run.chip->ports().Tris(lp.letter) & lp.pins;
+      if (tris == (0xFC & lp.pins)) return "";
+      return "  pin directions " + std::to_string(tris) + ", expected " + std::to_string(0xFC & lp.pins) + "\n";
+    };
+    cases.push_back({"CLEAR", d.name, body, want, {}, check});
+  }
+  return cases;
+}
+
 // ---- BUTTON ------------------------------------------------------------------
 
 struct ButtonSettings {
@@ -690,20 +755,23 @@ std::vector<Case> PulseCases() {
           Within("WV", 49, 51), no_pulses);
       add("RCTIME", {"RCTIME " + port + ".1, 1, P"}, {}, HighAfterFirstRead(L, 1, 1000), Within("P", 99, 101),
           no_pulses);
+      add("RCTIME on a pin number", {"P = 1", "WV = RCTIME P, HIGH"}, {}, HighAfterFirstRead(L, 1, 1000),
+          Within("WV", 99, 101), no_pulses);
       // A square wave of 500 cycles for 10000 cycles: 20 rising edges.
-      add("COUNTER", {"COUNTER " + port + ".0, 10, WV"}, {},
+      add("COUNTER", {"COUNTER " + port + ".0, 10, WV", "P = 0", "P = COUNT P, 10"}, {},
           [L](sim::Chip& c) {
             c.ports().SetInputSource([L](char p, int b, uint64_t cycle) -> std::optional<bool> {
               if (b != 0 || (p != L && !(L == 'G' && p == 'B'))) return std::nullopt;
               return (cycle / 250) % 2 == 1;
             });
           },
-          Within("WV", 19, 21), "the 16-bit library has no COUNTER routine yet");
+          [](const ProgramRun& run) { return Within("WV", 19, 21)(run) + Within("P", 19, 21)(run); },
+          "the 16-bit library has no COUNTER routine yet");
       add("POT that never discharges", {"POT " + port + ".4, 255, P"}, {{"P", 255}},
           [L](sim::Chip& c) { c.ports().SetInput(L, 4, true); }, {}, no_pulses);
-      add("POT that discharges at once", {"P = 7", "POT " + port + ".4, 255, P"}, {{"P", 0}}, {}, {}, no_pulses);
+      add("POT that discharges at once", {"P = 4", "POT P, 255, P"}, {{"P", 0}}, {}, {}, no_pulses);
       // Half the 256 steps of each of 4 cycles high, the pin left an input.
-      add("PWM", {"P = 128", "PWM " + port + ".5, P, 4"}, {},
+      add("PWM", {"P = 5", "WV = 128", "PWM P, WV, 4"}, {},
           {},
           [L](const ProgramRun& run) -> std::string {
             uint64_t high = 0;
@@ -817,5 +885,17 @@ TEST_F(RunIoTest, PulsesCountersAndServo) {
 TEST_F(RunIoTest, SleepAndNapWithTheWatchdog) {
   KnownGaps gaps;
   CheckCases(*this, SleepCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, PokeSetClearAndSwap) {
+  KnownGaps gaps;
+  CheckCases(*this, RegisterStatementCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, ClearEmptiesTheRam) {
+  KnownGaps gaps;
+  CheckCases(*this, ClearCases(), gaps);
   TWV_SKIP_IF_GAPS(gaps);
 }
