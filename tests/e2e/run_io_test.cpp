@@ -500,7 +500,10 @@ std::vector<Case> VariableDelayCases() {
       const std::vector<Timed> timed = {{"PAUSEUS D", 100, byte + load},
                                         {"PAUSEUS DV", 700, byte + 2 * load + 3},
                                         {"PAUSE D", 100000, load + 20 + 100 * 2},
-                                        {"PAUSE DV", 700000, 2 * load + 20 + 700 * 2}};
+                                        {"PAUSE DV", 700000, 2 * load + 20 + 700 * 2},
+                                        // The sum is worked out into the routine's word first.
+                                        {"PAUSEUS D + 20", 120, byte + 2 * load + 12},
+                                        {"DELAYMS DV - 600", 100000, 2 * load + 20 + 100 * 2 + 12}};
       Case c = TimedCase("delays in variables at " + bank, d.name, 4, head, timed);
       if (d.name == "1QD04") c.gap = "the 16-bit library has no delay routines yet";
       cases.push_back(c);
@@ -792,6 +795,49 @@ std::vector<Case> PulseCases() {
   return cases;
 }
 
+// Array elements in every bank as the operands and destinations of the
+// statements: each element of AR ends with a known value.
+std::vector<Case> ArrayOperandCases() {
+  std::vector<Case> cases;
+  for (const Device& d : Devices()) {
+    const LowPort lp = LowPortOf(d);
+    const std::string& port = lp.port;
+    const char L = lp.letter;
+    for (const std::string& bank : d.banks) {
+      std::vector<std::string> body = {"DIM AR[4] AS BYTE AT " + bank, "DIM I AS BYTE", "DIM A AS BYTE",
+                                       "DIM B AS BYTE", "I = 1", "AR[0] = 1", "AR[1] = 0", "AR[2] = 2",
+                                       "AR[3] = 0"};
+      Values want;
+      if (!Core12(d)) {
+        // DATA and READ: AR[1] = 5; RESTORE from AR[2]: A = 7.
+        body.insert(body.end(), {"DATA 5, 6, 7, 8", "I = 1", "READ AR[I]", "RESTORE AR[2]", "READ A",
+                                 "EWRITE AR[2], [AR[I]]", "B = EREAD 2"});
+        want = {{"A", 7}, {"B", 5}};
+      }
+      // A pulse of 1000 cycles timed into AR[3] (100), AR[2] used as a count.
+      body.insert(body.end(), {"PAUSE AR[0]", "PAUSEUS AR[2]", "I = 3", "PULSIN " + port + ".2, 1, AR[I]",
+                               "POT " + port + ".4, 255, AR[0]", "END"});
+      auto setup = [L](sim::Chip& c) {
+        c.ports().SetInput(L, 4, true);
+        HighBetween(L, 2, 200000, 201000)(c);
+      };
+      Case c{"array elements at " + bank, d.name, body, want, setup};
+      c.check = [bank, core12 = Core12(d)](const ProgramRun& run) -> std::string {
+        const int base = AddressOf(bank);
+        std::string wrong;
+        const int ar0 = run.chip->Peek(base), ar1 = run.chip->Peek(base + 1), ar3 = run.chip->Peek(base + 3);
+        if (ar0 != 255) wrong += "  AR[0] is " + std::to_string(ar0) + ", expected 255\n";
+        if (!core12 && ar1 != 5) wrong += "  AR[1] is " + std::to_string(ar1) + ", expected 5\n";
+        if (ar3 < 99 || ar3 > 101) wrong += "  AR[3] is " + std::to_string(ar3) + ", expected about 100\n";
+        return wrong;
+      };
+      if (d.name == "1QD04") c.gap = "the 16-bit library has no delay, EEPROM or pulse routines yet";
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
 // ---- SLEEP, NAP --------------------------------------------------------------
 
 // NAP sleeps one watchdog period of its prescaler (the simulator's period
@@ -897,5 +943,11 @@ TEST_F(RunIoTest, PokeSetClearAndSwap) {
 TEST_F(RunIoTest, ClearEmptiesTheRam) {
   KnownGaps gaps;
   CheckCases(*this, ClearCases(), gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_F(RunIoTest, ArrayElementsAsOperands) {
+  KnownGaps gaps;
+  CheckCases(*this, ArrayOperandCases(), gaps);
   TWV_SKIP_IF_GAPS(gaps);
 }
