@@ -2,13 +2,14 @@
 // kit and run on the simulated chip of every kind of device, with the
 // variables they use placed in every RAM bank the device has.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/program_run.h"
@@ -18,35 +19,52 @@ namespace {
 using Values = std::vector<std::pair<std::string, long>>;
 
 // A device and the places of its RAM banks where a test puts its variables
-// (four free bytes at each).
+// (four free bytes at each, eight on most).
 struct Device {
   std::string name;
+  int core;
   std::vector<std::string> banks;
-  bool gpio = false;     // one six-pin port; pin numbers 8-15 only where PORTA answers too
-  bool low_pins = true;  // pins 8-15 exist
+  bool gpio = false;     // one six-pin port
+  bool low_pins = true;  // pin numbers 8-15 reach a port (PORTA, or GPIO again)
 };
 
 const std::vector<Device>& Devices() {
   static const std::vector<Device> devices = {
-      {"1QB02", {"$48"}},
-      {"RQN13", {"$58"}, true, true},
-      {"1QN15", {"$70", "$E0", "$140"}},
-      {"1QC03", {"$70", "$E0", "$160", "$1E0"}},
-      {"1QA01", {"$1C"}, true, false},
-      {"1QP16", {"$18", "$38", "$58", "$78"}},
-      {"1QD04", {"$70", "$F0", "$2F0", "$5F0"}},
+      {"1QB02", 14, {"$48"}},
+      {"RQN13", 14, {"$58"}, true, true},
+      {"1QN15", 14, {"$70", "$E0", "$140"}},
+      {"1QC03", 14, {"$70", "$E0", "$160", "$1E0"}},
+      {"1QA01", 12, {"$1C"}, true, false},
+      {"1QP16", 12, {"$18", "$38", "$58", "$78"}},
+      {"1QD04", 16, {"$70", "$F0", "$2F0", "$5F0"}},
   };
   return devices;
 }
 
-// Address text plus a byte offset ("$E0" + 2 = "$E2").
-std::string At(const std::string& place, int offset) {
-  return "$" + [&] {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%X", std::stoi(place.substr(1), nullptr, 16) + offset);
-    return std::string(buf);
-  }();
+// The devices of one model each core: the delay routines differ by core only.
+std::vector<Device> OnePerCore() {
+  std::vector<Device> one;
+  for (const char* name : {"1QB02", "1QA01", "1QD04"})
+    for (const Device& d : Devices())
+      if (d.name == name) one.push_back(d);
+  return one;
 }
+
+// The gap of a row that needs a routine the 16-bit library does not have yet.
+std::string Gap16(const Device& d, const std::string& routines) {
+  return d.core == 16 ? "the 16-bit library has no " + routines + " yet" : "";
+}
+
+int AddressOf(const std::string& place) { return std::stoi(place.substr(1), nullptr, 16); }
+
+std::string HexAddress(int address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "$%X", address);
+  return text;
+}
+
+// An address plus a byte offset ("$E0" + 2 = "$E2").
+std::string At(const std::string& place, int offset) { return HexAddress(AddressOf(place) + offset); }
 
 // A checked program: its source after the DEVICE line, the variables it must
 // end with, and what else must hold of the chip ("" when right).
@@ -77,7 +95,19 @@ void CheckCases(KitTest& test, const std::vector<Case>& cases, KnownGaps& gaps) 
   }
 }
 
-const char* const kNoPinRoutines18 = "the 16-bit library has no pin-number routines yet";
+// The level an input pin sees each time the program reads it, from the chip
+// (its RAM) and the cycle.
+using Level = std::function<bool(const sim::Chip&, uint64_t cycle)>;
+
+std::function<void(sim::Chip&)> Drive(char port, int bit, Level level) {
+  return [=](sim::Chip& c) {
+    const sim::Chip* chip = &c;
+    c.ports().SetInputSource([=](char p, int b, uint64_t cycle) -> std::optional<bool> {
+      if (p != port || b != bit) return std::nullopt;
+      return level(*chip, cycle);
+    });
+  };
+}
 
 // ---- pins -----------------------------------------------------------------
 
@@ -189,7 +219,7 @@ std::vector<Case> PinCases() {
       }
       body.push_back("END");
       Case c{"pin in a variable " + where, d.name, body, {}, {}, check};
-      if (d.name == "1QD04") c.gap = kNoPinRoutines18;
+      c.gap = Gap16(d, "pin-number routines");
       cases.push_back(c);
     };
     for (const std::string& bank : d.banks) variable_pins("DIM P AS BYTE AT " + bank, "at " + bank);
@@ -212,8 +242,6 @@ LowPort LowPortOf(const Device& d) {
   if (d.gpio) return {"GPIO", "TRISIO", 'G', 0x3F};
   return {"PORTB", "TRISB", 'B', 0xFF};
 }
-
-int AddressOf(const std::string& place) { return std::stoi(place.substr(1), nullptr, 16); }
 
 // Whole-register writes and reads, single port bits to and from variables.
 // Pin 5 is held high from outside, pin 4 low.
@@ -254,7 +282,7 @@ std::vector<Case> RegisterStatementCases() {
       const std::string a = At(bank, 0), b = At(bank, 1), w = At(bank, 2);
       // A pin number worked out at run time (pin 5) needs the library's
       // pin routines, which the 16-bit library lacks so far.
-      const bool core16 = d.name == "1QD04";
+      const bool core16 = d.core == 16;
       const std::string pin_expression = core16 ? "C = C" : "HIGH C - 6";
       const std::vector<std::string> body = {
           "DIM A AS BYTE AT " + a, "DIM B AS BYTE AT " + b, "DIM WV AS WORD AT " + w, "DIM C AS BYTE",
@@ -298,9 +326,7 @@ std::vector<Case> ClearCases() {
     const std::vector<devices::RamRange>& ranges = devices::FindDeviceModel(d.name)->ram_banks;
     for (size_t i = 0; i < ranges.size(); ++i) {
       const std::string n = std::to_string(i);
-      char last[16];
-      std::snprintf(last, sizeof last, "$%X", ranges[i].end);
-      body.insert(body.end(), {"DIM Z" + n + " AS BYTE AT " + last, "Z" + n + " = 5"});
+      body.insert(body.end(), {"DIM Z" + n + " AS BYTE AT " + HexAddress(ranges[i].end), "Z" + n + " = 5"});
       want.push_back({"Z" + n, 0});
     }
     body.insert(body.end(), {"GOSUB WIPE", "HIGH 1", "END", "WIPE:", "CLEAR", "RETURN"});
@@ -347,7 +373,6 @@ std::vector<Case> ButtonCases() {
   std::vector<Case> cases;
   for (const Device& d : Devices()) {
     const LowPort lp = LowPortOf(d);
-    const bool core12 = d.name == "1QA01" || d.name == "1QP16";
     const std::vector<ButtonSettings> settings = {
         {lp.port + ".0", 0, 1, 3, 2, 1},
         {"2", 2, 0, 0, 1, 0},
@@ -364,19 +389,15 @@ std::vector<Case> ButtonCases() {
             "GOTO COUNTED", "PRESSED:", "HITS = HITS + 1", "COUNTED:", "I = I + 1", "IF I < 16 THEN GOTO AGAIN",
             "END"};
         int ws = 0, hits = 0;
-        for (int i = 0; i < 16; ++i) hits += ButtonCall(core12, i >= 2 && i < 12, ws, s) ? 1 : 0;
+        for (int i = 0; i < 16; ++i) hits += ButtonCall(d.core == 12, i >= 2 && i < 12, ws, s) ? 1 : 0;
         const int counter = AddressOf(At(bank, 2));
-        auto setup = [lp, s, counter](sim::Chip& c) {
-          sim::Chip* chip = &c;
-          c.ports().SetInputSource([=](char port, int bit, uint64_t) -> std::optional<bool> {
-            if (bit != s.pin_bit || (port != lp.letter && !(lp.letter == 'G' && port == 'B'))) return std::nullopt;
-            const int i = chip->Peek(counter);
-            const bool down = i >= 2 && i < 12;
-            return down == (s.down != 0);
-          });
-        };
+        const bool down_level = s.down != 0;
+        auto setup = Drive(lp.letter, s.pin_bit, [counter, down_level](const sim::Chip& c, uint64_t) {
+          const int i = c.Peek(counter);
+          return (i >= 2 && i < 12) == down_level;
+        });
         Case c{statement + " at " + bank, d.name, body, {{"WS", ws}, {"HITS", hits}}, setup};
-        if (d.name == "1QD04") c.gap = "the 16-bit library has no BUTTON routine yet";
+        c.gap = Gap16(d, "BUTTON routine");
         cases.push_back(c);
       }
     }
@@ -418,7 +439,6 @@ std::function<std::string(const ProgramRun&)> TimeCheck(std::vector<Timed> timed
       if (!run_to("T" + std::to_string(i + 1), end)) return wrong + "  T" + std::to_string(i + 1) + " not reached\n";
       const int64_t took = static_cast<int64_t>(end - start) - labels;
       const double want = timed[i].microseconds * xtal / 4.0;
-      if (std::getenv("TWV_SHOW_TIMES")) std::printf("TIME %s %d MHz %s: %lld (%g)\n", run.device.c_str(), xtal, timed[i].statement.c_str(), (long long)took, want);
       if (took < want - timed[i].slack - 0.5 || took > want + timed[i].slack + 0.5) {
         wrong += "  " + timed[i].statement + " at " + std::to_string(xtal) + " MHz took " + std::to_string(took) +
                  " cycles, expected " + std::to_string(want) + "\n";
@@ -454,12 +474,12 @@ const std::map<int, int>& InlineLimits() {
 // to the half cycle).
 std::vector<Case> InlineDelayCases() {
   std::vector<Case> cases;
-  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
+  for (const Device& d : OnePerCore()) {
     for (const auto& [xtal, limit] : InlineLimits()) {
-      if (std::string(device) == "1QA01" && xtal == 24) continue;
+      if (d.core == 12 && xtal == 24) continue;  // no 12-bit microsecond routine for 24 MHz
       std::vector<Timed> timed;
       for (int us = 1; us < limit; ++us) timed.push_back({"PAUSEUS " + std::to_string(us), double(us), 0});
-      cases.push_back(TimedCase("in-line delays", device, xtal, {}, timed));
+      cases.push_back(TimedCase("in-line delays", d.name, xtal, {}, timed));
     }
   }
   return cases;
@@ -471,8 +491,8 @@ std::vector<Case> InlineDelayCases() {
 // cycles at least); a millisecond within a microsecond, plus the call.
 std::vector<Case> RoutineDelayCases() {
   std::vector<Case> cases;
-  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
-    const bool core12 = std::string(device) == "1QA01";
+  for (const Device& d : OnePerCore()) {
+    const bool core12 = d.core == 12;
     for (const auto& [xtal, limit] : InlineLimits()) {
       if (core12 && xtal == 24) continue;
       const int byte_slack = core12 ? 2 : (xtal == 10 ? 1 : 0);
@@ -484,8 +504,8 @@ std::vector<Case> RoutineDelayCases() {
         timed.push_back({(ms == 300 ? "DELAYMS " : "PAUSE ") + std::to_string(ms), ms * 1000.0,
                          20 + ms * (xtal / 4 + 1)});
       }
-      Case c = TimedCase("delay routines", device, xtal, {}, timed);
-      if (std::string(device) == "1QD04") c.gap = "the 16-bit library has no delay routines yet";
+      Case c = TimedCase("delay routines", d.name, xtal, {}, timed);
+      c.gap = Gap16(d, "delay routines");
       cases.push_back(c);
     }
   }
@@ -496,7 +516,7 @@ std::vector<Case> RoutineDelayCases() {
 std::vector<Case> VariableDelayCases() {
   std::vector<Case> cases;
   for (const Device& d : Devices()) {
-    const bool core12 = d.name == "1QA01" || d.name == "1QP16";
+    const bool core12 = d.core == 12;
     for (const std::string& bank : d.banks) {
       const std::vector<std::string> head = {"DIM D AS BYTE AT " + bank, "DIM DV AS WORD AT " + At(bank, 2),
                                              "D = 100", "DV = 700"};
@@ -510,7 +530,7 @@ std::vector<Case> VariableDelayCases() {
                                         {"PAUSEUS D + 20", 120, byte + 2 * load + 12},
                                         {"DELAYMS DV - 600", 100000, 2 * load + 20 + 100 * 2 + 12}};
       Case c = TimedCase("delays in variables at " + bank, d.name, 4, head, timed);
-      if (d.name == "1QD04") c.gap = "the 16-bit library has no delay routines yet";
+      c.gap = Gap16(d, "delay routines");
       cases.push_back(c);
     }
   }
@@ -519,14 +539,12 @@ std::vector<Case> VariableDelayCases() {
 
 // ---- DATA, READ, RESTORE -------------------------------------------------
 
-bool Core12(const Device& d) { return d.name == "1QA01" || d.name == "1QP16"; }
-
 // One table of bytes, a word and a text, read in order, from a given index
 // and as a value; the destinations in every bank.
 std::vector<Case> DataCases() {
   std::vector<Case> cases;
   for (const Device& d : Devices()) {
-    if (Core12(d)) continue;
+    if (d.core == 12) continue;  // no DATA, READ or EEPROM there
     for (const std::string& bank : d.banks) {
       const std::vector<std::string> body = {
           "DIM A AS BYTE AT " + bank, "DIM C AS BYTE AT " + At(bank, 1), "DIM WV AS WORD AT " + At(bank, 2),
@@ -618,7 +636,7 @@ std::vector<Case> BranchCases() {
 std::vector<Case> EepromCases() {
   std::vector<Case> cases;
   for (const Device& d : Devices()) {
-    if (Core12(d)) continue;
+    if (d.core == 12) continue;  // no DATA, READ or EEPROM there
     for (const std::string& bank : d.banks) {
       const std::vector<std::string> body = {
           "DIM AD AS BYTE AT " + bank, "DIM V AS BYTE AT " + At(bank, 1), "DIM WV AS WORD AT " + At(bank, 2),
@@ -638,7 +656,7 @@ std::vector<Case> EepromCases() {
       };
       Case c{"EDATA, EWRITE and EREAD at " + bank, d.name, body, {{"A", 44}, {"B", 90}, {"C", 7}, {"V", 77}}, {},
              check};
-      if (d.name == "1QD04") c.gap = "the 16-bit library has no EEPROM routines yet";
+      c.gap = Gap16(d, "EEPROM routines");
       cases.push_back(c);
     }
   }
@@ -703,24 +721,16 @@ std::function<std::string(const ProgramRun&)> OnePulse(char port, int bit, int64
 
 // An input that is high from `from` to `to` (instruction cycles since power-on).
 std::function<void(sim::Chip&)> HighBetween(char port, int bit, uint64_t from, uint64_t to) {
-  return [=](sim::Chip& c) {
-    c.ports().SetInputSource([=](char p, int b, uint64_t cycle) -> std::optional<bool> {
-      if (b != bit || (p != port && !(port == 'G' && p == 'B'))) return std::nullopt;
-      return cycle >= from && cycle < to;
-    });
-  };
+  return Drive(port, bit, [=](const sim::Chip&, uint64_t cycle) { return cycle >= from && cycle < to; });
 }
 
 // An input that stays high for `cycles` after the program first reads it.
 std::function<void(sim::Chip&)> HighAfterFirstRead(char port, int bit, uint64_t cycles) {
-  return [=](sim::Chip& c) {
-    auto first = std::make_shared<std::optional<uint64_t>>();
-    c.ports().SetInputSource([=](char p, int b, uint64_t cycle) -> std::optional<bool> {
-      if (b != bit || (p != port && !(port == 'G' && p == 'B'))) return std::nullopt;
-      if (!*first) *first = cycle;
-      return cycle < **first + cycles;
-    });
-  };
+  auto first = std::make_shared<std::optional<uint64_t>>();
+  return Drive(port, bit, [=](const sim::Chip&, uint64_t cycle) {
+    if (!*first) *first = cycle;
+    return cycle < **first + cycles;
+  });
 }
 
 // PULSOUT, PULSIN, RCTIME, COUNTER, POT, PWM and SERVO at 4 MHz: a count of
@@ -732,20 +742,19 @@ std::vector<Case> PulseCases() {
     const LowPort lp = LowPortOf(d);
     const char L = lp.letter;
     const std::string& port = lp.port;
-    const bool core16 = d.name == "1QD04";
     for (const std::string& bank : d.banks) {
       const std::string dims = "DIM P AS BYTE AT " + bank;
       const std::string dimw = "DIM WV AS WORD AT " + At(bank, 2);
       auto add = [&](const std::string& name, std::vector<std::string> body, Values want,
                      std::function<void(sim::Chip&)> setup, std::function<std::string(const ProgramRun&)> check,
-                     const std::string& gap16) {
+                     const std::string& routines16) {
         body.insert(body.begin(), {dims, dimw});
         body.push_back("END");
         Case c{name + " at " + bank, d.name, body, want, setup, check};
-        if (core16) c.gap = gap16;
+        c.gap = Gap16(d, routines16);
         cases.push_back(c);
       };
-      const std::string no_pulses = "the 16-bit library has no pulse routines yet";
+      const std::string no_pulses = "pulse routines";
       add("PULSOUT on a port bit", {"LOW " + port + ".3", "WV = 100", "PULSOUT " + port + ".3, WV"}, {}, {},
           OnePulse(L, 3, 1000, 2), no_pulses);
       add("PULSOUT on a pin number", {"LOW 3", "P = 3", "PULSOUT P, 250"}, {}, {}, OnePulse(L, 3, 2500, 2),
@@ -754,12 +763,7 @@ std::vector<Case> PulseCases() {
       add("PULSIN of a high pulse", {"PULSIN " + port + ".2, 1, WV"}, {}, HighBetween(L, 2, 2000, 3000),
           Within("WV", 99, 101), no_pulses);
       add("PULSIN of a low pulse on a pin number", {"P = 2", "PULSIN P, 0, WV"}, {},
-          [L](sim::Chip& c) {
-            c.ports().SetInputSource([L](char p, int b, uint64_t cycle) -> std::optional<bool> {
-              if (b != 2 || (p != L && !(L == 'G' && p == 'B'))) return std::nullopt;
-              return !(cycle >= 3000 && cycle < 3500);
-            });
-          },
+          Drive(L, 2, [](const sim::Chip&, uint64_t cycle) { return !(cycle >= 3000 && cycle < 3500); }),
           Within("WV", 49, 51), no_pulses);
       add("RCTIME", {"RCTIME " + port + ".1, 1, P"}, {}, HighAfterFirstRead(L, 1, 1000), Within("P", 99, 101),
           no_pulses);
@@ -767,14 +771,9 @@ std::vector<Case> PulseCases() {
           Within("WV", 99, 101), no_pulses);
       // A square wave of 500 cycles for 10000 cycles: 20 rising edges.
       add("COUNTER", {"COUNTER " + port + ".0, 10, WV", "P = 0", "P = COUNT P, 10"}, {},
-          [L](sim::Chip& c) {
-            c.ports().SetInputSource([L](char p, int b, uint64_t cycle) -> std::optional<bool> {
-              if (b != 0 || (p != L && !(L == 'G' && p == 'B'))) return std::nullopt;
-              return (cycle / 250) % 2 == 1;
-            });
-          },
+          Drive(L, 0, [](const sim::Chip&, uint64_t cycle) { return (cycle / 250) % 2 == 1; }),
           [](const ProgramRun& run) { return Within("WV", 19, 21)(run) + Within("P", 19, 21)(run); },
-          "the 16-bit library has no COUNTER routine yet");
+          "COUNTER routine");
       add("POT that never discharges", {"POT " + port + ".4, 255, P"}, {{"P", 255}},
           [L](sim::Chip& c) { c.ports().SetInput(L, 4, true); }, {}, no_pulses);
       add("POT that discharges at once", {"P = 4", "POT P, 255, P"}, {{"P", 0}}, {}, {}, no_pulses);
@@ -794,7 +793,7 @@ std::vector<Case> PulseCases() {
           [L](const ProgramRun& run) {
             return OnePulse(L, 5, 151, 2)(run) + OnePulse(L, 4, 1500 + 5, 6)(run);
           },
-          "the 16-bit library has no delay routines yet");
+          "delay routines");
     }
   }
   return cases;
@@ -813,7 +812,7 @@ std::vector<Case> ArrayOperandCases() {
                                        "DIM B AS BYTE", "I = 1", "AR[0] = 1", "AR[1] = 0", "AR[2] = 2",
                                        "AR[3] = 0"};
       Values want;
-      if (!Core12(d)) {
+      if (d.core != 12) {
         // DATA and READ: AR[1] = 5; RESTORE from AR[2]: A = 7.
         body.insert(body.end(), {"DATA 5, 6, 7, 8", "I = 1", "READ AR[I]", "RESTORE AR[2]", "READ A",
                                  "EWRITE AR[2], [AR[I]]", "B = EREAD 2"});
@@ -827,7 +826,7 @@ std::vector<Case> ArrayOperandCases() {
         HighBetween(L, 2, 200000, 201000)(c);
       };
       Case c{"array elements at " + bank, d.name, body, want, setup};
-      c.check = [bank, core12 = Core12(d)](const ProgramRun& run) -> std::string {
+      c.check = [bank, core12 = d.core == 12](const ProgramRun& run) -> std::string {
         const int base = AddressOf(bank);
         std::string wrong;
         const int ar0 = run.chip->Peek(base), ar1 = run.chip->Peek(base + 1), ar3 = run.chip->Peek(base + 3);
@@ -836,7 +835,7 @@ std::vector<Case> ArrayOperandCases() {
         if (ar3 < 99 || ar3 > 101) wrong += "  AR[3] is " + std::to_string(ar3) + ", expected about 100\n";
         return wrong;
       };
-      if (d.name == "1QD04") c.gap = "the 16-bit library has no delay, EEPROM or pulse routines yet";
+      c.gap = Gap16(d, "delay, EEPROM or pulse routines");
       cases.push_back(c);
     }
   }
@@ -856,8 +855,10 @@ std::vector<Case> SleepCases() {
                                       {"A = 2", 0, 8},            {"SLEEP 5", 3 * 18000 * 128, 1200}};
     Case c = TimedCase("SLEEP and NAP", d.name, 4, head, timed);
     c.expected = {{"A", 1}};
-    if (Core12(d)) c.gap = "the simulator clears the 12-bit stack at the wake-up reset, which the wake-up relies on";
-    if (d.name == "1QD04") c.gap = "the 16-bit library has no SLEEP or NAP routines yet";
+    // A wake-up from sleep restarts the 12-bit core, whose start-up code
+    // returns into the routine that slept.
+    if (d.core == 12) c.gap = "the simulator empties the 12-bit stack at the wake-up reset, which the wake-up relies on";
+    if (d.core == 16) c.gap = Gap16(d, "SLEEP or NAP routines");
     cases.push_back(c);
   }
   return cases;
@@ -865,94 +866,42 @@ std::vector<Case> SleepCases() {
 
 }  // namespace
 
-class RunIoTest : public ProgramTest {};
+class RunIoTest : public ProgramTest {
+ protected:
+  // Runs every case; rows of known gaps are noted and make the test skipped.
+  void Check(const std::vector<Case>& cases) {
+    KnownGaps gaps;
+    CheckCases(*this, cases, gaps);
+    TWV_SKIP_IF_GAPS(gaps);
+  }
+};
 
-TEST_F(RunIoTest, PinStatementsDriveLatchesAndDirections) {
-  KnownGaps gaps;
-  CheckCases(*this, PinCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, PinStatementsDriveLatchesAndDirections) { Check(PinCases()); }
 
-TEST_F(RunIoTest, PortAndDirectionRegistersAndPortBits) {
-  KnownGaps gaps;
-  CheckCases(*this, PortRegisterCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, PortAndDirectionRegistersAndPortBits) { Check(PortRegisterCases()); }
 
-TEST_F(RunIoTest, ButtonDebouncesRepeatsAndJumps) {
-  KnownGaps gaps;
-  CheckCases(*this, ButtonCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, ButtonDebouncesRepeatsAndJumps) { Check(ButtonCases()); }
 
-TEST_F(RunIoTest, InlineDelaysAreExactAtEveryCrystal) {
-  KnownGaps gaps;
-  CheckCases(*this, InlineDelayCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, InlineDelaysAreExactAtEveryCrystal) { Check(InlineDelayCases()); }
 
-TEST_F(RunIoTest, DelayRoutinesLastTheirTimeAtEveryCrystal) {
-  KnownGaps gaps;
-  CheckCases(*this, RoutineDelayCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, DelayRoutinesLastTheirTimeAtEveryCrystal) { Check(RoutineDelayCases()); }
 
-TEST_F(RunIoTest, DelaysHeldInVariables) {
-  KnownGaps gaps;
-  CheckCases(*this, VariableDelayCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, DelaysHeldInVariables) { Check(VariableDelayCases()); }
 
-TEST_F(RunIoTest, DataReadAndRestore) {
-  KnownGaps gaps;
-  CheckCases(*this, DataCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, DataReadAndRestore) { Check(DataCases()); }
 
-TEST_F(RunIoTest, BranchAndBranchlInAndOutOfRange) {
-  KnownGaps gaps;
-  CheckCases(*this, BranchCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, BranchAndBranchlInAndOutOfRange) { Check(BranchCases()); }
 
-TEST_F(RunIoTest, EepromDataWritesAndReads) {
-  KnownGaps gaps;
-  CheckCases(*this, EepromCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, EepromDataWritesAndReads) { Check(EepromCases()); }
 
-TEST_F(RunIoTest, IncrementAndDecrement) {
-  KnownGaps gaps;
-  CheckCases(*this, IncrementCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, IncrementAndDecrement) { Check(IncrementCases()); }
 
-TEST_F(RunIoTest, PulsesCountersAndServo) {
-  KnownGaps gaps;
-  CheckCases(*this, PulseCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, PulsesCountersAndServo) { Check(PulseCases()); }
 
-TEST_F(RunIoTest, SleepAndNapWithTheWatchdog) {
-  KnownGaps gaps;
-  CheckCases(*this, SleepCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, SleepAndNapWithTheWatchdog) { Check(SleepCases()); }
 
-TEST_F(RunIoTest, PokeSetClearAndSwap) {
-  KnownGaps gaps;
-  CheckCases(*this, RegisterStatementCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, PokeSetClearAndSwap) { Check(RegisterStatementCases()); }
 
-TEST_F(RunIoTest, ClearEmptiesTheRam) {
-  KnownGaps gaps;
-  CheckCases(*this, ClearCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, ClearEmptiesTheRam) { Check(ClearCases()); }
 
-TEST_F(RunIoTest, ArrayElementsAsOperands) {
-  KnownGaps gaps;
-  CheckCases(*this, ArrayOperandCases(), gaps);
-  TWV_SKIP_IF_GAPS(gaps);
-}
+TEST_F(RunIoTest, ArrayElementsAsOperands) { Check(ArrayOperandCases()); }
