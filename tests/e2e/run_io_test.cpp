@@ -385,7 +385,7 @@ std::vector<Case> ButtonCases() {
                                       std::to_string(s.action) + ", PRESSED";
         const std::vector<std::string> body = {
             "DIM WS AS BYTE AT " + bank, "DIM HITS AS BYTE AT " + At(bank, 1), "DIM I AS BYTE AT " + At(bank, 2),
-            "DIM P AS BYTE AT " + At(bank, 3), "P = 3", "WS = 0", "HITS = 0", "I = 0", "AGAIN:", statement,
+            "DIM P AS BYTE AT " + At(bank, 3), "P = 3", "WS = 0", "HITS = 0", "I = 0", "HIGH 4", "AGAIN:", statement,
             "GOTO COUNTED", "PRESSED:", "HITS = HITS + 1", "COUNTED:", "I = I + 1", "IF I < 16 THEN GOTO AGAIN",
             "END"};
         int ws = 0, hits = 0;
@@ -396,7 +396,18 @@ std::vector<Case> ButtonCases() {
           const int i = c.Peek(counter);
           return (i >= 2 && i < 12) == down_level;
         });
-        Case c{statement + " at " + bank, d.name, body, {{"WS", ws}, {"HITS", hits}}, setup};
+        // The button's pin is an input (its latch follows what the pin read
+        // when HIGH 4 wrote the port back); the port's other pins keep what
+        // the program set, pin 4 a high output.
+        const uint8_t others = static_cast<uint8_t>(lp.pins & ~(1 << s.pin_bit));
+        auto check = [lp, others](const ProgramRun& run) -> std::string {
+          const uint8_t latch = run.chip->ports().Latch(lp.letter) & others;
+          const uint8_t tris = run.chip->ports().Tris(lp.letter) & lp.pins;
+          if (latch == 0x10 && tris == (0xEF & lp.pins)) return "";
+          return "  port latch " + std::to_string(latch) + " direction " + std::to_string(tris) + ", expected 16 and " +
+                 std::to_string(0xEF & lp.pins) + "\n";
+        };
+        Case c{statement + " at " + bank, d.name, body, {{"WS", ws}, {"HITS", hits}}, setup, check};
         c.gap = Gap16(d, "BUTTON routine");
         cases.push_back(c);
       }
