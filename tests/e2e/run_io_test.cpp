@@ -771,6 +771,15 @@ std::vector<Case> PulseCases() {
       add("PULSOUT on a pin number", {"LOW 3", "P = 3", "PULSOUT P, 250"}, {}, {}, OnePulse(L, 3, 2500, 2),
           no_pulses);
       add("PULSOUT HIGH", {"PULSOUT " + port + ".3, 40, HIGH"}, {}, {}, OnePulse(L, 3, 400, 2), no_pulses);
+      if (d.name == "1QP16" || d.name == "1QC03") {
+        // The third port's direction: its own TRIS copy on the 12-bit core.
+        add("PULSOUT on PORTC", {"LOW PORTC.1", "HIGH PORTB.1", "PULSOUT PORTC.1, 50"}, {}, {},
+            [](const ProgramRun& run) {
+              const bool b1_output = !((run.chip->ports().Tris('B') >> 1) & 1);
+              return OnePulse('C', 1, 500, 2)(run) + (b1_output ? "" : "  PORTB.1 is no longer an output\n");
+            },
+            no_pulses);
+      }
       add("PULSIN of a high pulse", {"PULSIN " + port + ".2, 1, WV"}, {}, HighBetween(L, 2, 2000, 3000),
           Within("WV", 99, 101), no_pulses);
       add("PULSIN of a low pulse on a pin number", {"P = 2", "PULSIN P, 0, WV"}, {},
