@@ -574,6 +574,11 @@ std::vector<Case> DataCases() {
                                         "DATA 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25",
                                         "S = 0", "FOR I = 1 TO 25", "READ A", "S = S + A", "NEXT", "END"};
   cases.push_back({"a table across the page boundary", "1QC03", far, {{"S", 325}, {"A", 25}}});
+  // CDATA in program memory, read back by address.
+  const std::vector<std::string> cdata = {"DIM WV AS WORD", "DIM A AS BYTE", "DIM B AS BYTE", "GOTO OVER",
+                                          "TBL: CDATA 1000, \"AB\"", "OVER:", "WV = CREAD TBL", "A = CREAD TBL + 1",
+                                          "B = CREAD TBL + 2", "END"};
+  cases.push_back({"CDATA and CREAD", "1QC03", cdata, {{"WV", 1000}, {"A", 65}, {"B", 66}}});
   return cases;
 }
 
