@@ -790,6 +790,16 @@ std::vector<Case> PulseCases() {
       add("PULSIN of a low pulse on a pin number", {"P = 2", "PULSIN P, 0, WV"}, {},
           Drive(L, 2, [](const sim::Chip&, uint64_t cycle) { return !(cycle >= 3000 && cycle < 3500); }),
           Within("WV", 49, 51), no_pulses);
+      // With a maximum (a setting of the 12-bit library) the count stops
+      // (0) after that many passes; below it the count is the same.
+      if (d.core == 12)
+        add("PULSIN with a maximum", {"DECLARE PULSIN_MAXIMUM 200", "PULSIN " + port + ".2, 1, WV", "P = 2",
+                                    "PULSIN P, 1, P"},
+          {{"P", 0}},
+          Drive(L, 2, [](const sim::Chip&, uint64_t cycle) {
+            return (cycle >= 2000 && cycle < 3000) || (cycle >= 6000 && cycle < 9000);
+          }),
+          Within("WV", 99, 101), no_pulses);
       add("RCTIME", {"RCTIME " + port + ".1, 1, P"}, {}, HighAfterFirstRead(L, 1, 1000), Within("P", 99, 101),
           no_pulses);
       add("RCTIME on a pin number", {"P = 1", "WV = RCTIME P, HIGH"}, {}, HighAfterFirstRead(L, 1, 1000),
@@ -882,7 +892,7 @@ std::vector<Case> SleepCases() {
     c.expected = {{"A", 1}};
     // A wake-up from sleep restarts the 12-bit core, whose start-up code
     // returns into the routine that slept.
-    if (d.core == 12) c.gap = "the simulator empties the 12-bit stack at the wake-up reset, which the wake-up relies on";
+    if (d.core == 12) c.gap = "the simulator empties the 12-bit stack at the wake-up reset, which this relies on";
     if (d.core == 16) c.gap = Gap16(d, "SLEEP or NAP routines");
     cases.push_back(c);
   }
