@@ -51,8 +51,9 @@ void EmitDelayForm(const std::string& form) {
   if (form.size() > 1 && form[0] == 'L') return EmitDelayLoop(std::stoi(form.substr(1)));
 }
 
-// On the 16-bit core a goto is two words: jumping over its own second word
-// would cost a third cycle, so the one-word branch serves there.
+// Two cycles that go on with the next instruction. The 16-bit core's goto
+// takes two words, and a jump into its second word would run that word as
+// a third cycle; its one-word relative branch takes two cycles.
 std::string TwoCycleJump() { return DeviceInfo.Core == 18 ? "\tBra $ + 2" : "\tGoto $ + 1"; }
 
 void DeclareWorkBytes(std::initializer_list<const char*> names) {
@@ -149,6 +150,7 @@ void EmitDelayLoop(int count) {
   DeclareSystemVariable("PP0");
   StoreConstToByte(std::to_string(count), "PP0");
   EmitLine("\tDecfsz PP0,F");
+  // The skip out of the loop passes one word, as on the other cores.
   EmitLine(DeviceInfo.Core == 18 ? "\tBra $ - 2" : "\tGoto $ - 1");
 }
 
