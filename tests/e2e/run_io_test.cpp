@@ -50,11 +50,6 @@ std::vector<Device> OnePerCore() {
   return one;
 }
 
-// The gap of a row that needs a routine the 16-bit library does not have yet.
-std::string Gap16(const Device& d, const std::string& routines) {
-  return d.core == 16 ? "the 16-bit library has no " + routines + " yet" : "";
-}
-
 int AddressOf(const std::string& place) { return std::stoi(place.substr(1), nullptr, 16); }
 
 std::string HexAddress(int address) {
@@ -163,15 +158,19 @@ std::map<char, PortState> PinModel(const Device& d, const std::vector<PinStep>& 
   return ports;
 }
 
+// The directions, and the levels of the pins that drive: an input's latch
+// follows whichever register the code read back (the port or, on the
+// 16-bit core, its latch register), and nothing outside sees it.
 std::string ComparePorts(const Device& d, const ProgramRun& run, const std::map<char, PortState>& want) {
   std::string wrong;
   const uint8_t pins = d.gpio ? 0x3F : 0xFF;
   for (const auto& [port, state] : want) {
-    const uint8_t latch = run.chip->ports().Latch(port) & pins, tris = run.chip->ports().Tris(port) & pins;
-    if (latch != (state.latch & pins) || tris != (state.tris & pins)) {
-      wrong += std::string("  port ") + port + ": latch " + std::to_string(latch) + " direction " +
-               std::to_string(tris) + ", expected latch " + std::to_string(state.latch & pins) + " direction " +
-               std::to_string(state.tris & pins) + "\n";
+    const uint8_t driven = static_cast<uint8_t>(pins & ~state.tris);
+    const uint8_t latch = run.chip->ports().Latch(port) & driven, tris = run.chip->ports().Tris(port) & pins;
+    if (latch != (state.latch & driven) || tris != (state.tris & pins)) {
+      wrong += std::string("  port ") + port + ": output levels " + std::to_string(latch) + " direction " +
+               std::to_string(tris) + ", expected output levels " + std::to_string(state.latch & driven) +
+               " direction " + std::to_string(state.tris & pins) + "\n";
     }
   }
   return wrong;
@@ -218,9 +217,7 @@ std::vector<Case> PinCases() {
         body.push_back(std::string(OpWord(s.op)) + " P");
       }
       body.push_back("END");
-      Case c{"pin in a variable " + where, d.name, body, {}, {}, check};
-      c.gap = Gap16(d, "pin-number routines");
-      cases.push_back(c);
+      cases.push_back({"pin in a variable " + where, d.name, body, {}, {}, check});
     };
     for (const std::string& bank : d.banks) variable_pins("DIM P AS BYTE AT " + bank, "at " + bank);
     variable_pins("DIM P AS WORD AT " + At(d.banks.back(), 2), "word at " + At(d.banks.back(), 2));
@@ -280,24 +277,20 @@ std::vector<Case> RegisterStatementCases() {
     const LowPort lp = LowPortOf(d);
     for (const std::string& bank : d.banks) {
       const std::string a = At(bank, 0), b = At(bank, 1), w = At(bank, 2);
-      // A pin number worked out at run time (pin 5) needs the library's
-      // pin routines, which the 16-bit library lacks so far.
-      const bool core16 = d.core == 16;
-      const std::string pin_expression = core16 ? "C = C" : "HIGH C - 6";
       const std::vector<std::string> body = {
           "DIM A AS BYTE AT " + a, "DIM B AS BYTE AT " + b, "DIM WV AS WORD AT " + w, "DIM C AS BYTE",
           "DIM FL AS BIT", "POKE " + a + ", 10", "POKE " + b + ", A + 1", "C = 3", "SWAP A, C", "SET WV",
           "CLEAR WV", "SET FL", "SET B", "SWAP B, FL", "POKE " + lp.port + ", $0F", "OUTPUT " + lp.port,
-          "INPUT " + lp.port + ".7", "C = C + 1", pin_expression, "DIM WX AS WORD", "WX = 1000", "WV = 300",
+          "INPUT " + lp.port + ".7", "C = C + 1", "HIGH C - 6", "DIM WX AS WORD", "WX = 1000", "WV = 300",
           "SWAP WV, C", "SWAP WX, WV", "END"};
       // POKE wrote 10 into A and 11 into B; SWAP exchanged A and C; SET B
       // gave 255, swapped with the bit FL (1): B = 1, FL = bit 0 of 255.
       // A word swapped with a byte keeps the byte's value, the byte the
       // word's low byte.
-      auto check = [lp, core16](const ProgramRun& run) -> std::string {
+      auto check = [lp](const ProgramRun& run) -> std::string {
         const uint8_t latch = run.chip->ports().Latch(lp.letter) & lp.pins;
         const uint8_t tris = run.chip->ports().Tris(lp.letter) & lp.pins;
-        const uint8_t want_latch = core16 ? 0x0F : 0x0F | (1 << 5), want_tris = 0x80 & lp.pins;
+        const uint8_t want_latch = 0x0F | (1 << 5), want_tris = 0x80 & lp.pins;
         if (latch == (want_latch & lp.pins) && tris == want_tris) return "";
         return "  port latch " + std::to_string(latch) + " direction " + std::to_string(tris) + ", expected " +
                std::to_string(want_latch & lp.pins) + " and " + std::to_string(want_tris) + "\n";
@@ -407,9 +400,7 @@ std::vector<Case> ButtonCases() {
           return "  port latch " + std::to_string(latch) + " direction " + std::to_string(tris) + ", expected 16 and " +
                  std::to_string(0xEF & lp.pins) + "\n";
         };
-        Case c{statement + " at " + bank, d.name, body, {{"WS", ws}, {"HITS", hits}}, setup, check};
-        c.gap = Gap16(d, "BUTTON routine");
-        cases.push_back(c);
+        cases.push_back({statement + " at " + bank, d.name, body, {{"WS", ws}, {"HITS", hits}}, setup, check});
       }
     }
   }
@@ -515,9 +506,7 @@ std::vector<Case> RoutineDelayCases() {
         timed.push_back({(ms == 300 ? "DELAYMS " : "PAUSE ") + std::to_string(ms), ms * 1000.0,
                          20 + ms * (xtal / 4 + 1)});
       }
-      Case c = TimedCase("delay routines", d.name, xtal, {}, timed);
-      c.gap = Gap16(d, "delay routines");
-      cases.push_back(c);
+      cases.push_back(TimedCase("delay routines", d.name, xtal, {}, timed));
     }
   }
   return cases;
@@ -540,9 +529,7 @@ std::vector<Case> VariableDelayCases() {
                                         // The sum is worked out into the routine's word first.
                                         {"PAUSEUS D + 20", 120, byte + 2 * load + 12},
                                         {"DELAYMS DV - 600", 100000, 2 * load + 20 + 100 * 2 + 12}};
-      Case c = TimedCase("delays in variables at " + bank, d.name, 4, head, timed);
-      c.gap = Gap16(d, "delay routines");
-      cases.push_back(c);
+      cases.push_back(TimedCase("delays in variables at " + bank, d.name, 4, head, timed));
     }
   }
   return cases;
@@ -562,9 +549,9 @@ std::vector<Case> DataCases() {
           "DIM D AS BYTE", "DIM E AS BYTE", "DIM F AS BYTE", "DIM G AS BYTE", "DIM H AS BYTE", "DIM WX AS WORD",
           "DATA 10, 20, 1000, \"AB\", 7", "DATA 300 + 5", "A = 0", "READ A", "READ C", "READ WV", "READ D",
           "RESTORE 6", "READ E", "READ WX", "RESTORE", "READ F", "G = READ 4", "READ H", "END"};
-      Case c{"DATA and READ at " + bank, d.name, body,
-             {{"A", 10}, {"C", 20}, {"WV", 1000}, {"D", 65}, {"E", 7}, {"WX", 305}, {"F", 10}, {"G", 65}, {"H", 66}}};
-      cases.push_back(c);
+      cases.push_back({"DATA and READ at " + bank, d.name, body,
+                       {{"A", 10}, {"C", 20}, {"WV", 1000}, {"D", 65}, {"E", 7}, {"WX", 305}, {"F", 10}, {"G", 65},
+                        {"H", 66}}});
     }
   }
   // A table that runs over the end of the first code page, read in a loop
@@ -627,8 +614,7 @@ std::vector<Case> BranchCases() {
       Values want;
       for (size_t k = 0; k < jumps.size(); ++k) want.push_back({"R" + std::to_string(k), jumps[k].expected});
       for (const char* statement : {"BRANCH", "BRANCHL"}) {
-        Case c{std::string(statement) + " at " + bank, d.name, JumpProgram(statement, jumps, head), want};
-        cases.push_back(c);
+        cases.push_back({std::string(statement) + " at " + bank, d.name, JumpProgram(statement, jumps, head), want});
       }
     }
   }
@@ -670,10 +656,8 @@ std::vector<Case> EepromCases() {
         }
         return wrong;
       };
-      Case c{"EDATA, EWRITE and EREAD at " + bank, d.name, body, {{"A", 44}, {"B", 90}, {"C", 7}, {"V", 77}}, {},
-             check};
-      c.gap = Gap16(d, "EEPROM routines");
-      cases.push_back(c);
+      cases.push_back(
+          {"EDATA, EWRITE and EREAD at " + bank, d.name, body, {{"A", 44}, {"B", 90}, {"C", 7}, {"V", 77}}, {}, check});
     }
   }
   return cases;
@@ -762,34 +746,28 @@ std::vector<Case> PulseCases() {
       const std::string dims = "DIM P AS BYTE AT " + bank;
       const std::string dimw = "DIM WV AS WORD AT " + At(bank, 2);
       auto add = [&](const std::string& name, std::vector<std::string> body, Values want,
-                     std::function<void(sim::Chip&)> setup, std::function<std::string(const ProgramRun&)> check,
-                     const std::string& routines16) {
+                     std::function<void(sim::Chip&)> setup, std::function<std::string(const ProgramRun&)> check) {
         body.insert(body.begin(), {dims, dimw});
         body.push_back("END");
-        Case c{name + " at " + bank, d.name, body, want, setup, check};
-        c.gap = Gap16(d, routines16);
-        cases.push_back(c);
+        cases.push_back({name + " at " + bank, d.name, body, want, setup, check});
       };
-      const std::string no_pulses = "pulse routines";
       add("PULSOUT on a port bit", {"LOW " + port + ".3", "WV = 100", "PULSOUT " + port + ".3, WV"}, {}, {},
-          OnePulse(L, 3, 1000, 2), no_pulses);
-      add("PULSOUT on a pin number", {"LOW 3", "P = 3", "PULSOUT P, 250"}, {}, {}, OnePulse(L, 3, 2500, 2),
-          no_pulses);
-      add("PULSOUT HIGH", {"PULSOUT " + port + ".3, 40, HIGH"}, {}, {}, OnePulse(L, 3, 400, 2), no_pulses);
+          OnePulse(L, 3, 1000, 2));
+      add("PULSOUT on a pin number", {"LOW 3", "P = 3", "PULSOUT P, 250"}, {}, {}, OnePulse(L, 3, 2500, 2));
+      add("PULSOUT HIGH", {"PULSOUT " + port + ".3, 40, HIGH"}, {}, {}, OnePulse(L, 3, 400, 2));
       if (d.name == "1QP16" || d.name == "1QC03") {
         // The third port's direction: its own TRIS copy on the 12-bit core.
         add("PULSOUT on PORTC", {"LOW PORTC.1", "HIGH PORTB.1", "PULSOUT PORTC.1, 50"}, {}, {},
             [](const ProgramRun& run) {
               const bool b1_output = !((run.chip->ports().Tris('B') >> 1) & 1);
               return OnePulse('C', 1, 500, 2)(run) + (b1_output ? "" : "  PORTB.1 is no longer an output\n");
-            },
-            no_pulses);
+            });
       }
       add("PULSIN of a high pulse", {"PULSIN " + port + ".2, 1, WV"}, {}, HighBetween(L, 2, 2000, 3000),
-          Within("WV", 99, 101), no_pulses);
+          Within("WV", 99, 101));
       add("PULSIN of a low pulse on a pin number", {"P = 2", "PULSIN P, 0, WV"}, {},
           Drive(L, 2, [](const sim::Chip&, uint64_t cycle) { return !(cycle >= 3000 && cycle < 3500); }),
-          Within("WV", 49, 51), no_pulses);
+          Within("WV", 49, 51));
       // With a maximum (a setting of the 12-bit library) the count stops
       // (0) after that many passes; below it the count is the same.
       if (d.core == 12)
@@ -799,19 +777,17 @@ std::vector<Case> PulseCases() {
           Drive(L, 2, [](const sim::Chip&, uint64_t cycle) {
             return (cycle >= 2000 && cycle < 3000) || (cycle >= 6000 && cycle < 9000);
           }),
-          Within("WV", 99, 101), no_pulses);
-      add("RCTIME", {"RCTIME " + port + ".1, 1, P"}, {}, HighAfterFirstRead(L, 1, 1000), Within("P", 99, 101),
-          no_pulses);
+          Within("WV", 99, 101));
+      add("RCTIME", {"RCTIME " + port + ".1, 1, P"}, {}, HighAfterFirstRead(L, 1, 1000), Within("P", 99, 101));
       add("RCTIME on a pin number", {"P = 1", "WV = RCTIME P, HIGH"}, {}, HighAfterFirstRead(L, 1, 1000),
-          Within("WV", 99, 101), no_pulses);
+          Within("WV", 99, 101));
       // A square wave of 500 cycles for 10000 cycles: 20 rising edges.
       add("COUNTER", {"COUNTER " + port + ".0, 10, WV", "P = 0", "P = COUNT P, 10"}, {},
           Drive(L, 0, [](const sim::Chip&, uint64_t cycle) { return (cycle / 250) % 2 == 1; }),
-          [](const ProgramRun& run) { return Within("WV", 19, 21)(run) + Within("P", 19, 21)(run); },
-          "COUNTER routine");
+          [](const ProgramRun& run) { return Within("WV", 19, 21)(run) + Within("P", 19, 21)(run); });
       add("POT that never discharges", {"POT " + port + ".4, 255, P"}, {{"P", 255}},
-          [L](sim::Chip& c) { c.ports().SetInput(L, 4, true); }, {}, no_pulses);
-      add("POT that discharges at once", {"P = 4", "POT P, 255, P"}, {{"P", 0}}, {}, {}, no_pulses);
+          [L](sim::Chip& c) { c.ports().SetInput(L, 4, true); }, {});
+      add("POT that discharges at once", {"P = 4", "POT P, 255, P"}, {{"P", 0}}, {}, {});
       // Half the 256 steps of each of 4 cycles high, the pin left an input.
       add("PWM", {"P = 5", "WV = 128", "PWM P, WV, 4"}, {},
           {},
@@ -822,13 +798,11 @@ std::vector<Case> PulseCases() {
             if (high < 512 * 17 - 40 || high > 512 * 17 + 40)
               return "  the pin was high " + std::to_string(high) + " cycles, expected 8704\n";
             return "";
-          },
-          no_pulses);
+          });
       add("SERVO", {"SERVO " + port + ".5, 150", "WV = 1500", "SERVO " + port + ".4, WV"}, {}, {},
           [L](const ProgramRun& run) {
             return OnePulse(L, 5, 151, 2)(run) + OnePulse(L, 4, 1500 + 5, 6)(run);
-          },
-          "delay routines");
+          });
     }
   }
   return cases;
@@ -870,7 +844,6 @@ std::vector<Case> ArrayOperandCases() {
         if (ar3 < 99 || ar3 > 101) wrong += "  AR[3] is " + std::to_string(ar3) + ", expected about 100\n";
         return wrong;
       };
-      c.gap = Gap16(d, "delay, EEPROM or pulse routines");
       cases.push_back(c);
     }
   }
@@ -880,20 +853,26 @@ std::vector<Case> ArrayOperandCases() {
 // ---- SLEEP, NAP --------------------------------------------------------------
 
 // NAP sleeps one watchdog period of its prescaler (the simulator's period
-// is 18000 cycles), SLEEP seconds x 28444 / 65536 + 1 periods at 1:128.
+// is 18000 cycles), SLEEP seconds x 28444 / 65536 + 1 periods at 1:128. The
+// 16-bit core's period is the configuration's (1:128 when erased) whatever
+// NAP asks for.
 std::vector<Case> SleepCases() {
   std::vector<Case> cases;
   for (const Device& d : Devices()) {
+    const double period = 18000, longest = period * 128;
+    const bool fixed = d.core == 16;
     const std::vector<std::string> head = {"DIM A AS BYTE AT " + d.banks.back(), "A = 1"};
-    const std::vector<Timed> timed = {{"NAP 0", 18000, 40},      {"NAP 3", 18000 * 8, 40},
-                                      {"SNOOZE 36MS", 36000, 40}, {"SLEEP 1", 18000 * 128, 700},
-                                      {"A = 2", 0, 8},            {"SLEEP 5", 3 * 18000 * 128, 1200}};
+    const std::vector<Timed> timed = {{"NAP 0", fixed ? longest : period, 40},
+                                      {"NAP 3", fixed ? longest : period * 8, 40},
+                                      {"SNOOZE 36MS", fixed ? longest : period * 2, 40},
+                                      {"SLEEP 1", longest, 700},
+                                      {"A = 2", 0, 8},
+                                      {"SLEEP 5", 3 * longest, 1200}};
     Case c = TimedCase("SLEEP and NAP", d.name, 4, head, timed);
     c.expected = {{"A", 1}};
     // A wake-up from sleep restarts the 12-bit core, whose start-up code
     // returns into the routine that slept.
     if (d.core == 12) c.gap = "the simulator empties the 12-bit stack at the wake-up reset, which this relies on";
-    if (d.core == 16) c.gap = Gap16(d, "SLEEP or NAP routines");
     cases.push_back(c);
   }
   return cases;
