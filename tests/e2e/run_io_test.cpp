@@ -872,7 +872,6 @@ std::vector<Case> SleepCases() {
     c.expected = {{"A", 1}};
     // A wake-up from sleep restarts the 12-bit core, whose start-up code
     // returns into the routine that slept.
-    if (d.core == 12) c.gap = "the simulator empties the 12-bit stack at the wake-up reset, which this relies on";
     cases.push_back(c);
   }
   return cases;
