@@ -43,8 +43,4 @@ TWV_WEAK void CompileStr() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSerin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSerout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileLcdwrite() { RefuseUnbuilt(); }
-TWV_WEAK void CompileLookup(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileLookupl(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileLookdown(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileLookdownl(int, int, const std::string&, int) { RefuseUnbuilt(); }
 TWV_WEAK void CompilePlot(int) { RefuseUnbuilt(); }

@@ -208,6 +208,8 @@ const RoutineBodies& Bodies18() {
         {"i@nt", {"i@nt\tmovlb 0", "{WDT}", "\treturn"}},
     };
     AddSharedBodies(all);
+    SpecialBodies unused;
+    AddTableBodies18(all, unused);
     return all;
   }();
   return bodies;

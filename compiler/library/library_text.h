@@ -98,3 +98,5 @@ void AddRoutines14(LibraryBuild& build);
 // that the macros written before it know what the routines will need.
 void ResolveRoutineRequests();
 void AddRoutines18(LibraryBuild& build);
+// The 16-bit core's bodies of the table statements (LOOKUPL, LOOKDOWNL).
+void AddTableBodies18(RoutineBodies& bodies, SpecialBodies& specials);
