@@ -84,6 +84,21 @@ void LoadSearchValue(const TableGeneratorCall& call) {
   }
 }
 
+// The loop's end: back to LOOP while Z is `next_when_z` (the entry does
+// not qualify), else the position stored; then the stub and the table label.
+void EndSearch(const TableGeneratorCall& call, const SearchLabels& l, int next_when_z, const string& position,
+               const string& offset, int table_words) {
+  if (OnCore(18)) {
+    next_when_z == 0 ? EmitBnz(l.loop) : EmitBz(l.loop);
+  } else {
+    JumpOnFlag(next_when_z, 2, l.loop);
+  }
+  StoreByteResult(call, position);
+  EmitGotoLabel(call.end);
+  if (OnCore(18)) return EmitLine(l.table);
+  WriteStub(l.stub, l.table, table_words, [&offset] { LoadTableOffset(offset); });
+}
+
 }  // namespace
 
 void GenLookdown(const TableGeneratorCall& call) {
@@ -118,15 +133,7 @@ void GenLookdown(const TableGeneratorCall& call) {
     CallStub(l.stub);
   }
   CompareEntry(call);
-  if (OnCore(18)) {
-    EmitBnz(l.loop);
-  } else {
-    JumpOnFlag(0, 2, l.loop);
-  }
-  StoreByteResult(call, "PP1");
-  EmitGotoLabel(call.end);
-  if (OnCore(18)) return EmitLine(l.table);
-  WriteStub(l.stub, l.table, EntryCount(call), [] { LoadTableOffset("PP1"); });
+  EndSearch(call, l, 0, "PP1", "PP1", EntryCount(call));
 }
 
 void GenLookdownl(const TableGeneratorCall& call) {
@@ -171,13 +178,5 @@ void GenLookdownl(const TableGeneratorCall& call) {
   EmitCallLabel("l@kl");
   EmitMovlw(std::to_string(call.relation));
   EmitCallLabel("t@st");
-  if (OnCore(18)) {
-    EmitBz(l.loop);
-  } else {
-    JumpOnFlag(1, 2, l.loop);
-  }
-  StoreByteResult(call, "PP2");
-  EmitGotoLabel(call.end);
-  if (OnCore(18)) return EmitLine(l.table);
-  WriteStub(l.stub, l.table, 3 * EntryCount(call), [] { LoadTableOffset("PP2H"); });
+  EndSearch(call, l, 1, "PP2", "PP2H", 3 * EntryCount(call));
 }

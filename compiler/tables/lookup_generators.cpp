@@ -14,6 +14,33 @@
 #include "compiler/maths/binary_operation.h"
 #include "compiler/tables/lookup_generators.h"
 
+namespace {
+
+// 12-bit: moves the stub to the next 512-word block unless it (8 words at
+// the most) and a table of `table_words` words fit below bit 8 from here.
+void AlignStub12(int table_words) {
+  const std::string words = std::to_string(8 + table_words);
+  EmitLine("\tIf ((($ & 511) + " + words + ") > 256)");
+  EmitLine("\tOrg (($ + 511) & 65024)");
+  EmitLine("\tEndif");
+  // The top word of program memory holds the reset vector.
+  EmitLine("\tIf (($ + " + words + ") > " + std::to_string(DeviceInfo.RomSize - 1) + ")");
+  EmitLine("\tERROR \"No room for a table in the lower half of a 512-word block\"");
+  EmitLine("\tEndif");
+}
+
+// 12-bit: the far jump `far_jump` (v@g) enters the stub with STATUS := its
+// page bits (address bits 9 and 10 as bits 5 and 6) and PCL := PP4; the
+// table's Retlw returns after this call.
+void CallStub12(const std::string& stub, const std::string& far_jump) {
+  EmitLine("\tMovlw low " + stub);
+  EmitMovwf("PP4");
+  EmitLine("\tMovlw (" + stub + " >> 4) & 96");
+  EmitCallLabel(far_jump);
+}
+
+}  // namespace
+
 namespace table_code {
 
 bool OnCore(int core) { return DeviceInfo.Core == core; }
@@ -36,21 +63,6 @@ void StoreByteResult(const TableGeneratorCall& call, const std::string& reg) {
 void LoadTableOffset(const std::string& reg) {
   EmitMovfw(reg);
   if (!IsBankZeroRegister(reg)) EmitResetBank();
-}
-
-void AlignStub12(int table_words) {
-  EmitLine("\tIf ((($ & 511) + " + std::to_string(8 + table_words) + ") > 256)");
-  EmitLine("\tOrg (($ + 511) & 65024)");
-  EmitLine("\tEndif");
-}
-
-std::string PageBitsLine(const std::string& label) { return "\tMovlw (" + label + " >> 4) & 96"; }
-
-void CallStub12(const std::string& stub, const std::string& far_jump) {
-  EmitLine("\tMovlw low " + stub);
-  EmitMovwf("PP4");
-  EmitLine(PageBitsLine(stub));
-  EmitCallLabel(far_jump);
 }
 
 void CallStub(const std::string& stub) {

@@ -49,14 +49,6 @@ void StoreByteResult(const TableGeneratorCall& call, const std::string& reg);
 // W := the stub's offset into the table; a register outside bank 0 leaves
 // its bank selected, and the table's Retlw would return in that bank.
 void LoadTableOffset(const std::string& reg);
-// 12-bit: moves the stub to the next 512-word block unless it and a table
-// of `table_words` words fit below bit 8 from here.
-void AlignStub12(int table_words);
-// The label's page bits as STATUS bits 5 and 6 (12-bit), as a Movlw line.
-std::string PageBitsLine(const std::string& label);
-// 12-bit: the far jump `far_jump` (v@g) enters the stub; the table's Retlw
-// returns after this call.
-void CallStub12(const std::string& stub, const std::string& far_jump);
 // The byte of the 12- or 14-bit table at the stub's offset, into W.
 void CallStub(const std::string& stub);
 // A LOOKUPL or LOOKDOWNL entry of the 12- or 14-bit table at `offset`: the

@@ -3,6 +3,7 @@
 // the index or search value, the entry list (which may go on over
 // following source lines after a trailing '_'), the generator member by
 // the kinds of value and destination, then the table and the end label.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/tables/bracket_lists.h"
 #include "compiler/tables/data_lists.h"
 #include "compiler/tables/lookup_generators.h"
 
@@ -51,41 +53,31 @@ struct Operand {
   int bit = 0;
 };
 
-// The evaluated value goes into a byte temporary, for LOOKDOWNL into PP1
-// as a word; the temporary is given back at once, the generator reading
-// it by name straight away.
-struct EvaluatedTarget {
-  int kind;
-  string name;
-};
-EvaluatedTarget TakeEvaluatedTarget(const StatementRow& s) {
-  if (s.long_form && s.search) return {OperandType::Word, "PP1"};
-  return {OperandType::Byte, NewTempVariable(OperandType::Byte)};
-}
-void GiveBack(const EvaluatedTarget& target) {
-  if (target.name != "PP1") ReleaseTempVariable();
-}
-
 // The index or search value: a function, an expression or an array element
 // compiled (kind 255), else one operand. False after an error.
 bool ReadValue(const StatementRow& s, Operand& value) {
+  // A compiled value goes into a byte temporary, for LOOKDOWNL into PP1 as
+  // a word; the temporary is given back at once, the generator reading it
+  // by name straight away. False when `compile` declined the value.
+  auto evaluate = [&](const std::function<bool(int kind, const string& name)>& compile) {
+    const bool into_pp1 = s.long_form && s.search;
+    const string name = into_pp1 ? string("PP1") : NewTempVariable(OperandType::Byte);
+    const bool compiled = compile(into_pp1 ? OperandType::Word : OperandType::Byte, name);
+    if (!into_pp1) ReleaseTempVariable();
+    if (compiled) value = {name, OperandType::JumpIndex, 0};
+    return compiled;
+  };
   PeekToken();
   const string word = Token;
-  if (!word.empty() && GetKeywordCode(word) >= 0) {
-    const EvaluatedTarget target = TakeEvaluatedTarget(s);
-    const bool compiled = CompileBuiltinFunction(word, target.kind, target.name, 0);
-    GiveBack(target);
-    if (compiled) {
-      value = {target.name, OperandType::JumpIndex, 0};
-      return true;
-    }
+  if (!word.empty() && GetKeywordCode(word) >= 0 &&
+      evaluate([&word](int kind, const string& name) { return CompileBuiltinFunction(word, kind, name, 0); })) {
+    return true;
   }
   if (CountOperands() > 1 || NamedOperatorSeen == 1) {
-    const EvaluatedTarget target = TakeEvaluatedTarget(s);
-    CompileExpression(target.kind, target.name, 0);
-    GiveBack(target);
-    value = {target.name, OperandType::JumpIndex, 0};
-    return true;
+    return evaluate([](int kind, const string& name) {
+      CompileExpression(kind, name, 0);
+      return true;
+    });
   }
   GetOperandToken();
   if (Token.empty()) {
@@ -94,11 +86,10 @@ bool ReadValue(const StatementRow& s, Operand& value) {
   }
   ResolveOperand(1, Token);
   if (CurrentOperand.Type == OperandType::ByteArray) {
-    const EvaluatedTarget target = TakeEvaluatedTarget(s);
-    LoadArrayElement(target.kind, target.name, 0);
-    GiveBack(target);
-    value = {target.name, OperandType::JumpIndex, 0};
-    return true;
+    return evaluate([](int kind, const string& name) {
+      LoadArrayElement(kind, name, 0);
+      return true;
+    });
   }
   value = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
   return true;
@@ -130,15 +121,6 @@ bool ReadRelation(int& relation) {
   }
   ReportError(ErrorKind::Message, "Unknown operator");
   return false;
-}
-
-// Brings the next source line into the scanner; false when there is none.
-bool ContinueOnNextLine() {
-  if (WorkLineIndex + 1 >= static_cast<int>(workfile.size()) || WorkLineIndex + 1 >= WorkLineLimit) return false;
-  ++WorkLineIndex;
-  ReadSourceLine();
-  ScanPosition = 0;
-  return true;
 }
 
 // A character of a quoted text; in a long table written as 'c' where the
@@ -192,48 +174,30 @@ bool AppendEntry(const StatementRow& s, const string& word, std::vector<TableEnt
 
 // The entries up to the closing ']'. False after an error.
 bool ReadEntries(const StatementRow& s, std::vector<TableEntry>& entries) {
-  for (;;) {
-    bool continued = false;
+  return ScanBracketedList([&](bool& continued) {
     if (SkipSpaces() == '"') {
       ++ScanPosition;
       std::vector<int> codes;
       if (!ReadQuotedCodes(codes, true)) return false;
       for (const int code : codes) entries.push_back(CharacterEntry(code, s.long_form));
+      return true;
+    }
+    if (s.long_form) {
+      GetOperandToken();
     } else {
-      if (s.long_form) {
-        GetOperandToken();
-      } else {
-        GetToken();
-      }
-      string word = Token;
-      if (word.empty()) {
-        ReportError(ErrorKind::Syntax);
-        return false;
-      }
-      if (word.back() == '_') {
-        word.pop_back();
-        continued = true;
-      }
-      if (!word.empty() && !AppendEntry(s, word, entries)) return false;
+      GetToken();
     }
-    if (continued) {
-      if (!ContinueOnNextLine()) {
-        ReportError(ErrorKind::CloseBracketMissing);
-        return false;
-      }
-      continue;
-    }
-    const int c = SkipSpaces();
-    ++ScanPosition;
-    if (c == ',' && ScanPosition < LineLength) continue;
-    if (c == ']') return true;
-    if (c != ',' && !IsEndOfStatement(c)) {
-      ReportError(ErrorKind::CommaMissing);
+    string word = Token;
+    if (word.empty()) {
+      ReportError(ErrorKind::Syntax);
       return false;
     }
-    ReportError(ErrorKind::CloseBracketMissing);
-    return false;
-  }
+    if (word.back() == '_') {
+      word.pop_back();
+      continued = true;
+    }
+    return word.empty() || AppendEntry(s, word, entries);
+  });
 }
 
 // The most entries a table can hold: the position is one byte, the 12- and

@@ -288,3 +288,17 @@ TEST_F(LookupRunTest, ReadInExpressions) {
       "A = 3 + READ 1", "B = 10 + READ(3)", "C = (READ 0) * 2", "END"};
   for (const char* device : {"1QB02", "1QC03", "1QD04"}) Check("READ", device, body, {{"A", 9}, {"B", 18}, {"C", 10}});
 }
+
+// On the 12-bit core a stub and its table must stand in the lower half of
+// a 512-word block; where the program memory has none left the build says
+// so instead of placing the table where the jump cannot reach it.
+TEST_F(LookupRunTest, NoRoomForA12BitTableIsReported) {
+  std::vector<std::string> source = {"DEVICE 1QA01", "DIM I AS BYTE", "DIM R AS WORD", "I = 1"};
+  for (int k = 0; k < 4; ++k) source.push_back("LOOKUPL I, [1000, 2, 3, 4, 5, 6, 7, 8], R");
+  source.push_back("END");
+  const KitRun build = Build(source);
+  EXPECT_FALSE(build.ReportSaysSuccess());
+  bool said = false;
+  for (const std::string& line : build.Lines(".TWE")) said = said || line.find("No room for a table") != std::string::npos;
+  EXPECT_TRUE(said) << build.Dump();
+}
