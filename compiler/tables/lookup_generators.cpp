@@ -16,10 +16,10 @@
 
 namespace {
 
-// 12-bit: moves the stub to the next 512-word block unless it (8 words at
-// the most) and a table of `table_words` words fit below bit 8 from here.
+// 12-bit: moves the stub to the next 512-word block unless it and a table
+// of `table_words` words fit below bit 8 from here.
 void AlignStub12(int table_words) {
-  const std::string words = std::to_string(8 + table_words);
+  const std::string words = std::to_string(kStubWords12 + table_words);
   EmitLine("\tIf ((($ & 511) + " + words + ") > 256)");
   EmitLine("\tOrg (($ + 511) & 65024)");
   EmitLine("\tEndif");

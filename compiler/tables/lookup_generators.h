@@ -31,11 +31,12 @@ void GenLookupl(const TableGeneratorCall& call);
 void GenLookdown(const TableGeneratorCall& call);
 void GenLookdownl(const TableGeneratorCall& call);
 
-// Words of program memory that the 12-bit stub and table may fill: a
-// computed jump on that core clears bit 8 of the program counter, so both
+// Words of program memory that a 12-bit table may fill: a computed jump on
+// that core clears bit 8 of the program counter, so the stub and its table
 // stand in the lower 256 words of a 512-word block, with room for the
-// longest stub (8 words) before the table.
-constexpr int kTableWords12 = 248;
+// longest stub before the table.
+constexpr int kStubWords12 = 12;
+constexpr int kTableWords12 = 256 - kStubWords12;
 
 // Shared by the two generator files.
 namespace table_code {

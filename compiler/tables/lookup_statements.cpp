@@ -201,7 +201,7 @@ bool ReadEntries(const StatementRow& s, std::vector<TableEntry>& entries) {
 }
 
 // The most entries a table can hold: the position is one byte, the 12- and
-// 14-bit computed jump reaches 255 words of one block (248 on the 12-bit
+// 14-bit computed jump reaches 255 words of one block (fewer on the 12-bit
 // core, whose stub shares the block), three words per long entry.
 int MaxEntries(const StatementRow& s) {
   if (DeviceInfo.Core == 18) return 255;
@@ -289,11 +289,12 @@ void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind
     ResolveOperand(1, Token);
     dest = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
     if (dest.kind == OperandType::ByteArray || dest.kind == OperandType::WordArray) {
-      // The generator stores into PP7; the element takes it after the table.
+      // The generator stores the byte into PP7; the element takes it after
+      // the table.
       array_target = CurrentOperand;
       to_element = true;
       DeclareSystemVariable("PP7");
-      dest.name = "PP7";
+      dest = {"PP7", OperandType::ByteArray, 0};
     }
   }
   if (dest.kind == OperandType::Wreg) dest.name = "WREG";

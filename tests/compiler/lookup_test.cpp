@@ -139,7 +139,7 @@ TEST_F(Lookups, Errors) {
       {"1QB02", {"LOOKUP MARK, [1], BB"}, "LOOKUP index must be a byte, word, bit or constant"},
       {"1QB02", {"LOOKDOWN 3, [1], 5"}, "LOOKDOWN needs a BYTE, WORD, BIT or array variable for its result"},
       {"1QB02", long86, "Too many entries in LOOKUPL table: 86 (at most 85 on this device)"},
-      {"1QA01", long86, "Too many entries in LOOKUPL table: 86 (at most 82 on this device)"},
+      {"1QA01", long86, "Too many entries in LOOKUPL table: 86 (at most 81 on this device)"},
       {"1QB02", long85, ""},
       {"1QD04", long86, ""},
   };

@@ -225,14 +225,17 @@ TEST_F(LookupRunTest, LookdownlValueAndDestinationKinds) {
 // The four statements as values: in an assignment, in a condition, into an
 // array element, and with an array element as the statement's target.
 TEST_F(LookupRunTest, FunctionFormsAndArrayTargets) {
-  const std::vector<std::string> setup = {"DIM I AS BYTE", "DIM J AS BYTE", "DIM A AS BYTE", "DIM W AS WORD",
-                                          "DIM P AS BYTE", "DIM Q AS BYTE", "DIM ARR[3] AS BYTE",
+  const std::vector<std::string> setup = {"DIM I AS BYTE", "DIM J AS BYTE", "DIM A AS BYTE", "DIM B AS BYTE",
+                                          "DIM W AS WORD",
+                                          "DIM V AS WORD", "DIM P AS BYTE", "DIM Q AS BYTE", "DIM R AS BYTE",
+                                          "DIM ARR[3] AS BYTE",
                                           "I = 2", "J = 1", "A = 7", "W = 600", "ARR[0] = 0"};
   CheckProbes("function forms", setup,
-              {{"A = LOOKUP I, [4, 5, 7]", "A", 7},
-               {"W = LOOKUPL I, [400, 500, 650]", "W", 650},
-               {"P = 0 : IF LOOKDOWN A, [9, 7] = 1 THEN P = 1", "P", 1},
-               {"Q = 0 : IF LOOKDOWNL W, > [100, 550, 900] = 2 THEN Q = 7", "Q", 7},
+              {{"B = LOOKUP I, [4, 5, 8]", "B", 8},
+               {"V = LOOKUPL I, [400, 500, 650]", "V", 650},
+               {"P = 0 : IF LOOKDOWN A + 0, [9, 7] = 1 THEN P = 1", "P", 1},
+               {"Q = 0 : IF LOOKUPL I - 1, [5, W] = 600 THEN Q = 7", "Q", 7},
+               {"R = 0 : IF LOOKDOWNL W, > [100, 550, 900] = 2 THEN R = 3", "R", 3},
                {"ARR[J] = LOOKUP J, [40, 50]", "ARR#1", 50},
                {"LOOKDOWN 8, [7, 8], ARR[2]", "ARR#2", 1}},
               1);
