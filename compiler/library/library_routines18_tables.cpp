@@ -8,15 +8,13 @@ void AddTableBodies18(RoutineBodies& bodies, SpecialBodies& /*specials*/) {
   const RoutineBodies own = {
       // Tag in W, the entry's two bytes in PP0:PP0H. Tag 0: a constant, kept.
       // Otherwise the bytes are a RAM address: tag bit 7 a bit variable
-      // (bit number in bits 0-2), else bit 1 a word, else a byte. The mask
-      // of a bit number: 1, moved one place by bit 0, two by bit 1 and four
-      // (a nibble swap) by bit 2.
+      // (bit number in bits 0-2, whose mask c@bt makes from PP4), else bit
+      // 1 a word, else a byte.
       {"l@kl",
        {"l@kl\tiorlw 0", "\tbz l@kl9", "\tmovwf {PP4}", "\tmovff {PP0},{FSR0L}", "\tmovff {PP0H},{FSR0H}",
         "\tclrf {PP0}", "\tclrf {PP0H}", "\tbtfsc {PP4},7", "\tbra l@kl8", "\tmovf {INDF0},w", "\tmovwf {PP0}",
         "\tbtfss {PP4},1", "\tbra l@kl9", "\tinfsnz {FSR0L},f", "\tincf {FSR0H},f", "\tmovf {INDF0},w",
-        "\tmovwf {PP0H}", "\tbra l@kl9", "l@kl8\tmovlw 1", "\tbtfsc {PP4},1", "\tmovlw 4", "\tbtfsc {PP4},0",
-        "\trlncf {WREG},w", "\tbtfsc {PP4},2", "\tswapf {WREG},w", "\tandwf {INDF0},w", "\tbtfss {STATUS},2",
+        "\tmovwf {PP0H}", "\tbra l@kl9", "l@kl8\tcall c@bt", "\tandwf {INDF0},w", "\tbtfss {STATUS},2",
         "\tincf {PP0},f", "l@kl9\tgoto i@nt"}},
   };
   bodies.insert(own.begin(), own.end());
