@@ -16,8 +16,6 @@
 #include "compiler/emit/expression.h"
 #include "compiler/maths/binary_operation.h"
 
-#define TWV_WEAK __attribute__((weak))
-
 namespace {
 
 using std::string;
@@ -279,9 +277,6 @@ void CompileArrayFactor(int attribute) {
   SkipWhite();
 }
 
-// Refuses a function word whose generator is not part of this build.
-void RefuseFunction(const char* word) { ReportError(ErrorKind::Message, string(word) + " is not built yet"); }
-
 }  // namespace
 
 const FunctionWordRow* FindFunctionWord(const std::string& word) {
@@ -377,12 +372,3 @@ void ApplyFactorSign(char sign) {
     default: break;
   }
 }
-
-// ---- functions whose generators are not built yet ----
-
-#define TWV_REFUSED_FUNCTION(Name, Word) \
-  TWV_WEAK void Name(int, const std::string&, int) { RefuseFunction(Word); }
-
-TWV_REFUSED_FUNCTION(CompileReadFunction, "READ")
-
-#undef TWV_REFUSED_FUNCTION

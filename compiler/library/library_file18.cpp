@@ -168,6 +168,7 @@ constexpr RoutineFamily18 kRoutineFamilies18[] = {
     AddMemoryBodies18,
     AddTextBodies18,
     AddSerialBodies18,
+    AddTableBodies18,
 };
 
 struct Bodies18 {

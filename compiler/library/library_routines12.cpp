@@ -130,23 +130,27 @@ void WriteDirection(LibraryBuild& b, const char* label, const char* op, const st
 void WriteMakeInput(LibraryBuild& b) { WriteDirection(b, "i@bi", "iorwf", "in@", false); }
 void WriteMakeOutput(LibraryBuild& b) { WriteDirection(b, "o@bi", "andwf", "out@", true); }
 
-// A LOOKUPL entry: tag 0 a constant already in PP0:PP0H; else PP0 holds a
-// variable's address: a byte, a word (tag bit 1) or a bit (tag bit 7, bit
-// number in bits 0-2). On devices with more banks FSR is cleared after each
-// read so that bank 0 is selected again.
+// A LOOKUPL or LOOKDOWNL entry: tag 0 a constant already in PP0:PP0H;
+// else PP0 holds a variable's address: a byte, a word (tag bit 1) or a bit
+// (tag bit 7, bit number in bits 0-2). The address waits in PP0H (its high
+// byte is 0 on this core): LOOKDOWNL keeps its search value in PP1:PP1H
+// and its position in PP2:PP2H across the call. On devices with more banks
+// FSR is cleared after each read so that bank 0 is selected again.
 void WriteLookupEntry(LibraryBuild& b) {
   const bool banked = DeviceInfo.RamBanks > 1;
-  b.AddAll({"l@kl\tiorlw 0", "\tskpnz", "\tgoto i@nt", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tmovwf {PP1}",
-            "\tclrf {PP0}", "\tclrf {PP0H}", "\tbtfsc {PP4},7"});
-  b.Add(banked ? "\tgoto $ + 13" : "\tgoto $ + 11");
-  b.AddAll({"\tmovwf {FSR}", "\tmovfw {INDF}"});
-  if (banked) b.AddFilled("\tclrf {FSR}");
-  b.AddAll({"\tmovwf {PP0}", "\tbtfss {PP4},1", "\tgoto i@nt", "\tincf {PP1},w", "\tmovwf {FSR}",
-            "\tmovfw {INDF}"});
-  if (banked) b.AddFilled("\tclrf {FSR}");
-  b.AddAll({"\tmovwf {PP0H}", "\tgoto i@nt", "\tcall c@bt", "\tmovwf {PP4}", "\tmovfw {PP1}", "\tmovwf {FSR}",
-            "\tmovfw {INDF}"});
-  if (banked) b.AddFilled("\tclrf {FSR}");
+  auto read = [&] {
+    b.AddFilled("\tmovfw {INDF}");
+    if (banked) b.AddFilled("\tclrf {FSR}");
+  };
+  b.AddAll({"l@kl\tiorlw 0", "\tskpnz", "\tgoto i@nt", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tmovwf {PP0H}",
+            "\tclrf {PP0}", "\tbtfsc {PP4},7", "\tgoto l@klb", "\tmovwf {FSR}"});
+  read();
+  b.AddAll({"\tmovwf {PP0}", "\tincf {PP0H},w", "\tclrf {PP0H}", "\tbtfss {PP4},1", "\tgoto i@nt",
+            "\tmovwf {FSR}"});
+  read();
+  b.AddAll({"\tmovwf {PP0H}", "\tgoto i@nt", "l@klb\tcall c@bt", "\tmovwf {PP4}", "\tmovfw {PP0H}",
+            "\tclrf {PP0H}", "\tmovwf {FSR}"});
+  read();
   b.AddAll({"\tandwf {PP4},w", "\tskpz", "\tincf {PP0},f", "\tgoto i@nt"});
 }
 
@@ -473,6 +477,10 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tdecfsz {PP2},f", "\tgoto $ - 4", "\tgoto i@nt"}},
       {"n@gt", &F::n_gt, {&F::i_pp0}, {"n@gt\tcomf {PP0},f", "\tcomf {PP0H},f"}},
       {"i@pp0", &F::i_pp0, {}, {"i@pp0\tincf {PP0},f", "\tskpnz", "\tincf {PP0H},f", "\tretlw 0"}},
+      // The table statements' far jump: STATUS takes the target's page bits,
+      // PCL the low byte of its address (PC bit 8 cleared); the table's
+      // Retlw returns to v@g's caller.
+      {"v@g", &F::v_g, {&F::i_nt}, {"v@g\tmovwf {STATUS}", "\tmovfw {PP4}", "\tmovwf {PCL}"}},
       // Pin level and direction: FSR at the port, W the mask; the direction
       // goes through the port's TRIS shadow.
       {"high@n", &F::high_n, {&F::c_pin, &F::b_hi}, {"high@n\tcall c@pin"}},

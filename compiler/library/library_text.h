@@ -133,3 +133,5 @@ void AddTextBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddSerialBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 // CERASE's erase routine, which stands before the routines of the order.
 void AddCodeErase18(LibraryBuild& build);
+// The 16-bit core's bodies of the table statements (LOOKUPL, LOOKDOWNL).
+void AddTableBodies18(RoutineBodies& bodies, SpecialBodies& specials);

@@ -234,10 +234,12 @@ void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_b
   if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
   if (dest_kind == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "READ");
+  // An index in parentheses starts with no word: READ(1) sets the pointer too.
+  const bool parenthesised = SkipSpaces() == '(';
   PeekToken();
-  if (!Token.empty()) {
+  if (parenthesised || !Token.empty()) {
     const std::string word = Token;
-    const bool function = GetKeywordCode(word) >= 0 &&
+    const bool function = !parenthesised && GetKeywordCode(word) >= 0 &&
                           CompileBuiltinFunction(word, OperandType::Word, DataPointer, 0);
     if (!function && !SetDataPointer("READ")) return;
   }
