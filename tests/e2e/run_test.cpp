@@ -151,3 +151,19 @@ TEST_F(RunTest, PlacedVariablesKeepTheirBytes) {
     EXPECT_TRUE(run.Holds({{"A", 77}, {"B", 4660}, {"W", 50000}, {"Q", (50000 / 7) % 1000}})) << p.device;
   }
 }
+
+// A computed jump placed near the end of a 512-word block on the 12-bit
+// core, where adding to PCL cannot reach past bit 8: the table moves on and
+// the jump still lands on the right entry.
+TEST_F(RunTest, BranchNearTheEndOfATwelveBitBlock) {
+  for (const char* org : {"$1F0", "$0F8", "$2FA"}) {
+    for (int index = 0; index < 4; ++index) {
+      const ProgramRun run = Run({"DEVICE 1QP16", "DIM I AS BYTE", "DIM R AS BYTE", "GOTO START",
+                                  std::string("ORG ") + org, "START:", "R = 0",
+                                  "I = " + std::to_string(index), "BRANCH I, [L0, L1, L2, L3]", "R = 9", "GOTO DONE",
+                                  "L0: R = 10", "GOTO DONE", "L1: R = 11", "GOTO DONE", "L2: R = 12", "GOTO DONE",
+                                  "L3: R = 13", "DONE:", "END"});
+      EXPECT_TRUE(run.Holds({{"R", 10 + index}})) << "ORG " << org << ", index " << index;
+    }
+  }
+}
