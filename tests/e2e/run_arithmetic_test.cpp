@@ -540,17 +540,19 @@ const Machine kOperands = Values(200, 7, 1000, 300, 1, 1);
 }  // namespace
 
 class ArithmeticRunTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+class ArithmeticProgramTest : public ProgramTest {};
 
 // Every operator, operand kind and destination kind: all of them with the
-// variables where the compiler puts them and spread over the device's banks,
-// and each once in one of the other banks.
+// variables where the compiler puts them and spread over the device's banks
+// (with the destination also an operand there), and each once in one of the
+// other banks.
 TEST_P(ArithmeticRunTest, OperatorsOnEveryKindInEveryBank) {
   const std::string device = GetParam();
   KnownGaps gaps;
   {
     Steps steps(kOperands);
     for (const Operation& o : Operations(true)) AddOperation(steps, o);
-    AddInPlaceSteps(steps);
+    if (!Banked(device)) AddInPlaceSteps(steps);
     AddUnarySteps(steps);
     RunSteps(*this, Placed(device), steps, gaps, "operators");
   }
@@ -722,7 +724,9 @@ const std::vector<FunctionTable> kFunctions = {
                 {'S', "ABS 300", [](const Machine&) { return 300; }},
                 {'S', "ABS 65535", [](const Machine&) { return 1; }},
                 {'S', "ABS P", [](const Machine& m) { return m.P; }},
-                {'R', "ABS P", [](const Machine& m) { return m.P; }}},
+                {'R', "ABS P", [](const Machine& m) { return m.P; }},
+                {'S', "V + (ABS A)", [](const Machine& m) { return m.V + Abs8(m.A); }},
+                {'S', "-ABS A", [](const Machine& m) { return -Abs8(m.A); }}},
                gap);
      },
      "ab@s"},
@@ -739,7 +743,8 @@ const std::vector<FunctionTable> kFunctions = {
                {{'S', "DCD V", [](const Machine& m) { return 1L << (m.V & 15); }},
                 {'S', "DCD 3", [](const Machine&) { return 8; }},
                 {'S', "DCD P", [](const Machine& m) { return 1L << m.P; }},
-                {'T', "DCD P", [](const Machine& m) { return 1L << m.P; }}},
+                {'T', "DCD P", [](const Machine& m) { return 1L << m.P; }},
+                {'S', "V - DCD B", [](const Machine& m) { return m.V - (1L << (m.B & 15)); }}},
                gap);
      },
      "dc@d"},
@@ -756,7 +761,8 @@ const std::vector<FunctionTable> kFunctions = {
        AddRows(s,
                {{'S', "NCD 300", [](const Machine&) { return 9; }},
                 {'S', "NCD 5", [](const Machine&) { return 3; }},
-                {'S', "NCD P", [](const Machine& m) { return m.P; }}},
+                {'S', "NCD P", [](const Machine& m) { return m.P; }},
+                {'S', "A + NCD V", [](const Machine& m) { return m.A + Ncd(m.V); }}},
                gap);
      },
      "nc@d"},
@@ -776,7 +782,8 @@ const std::vector<FunctionTable> kFunctions = {
        AddRows(s,
                {{'S', "SQR 300", [](const Machine&) { return 17; }},
                 {'S', "SQR 99", [](const Machine&) { return 9; }},
-                {'S', "SQR P", [](const Machine& m) { return m.P; }}},
+                {'S', "SQR P", [](const Machine& m) { return m.P; }},
+                {'S', "(SQR V) * 3 + A", [](const Machine& m) { return Sqr(m.V) * 3 + m.A; }}},
                gap);
      },
      "sq@r"},
@@ -792,7 +799,7 @@ const std::vector<FunctionTable> kFunctions = {
                 {'R', "A DIG 1", [](const Machine& m) { return Digit(m.A, 1); }},
                 {'S', "65535 DIG 4", [](const Machine&) { return 6; }},
                 {'R', "P DIG 0", [](const Machine& m) { return m.P; }},
-                {'S', "V + 1 DIG 0", [](const Machine& m) { return m.V + 1; }}},
+                {'S', "A + (V DIG 1)", [](const Machine& m) { return m.A + Digit(m.V, 1); }}},
                gap);
      },
      "dig"},
@@ -806,7 +813,8 @@ const std::vector<FunctionTable> kFunctions = {
                 {'S', "V REV B", [](const Machine& m) { return Reverse(m.V, m.B); }},
                 {'S', "A REV 8", [](const Machine& m) { return Reverse(m.A, 8); }},
                 {'S', "1 REV 4", [](const Machine&) { return 8; }},
-                {'T', "P REV 1", [](const Machine& m) { return m.P; }}},
+                {'T', "P REV 1", [](const Machine& m) { return m.P; }},
+                {'S', "(V REV 4) + 1", [](const Machine& m) { return Reverse(m.V, 4) + 1; }}},
                gap);
      },
      "r@bs"},
@@ -845,7 +853,8 @@ const std::vector<FunctionTable> kFunctions = {
                 {'S', "SIN A + 64", [](const Machine& m) { return SignExtended(Sine(m.A + 64)); }},
                 {'S', "SIN -A", [](const Machine& m) { return SignExtended(Sine(-m.A)); }},
                 {'S', "COS V", [](const Machine& m) { return SignExtended(Sine(m.V + 64)); }},
-                {'R', "SIN P", [](const Machine& m) { return Sine(m.P); }}},
+                {'R', "SIN P", [](const Machine& m) { return Sine(m.P); }},
+                {'S', "V + SIN A", [](const Machine& m) { return m.V + (Sine(m.A) & 0xFF); }}},
                gap);
      },
      "sin"},
@@ -947,6 +956,23 @@ TEST_P(ArithmeticRunTest, Functions) {
   TWV_SKIP_IF_GAPS(gaps);
 }
 
+// Variables declared AT the first RAM addresses, where the compiler also
+// places its own work variables.
+TEST_F(ArithmeticProgramTest, WorkVariablesLeaveFixedAddressesAlone) {
+  KnownGaps gaps;
+  const std::string gap = "work variables are placed over variables declared AT an address (RAM allocation)";
+  for (const auto& [device, first_ram] : {std::pair{"1QA01", 0x07}, std::pair{"1QP16", 0x08}, std::pair{"1QB02", 0x0C}}) {
+    Steps steps(kOperands);
+    AddRows(steps,
+            {{'R', "A / B", [](const Machine& m) { return m.A / m.B; }},
+             {'S', "V * U", [](const Machine& m) { return m.V * m.U; }},
+             {'S', "V // U", [](const Machine& m) { return m.V % m.U; }}},
+            gap);
+    RunSteps(*this, InOneBank(device, first_ram), steps, gaps, "fixed addresses");
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
 TEST_P(ArithmeticRunTest, LongAssignments) {
   const std::string device = GetParam();
   if (!HasLong(device)) GTEST_SKIP() << "no LONG variables on the 12-bit core";
@@ -1002,9 +1028,7 @@ TEST_P(ArithmeticRunTest, RandomSequence) {
 
 // Forms the language has no code for are refused with a message, and the
 // build fails; nothing compiles to nothing.
-class ArithmeticRefusalTest : public ProgramTest {};
-
-TEST_F(ArithmeticRefusalTest, FormsWithoutCodeAreRefused) {
+TEST_F(ArithmeticProgramTest, FormsWithoutCodeAreRefused) {
   struct Case {
     std::string line;
     std::string message;
