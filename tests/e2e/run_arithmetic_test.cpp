@@ -683,6 +683,16 @@ std::vector<Row> MinMaxRows() {
   rows.push_back({'S', "300 MAX A + B", [](const Machine& m) { return std::max(300L, m.A + m.B); }});
   rows.push_back({'S', "B + (A MIN 10)", [](const Machine& m) { return m.B + std::min(m.A, 10L); }});
   rows.push_back({'R', "V MIN A * 2", [](const Machine& m) { return std::min(m.V, m.A * 2); }});
+  // A second operand that calls a routine, and a sign before the first
+  // operand (a word's negation or complement, as REV takes it).
+  rows.push_back({'S', "V MIN A * 3", [](const Machine& m) { return std::min(m.V, m.A * 3); }});
+  rows.push_back({'S', "300 MAX A * B", [](const Machine& m) { return std::max(300L, m.A * m.B); }});
+  rows.push_back({'S', "B + (V MIN A * 3)", [](const Machine& m) { return m.B + std::min(m.V, m.A * 3); }});
+  rows.push_back({'S', "-A MIN B", [](const Machine& m) { return std::min((65536 - m.A) & 0xFFFF, m.B); }});
+  rows.push_back({'S', "~V MAX U", [](const Machine& m) { return std::max(~m.V & 0xFFFF, m.U); }});
+  rows.push_back({'S', "-A MAX B * 3", [](const Machine& m) { return std::max((65536 - m.A) & 0xFFFF, m.B * 3); }});
+  rows.push_back({'S', "-P MIN 300", [](const Machine& m) { return std::min((65536 - m.P) & 0xFFFF, 300L); }});
+  rows.push_back({'S', "B + (-A MIN U)", [](const Machine& m) { return m.B + std::min((65536 - m.A) & 0xFFFF, m.U); }});
   return rows;
 }
 
@@ -799,7 +809,11 @@ const std::vector<FunctionTable> kFunctions = {
                 {'R', "A DIG 1", [](const Machine& m) { return Digit(m.A, 1); }},
                 {'S', "65535 DIG 4", [](const Machine&) { return 6; }},
                 {'R', "P DIG 0", [](const Machine& m) { return m.P; }},
-                {'S', "A + (V DIG 1)", [](const Machine& m) { return m.A + Digit(m.V, 1); }}},
+                {'S', "A + (V DIG 1)", [](const Machine& m) { return m.A + Digit(m.V, 1); }},
+                {'R', "-A DIG 0", [](const Machine& m) { return Digit((65536 - m.A) & 0xFFFF, 0); }},
+                {'S', "V DIG A / 50", [](const Machine& m) { return Digit(m.V, m.A / 50); }},
+                {'S', "1 + (V DIG A / 50)", [](const Machine& m) { return 1 + Digit(m.V, m.A / 50); }},
+                {'S', "A + (~V DIG 2)", [](const Machine& m) { return m.A + Digit(~m.V & 0xFFFF, 2); }}},
                gap);
      },
      "dig"},
@@ -814,7 +828,10 @@ const std::vector<FunctionTable> kFunctions = {
                 {'S', "A REV 8", [](const Machine& m) { return Reverse(m.A, 8); }},
                 {'S', "1 REV 4", [](const Machine&) { return 8; }},
                 {'T', "P REV 1", [](const Machine& m) { return m.P; }},
-                {'S', "(V REV 4) + 1", [](const Machine& m) { return Reverse(m.V, 4) + 1; }}},
+                {'S', "(V REV 4) + 1", [](const Machine& m) { return Reverse(m.V, 4) + 1; }},
+                {'S', "-A REV 8", [](const Machine& m) { return Reverse((65536 - m.A) & 0xFFFF, 8); }},
+                {'S', "V REV A / 25", [](const Machine& m) { return Reverse(m.V, m.A / 25); }},
+                {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }}},
                gap);
      },
      "r@bs"},
@@ -906,14 +923,19 @@ size_t OperatorCount(const std::string& text) {
   return count;
 }
 
+// 1QA01 has no RAM beside the test's own variables for the temporaries of
+// more than two operators, nor for a product's work variables next to MIN's.
+std::vector<Row> FittingRows(const std::string& device, const std::vector<Row>& rows, size_t operators) {
+  std::vector<Row> fitting;
+  for (const Row& row : rows)
+    if (device != "1QA01" || OperatorCount(row.text) <= operators) fitting.push_back(row);
+  return fitting;
+}
+
 // Expressions of several operators with parentheses, at two sets of values.
-// 1QA01 has no RAM for the temporaries of more than two operators beside the
-// test's own variables.
 TEST_P(ArithmeticRunTest, Expressions) {
   const std::string device = GetParam();
-  std::vector<Row> rows;
-  for (const Row& row : kExpressions)
-    if (device != "1QA01" || OperatorCount(row.text) <= 2) rows.push_back(row);
+  const std::vector<Row> rows = FittingRows(device, kExpressions, 2);
   KnownGaps gaps;
   for (const Layout& layout : Some(device)) {
     Steps steps(kOperands);
@@ -928,11 +950,12 @@ TEST_P(ArithmeticRunTest, Expressions) {
 TEST_P(ArithmeticRunTest, MinAndMax) {
   const std::string device = GetParam();
   KnownGaps gaps;
+  const std::vector<Row> rows = FittingRows(device, MinMaxRows(), 0);
   for (const Layout& layout : Some(device)) {
     Steps steps(kOperands);
-    AddRows(steps, MinMaxRows());
+    AddRows(steps, rows);
     steps.SetOperands(Values(3, 250, 5, 40000, 0, 1));
-    AddRows(steps, MinMaxRows());
+    AddRows(steps, rows);
     RunSteps(*this, layout, steps, gaps, "MIN and MAX", 2);
   }
   TWV_SKIP_IF_GAPS(gaps);
