@@ -696,184 +696,166 @@ std::vector<Row> MinMaxRows() {
   return rows;
 }
 
-// Sets one variable, then the rows.
-void AddWith(Steps& steps, char var, long value, const std::vector<Row>& rows, const std::string& gap = "") {
-  steps.Set(var, value);
-  AddRows(steps, rows, gap);
-}
-
 long SignExtended(long byte) { return byte < 0 ? 65536 + byte : byte; }
+
+// Rows run at each of a few values of one variable (none: once, as they are).
+struct Sweep {
+  char var;
+  std::vector<long> values;
+  std::vector<Row> rows;
+};
 
 struct FunctionTable {
   std::string name;
-  std::function<void(Steps&, const std::string& gap)> add;
+  std::vector<Sweep> sweeps;
   std::string routine_18;  // the 16-bit library's routine it needs, when that is missing
 };
 
+void AddSweeps(Steps& steps, const std::vector<Sweep>& sweeps, const std::string& gap) {
+  for (const Sweep& sweep : sweeps) {
+    if (sweep.var == 0) {
+      AddRows(steps, sweep.rows, gap);
+      continue;
+    }
+    for (long value : sweep.values) {
+      steps.Set(sweep.var, value);
+      AddRows(steps, sweep.rows, gap);
+    }
+  }
+}
+
+// A row that only gives a variable a value.
+Row Let(char var, long value) {
+  return {var, std::to_string(value), [value](const Machine&) { return value; }};
+}
+
+// DIV32 divides the 32-bit product that the multiplication before it left
+// (in the same step: a program's preset values are only its variables).
+long Div32(const Machine& m, long divisor) { return m.V * m.U / divisor; }
+
 const std::vector<FunctionTable> kFunctions = {
     {"ABS",
-     [](Steps& s, const std::string& gap) {
-       for (long a : {250L, 5L, 128L, 127L})
-         AddWith(s, 'A', a,
-                 {{'R', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
-                  {'S', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
-                  {'T', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
-                  {'S', "ABS -A", [](const Machine& m) { return Abs8(-m.A); }},
-                  {'S', "ABS A + 1", [](const Machine& m) { return Abs16(m.A + 1); }}},
-                 gap);
-       for (long v : {65535L, 32768L, 300L, 40000L})
-         AddWith(s, 'V', v,
-                 {{'R', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
-                  {'S', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
-                  {'T', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
-                  {'S', "ABS V - 1", [](const Machine& m) { return Abs16(m.V - 1); }}},
-                 gap);
-       AddRows(s,
-               {{'S', "ABS -5", [](const Machine&) { return 5; }},
-                {'S', "ABS 200", [](const Machine&) { return 56; }},
-                {'S', "ABS 300", [](const Machine&) { return 300; }},
-                {'S', "ABS 65535", [](const Machine&) { return 1; }},
-                {'S', "ABS P", [](const Machine& m) { return m.P; }},
-                {'R', "ABS P", [](const Machine& m) { return m.P; }},
-                {'S', "V + (ABS A)", [](const Machine& m) { return m.V + Abs8(m.A); }},
-                {'S', "-ABS A", [](const Machine& m) { return -Abs8(m.A); }}},
-               gap);
-     },
+     {{'A', {250, 5, 128, 127},
+       {{'R', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
+        {'S', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
+        {'T', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
+        {'S', "ABS -A", [](const Machine& m) { return Abs8(-m.A); }},
+        {'S', "ABS A + 1", [](const Machine& m) { return Abs16(m.A + 1); }}}},
+      {'V', {65535, 32768, 300, 40000},
+       {{'R', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
+        {'S', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
+        {'T', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
+        {'S', "ABS V - 1", [](const Machine& m) { return Abs16(m.V - 1); }}}},
+      {0, {},
+       {{'S', "ABS -5", [](const Machine&) { return 5; }},
+        {'S', "ABS 200", [](const Machine&) { return 56; }},
+        {'S', "ABS 300", [](const Machine&) { return 300; }},
+        {'S', "ABS 65535", [](const Machine&) { return 1; }},
+        {'S', "ABS P", [](const Machine& m) { return m.P; }},
+        {'R', "ABS P", [](const Machine& m) { return m.P; }},
+        {'S', "V + (ABS A)", [](const Machine& m) { return m.V + Abs8(m.A); }},
+        {'S', "-ABS A", [](const Machine& m) { return -Abs8(m.A); }}}}},
      "ab@s"},
     {"DCD",
-     [](Steps& s, const std::string& gap) {
-       for (long b : {0L, 7L, 8L, 15L, 17L})
-         AddWith(s, 'B', b,
-                 {{'S', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
-                  {'R', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
-                  {'T', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
-                  {'S', "DCD B + 1", [](const Machine& m) { return 1L << ((m.B + 1) & 15); }}},
-                 gap);
-       AddRows(s,
-               {{'S', "DCD V", [](const Machine& m) { return 1L << (m.V & 15); }},
-                {'S', "DCD 3", [](const Machine&) { return 8; }},
-                {'S', "DCD P", [](const Machine& m) { return 1L << m.P; }},
-                {'T', "DCD P", [](const Machine& m) { return 1L << m.P; }},
-                {'S', "V - DCD B", [](const Machine& m) { return m.V - (1L << (m.B & 15)); }}},
-               gap);
-     },
+     {{'B', {0, 7, 8, 15, 17},
+       {{'S', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
+        {'R', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
+        {'T', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
+        {'S', "DCD B + 1", [](const Machine& m) { return 1L << ((m.B + 1) & 15); }}}},
+      {0, {},
+       {{'S', "DCD V", [](const Machine& m) { return 1L << (m.V & 15); }},
+        {'S', "DCD 3", [](const Machine&) { return 8; }},
+        {'S', "DCD P", [](const Machine& m) { return 1L << m.P; }},
+        {'T', "DCD P", [](const Machine& m) { return 1L << m.P; }},
+        {'S', "V - DCD B", [](const Machine& m) { return m.V - (1L << (m.B & 15)); }}}}},
      "dc@d"},
     {"NCD",
-     [](Steps& s, const std::string& gap) {
-       for (long v : {0L, 1L, 300L, 32768L, 65535L})
-         AddWith(s, 'V', v,
-                 {{'S', "NCD V", [](const Machine& m) { return Ncd(m.V); }},
-                  {'T', "NCD V", [](const Machine& m) { return Ncd(m.V); }},
-                  {'S', "NCD V + 1", [](const Machine& m) { return Ncd((m.V + 1) & 0xFFFF); }}},
-                 gap);
-       for (long a : {0L, 1L, 128L, 255L})
-         AddWith(s, 'A', a, {{'R', "NCD A", [](const Machine& m) { return Ncd(m.A); }}}, gap);
-       AddRows(s,
-               {{'S', "NCD 300", [](const Machine&) { return 9; }},
-                {'S', "NCD 5", [](const Machine&) { return 3; }},
-                {'S', "NCD P", [](const Machine& m) { return m.P; }},
-                {'S', "A + NCD V", [](const Machine& m) { return m.A + Ncd(m.V); }}},
-               gap);
-     },
+     {{'V', {0, 1, 300, 32768, 65535},
+       {{'S', "NCD V", [](const Machine& m) { return Ncd(m.V); }},
+        {'T', "NCD V", [](const Machine& m) { return Ncd(m.V); }},
+        {'S', "NCD V + 1", [](const Machine& m) { return Ncd((m.V + 1) & 0xFFFF); }}}},
+      {'A', {0, 1, 128, 255}, {{'R', "NCD A", [](const Machine& m) { return Ncd(m.A); }}}},
+      {0, {},
+       {{'S', "NCD 300", [](const Machine&) { return 9; }},
+        {'S', "NCD 5", [](const Machine&) { return 3; }},
+        {'S', "NCD P", [](const Machine& m) { return m.P; }},
+        {'S', "A + NCD V", [](const Machine& m) { return m.A + Ncd(m.V); }}}}},
      "nc@d"},
     {"SQR",
-     [](Steps& s, const std::string& gap) {
-       for (long v : {0L, 15L, 16L, 10000L, 65535L})
-         AddWith(s, 'V', v,
-                 {{'R', "SQR V", [](const Machine& m) { return Sqr(m.V); }},
-                  {'S', "SQR V", [](const Machine& m) { return Sqr(m.V); }},
-                  {'S', "SQR A + V", [](const Machine& m) { return Sqr((m.A + m.V) & 0xFFFF); }}},
-                 gap);
-       for (long a : {0L, 200L, 255L})
-         AddWith(s, 'A', a,
-                 {{'R', "SQR A", [](const Machine& m) { return Sqr(m.A); }},
-                  {'T', "SQR A", [](const Machine& m) { return Sqr(m.A); }}},
-                 gap);
-       AddRows(s,
-               {{'S', "SQR 300", [](const Machine&) { return 17; }},
-                {'S', "SQR 99", [](const Machine&) { return 9; }},
-                {'S', "SQR P", [](const Machine& m) { return m.P; }},
-                {'S', "(SQR V) * 3 + A", [](const Machine& m) { return Sqr(m.V) * 3 + m.A; }}},
-               gap);
-     },
+     {{'V', {0, 15, 16, 10000, 65535},
+       {{'R', "SQR V", [](const Machine& m) { return Sqr(m.V); }},
+        {'S', "SQR V", [](const Machine& m) { return Sqr(m.V); }},
+        {'S', "SQR A + V", [](const Machine& m) { return Sqr((m.A + m.V) & 0xFFFF); }}}},
+      {'A', {0, 200, 255},
+       {{'R', "SQR A", [](const Machine& m) { return Sqr(m.A); }},
+        {'T', "SQR A", [](const Machine& m) { return Sqr(m.A); }}}},
+      {0, {},
+       {{'S', "SQR 300", [](const Machine&) { return 17; }},
+        {'S', "SQR 99", [](const Machine&) { return 9; }},
+        {'S', "SQR P", [](const Machine& m) { return m.P; }},
+        {'S', "(SQR V) * 3 + A", [](const Machine& m) { return Sqr(m.V) * 3 + m.A; }}}}},
      "sq@r"},
     {"DIG",
-     [](Steps& s, const std::string& gap) {
-       s.Set('V', 12345);
-       for (int k = 0; k <= 5; ++k)
-         s.Assign('R', "V DIG " + std::to_string(k), Digit(12345, k), gap);
-       AddRows(s,
-               {{'S', "DIG V, 2", [](const Machine&) { return 3; }},
-                {'S', "V DIG B", [](const Machine& m) { return Digit(m.V, m.B); }},
-                {'T', "V DIG 0", [](const Machine&) { return 5; }},
-                {'R', "A DIG 1", [](const Machine& m) { return Digit(m.A, 1); }},
-                {'S', "65535 DIG 4", [](const Machine&) { return 6; }},
-                {'R', "P DIG 0", [](const Machine& m) { return m.P; }},
-                {'S', "A + (V DIG 1)", [](const Machine& m) { return m.A + Digit(m.V, 1); }},
-                {'R', "-A DIG 0", [](const Machine& m) { return Digit((65536 - m.A) & 0xFFFF, 0); }},
-                {'S', "V DIG A / 50", [](const Machine& m) { return Digit(m.V, m.A / 50); }},
-                {'S', "1 + (V DIG A / 50)", [](const Machine& m) { return 1 + Digit(m.V, m.A / 50); }},
-                {'S', "A + (~V DIG 2)", [](const Machine& m) { return m.A + Digit(~m.V & 0xFFFF, 2); }}},
-               gap);
-     },
+     {{0, {}, {Let('V', 12345)}},
+      {'B', {0, 1, 2, 3, 4, 5}, {{'R', "V DIG B", [](const Machine& m) { return Digit(m.V, m.B); }}}},
+      {0, {},
+       {{'S', "DIG V, 2", [](const Machine& m) { return Digit(m.V, 2); }},
+        {'R', "V DIG 4", [](const Machine& m) { return Digit(m.V, 4); }},
+        {'T', "V DIG 0", [](const Machine& m) { return Digit(m.V, 0); }},
+        {'R', "A DIG 1", [](const Machine& m) { return Digit(m.A, 1); }},
+        {'S', "65535 DIG 4", [](const Machine&) { return 6; }},
+        {'R', "P DIG 0", [](const Machine& m) { return m.P; }},
+        {'S', "A + (V DIG 1)", [](const Machine& m) { return m.A + Digit(m.V, 1); }},
+        {'R', "-A DIG 0", [](const Machine& m) { return Digit((65536 - m.A) & 0xFFFF, 0); }},
+        {'S', "V DIG A / 50", [](const Machine& m) { return Digit(m.V, m.A / 50); }},
+        {'S', "1 + (V DIG A / 50)", [](const Machine& m) { return 1 + Digit(m.V, m.A / 50); }},
+        {'S', "A + (~V DIG 2)", [](const Machine& m) { return m.A + Digit(~m.V & 0xFFFF, 2); }}}}},
      "dig"},
     {"REV",
-     [](Steps& s, const std::string& gap) {
-       AddWith(s, 'V', 0xB2C5,
-               {{'S', "V REV 16", [](const Machine& m) { return Reverse(m.V, 16); }},
-                {'S', "V REV 8", [](const Machine& m) { return Reverse(m.V, 8); }},
-                {'R', "V REV 12", [](const Machine& m) { return Reverse(m.V, 12); }},
-                {'S', "V REV 0", [](const Machine&) { return 0; }},
-                {'S', "V REV B", [](const Machine& m) { return Reverse(m.V, m.B); }},
-                {'S', "A REV 8", [](const Machine& m) { return Reverse(m.A, 8); }},
-                {'S', "1 REV 4", [](const Machine&) { return 8; }},
-                {'T', "P REV 1", [](const Machine& m) { return m.P; }},
-                {'S', "(V REV 4) + 1", [](const Machine& m) { return Reverse(m.V, 4) + 1; }},
-                {'S', "-A REV 8", [](const Machine& m) { return Reverse((65536 - m.A) & 0xFFFF, 8); }},
-                {'S', "V REV A / 25", [](const Machine& m) { return Reverse(m.V, m.A / 25); }},
-                {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }}},
-               gap);
-     },
+     {{0, {},
+       {Let('V', 0xB2C5),
+        {'S', "V REV 16", [](const Machine& m) { return Reverse(m.V, 16); }},
+        {'S', "V REV 8", [](const Machine& m) { return Reverse(m.V, 8); }},
+        {'R', "V REV 12", [](const Machine& m) { return Reverse(m.V, 12); }},
+        {'S', "V REV 0", [](const Machine&) { return 0; }},
+        {'S', "V REV B", [](const Machine& m) { return Reverse(m.V, m.B); }},
+        {'S', "A REV 8", [](const Machine& m) { return Reverse(m.A, 8); }},
+        {'S', "1 REV 4", [](const Machine&) { return 8; }},
+        {'T', "P REV 1", [](const Machine& m) { return m.P; }},
+        {'S', "(V REV 4) + 1", [](const Machine& m) { return Reverse(m.V, 4) + 1; }},
+        {'S', "-A REV 8", [](const Machine& m) { return Reverse((65536 - m.A) & 0xFFFF, 8); }},
+        {'S', "V REV A / 25", [](const Machine& m) { return Reverse(m.V, m.A / 25); }},
+        {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }}}}},
      "r@bs"},
     {"DIV32",
-     [](Steps& s, const std::string& gap) {
-       auto divide = [&](long v, long u, const std::string& line, char dest, long divisor) {
-         s.Set('V', v);
-         s.Set('U', u);
-         s.Lines({"S = V * U", line}, [=](Machine& m) {
-           m.S = (v * u) & 0xFFFF;
-           m.Var(dest) = Cut(dest, v * u / divisor);
-         }, gap);
-       };
-       divide(65535, 32769, "S = DIV32 V", 'S', 65535);
-       divide(65535, 65535, "S = DIV32 U", 'S', 65535);
-       divide(1000, 300, "S = DIV32 7", 'S', 7);
-       divide(1000, 300, "S = DIV32 B", 'S', 7);
-       divide(1000, 300, "S = DIV32 1000", 'S', 1000);
-       divide(1000, 300, "R = DIV32 7", 'R', 7);
-       divide(1000, 300, "S = DIV32 B + 1", 'S', 8);
-       divide(40000, 50000, "S = DIV32 U", 'S', 50000);
-     },
+     {{0, {},
+       {Let('V', 65535), Let('U', 32769),
+        {'S', "V * U : S = DIV32 V", [](const Machine& m) { return Div32(m, 65535); }},
+        Let('U', 65535),
+        {'S', "V * U : S = DIV32 U", [](const Machine& m) { return Div32(m, 65535); }},
+        Let('V', 1000), Let('U', 300),
+        {'S', "V * U : S = DIV32 7", [](const Machine& m) { return Div32(m, 7); }},
+        {'S', "V * U : S = DIV32 B", [](const Machine& m) { return Div32(m, m.B); }},
+        {'S', "V * U : S = DIV32 1000", [](const Machine& m) { return Div32(m, 1000); }},
+        {'R', "V * U : R = DIV32 7", [](const Machine& m) { return Div32(m, 7); }},
+        {'S', "V * U : S = DIV32 B + 1", [](const Machine& m) { return Div32(m, m.B + 1); }},
+        Let('V', 40000), Let('U', 50000),
+        {'S', "V * U : S = DIV32 U", [](const Machine& m) { return Div32(m, 50000); }}}}},
      ""},
     {"SIN and COS",
-     [](Steps& s, const std::string& gap) {
-       for (long a : {0L, 32L, 64L, 65L, 127L, 128L, 192L, 200L})
-         AddWith(s, 'A', a,
-                 {{'R', "SIN A", [](const Machine& m) { return Sine(m.A); }},
-                  {'S', "SIN A", [](const Machine& m) { return SignExtended(Sine(m.A)); }},
-                  {'T', "SIN A", [](const Machine& m) { return Sine(m.A); }},
-                  {'S', "COS A", [](const Machine& m) { return SignExtended(Sine(m.A + 64)); }},
-                  {'R', "COS A", [](const Machine& m) { return Sine(m.A + 64); }}},
-                 gap);
-       AddRows(s,
-               {{'S', "SIN 64", [](const Machine&) { return 127; }},
-                {'S', "SIN A + 64", [](const Machine& m) { return SignExtended(Sine(m.A + 64)); }},
-                {'S', "SIN -A", [](const Machine& m) { return SignExtended(Sine(-m.A)); }},
-                {'S', "COS V", [](const Machine& m) { return SignExtended(Sine(m.V + 64)); }},
-                {'R', "SIN P", [](const Machine& m) { return Sine(m.P); }},
-                {'S', "V + SIN A", [](const Machine& m) { return m.V + (Sine(m.A) & 0xFF); }}},
-               gap);
-     },
+     {{'A', {0, 32, 64, 65, 127, 128, 192, 200},
+       {{'R', "SIN A", [](const Machine& m) { return Sine(m.A); }},
+        {'S', "SIN A", [](const Machine& m) { return SignExtended(Sine(m.A)); }},
+        {'T', "SIN A", [](const Machine& m) { return Sine(m.A); }},
+        {'S', "COS A", [](const Machine& m) { return SignExtended(Sine(m.A + 64)); }},
+        {'R', "COS A", [](const Machine& m) { return Sine(m.A + 64); }}}},
+      {0, {},
+       {{'S', "SIN 64", [](const Machine&) { return 127; }},
+        {'S', "SIN A + 64", [](const Machine& m) { return SignExtended(Sine(m.A + 64)); }},
+        {'S', "SIN -A", [](const Machine& m) { return SignExtended(Sine(-m.A)); }},
+        {'S', "COS V", [](const Machine& m) { return SignExtended(Sine(m.V + 64)); }},
+        {'R', "SIN P", [](const Machine& m) { return Sine(m.P); }},
+        {'S', "V + SIN A", [](const Machine& m) { return m.V + (Sine(m.A) & 0xFF); }}}}},
      "sin"},
 };
 
@@ -932,32 +914,31 @@ std::vector<Row> FittingRows(const std::string& device, const std::vector<Row>& 
   return fitting;
 }
 
-// Expressions of several operators with parentheses, at two sets of values.
-TEST_P(ArithmeticRunTest, Expressions) {
-  const std::string device = GetParam();
-  const std::vector<Row> rows = FittingRows(device, kExpressions, 2);
-  KnownGaps gaps;
+// The rows at the usual operands and again at `second`, on the compiler's
+// placement and (on a banked device) spread over the banks.
+void RunRowsAtTwoValueSets(KitTest& test, const std::string& device, const std::vector<Row>& rows,
+                           const Machine& second, KnownGaps& gaps, const std::string& what, size_t cost) {
   for (const Layout& layout : Some(device)) {
     Steps steps(kOperands);
     AddRows(steps, rows);
-    steps.SetOperands(Values(3, 250, 65000, 40000, 0, 1));
+    steps.SetOperands(second);
     AddRows(steps, rows);
-    RunSteps(*this, layout, steps, gaps, "expressions", 3);
+    RunSteps(test, layout, steps, gaps, what, cost);
   }
+}
+
+// Expressions of several operators with parentheses.
+TEST_P(ArithmeticRunTest, Expressions) {
+  KnownGaps gaps;
+  RunRowsAtTwoValueSets(*this, GetParam(), FittingRows(GetParam(), kExpressions, 2),
+                        Values(3, 250, 65000, 40000, 0, 1), gaps, "expressions", 3);
   TWV_SKIP_IF_GAPS(gaps);
 }
 
 TEST_P(ArithmeticRunTest, MinAndMax) {
-  const std::string device = GetParam();
   KnownGaps gaps;
-  const std::vector<Row> rows = FittingRows(device, MinMaxRows(), 0);
-  for (const Layout& layout : Some(device)) {
-    Steps steps(kOperands);
-    AddRows(steps, rows);
-    steps.SetOperands(Values(3, 250, 5, 40000, 0, 1));
-    AddRows(steps, rows);
-    RunSteps(*this, layout, steps, gaps, "MIN and MAX", 2);
-  }
+  RunRowsAtTwoValueSets(*this, GetParam(), FittingRows(GetParam(), MinMaxRows(), 0), Values(3, 250, 5, 40000, 0, 1),
+                        gaps, "MIN and MAX", 2);
   TWV_SKIP_IF_GAPS(gaps);
 }
 
@@ -972,7 +953,7 @@ TEST_P(ArithmeticRunTest, Functions) {
                                 : "";
     for (const Layout& layout : Some(device)) {
       Steps steps(kOperands);
-      function.add(steps, gap);
+      AddSweeps(steps, function.sweeps, gap);
       RunSteps(*this, layout, steps, gaps, function.name, 2);
     }
   }
