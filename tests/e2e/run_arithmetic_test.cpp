@@ -122,6 +122,12 @@ long Sine(long angle) {
   return (angle & 128) ? -value : value;
 }
 
+// Which variables a program has besides the common ones.
+struct RamShape {
+  bool with_long = false;    // the LONG L (not on the 12-bit core)
+  bool packed_bits = false;  // T is bit 3 of FLG, beside P and Q, and there is no FDE
+};
+
 // The program's variables: bytes A and B, words V and U, bits P and Q (bits
 // 5 and 2 of FLG), the destinations R (byte), S (word) and T (bit 3 of FDE),
 // and on the cores that have them the LONG L.
@@ -143,11 +149,12 @@ struct Machine {
     }
   }
   // What the chip's RAM should hold, byte variables and words by name.
-  std::vector<std::pair<std::string, long>> Ram(bool with_long) const {
-    std::vector<std::pair<std::string, long>> ram = {{"A", A},   {"B", B},          {"V", V},
-                                                     {"U", U},   {"FLG", P << 5 | Q << 2}, {"R", R},
-                                                     {"S", S},   {"FDE", T << 3}};
-    if (with_long) ram.push_back({"L", L});
+  std::vector<std::pair<std::string, long>> Ram(const RamShape& shape) const {
+    std::vector<std::pair<std::string, long>> ram = {
+        {"A", A}, {"B", B}, {"V", V}, {"U", U}, {"FLG", P << 5 | Q << 2 | (shape.packed_bits ? T << 3 : 0)},
+        {"R", R}, {"S", S}};
+    if (!shape.packed_bits) ram.push_back({"FDE", T << 3});
+    if (shape.with_long) ram.push_back({"L", L});
     return ram;
   }
 };
@@ -220,7 +227,7 @@ struct Layout {
   std::string name;
   std::map<std::string, int> at;  // A B V U FLG R S FDE L; empty: the compiler places them
   size_t per_program;             // steps per program, so that the code fits the device
-  bool with_long;                 // the core has LONG variables
+  RamShape shape;
 };
 
 struct DeviceRam {
@@ -258,7 +265,7 @@ std::string Hex(int v) {
 
 // The variables where the compiler puts them.
 Layout Placed(const std::string& device) {
-  return {device, "placed by the compiler", {}, RamOf(device).per_program, HasLong(device)};
+  return {device, "placed by the compiler", {}, RamOf(device).per_program, RamShape{HasLong(device)}};
 }
 
 // All variables one after another from `base`.
@@ -268,7 +275,16 @@ Layout InOneBank(const std::string& device, int base) {
           {{"A", base}, {"B", base + 1}, {"V", base + 2}, {"U", base + 4}, {"FLG", base + 6}, {"R", base + 7},
            {"S", base + 8}, {"FDE", base + 10}, {"L", base + 11}},
           RamOf(device).per_program,
-          HasLong(device)};
+          RamShape{HasLong(device)}};
+}
+
+// The bit destination in the byte of the bit operands, as bits declared
+// one after another share a byte.
+Layout PackedBits(const std::string& device) {
+  Layout layout = Placed(device);
+  layout.name = "with the bits in one byte";
+  layout.shape.packed_bits = true;
+  return layout;
 }
 
 // Operands, bits and destinations in different banks.
@@ -280,7 +296,7 @@ Layout Spread(const std::string& device) {
           {{"A", second}, {"B", last}, {"V", second + 2}, {"U", last + 2}, {"FLG", last + 6}, {"R", first},
            {"S", first + 2}, {"FDE", second + 6}, {"L", first + 4}},
           RamOf(device).per_program,
-          HasLong(device)};
+          RamShape{HasLong(device)}};
 }
 
 // The single-bank layouts of a device with fixed addresses.
@@ -319,17 +335,20 @@ std::vector<std::string> Declarations(const Layout& layout) {
                                     "DIM P AS FLG.5",
                                     "DIM Q AS FLG.2",
                                     "DIM R AS BYTE" + at("R"),
-                                    "DIM S AS WORD" + at("S"),
-                                    "DIM FDE AS BYTE" + at("FDE"),
-                                    "DIM T AS FDE.3"};
-  if (layout.with_long) lines.push_back("DIM L AS LONG" + at("L"));
+                                    "DIM S AS WORD" + at("S")};
+  if (layout.shape.packed_bits) {
+    lines.push_back("DIM T AS FLG.3");
+  } else {
+    lines.insert(lines.end(), {"DIM FDE AS BYTE" + at("FDE"), "DIM T AS FDE.3"});
+  }
+  if (layout.shape.with_long) lines.push_back("DIM L AS LONG" + at("L"));
   return lines;
 }
 
 // The lines that give every variable its value at the start of a program.
-std::vector<std::string> Preset(const Machine& m, bool with_long) {
+std::vector<std::string> Preset(const Machine& m, const RamShape& shape) {
   std::vector<std::string> lines;
-  for (const auto& [name, value] : m.Ram(with_long)) lines.push_back(name + " = " + std::to_string(value));
+  for (const auto& [name, value] : m.Ram(shape)) lines.push_back(name + " = " + std::to_string(value));
   return lines;
 }
 
@@ -348,9 +367,9 @@ std::string CodeBetween(const KitRun& build, const std::string& from, const std:
   return text;
 }
 
-std::string Mismatches(const ProgramRun& run, const Machine& expected, bool with_long) {
+std::string Mismatches(const ProgramRun& run, const Machine& expected, const RamShape& shape) {
   std::string wrong;
-  for (const auto& [name, value] : expected.Ram(with_long)) {
+  for (const auto& [name, value] : expected.Ram(shape)) {
     const std::optional<long> got = run.Value(name);
     if (!got) wrong += "  " + name + ": no such variable\n";
     else if (*got != value)
@@ -376,7 +395,7 @@ void RunSteps(KitTest& test, const Layout& layout, const Steps& steps, KnownGaps
   for (size_t first = 0; first < list.size(); first += per_program) {
     const size_t last = std::min(list.size(), first + per_program);
     std::vector<std::string> source = Declarations(layout);
-    for (const std::string& line : Preset(start, layout.with_long)) source.push_back(line);
+    for (const std::string& line : Preset(start, layout.shape)) source.push_back(line);
     source.push_back(Label(first) + ":");
     for (size_t i = first; i < last; ++i) {
       for (const std::string& line : list[i].lines) source.push_back(line);
@@ -397,14 +416,14 @@ void RunSteps(KitTest& test, const Layout& layout, const Steps& steps, KnownGaps
       start = end;
       continue;
     }
-    if (const std::string wrong = Mismatches(run, start, layout.with_long); !wrong.empty())
+    if (const std::string wrong = Mismatches(run, start, layout.shape); !wrong.empty())
       ADD_FAILURE() << where << ": the preset values\n" << wrong;
     int failures = 0;
     for (size_t i = first; i < last; ++i) {
       const Step& step = list[i];
       const std::optional<uint32_t> at = run.build.LabelValue(Label(i + 1));
       const sim::RunResult r = run.chip->Run(2'000'000, {at.value_or(0)});
-      std::string wrong = r.Reached() ? Mismatches(run, step.after, layout.with_long)
+      std::string wrong = r.Reached() ? Mismatches(run, step.after, layout.shape)
                                       : "  did not reach the next step: " + r.Describe() + "\n";
       if (!wrong.empty()) wrong += "  code:\n" + CodeBetween(run.build, Label(i), Label(i + 1));
       const std::string row = where + ": " + StepText(step);
@@ -544,8 +563,8 @@ class ArithmeticProgramTest : public ProgramTest {};
 
 // Every operator, operand kind and destination kind: all of them with the
 // variables where the compiler puts them and spread over the device's banks
-// (with the destination also an operand there), and each once in one of the
-// other banks.
+// (with the destination also an operand there), each once in one of the
+// other banks, and into a bit that shares its byte with the bit operands.
 TEST_P(ArithmeticRunTest, OperatorsOnEveryKindInEveryBank) {
   const std::string device = GetParam();
   KnownGaps gaps;
@@ -561,6 +580,12 @@ TEST_P(ArithmeticRunTest, OperatorsOnEveryKindInEveryBank) {
     for (const Operation& o : Operations(false)) AddOperation(steps, o);
     AddInPlaceSteps(steps);
     RunSteps(*this, Spread(device), steps, gaps, "operators");
+  }
+  {
+    Steps steps(kOperands);
+    for (const Operation& o : Operations(false))
+      if (o.dest == 'T') AddOperation(steps, o);
+    RunSteps(*this, PackedBits(device), steps, gaps, "operators");
   }
   const std::vector<Layout> banks = Banks(device);
   if (!banks.empty()) {
