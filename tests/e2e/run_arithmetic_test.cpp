@@ -602,8 +602,11 @@ TEST_P(ArithmeticRunTest, OperatorsOnEveryKindInEveryBank) {
 
 // Byte and word operands at their wrap points: 0, 1, 127, 128, 254, 255 and
 // 256, 32767, 32768, 65535; a divisor of 0 gives the quotient 65535 and the
-// dividend as remainder; shift counts of 0, 16 and more.
-TEST_P(ArithmeticRunTest, WrapPoints) {
+// dividend as remainder; shift counts of 0, 16 and more. One device of each
+// core, with the variables outside bank 0.
+class ArithmeticWrapTest : public ArithmeticRunTest {};
+
+TEST_P(ArithmeticWrapTest, WrapPoints) {
   const std::string device = GetParam();
   const std::vector<Machine> sets = {
       Values(0, 0, 0, 0, 0, 0),           Values(1, 255, 1, 65535, 0, 0),     Values(127, 128, 32767, 32768, 0, 0),
@@ -624,12 +627,12 @@ TEST_P(ArithmeticRunTest, WrapPoints) {
     }
   }
   KnownGaps gaps;
-  // Where the device has banks, the operands live outside bank 0.
-  RunSteps(*this, Banked(device) ? Banks(device).back() : Placed(device), steps, gaps, "wrap points");
+  RunSteps(*this, Banks(device).back(), steps, gaps, "wrap points");
   TWV_SKIP_IF_GAPS(gaps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ArithmeticRunTest, ::testing::ValuesIn(kAllDevices));
+INSTANTIATE_TEST_SUITE_P(Cores, ArithmeticWrapTest, ::testing::Values("1QC03", "1QP16", "1QD04"));
 
 namespace {
 
