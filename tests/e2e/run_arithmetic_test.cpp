@@ -199,14 +199,8 @@ class Steps {
   }
   // Gives a variable a new value.
   void Set(char var, long value) { Assign(var, std::to_string(Cut(var, value)), value); }
-  void SetOperands(const Machine& m) {
-    for (char c : {'A', 'B', 'V', 'U', 'P', 'Q'}) Set(c, const_cast<Machine&>(m).Var(c));
-  }
-  // Lines the model does not follow statement by statement, and their outcome.
-  void Lines(const std::vector<std::string>& lines, const std::function<void(Machine&)>& effect,
-             const std::string& gap = "") {
-    effect(state_);
-    list_.push_back({lines, state_, gap});
+  void SetOperands(Machine m) {
+    for (char c : {'A', 'B', 'V', 'U', 'P', 'Q'}) Set(c, m.Var(c));
   }
 
   const Machine& Start() const { return start_; }
@@ -232,9 +226,10 @@ struct Layout {
 
 struct DeviceRam {
   const char* device;
-  // A free run of fourteen bytes in RAM banks that the compiler's own
-  // variables do not reach (1QA01 and 1QP16 have too little RAM in bank 0
-  // for that; their bank 0 is tested with the compiler placing the variables).
+  // A free run of fourteen bytes in each RAM bank (on 1QD04 also in the
+  // access bank) that the compiler's own variables do not reach. 1QA01 and
+  // 1QP16 have too little RAM in bank 0 for that; their bank 0 is tested
+  // with the compiler placing the variables.
   std::vector<int> banks;
   size_t per_program;
 };
@@ -246,7 +241,7 @@ const std::vector<DeviceRam> kDevices = {
     {"1QC03", {0x70, 0xE0, 0x160, 0x1E0}, 250},
     {"1QA01", {}, 14},
     {"1QP16", {0x30, 0x50, 0x70}, 80},
-    {"1QD04", {0x60, 0xA0, 0x120, 0x320, 0x520}, 250},
+    {"1QD04", {0x60, 0xA0, 0x120, 0x220, 0x320, 0x420, 0x520}, 250},
 };
 
 const DeviceRam& RamOf(const std::string& device) {
