@@ -178,6 +178,29 @@ void WriteKeypad(LibraryBuild& b) {
   b.AddAll({"\tclrc", "\tretlw 0"});
 }
 
+// BUTTON on a pin at GEN/GENH with the workspace in W: PP3 bit 0 the down
+// level, PP2 the delay and PP2H the rate in calls, PP3H bit 0 the action.
+// The debounce wait counts its milliseconds here: through dl@ms it would
+// take a third level of the two-level hardware stack.
+void WriteButton12(LibraryBuild& b) {
+  const bool debounce = (BUTTON_DELAY & 255) != 0;
+  const int wait = debounce ? 8 : 0;  // the lines of the wait
+  b.AddAll({"but@n\tmovwf {PP0}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tmovfw {GENH}", "\tcall i@bi",
+            "\tmovfw {GENH}", "\tandwf {INDF},w", "\tbtfss {PP3},0", "\txorwf {GENH},w", "\tbtfsc {STATUS},2"});
+  b.Add("\tgoto $ + " + Num(18 + wait));  // up
+  b.AddAll({"\tmovfw {PP0}", "\tbtfss {STATUS},2"});
+  b.Add("\tgoto $ + " + Num(7 + wait));  // held
+  b.AddAll({"\tmovlw 255", "\taddwf {PP2},w", "\tbtfss {STATUS},0"});
+  b.Add("\tgoto $ + " + Num(12 + wait));  // first press, delay 0: W = 255
+  if (debounce) {
+    b.AddAll({"\tmovlw {BUTTON_DELAY}", "\tmovwf {PP1}", "\tmovlw {MSLOOP_H}", "\tmovwf {PP0H}", "\tmovlw {MSLOOP_L}",
+              "\tcall dlus@w", "\tdecfsz {PP1},f", "\tgoto $ - 5"});
+  }
+  b.AddAll({"\tmovfw {PP2}", "\tgoto $ + 10", "\tincf {PP0},w", "\tmovlw 255", "\tbtfsc {STATUS},2", "\tgoto $ + 5",
+            "\tdecfsz {PP0},w", "\tgoto $ + 3", "\tmovfw {PP2H}", "\tgoto $ + 2", "\tcomf {PP3H},f", "\trrf {PP3H},f",
+            "\tmovwf {PP0}", "\tgoto i@nt"});
+}
+
 // The clock's active level lasts longer at higher crystal frequencies.
 void WriteClockPulse(LibraryBuild& b) {
   b.AddAll({"s@tg\tmovfw {PP2}", "\tmovwf {FSR}", "\tmovfw {PP2H}", "\txorwf {INDF},f", "{WDT}"});
@@ -255,14 +278,7 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tclrf {FSR}", "\tF@G {STUB1}"}},
       // BUTTON: debounce on the first press, then auto-repeat; the carry
       // tells the caller to jump.
-      {"but@n", &F::but_n, {&F::i_nt, &F::dl_ms, &F::i_bi},
-       {"but@n\tmovwf {PP0}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tmovfw {GENH}", "\tcall i@bi",
-        "\tmovfw {GENH}", "\tandwf {INDF},w", "\tbtfss {PP3},0", "\txorwf {GENH},w", "\tbtfsc {STATUS},2",
-        "\tgoto $ + 20", "\tmovfw {PP0}", "\tbtfss {STATUS},2", "\tgoto $ + 9", "\tmovlw 255", "\taddwf {PP2},w",
-        "\tbtfss {STATUS},0", "\tgoto $ + 14", "\tmovlw {BUTTON_DELAY}", "\tcall dl@ms", "\tmovfw {PP2}",
-        "\tgoto $ + 10", "\tincf {PP0},w", "\tmovlw 255", "\tbtfsc {STATUS},2", "\tgoto $ + 5",
-        "\tdecfsz {PP0},w", "\tgoto $ + 3", "\tmovfw {PP2H}", "\tgoto $ + 2", "\tcomf {PP3H},f",
-        "\trrf {PP3H},f", "\tmovwf {PP0}", "\tgoto i@nt"}},
+      {"but@n", &F::but_n, {&F::i_nt, &F::dl_us, &F::i_bi}, {}, WriteButton12},
       // The software I2C bus.
       {"bus@ch", nullptr, {}, {}, WriteBusMacros12, BusMacrosMark},
       {"businb", &F::businb, {&F::busin2}, {}, WriteBusInB12},
@@ -364,9 +380,11 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tmovfw {GENH}", "\tiorwf {INDF},f", "\tskpc", "\txorwf {INDF},f", "\tcall s@tg", "\tdecfsz {PP3},f",
         "\tgoto $ - 10", "\tgoto i@nt"}},
       {"s@tg", nullptr, {}, {}, WriteClockPulse, ClockMark},
-      // CLEAR: the 16 registers from W up to the end of a bank.
+      // CLEAR: the registers from W up to the end of its bank (the end of
+      // a block of 32 addresses).
       {"cl@r", &F::cl_r, {&F::i_nt},
-       {"cl@r\tmovwf {FSR}", "\tclrf {INDF}", "\tincf {FSR},f", "\tbtfsc {FSR},4", "\tgoto $ - 3", "\tgoto i@nt"}},
+       {"cl@r\tmovwf {FSR}", "\tclrf {INDF}", "\tincf {FSR},f", "\tmovlw 31", "\tandwf {FSR},w", "\tskpz",
+        "\tgoto $ - 5", "\tgoto i@nt"}},
       // RANDOM: the 16-bit shift register x^16 + x^5 + x^3 + x^2 + 1.
       {"rndm", &F::rndm, {&F::i_nt},
        {"rndm \tmovfw {PP0H}", "\tiorwf {PP0},w", "\tskpnz", "\tincf {PP0},f", "\tmovlw 128", "\tbtfsc {PP0},4",
@@ -401,16 +419,15 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tmovfw {PP3}", "\tmovwf {PP2}", "\tmovfw {PP0H}", "\tmovwf {PP3}", "\tmovfw {PP2H}", "\tmovwf {PP0H}",
         "\tmovfw {PP3}", "\tmovwf {PP2H}", "\tgoto $ + 3"}},
       {"d@vd", &F::d_vd, {&F::i_nt},
-       // A remainder shifted past 16 bits exceeds the divisor: subtracted and
-       // the quotient bit set on a path of its own, so that only PP3 changes
-       // besides the results (DIG counts in PP3H).
+       // A remainder shifted past 16 bits exceeds the divisor whatever the
+       // borrow says: the block after the exit subtracts and sets the bit.
        {"d@vd\tclrf {PP2H}", "\tclrf {PP2}", "d@vd2\tmovlw 16", "\tmovwf {PP3}", "\trlf {PP0H},w",
-        "\trlf {PP2},f", "\trlf {PP2H},f", "\tbc $ + 21", "\tmovfw {PP1}", "\tsubwf {PP2},f", "\tmovfw {PP1H}",
-        "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbc $ + 8", "\tmovfw {PP1}", "\taddwf {PP2},f",
-        "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w", "\taddwf {PP2H},f", "\tclrc", "\trlf {PP0},f",
-        "\trlf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto $ - 23", "\tgoto i@nt", "\tmovfw {PP1}",
-        "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tsetc",
-        "\tgoto $ - 12"}},
+        "\trlf {PP2},f", "\trlf {PP2H},f", "\tmovfw {PP1}", "\tbtfsc {STATUS},0", "\tgoto $ + 20",
+        "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbc $ + 8",
+        "\tmovfw {PP1}", "\taddwf {PP2},f", "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w", "\taddwf {PP2H},f",
+        "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto $ - 23", "\tgoto i@nt",
+        "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbsf {STATUS},0",
+        "\tgoto $ - 11"}},
       {"m@py", &F::m_py, {&F::i_nt},
        {"m@py\tmovlw 16", "\tmovwf {PP4}", "\tclrf {PP0H}", "\tclrf {PP0}", "\trrf {PP3H},f", "\trrf {PP3},f",
         "\tbnc $ + 7", "\tmovfw {PP1}", "\taddwf {PP0},f", "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w",

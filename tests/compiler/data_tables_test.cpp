@@ -63,8 +63,8 @@ TEST_F(DataTables, DataReadRestoreLines) {
        {"\tClrf TWV_VAR0H", "\tClrf TWV_VAR0", "\tF@G Dat@end1", "Dat@rd1", "\tMovlw high T@Start",
         "\tMovwf DT@STORE", "\tMovlw low T@Start", "\tAddwf TWV_VAR0,W", "\tMovwf TBLPTRL", "\tMovfw DT@STORE",
         "\tSkpnc", "\tAddlw 1", "\tAddwf TWV_VAR0H,W", "\tMovwf TBLPTRH", "\tIncf TWV_VAR0,F",
-        "\tS@B TWV_VAR0H", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tF@G c@read", "T@Start", "\tDB 1,232,3",
-        "\tDB 232,3,120,121", "Dat@end1 R@B", "\tF@C Dat@rd1", "\tMovwf WW", "\tF@C Dat@rd1", "\tMovwf WWH",
+        "\tS@B TWV_VAR0H", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tF@G c@read", "T@Start", "\tDB 1,232",
+        "\tDB 3,232,3,120", "\tDB 121", "Dat@end1 R@B", "\tF@C Dat@rd1", "\tMovwf WW", "\tF@C Dat@rd1", "\tMovwf WWH",
         "\tF@C Dat@rd1", "\tMovwf AA", "\tClrf TWV_VAR0H", "\tMovlw 1", "\tMovwf TWV_VAR0", "\tClrf TWV_VAR0H",
         "\tMovlw 1", "\tMovwf TWV_VAR0", "\tF@C Dat@rd1", "\tMovwf AA"}},
   });
@@ -115,13 +115,26 @@ TEST_F(DataTables, EdataFillsTheEepromTable) {
   }
 }
 
-TEST_F(DataTables, EdataNeverWritesPastItsTable) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < 27; ++i) lines.push_back("EDATA 1,2,3,4,5,6,7,8,9,10");
-  const std::vector<std::string> got = After("1QC03", lines);
-  EXPECT_EQ(EepromDataTable.Count, kEepromDataSize);
-  ASSERT_FALSE(got.empty());
-  EXPECT_NE(got[0].find("Too many EDATA values"), std::string::npos) << got[0];
+TEST_F(DataTables, EdataNeverWritesPastTheEepromOrItsTable) {
+  struct Case {
+    const char* device;
+    std::vector<std::string> head;
+    int kept;  // entries in the table
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {}, 64, "EDATA values exceed the 64 bytes of EEPROM on this device"},
+      {"1QC03", {}, 256, "EDATA values exceed the 256 bytes of EEPROM on this device"},
+      {"1QC03", {"DECLARE EEPROM_SIZE = 1000"}, kEepromDataSize, "Too many EDATA values"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = c.head;
+    for (int i = 0; i < 27; ++i) lines.push_back("EDATA 1,2,3,4,5,6,7,8,9,10");
+    const std::vector<std::string> got = After(c.device, lines);
+    EXPECT_EQ(EepromDataTable.Count, c.kept) << c.device;
+    ASSERT_FALSE(got.empty());
+    EXPECT_NE(got[0].find(c.message), std::string::npos) << got[0];
+  }
 }
 
 TEST_F(DataTables, AssemblesWithTheRealAssembler) {
