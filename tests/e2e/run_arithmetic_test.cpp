@@ -731,18 +731,17 @@ struct Sweep {
 struct FunctionTable {
   std::string name;
   std::vector<Sweep> sweeps;
-  std::string routine_18;  // the 16-bit library's routine it needs, when that is missing
 };
 
-void AddSweeps(Steps& steps, const std::vector<Sweep>& sweeps, const std::string& gap) {
+void AddSweeps(Steps& steps, const std::vector<Sweep>& sweeps) {
   for (const Sweep& sweep : sweeps) {
     if (sweep.var == 0) {
-      AddRows(steps, sweep.rows, gap);
+      AddRows(steps, sweep.rows);
       continue;
     }
     for (long value : sweep.values) {
       steps.Set(sweep.var, value);
-      AddRows(steps, sweep.rows, gap);
+      AddRows(steps, sweep.rows);
     }
   }
 }
@@ -777,8 +776,7 @@ const std::vector<FunctionTable> kFunctions = {
         {'S', "ABS P", [](const Machine& m) { return m.P; }},
         {'R', "ABS P", [](const Machine& m) { return m.P; }},
         {'S', "V + (ABS A)", [](const Machine& m) { return m.V + Abs8(m.A); }},
-        {'S', "-ABS A", [](const Machine& m) { return -Abs8(m.A); }}}}},
-     "ab@s"},
+        {'S', "-ABS A", [](const Machine& m) { return -Abs8(m.A); }}}}}},
     {"DCD",
      {{'B', {0, 7, 8, 15, 17},
        {{'S', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
@@ -790,8 +788,7 @@ const std::vector<FunctionTable> kFunctions = {
         {'S', "DCD 3", [](const Machine&) { return 8; }},
         {'S', "DCD P", [](const Machine& m) { return 1L << m.P; }},
         {'T', "DCD P", [](const Machine& m) { return 1L << m.P; }},
-        {'S', "V - DCD B", [](const Machine& m) { return m.V - (1L << (m.B & 15)); }}}}},
-     "dc@d"},
+        {'S', "V - DCD B", [](const Machine& m) { return m.V - (1L << (m.B & 15)); }}}}}},
     {"NCD",
      {{'V', {0, 1, 300, 32768, 65535},
        {{'S', "NCD V", [](const Machine& m) { return Ncd(m.V); }},
@@ -802,8 +799,7 @@ const std::vector<FunctionTable> kFunctions = {
        {{'S', "NCD 300", [](const Machine&) { return 9; }},
         {'S', "NCD 5", [](const Machine&) { return 3; }},
         {'S', "NCD P", [](const Machine& m) { return m.P; }},
-        {'S', "A + NCD V", [](const Machine& m) { return m.A + Ncd(m.V); }}}}},
-     "nc@d"},
+        {'S', "A + NCD V", [](const Machine& m) { return m.A + Ncd(m.V); }}}}}},
     {"SQR",
      {{'V', {0, 15, 16, 10000, 65535},
        {{'R', "SQR V", [](const Machine& m) { return Sqr(m.V); }},
@@ -816,8 +812,7 @@ const std::vector<FunctionTable> kFunctions = {
        {{'S', "SQR 300", [](const Machine&) { return 17; }},
         {'S', "SQR 99", [](const Machine&) { return 9; }},
         {'S', "SQR P", [](const Machine& m) { return m.P; }},
-        {'S', "(SQR V) * 3 + A", [](const Machine& m) { return Sqr(m.V) * 3 + m.A; }}}}},
-     "sq@r"},
+        {'S', "(SQR V) * 3 + A", [](const Machine& m) { return Sqr(m.V) * 3 + m.A; }}}}}},
     {"DIG",
      {{0, {}, {Let('V', 12345)}},
       {'B', {0, 1, 2, 3, 4, 5}, {{'R', "V DIG B", [](const Machine& m) { return Digit(m.V, m.B); }}}},
@@ -832,8 +827,7 @@ const std::vector<FunctionTable> kFunctions = {
         {'R', "-A DIG 0", [](const Machine& m) { return Digit((65536 - m.A) & 0xFFFF, 0); }},
         {'S', "V DIG A / 50", [](const Machine& m) { return Digit(m.V, m.A / 50); }},
         {'S', "1 + (V DIG A / 50)", [](const Machine& m) { return 1 + Digit(m.V, m.A / 50); }},
-        {'S', "A + (~V DIG 2)", [](const Machine& m) { return m.A + Digit(~m.V & 0xFFFF, 2); }}}}},
-     "dig"},
+        {'S', "A + (~V DIG 2)", [](const Machine& m) { return m.A + Digit(~m.V & 0xFFFF, 2); }}}}}},
     {"REV",
      {{0, {},
        {Let('V', 0xB2C5),
@@ -848,8 +842,7 @@ const std::vector<FunctionTable> kFunctions = {
         {'S', "(V REV 4) + 1", [](const Machine& m) { return Reverse(m.V, 4) + 1; }},
         {'S', "-A REV 8", [](const Machine& m) { return Reverse((65536 - m.A) & 0xFFFF, 8); }},
         {'S', "V REV A / 25", [](const Machine& m) { return Reverse(m.V, m.A / 25); }},
-        {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }}}}},
-     "r@bs"},
+        {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }}}}}},
     {"DIV32",
      {{0, {},
        {Let('V', 65535), Let('U', 32769),
@@ -863,8 +856,7 @@ const std::vector<FunctionTable> kFunctions = {
         {'R', "V * U : R = DIV32 7", [](const Machine& m) { return Div32(m, 7); }},
         {'S', "V * U : S = DIV32 B + 1", [](const Machine& m) { return Div32(m, m.B + 1); }},
         Let('V', 40000), Let('U', 50000),
-        {'S', "V * U : S = DIV32 U", [](const Machine& m) { return Div32(m, 50000); }}}}},
-     ""},
+        {'S', "V * U : S = DIV32 U", [](const Machine& m) { return Div32(m, 50000); }}}}}},
     {"SIN and COS",
      {{'A', {0, 32, 64, 65, 127, 128, 192, 200},
        {{'R', "SIN A", [](const Machine& m) { return Sine(m.A); }},
@@ -878,8 +870,7 @@ const std::vector<FunctionTable> kFunctions = {
         {'S', "SIN -A", [](const Machine& m) { return SignExtended(Sine(-m.A)); }},
         {'S', "COS V", [](const Machine& m) { return SignExtended(Sine(m.V + 64)); }},
         {'R', "SIN P", [](const Machine& m) { return Sine(m.P); }},
-        {'S', "V + SIN A", [](const Machine& m) { return m.V + (Sine(m.A) & 0xFF); }}}}},
-     "sin"},
+        {'S', "V + SIN A", [](const Machine& m) { return m.V + (Sine(m.A) & 0xFF); }}}}}},
 };
 
 // LONG targets: constants, signed constants, folded constant expressions,
@@ -966,17 +957,14 @@ TEST_P(ArithmeticRunTest, MinAndMax) {
 }
 
 // ABS, DCD, NCD, SQR, DIG, REV, DIV32, SIN and COS, each in programs of its
-// own (so that a routine the library lacks fails only its own rows).
+// own, so that a program holds few library routines.
 TEST_P(ArithmeticRunTest, Functions) {
   const std::string device = GetParam();
   KnownGaps gaps;
   for (const FunctionTable& function : kFunctions) {
-    const std::string gap = device == "1QD04" && !function.routine_18.empty()
-                                ? "16-bit routine " + function.routine_18 + " missing"
-                                : "";
     for (const Layout& layout : Some(device)) {
       Steps steps(kOperands);
-      AddSweeps(steps, function.sweeps, gap);
+      AddSweeps(steps, function.sweeps);
       RunSteps(*this, layout, steps, gaps, function.name, 2);
     }
   }
@@ -1028,11 +1016,8 @@ TEST_P(ArithmeticRunTest, RandomSequence) {
     }
     source.push_back("END");
     const ProgramRun run = RunProgram(*this, source, {.until = Label(0)});
-    const std::string gap = device == "1QD04" ? "16-bit routine rndm missing" : "";
     if (!run.Finished()) {
-      KnownGaps gaps;
-      TWV_CHECK_ROW(gaps, "RANDOM, " + layout.name, gap, ::testing::AssertionFailure() << run.Report());
-      TWV_SKIP_IF_GAPS(gaps);
+      ADD_FAILURE() << run.Report();
       continue;
     }
     std::vector<long> words, bytes;
