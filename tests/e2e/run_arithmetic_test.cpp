@@ -512,11 +512,13 @@ void AddInPlaceSteps(Steps& steps) {
   const std::map<char, long> start = {{'R', 77}, {'S', 4660}, {'T', 1}};
   for (const OpRow& row : kOperators) {
     for (char dest : kDestinations) {
+      // One start value per operator; the destination then carries the
+      // results from one row to the next, as the model follows them.
+      steps.Set(dest, start.at(dest));
       for (Kind other : kKinds) {
         for (bool dest_first : {true, false}) {
           const Kind k1 = dest_first ? kind_of.at(dest) : other, k2 = dest_first ? other : kind_of.at(dest);
           if (Refused(row.op, k1, k2)) continue;
-          steps.Set(dest, start.at(dest));
           Machine m = steps.State();
           const OperandText x = dest_first ? RightOperand(other, m, row.right_constants[0])
                                            : LeftOperand(other, m, row.left_constants[0]);
@@ -553,19 +555,24 @@ const Machine kOperands = Values(200, 7, 1000, 300, 1, 1);
 
 }  // namespace
 
+// The constant forms of the generators differ by core only: every constant
+// of the operators' lists runs on one device of each core.
+bool EveryConstant(const std::string& device) { return device == "1QC03" || device == "1QP16" || device == "1QD04"; }
+
 class ArithmeticRunTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
 class ArithmeticProgramTest : public ProgramTest {};
 
 // Every operator, operand kind and destination kind: all of them with the
-// variables where the compiler puts them and spread over the device's banks
-// (with the destination also an operand there), each once in one of the
-// other banks, and into a bit that shares its byte with the bit operands.
+// variables where the compiler puts them (on one device of each core with
+// every constant of the lists) and spread over the device's banks (with the
+// destination also an operand there), each once in one of the other banks,
+// and into a bit that shares its byte with the bit operands.
 TEST_P(ArithmeticRunTest, OperatorsOnEveryKindInEveryBank) {
   const std::string device = GetParam();
   KnownGaps gaps;
   {
     Steps steps(kOperands);
-    for (const Operation& o : Operations(true)) AddOperation(steps, o);
+    for (const Operation& o : Operations(EveryConstant(device))) AddOperation(steps, o);
     if (!Banked(device)) AddInPlaceSteps(steps);
     AddUnarySteps(steps);
     RunSteps(*this, Placed(device), steps, gaps, "operators");
