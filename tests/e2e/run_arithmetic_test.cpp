@@ -978,6 +978,30 @@ TEST_P(ArithmeticRunTest, Functions) {
   TWV_SKIP_IF_GAPS(gaps);
 }
 
+// NOT before a lone operand in a condition tests the whole operand for 0: a
+// word by both bytes, a bit by itself, a one-letter name as the assembler
+// knows it.
+TEST_P(ArithmeticRunTest, NotBeforeALoneOperand) {
+  auto r_is_2_when = [](std::function<bool(const Machine&)> zero) {
+    return [zero](const Machine& m) { return zero(m) ? 2L : 1L; };
+  };
+  const std::vector<Sweep> sweeps = {
+      {'V', {0, 256, 1}, {{'R', "1 : IF NOT V THEN R = 2", r_is_2_when([](const Machine& m) { return m.V == 0; })}}},
+      {'B', {0, 7}, {{'R', "1 : IF NOT B THEN R = 2", r_is_2_when([](const Machine& m) { return m.B == 0; })}}},
+      {'P', {0, 1}, {{'R', "1 : IF NOT P THEN R = 2", r_is_2_when([](const Machine& m) { return m.P == 0; })}}},
+      {0, {},
+       {{'R', "1 : IF NOT 0 THEN R = 2", [](const Machine&) { return 2; }},
+        {'R', "1 : IF NOT 5 THEN R = 2", [](const Machine&) { return 1; }}}},
+  };
+  KnownGaps gaps;
+  for (const Layout& layout : Some(GetParam())) {
+    Steps steps(kOperands);
+    AddSweeps(steps, sweeps);
+    RunSteps(*this, layout, steps, gaps, "NOT");
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
 // Variables declared AT the first RAM addresses, where the compiler also
 // places its own work variables.
 TEST_F(ArithmeticProgramTest, WorkVariablesLeaveFixedAddressesAlone) {
