@@ -1006,14 +1006,13 @@ TEST_P(ArithmeticRunTest, NotBeforeALoneOperand) {
 // places its own work variables.
 TEST_F(ArithmeticProgramTest, WorkVariablesLeaveFixedAddressesAlone) {
   KnownGaps gaps;
-  const std::string gap = "work variables are placed over variables declared AT an address (RAM allocation)";
   for (const auto& [device, first_ram] : {std::pair{"1QA01", 0x07}, std::pair{"1QP16", 0x08}, std::pair{"1QB02", 0x0C}}) {
     Steps steps(kOperands);
     AddRows(steps,
             {{'R', "A / B", [](const Machine& m) { return m.A / m.B; }},
              {'S', "V * U", [](const Machine& m) { return m.V * m.U; }},
              {'S', "V // U", [](const Machine& m) { return m.V % m.U; }}},
-            gap);
+            "");
     RunSteps(*this, InOneBank(device, first_ram), steps, gaps, "fixed addresses");
   }
   TWV_SKIP_IF_GAPS(gaps);
