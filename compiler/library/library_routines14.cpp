@@ -67,6 +67,17 @@ const std::vector<RoutineRow>& Catalogue() {
       {"rep", &F::rep, kBpfh, {&F::i_nt, &F::ch_snd}},
       {"print", &F::print, kBpf | kBpfh, {&F::ch_snd, &F::i_nt, &F::dl_us}},
       {"mul@8x8", &F::mul_8x8, kNoMark, {}},
+      // The graphic LCD statements and the driver they share with the
+      // graphic clear and cursor.
+      {"plot@", &F::LCD_PLOT, kNoMark, {&F::LCD_GETBYTE, &F::LCD_GETPOS, &F::LCD_PUTBYTE}},
+      {"pixel@", &F::LCD_PIXEL_REQ, kNoMark, {&F::i_nt, &F::LCD_GETBYTE}},
+      {"gl@yx", &F::LCD_GETBYTE, kNoMark, {&F::LCD_GETPOS, &F::LCD_STROBE, &F::c_bt}},
+      {"rd@byte", &F::LCD_READBYTE, kNoMark, {&F::i_nt, &F::LCD_GETPOS, &F::LCD_STROBE}},
+      {"lcd@wr", &F::LCD_PUTBYTE, kNoMark, {&F::i_nt, &F::LCD_STROBE}},
+      {"gl@pos", &F::LCD_GETPOS, kNoMark, {&F::LCD_SETUP, &F::LCD_CHECK_PAGE, &F::LCD_STROBE}},
+      {"setup@lcd", &F::LCD_SETUP, kNoMark, {}},
+      {"check@page", &F::LCD_CHECK_PAGE, kNoMark, {}},
+      {"tg@l", &F::LCD_STROBE, kNoMark, {}},
       {"but@n", &F::but_n, kNoMark, {&F::i_nt, &F::dl_ms}},
       {"hbusinb", &F::hbusinb, kBpf, {&F::hbusin2}},
       {"hbusin2", &F::hbusin2, kBpf, {&F::hbusout2, &F::i_nt}},
@@ -226,14 +237,16 @@ RoutineBodies TableBodies14() {
         "\tmovfw {PP3}", "\tmovwf {PP2}", "\tmovfw {PP0H}", "\tmovwf {PP3}", "\tmovfw {PP2H}", "\tmovwf {PP0H}",
         "\tmovfw {PP3}", "\tmovwf {PP2H}", "\tgoto $ + 3"}},
       {"d@vd",
-       // A remainder shifted past 16 bits (a divisor above 32767) keeps its
-       // 17th bit in PP3H: it exceeds the divisor, whatever the borrow says.
+       // A remainder shifted past 16 bits (a divisor above 32767) exceeds the
+       // divisor whatever the borrow says: the block after the exit then
+       // subtracts and sets the quotient bit.
        {"d@vd\tclrf {PP2H}", "\tclrf {PP2}", "d@vd2\tmovlw 16", "\tmovwf {PP3}", "\trlf {PP0H},w",
-        "\trlf {PP2},f", "\trlf {PP2H},f", "\trlf {PP3H},f", "\tmovfw {PP1}", "\tsubwf {PP2},f", "\tmovfw {PP1H}",
-        "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbtfsc {PP3H},0", "\tbsf {STATUS},0", "\tbc $ + 8",
+        "\trlf {PP2},f", "\trlf {PP2H},f", "\tmovfw {PP1}", "\tbtfsc {STATUS},0", "\tgoto $ + 21",
+        "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbc $ + 8",
         "\tmovfw {PP1}", "\taddwf {PP2},f", "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w", "\taddwf {PP2H},f",
-        "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto $ - 24", "\tmovfw {PP0}",
-        "\tgoto i@nt"}},
+        "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto $ - 23", "\tmovfw {PP0}",
+        "\tgoto i@nt", "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f",
+        "\tbsf {STATUS},0", "\tgoto $ - 12"}},
       {"m@py",
        {"m@py\tmovlw 16", "\tmovwf {PP6H}", "\tclrf {PP0H}", "\tclrf {PP0}", "\trrf {PP3H},f", "\trrf {PP3},f",
         "\tbnc $ + 7", "\tmovfw {PP1}", "\taddwf {PP0},f", "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w",
@@ -333,13 +346,6 @@ RoutineBodies TableBodies14() {
       {"output", {"output\tcall c@pin"}},
       {"out@t", {"out@t\txorlw 255"}},
       {"o@bi", {"o@bi\tbsf {FSR},7", "\tandwf {INDF},f"}},
-      // LCD clear, cursor instruction; the LCD becomes the output device.
-      {"lcd_cls",
-       {"lcd_cls\tbsf {BPFH},7", "cls \tmovlw 254", "\tcall ch@snd", "\tmovlw 1", "\tcall ch@snd",
-        "\tmovlw 117", "\tmovwf {PP0H}", "\tmovlw 48", "\tgoto dlus@w"}},
-      {"lcd_crs",
-       {"lcd_crs bsf {BPFH},7", "curs \tmovwf {PP5}", "\tmovlw 254", "\tcall ch@snd", "\tmovfw {PP5}",
-        "\tgoto ch@snd"}},
       // Digit filter: leading zeros and digits beyond the last GEN4H.
       {"send@it",
        {"send@it\tmovwf {PP0}", "\tdecf {GEN4},f", "\tskpnz", "\tbcf {BPF},3", "\tmovfw {GEN4H}", "\tbz $ + 4",
@@ -448,6 +454,8 @@ void WriteRow(LibraryBuild& b, const RoutineRow& row, const RoutineBodies& bodie
     special->second(b);
   } else if (body != bodies.end()) {
     for (const char* line : body->second) b.AddFilled(line);
+  } else {
+    b.missing_routines.push_back(row.name);
   }
   // MAX falls into the shared tail unless the MIN entries stand between.
   if (row.flag == &F::ma_x && (flags.min_b || flags.min_w || flags.mi_n)) b.Add("\tgoto max@min");
@@ -462,7 +470,8 @@ void ApplyHeadPresets() {
   F& flags = LibraryRequestFlags;
   if (flags.dtmf_o) flags.fr_out = flags.sin = 1;
   if (flags.fr_out) flags.sin = 1;
-  if (flags.sb_strout || flags.mb_strout) flags.get_array = 1;
+  // The 16-bit core's string routines index the array through FSR0 themselves.
+  if ((flags.sb_strout || flags.mb_strout) && DeviceInfo.Core != 18) flags.get_array = 1;
   if (flags.c_strout) flags.ch_snd = 1;
   if (flags.cos) flags.sin = 1;
 }

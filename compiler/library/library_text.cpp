@@ -16,6 +16,14 @@ constexpr std::array<std::string_view, 34> kWorkNames = {
 
 }  // namespace
 
+std::string SerialBaudFault() {
+  if (SERIAL_BAUD <= 0) return "SERIAL_BAUD must be above 0";
+  if (XTAL > 0 && 1000000 / SERIAL_BAUD - 52 / XTAL < 1) {
+    return "SERIAL_BAUD " + std::to_string(SERIAL_BAUD) + " is too fast for XTAL " + std::to_string(XTAL);
+  }
+  return {};
+}
+
 std::string Num(int64_t value) { return std::to_string(value); }
 
 bool IsWorkVariableName(std::string_view name) {
@@ -137,8 +145,16 @@ void AddEepromData(LibraryBuild& build) {
   if (!LibraryRequestFlags.EdataUsed) return;
   build.Add("\tOrg " + Num(DeviceInfo.EepromOrigin));
   const int count = std::clamp(EepromDataTable.Count, 0, kEepromDataSize);
-  for (int i = 0; i < count; ++i) {
-    build.Add("\tDE " + Num(EepromDataTable.Values[static_cast<std::size_t>(i)]));
+  // On the 16-bit core DE packs the bytes of a line two to a program word
+  // and pads a line of an odd count: the values share lines, so that only
+  // the last one can be padded, past the data.
+  const int per_line = DeviceInfo.Core == 18 ? 16 : 1;
+  for (int i = 0; i < count; i += per_line) {
+    std::string line = "\tDE ";
+    for (int k = i; k < std::min(count, i + per_line); ++k) {
+      line += (k > i ? "," : "") + Num(EepromDataTable.Values[static_cast<std::size_t>(k)]);
+    }
+    build.Add(line);
   }
 }
 
@@ -152,6 +168,7 @@ bool FinishLibraryBuild(LibraryBuild& build, std::vector<std::string>& records, 
   g_last_build_missing = LibraryBuild{};
   g_last_build_missing.missing_work = build.missing_work;
   g_last_build_missing.missing_registers = build.missing_registers;
+  g_last_build_missing.missing_routines = build.missing_routines;
   error = MissingNamesMessage(build);
   if (!error.empty()) return false;
   records = std::move(build.records);
@@ -168,4 +185,10 @@ std::string MissingNamesMessage(const LibraryBuild& build) {
     return "The library routines use the undeclared work variable " + *build.missing_work.begin();
   }
   return {};
+}
+
+std::string MissingRoutineMessage(const LibraryBuild& build) {
+  if (build.missing_routines.empty()) return {};
+  return "The library routine " + build.missing_routines.front() + " is not available for the device " +
+         DeviceInfo.DeviceName;
 }

@@ -21,6 +21,9 @@ struct LibraryBuild {
   std::map<std::string, std::string> missing_registers;
   // The label of the routine being written, for the messages above.
   std::string routine;
+  // Requested routines that the writer of this core has no body for, in
+  // the order of the file.
+  std::vector<std::string> missing_routines;
 
   // Start-up marks and requests.
   bool bpf_in_use = false;
@@ -54,11 +57,24 @@ std::string Num(int64_t value);
 // every register it names must exist on the device; otherwise the routine
 // would address RAM 0. Returns the first such fault as a message, or "".
 std::string MissingNamesMessage(const LibraryBuild& build);
+// The first requested routine the core's writer has no body for, as a
+// message; "" when it has them all.
+std::string MissingRoutineMessage(const LibraryBuild& build);
 // The last step of every writer: notes what the build found missing (for
 // DeclareLibraryWorkVariables), fails with the message above when anything
 // is, and hands over the records.
 bool FinishLibraryBuild(LibraryBuild& build, std::vector<std::string>& records, std::string& error);
 LibraryBuild& LastLibraryBuildMissing();
+
+// The bit time of the software serial routines, 1000000 / SERIAL_BAUD less
+// their own instructions' time, must leave a delay to wait: "" when it
+// does, else the message.
+std::string SerialBaudFault();
+
+// The hardware serial port's divisor and the MSSP's bit rate from their
+// settings, with their equates; false (with the reason) when one is
+// impossible.
+bool AddSerialSettings(LibraryBuild& build, std::string& error);
 
 // Sections shared by the two writers.
 void AddBanner(LibraryBuild& build);
@@ -82,6 +98,14 @@ void AddRoutineSection(LibraryBuild& build, const RoutineBodies& bodies, const S
 const SpecialBodies& SpecialBodies14();
 // The text output and software serial bodies join the 14-bit specials.
 void AddTextSpecialBodies(SpecialBodies& bodies);
+// The graphic LCD driver and the graphic statements' routines.
+void AddGraphicSpecialBodies(SpecialBodies& bodies);
+// The LCD settings as equates at the head of the LCD routine.
+void AddLcdEquates(LibraryBuild& build, bool with_type);
+// The text bodies the 14- and the 16-bit file share (written by core).
+void AddCommonTextBodies(SpecialBodies& bodies);
+// The 16-bit core's text output routines.
+const SpecialBodies& TextSpecialBodies18();
 // SERIN, SEROUT, the hardware serial port and the one-wire bus.
 void AddSerialSpecialBodies(SpecialBodies& bodies);
 void AddSerialBodies(RoutineBodies& bodies);
@@ -98,3 +122,16 @@ void AddRoutines14(LibraryBuild& build);
 // that the macros written before it know what the routines will need.
 void ResolveRoutineRequests();
 void AddRoutines18(LibraryBuild& build);
+// The 16-bit core's routine families: each adds its bodies with one call
+// (the list is in library_file18.cpp).
+void AddArithmeticBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddPinBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddTextBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+// The serial, shift-register, I2C, one-wire and tone statements' routines.
+void AddSerialBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+// CERASE's erase routine, which stands before the routines of the order.
+void AddCodeErase18(LibraryBuild& build);
+// The 16-bit core's bodies of the table statements (LOOKUPL, LOOKDOWNL).
+void AddTableBodies18(RoutineBodies& bodies, SpecialBodies& specials);

@@ -31,16 +31,18 @@ TEST_F(Delays, InlineMicrosecondDelaysPerCrystal) {
       {"1QB02", {"PAUSEUS 1"}, {kNop}},
       {"1QB02", {"DELAYUS 3"}, {kNop, kG1}},
       {"1QB02", {"PAUSEUS 6"}, {kG1, kG1, kG1}},
-      {"1QB02", {"PAUSEUS 23"}, Cat(Loop(7), {kNop, kNop})},
+      {"1QB02", {"PAUSEUS 23"}, Cat(Loop(7), {kNop})},
+      {"1QB02", {"PAUSEUS 10"}, Loop(3)},
       {"1QB02", {"DECLARE XTAL 12", "PAUSEUS 6"}, Cat(Loop(5), {kNop, kNop})},
       {"1QB02", {"DECLARE XTAL 12", "PAUSEUS 5"}, Cat(Loop(4), {kNop, kNop})},
       {"1QB02", {"DECLARE XTAL 12", "PAUSEUS 1"}, {kNop, kNop, kNop}},
-      {"1QB02", {"DECLARE XTAL 20", "PAUSEUS 2"}, Loop(2)},
+      {"1QB02", {"DECLARE XTAL 20", "PAUSEUS 2"}, Loop(3)},
+      {"1QB02", {"DECLARE XTAL 24", "PAUSEUS 2"}, Cat(Loop(3), {kNop, kNop})},
       {"1QB02", {"DECLARE XTAL 20", "PAUSEUS 0"}, {"; Blank "}},
       {"1QA01", {"PAUSEUS 4"}, {kG1, kG1}},
       {"1QC03", {"DECLARE XTAL 8", "PAUSEUS 4"}, Cat(Loop(2), {kNop})},
-      {"1QD04", {"DECLARE XTAL 16", "PAUSEUS 1"}, {"\tGoto $ + 2", "\tGoto $ + 2"}},
-      {"1QD04", {"PAUSEUS 7"}, {"\tMovlw 2", "\tMovwf PP0", "\tDecfsz PP0,F", "\tGoto $ - 2"}},
+      {"1QD04", {"DECLARE XTAL 16", "PAUSEUS 1"}, {"\tBra $ + 2", "\tBra $ + 2"}},
+      {"1QD04", {"PAUSEUS 7"}, {"\tMovlw 2", "\tMovwf PP0", "\tDecfsz PP0,F", "\tBra $ - 2"}},
   });
 }
 
