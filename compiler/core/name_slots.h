@@ -24,6 +24,9 @@ class NameSlots {
 
   int size() const { return static_cast<int>(names_.size()); }
   const std::string& operator[](int i) const { return names_[static_cast<std::size_t>(i)]; }
+  // The slots in order, to read.
+  std::vector<std::string>::const_iterator begin() const { return names_.begin(); }
+  std::vector<std::string>::const_iterator end() const { return names_.end(); }
 
   void Set(int i, const std::string& name) {
     std::string& slot = names_[static_cast<std::size_t>(i)];
