@@ -107,13 +107,7 @@ int InnermostBlockKind() {
 
 bool IsAssembling() { return AllIfLevelsTrue() || EndSeen; }
 
-std::string ExpandTabs(const std::string& line) {
-  std::string out = line;
-  ExpandTabsInPlace(out);
-  return out;
-}
-
-void ExpandTabsInPlace(std::string& line) {
+void ExpandTabs(std::string& line) {
   if (line.find('\t') == std::string::npos) return;
   int tab = ListTabSize > 0 ? ListTabSize : 8;
   // One buffer for every line read, so that the reader allocates nothing.
@@ -225,7 +219,7 @@ bool ReadPhysicalLine(std::string& line) {
     line = src.lines[src.next++];
     ++src.record->LineCount;
     CountSourceLine();
-    ExpandTabsInPlace(line);
+    ExpandTabs(line);
     SetPositionFromFile(src);
     if (!InPass1) ShowProgress(src.record->Name, src.record->LineCount, src.record->LineTotal);
     return true;

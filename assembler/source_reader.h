@@ -25,10 +25,11 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText);
 void ProcessLine(const std::string& listingText, const std::string& statementText);
 void OpenInclude(const std::string& name);
 size_t CommentStart(const std::string& line);  // 0-based; line.size() when none
-std::string ExpandTabs(const std::string& line);
+// Tabs become blanks up to the next tab stop (the line stays within 200
+// characters).
+void ExpandTabs(std::string& line);
 // What the reader needs of a line stored in a macro or WHILE body.
 LineWords DescribeStoredLine(const std::string& line);
-void ExpandTabsInPlace(std::string& line);
 
 // Assignment statements (X = 1, X += 2 ...).
 void AssignSymbol(const std::string& name, const std::string& op, const std::string& operandText);

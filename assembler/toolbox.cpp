@@ -64,12 +64,6 @@ std::string_view TrimView(std::string_view text) {
   return text.substr(b, e - b);
 }
 
-std::string TrimRight(const std::string& text) {
-  std::string out = text;
-  TrimRightInPlace(out);
-  return out;
-}
-
 void TrimRightInPlace(std::string& text) {
   size_t e = text.size();
   while (e > 0 && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;

@@ -57,7 +57,6 @@ size_t MatchingParen(std::string_view text, size_t pos);  // text.size() when no
 size_t QuoteEnd(std::string_view text, size_t pos);       // text.size() when none
 std::string Trim(const std::string& text);
 std::string_view TrimView(std::string_view text);
-std::string TrimRight(const std::string& text);
 void TrimRightInPlace(std::string& text);
 std::string UpperCase(std::string text);
 std::string UpperOutsideQuotes(const std::string& text, size_t end);
