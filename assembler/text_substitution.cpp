@@ -214,8 +214,8 @@ std::string SubstituteText(SubstitutionState& st, std::string_view text, bool fu
   out.reserve(text.size() + 16);
   size_t end = (st.depth == 1 && !full) ? std::min(st.limit, text.size()) : text.size();
   size_t pos = 0;
-  // Tokens that stay as they are wait in text[pending, pos) and go out in
-  // one piece, as they would one by one.
+  // Tokens that stay as they are wait in text[pending, pos) and go out
+  // together, as they would one by one.
   size_t pending = 0;
   const auto flush = [&](size_t upto) {
     if (upto > pending) Append(st, out, text.substr(pending, upto - pending));
