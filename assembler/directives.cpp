@@ -578,17 +578,22 @@ int DirectiveCount() { return kDirectiveCount; }
 
 void CallDirective(const std::string& given_label, int entry, const std::string& given_operand) {
   const DirectiveEntry& d = kDirectives[entry - 1];
-  std::string label = Cut(given_label, 32);
-  std::string operand = Cut(given_operand, 200);
-  if (!d.takes_label && !label.empty()) {
-    ReportAsmError(21, label);
-    label.clear();
+  // The texts are handed on as they are unless they need cutting: a
+  // directive runs for nearly every line of a macro body.
+  static const std::string kNoLabel;
+  const std::string cut_label = given_label.size() > 32 ? given_label.substr(0, 32) : std::string();
+  const std::string cut_operand = given_operand.size() > 200 ? given_operand.substr(0, 200) : std::string();
+  const std::string* label = given_label.size() > 32 ? &cut_label : &given_label;
+  const std::string& operand = given_operand.size() > 200 ? cut_operand : given_operand;
+  if (!d.takes_label && !label->empty()) {
+    ReportAsmError(21, *label);
+    label = &kNoLabel;
   }
-  if (d.operand == OperandRule::Required && Trim(operand).empty()) {
+  if (d.operand == OperandRule::Required && TrimView(operand).empty()) {
     ReportAsmError(28);
     return;
   }
-  d.handler(label, operand);
+  d.handler(*label, operand);
 }
 
 void CblockLine(const std::string& statementText) {
