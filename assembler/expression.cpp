@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -735,35 +735,39 @@ bool RecordRelocation(const ExprNode* n) {
 // Copies a tree read for its form out of the node pool.
 ExpressionForm KeptForm(NodePtr root, const OpenPlaces& places) {
   ExpressionForm form;
-  std::unordered_map<const ExprNode*, size_t> index;
-  std::vector<NodePtr> order;
+  std::vector<NodePtr> order;  // a tree of a few nodes: found again by a walk
   const auto collect = [&](const auto& self, NodePtr n) -> void {
     if (!n) return;
-    index[n] = order.size();
     order.push_back(n);
     self(self, n->left);
     self(self, n->right);
   };
   collect(collect, root);
+  const auto index = [&order](const ExprNode* n) {
+    return static_cast<size_t>(std::find(order.begin(), order.end(), n) - order.begin());
+  };
   form.nodes.reserve(order.size());
   for (NodePtr n : order) form.nodes.push_back(*n);
   for (ExprNode& n : form.nodes) {
-    if (n.left) n.left = &form.nodes[index.at(n.left)];
-    if (n.right) n.right = &form.nodes[index.at(n.right)];
+    if (n.left) n.left = &form.nodes[index(n.left)];
+    if (n.right) n.right = &form.nodes[index(n.right)];
   }
-  for (const auto& [node, name] : places.symbols) form.symbols.emplace_back(index.at(node), name);
-  for (NodePtr node : places.locations) form.locations.push_back(index.at(node));
+  for (const auto& [node, name] : places.symbols) form.symbols.emplace_back(index(node), name);
+  for (NodePtr node : places.locations) form.locations.push_back(index(node));
   form.usable = true;
   return form;
 }
 
-// The kept form of an operand text, read on its first use. The places are
-// few and chosen by the text's hash, a newer text taking an older one's
-// place, so that looking up stays in the processor's cache. The radix is
-// part of the key: it decides how numbers read.
+// The kept form of an operand text, read when the text comes a second time
+// (a text met once, such as a jump to a label of its own, is not worth it);
+// null until then. The places are few and chosen by the text's hash, a newer
+// text taking an older one's place, so that looking up stays in the
+// processor's cache. The radix is part of the key: it decides how numbers
+// read.
 ExpressionForm* FormOf(std::string_view operand) {
   struct Place {
     std::string key;
+    bool read = false;  // the form has been read
     ExpressionForm form;
   };
   static std::array<Place, 512> places;
@@ -771,8 +775,13 @@ ExpressionForm* FormOf(std::string_view operand) {
   key.assign(1, static_cast<char>('0' + CurrentRadix));
   key += operand;
   Place& place = places[std::hash<std::string>()(key) % places.size()];
-  if (place.key == key) return &place.form;
-  place.key = key;
+  if (place.key != key) {
+    place.key = key;
+    place.read = false;
+    return nullptr;
+  }
+  if (place.read) return &place.form;
+  place.read = true;
   place.form = ExpressionForm{};
   const NodeScope scope;
   const ReportsHeld held;
