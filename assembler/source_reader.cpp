@@ -1,6 +1,8 @@
 #include "assembler/source_reader.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "assembler/assembly_outputs.h"
@@ -42,6 +44,22 @@ struct OpenSource {
 
 std::vector<OpenSource> include_stack;  // [0] the main source
 std::vector<int> block_stack;
+// The entries of block_stack that are no IF blocks, in the same order: where
+// the next line comes from, asked for every line.
+std::vector<int> source_blocks;
+
+void EraseBlock(std::vector<int>::iterator at) {
+  if (*at != kIfBlock) {
+    const auto below = std::count_if(block_stack.begin(), at, [](int k) { return k != kIfBlock; });
+    source_blocks.erase(source_blocks.begin() + below);
+  }
+  block_stack.erase(at);
+}
+
+void ClearBlocks() {
+  block_stack.clear();
+  source_blocks.clear();
+}
 // The words of the line ReadPhysicalLine gave last, when it was replayed from
 // a macro or WHILE body (the words of a line read from a file are not known).
 const LineWords* physical_line_words = nullptr;
@@ -85,25 +103,24 @@ std::string NormalizeSeparators(std::string name) {
 
 }  // namespace
 
-void PushBlock(int kind) { block_stack.push_back(kind); }
+void PushBlock(int kind) {
+  block_stack.push_back(kind);
+  if (kind != kIfBlock) source_blocks.push_back(kind);
+}
 void PopBlock() {
-  if (!block_stack.empty()) block_stack.pop_back();
+  if (!block_stack.empty()) EraseBlock(block_stack.end() - 1);
 }
 int TopBlockKind() { return block_stack.empty() ? -1 : block_stack.back(); }
 
 void DropInnermostBlock(int kind) {
   for (auto it = block_stack.rbegin(); it != block_stack.rend(); ++it) {
     if (*it == kIfBlock) continue;
-    if (*it == kind) block_stack.erase(std::next(it).base());
+    if (*it == kind) EraseBlock(std::next(it).base());
     return;
   }
 }
 
-int InnermostBlockKind() {
-  for (auto it = block_stack.rbegin(); it != block_stack.rend(); ++it)
-    if (*it != kIfBlock) return *it;
-  return kIncludeBlock;
-}
+int InnermostBlockKind() { return source_blocks.empty() ? kIncludeBlock : source_blocks.back(); }
 
 bool IsAssembling() { return AllIfLevelsTrue() || EndSeen; }
 
@@ -150,7 +167,7 @@ size_t CommentStart(const std::string& line) {
 
 void ResetReaderForPass() {
   include_stack.clear();
-  block_stack.clear();
+  ClearBlocks();
   IncludeDepth = 0;
   IncludeFileCounter = 0;
   CurrentLineNumber = 0;
@@ -172,7 +189,7 @@ bool RewindMainSource() {
 
 void CloseAllSources() {
   include_stack.clear();
-  block_stack.clear();
+  ClearBlocks();
 }
 
 bool ReadPhysicalLine(std::string& line) {
@@ -204,7 +221,7 @@ bool ReadPhysicalLine(std::string& line) {
         // IF entries that a broken include left above it).
         for (auto it = block_stack.rbegin(); it != block_stack.rend(); ++it) {
           if (*it == kIncludeBlock) {
-            block_stack.erase(std::next(it).base());
+            EraseBlock(std::next(it).base());
             break;
           }
         }
@@ -373,10 +390,11 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText) {
 namespace {
 
 bool IsConditionalWord(const std::string& mnemonic) {
-  std::string w = UpperCase(mnemonic);
-  if (!w.empty() && (w[0] == '#' || w[0] == '.')) w = w.substr(1);
-  return w == "IF" || w == "IFDEF" || w == "IFNDEF" || w == "ELSE" || w == "ENDIF" || w == "FI" ||
-         w == "END";
+  std::string_view w = mnemonic;
+  if (!w.empty() && (w[0] == '#' || w[0] == '.')) w.remove_prefix(1);
+  for (std::string_view word : {"IF", "IFDEF", "IFNDEF", "ELSE", "ENDIF", "FI", "END"})
+    if (EqualsNoCase(w, word)) return true;
+  return false;
 }
 
 void RunInstruction(const SplitResult& r) {
@@ -450,7 +468,7 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
 void PopBlocksTo(int kind) {
   while (!block_stack.empty() && block_stack.back() != kind) {
     int top = block_stack.back();
-    block_stack.pop_back();
+    EraseBlock(block_stack.end() - 1);
     if (top == kIfBlock) PopIfLevel();
     if (top == kWhileBlock && WhileDepth > 0) --WhileDepth;
     if (top == kMacroBlock && MacroDepth > 0) --MacroDepth;
