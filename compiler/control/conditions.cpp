@@ -278,9 +278,42 @@ void CompileRelation(const std::string& label, bool under_not) {
   EmitRelation(label);
 }
 
+bool ChainOperator(const std::string& token) {
+  return token == "AND" || token == "NAND" || token == "OR" || token == "XOR" || token == "NOR";
+}
+
+// NOT inside a chain: W := 1 when the factor is 0, else 0, with Z to match,
+// so that the factor is negated and nothing else. A bare operand counts as
+// 1 when it is not 0; a relation's value is already 0 or 1.
+void EmitFactorNot() {
+  if (S.BareOperand) {
+    S.OperandIndex = 1;
+    ResolveOperand(0, S.Operand[1]);
+    const std::string name = CurrentOperand.AsmName;
+    const int bit = CurrentOperand.Attribute & 255;
+    if (S.Kind[1] == "BI") {
+      LoadBitToW(name, bit);
+    } else if (S.Kind[1] == "NM") {
+      EmitMovlw(ConstantValue(S.Operand[1]) != 0 ? "1" : "0");
+    } else {
+      if (S.Kind[1] == "WD") {
+        EmitMovfw(name + "H");
+        EmitIorwfW(name);
+      } else {
+        EmitMovfw(name);
+      }
+      EmitBtfss("STATUS", 2);
+      EmitMovlw("1");
+    }
+  }
+  EmitXorlw("1");
+}
+
 void EmitConditionNot() {
   const bool core12 = DeviceInfo.Core == 12;
-  if (S.BareOperand) {
+  if (S.Chained || ChainOperator(ConditionToken)) {
+    EmitFactorNot();
+  } else if (S.BareOperand) {
     S.OperandIndex = 1;
     // W non-zero exactly when the operand is, and the zero flag set when it
     // is 0; the final test then inverts. The operand by its assembler name.
@@ -358,6 +391,7 @@ void StartRightSide() {
   S.Operand[1].assign(1, ' ');
   S.Operand[2].assign(1, ' ');
   TempCounter = S.SavedTempCounter;
+  S.Chained = true;
   PushPartialResult();
   S.SavedScanPosition = ScanPosition;
   ConditionNext();
@@ -400,6 +434,7 @@ void PrepareCondition(bool until) {
   S.RelationCount = 0;
   S.NotFlag = 0;
   S.BareOperand = false;
+  S.Chained = false;
   S.BranchWhenTrue = until ? 1 : 0;
 }
 
@@ -413,8 +448,10 @@ void CompileConditionTo(const std::string& label) {
   S.SavedTempCounter = TempCounter;
   CompileCondition(label);
   TempCounter = S.SavedTempCounter;
-  if (S.RelationCount > 1 || S.NotFlag == 1) {
-    const bool jump_on_zero = (S.NotFlag == 1) == (S.BranchWhenTrue == 1);
+  if (S.RelationCount > 1 || S.NotFlag == 1 || S.Chained) {
+    // A NOT of the whole condition left W non-zero when its factor was 0.
+    const bool inverted = S.NotFlag == 1 && !S.Chained;
+    const bool jump_on_zero = inverted == (S.BranchWhenTrue == 1);
     if (jump_on_zero) JumpIfZeroFlag(label); else JumpIfNotZeroFlag(label);
   }
 }

@@ -1,0 +1,700 @@
+// Programs that branch and loop, compiled by the kit and run on the simulated
+// chip: every relation at its boundaries, alone and in AND/OR/XOR/NOT/NAND/
+// NOR chains, IF/ELSE, WHILE, REPEAT, FOR/NEXT, GOTO and GOSUB, arrays and
+// bits, on every listed device with the variables in each of its RAM banks.
+//
+// A relation program is compiled once and run many times: the test writes
+// the operands into RAM before each run (the start-up code leaves RAM alone)
+// and compares the result bits the program set with a reference model.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Values = std::vector<std::pair<std::string, long>>;
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+  return s;
+}
+
+// ---- where the variables live ------------------------------------------------
+
+// A block of RAM for a program's variables: at a fixed address (each
+// variable declared AT its place in the block), or (base -1) wherever the
+// compiler puts them. `size` is what a program may place there.
+struct Block {
+  int base = -1;
+  int size = 0;
+  std::string Text() const {
+    if (base < 0) return "allocated";
+    std::ostringstream o;
+    o << "$" << std::hex << std::uppercase << base;
+    return o.str();
+  }
+};
+
+// The operands (and a row's variables), and the result bytes (and the
+// variables a row marks to live apart from the others).
+struct Place {
+  Block operands;
+  Block results;
+  std::string Name() const { return "variables " + operands.Text() + ", results " + results.Text(); }
+};
+
+// Bytes the compiler may give a program's own variables beside its work
+// variables, on the bank it allocates from.
+int AllocatedBudget(const std::string& device) {
+  static const std::map<std::string, int> budget = {{"1QA01", 7},  {"1QP16", 6},  {"1QB02", 40}, {"RQN13", 36},
+                                                    {"1QN15", 60}, {"1QC03", 60}, {"1QD04", 80}};
+  const auto it = budget.find(device);
+  return it == budget.end() ? 8 : it->second;
+}
+
+// Every RAM bank of each device, the blocks at the start of banks the
+// compiler's own allocation does not reach; a device whose RAM is one bank
+// (or whose bank 1 mirrors bank 0) has its variables where the compiler puts
+// them.
+std::vector<Place> PlacesOf(const std::string& device) {
+  const Block own{-1, AllocatedBudget(device)};
+  if (device == "1QN15") return {{own, {0xA0, 80}}, {{0xA0, 80}, own}, {{0x120, 48}, {0xC8, 40}}};
+  if (device == "1QC03")
+    return {{own, {0x110, 96}}, {{0xA0, 80}, own}, {{0x110, 96}, {0x190, 96}}, {{0x190, 96}, {0xA0, 80}}};
+  if (device == "1QP16")
+    return {{own, {0x30, 16}}, {{0x30, 16}, own}, {{0x50, 16}, {0x70, 16}}, {{0x70, 16}, {0x50, 16}}};
+  if (device == "1QD04")
+    return {{own, {0x120, 256}}, {{0xA0, 96}, own}, {{0x120, 256}, {0x5A0, 96}}, {{0x5A0, 96}, {0x250, 176}}};
+  return {{own, {-1, 0}}};
+}
+
+const std::vector<std::string> kDevices = {"1QB02", "RQN13", "1QN15", "1QC03", "1QA01", "1QP16", "1QD04"};
+
+std::string At(int base, int offset) { return base < 0 ? "" : " AT " + std::to_string(base + offset); }
+
+// ---- a built program that runs again with other inputs ------------------------
+
+class Rerun {
+ public:
+  explicit Rerun(ProgramRun run) : run_(std::move(run)) {
+    for (const auto& [name, address] : run_.build.RamAddresses()) ram_[Upper(name)] = address;
+  }
+  bool Built() const { return run_.chip != nullptr; }
+  const ProgramRun& run() const { return run_; }
+  std::optional<long> Address(const std::string& name) const {
+    for (const std::string& c : {Upper(name), "_" + Upper(name)}) {
+      const auto it = ram_.find(c);
+      if (it != ram_.end()) return it->second;
+    }
+    return std::nullopt;
+  }
+  // Power-on, the given bytes written, then a run to the program's end.
+  void Run(const std::vector<std::pair<std::string, int>>& bytes) {
+    run_.chip->PowerOnReset();
+    for (const auto& [name, value] : bytes) {
+      if (const auto a = Address(name)) run_.chip->Poke(static_cast<int>(*a), static_cast<uint8_t>(value));
+    }
+    run_.result = run_.chip->Run(2'000'000, run_.stop_at);
+  }
+  int Byte(const std::string& name) const {
+    const auto a = Address(name);
+    return a ? run_.chip->Peek(static_cast<int>(*a)) : -1;
+  }
+
+ private:
+  ProgramRun run_;
+  std::map<std::string, long> ram_;
+};
+
+// ---- operands and the reference model ----------------------------------------
+
+// The inputs of one run: bytes A and B, words W and V, bits T (TB.3) and U
+// (UB.6). The other bits of TB and UB hold the opposite level, so a test of
+// the wrong bit shows.
+struct Inputs {
+  long a, b, w, v, t, u;
+  std::string Text() const {
+    std::ostringstream o;
+    o << "A=" << a << " B=" << b << " W=" << w << " V=" << v << " T=" << t << " U=" << u;
+    return o.str();
+  }
+  std::vector<std::pair<std::string, int>> Bytes() const {
+    auto bit_byte = [](long level, int bit) { return level ? 1 << bit : 0xFF & ~(1 << bit); };
+    return {{"A", static_cast<int>(a)},       {"B", static_cast<int>(b)},        {"W", static_cast<int>(w & 255)},
+            {"WH", static_cast<int>(w >> 8)}, {"V", static_cast<int>(v & 255)},  {"VH", static_cast<int>(v >> 8)},
+            {"TB", bit_byte(t, 3)},           {"UB", bit_byte(u, 6)}};
+  }
+};
+
+Lines OperandDims(const Place& p) {
+  return {"DIM A AS BYTE" + At(p.operands.base, 0), "DIM B AS BYTE" + At(p.operands.base, 1),
+          "DIM W AS WORD" + At(p.operands.base, 2), "DIM V AS WORD" + At(p.operands.base, 4),
+          "DIM TB AS BYTE" + At(p.operands.base, 6), "DIM UB AS BYTE" + At(p.operands.base, 7),
+          "SYMBOL T = TB.3", "SYMBOL U = UB.6"};
+}
+
+// The value of an operand as the source writes it: a variable or a number.
+long ValueOf(const std::string& operand, const Inputs& in) {
+  if (operand == "A") return in.a;
+  if (operand == "B") return in.b;
+  if (operand == "W") return in.w;
+  if (operand == "V") return in.v;
+  if (operand == "T") return in.t;
+  if (operand == "U") return in.u;
+  return std::stol(operand);
+}
+
+struct Relation {
+  const char* text;
+  bool (*holds)(long, long);
+};
+const Relation kRelations[] = {
+    {"=", [](long x, long y) { return x == y; }},  {"<>", [](long x, long y) { return x != y; }},
+    {"<", [](long x, long y) { return x <= y; }},   {">", [](long x, long y) { return x > y; }},
+    {"<=", [](long x, long y) { return x <= y; }}, {">=", [](long x, long y) { return x >= y; }},
+};
+
+// One condition and what it should give.
+struct Probe {
+  std::string condition;
+  std::function<bool(const Inputs&)> holds;
+};
+
+// Constants at the points where the generators change their form.
+const std::vector<long> kByteConstants = {0, 1, 2, 254, 255, 256};
+const std::vector<long> kWordConstants = {0, 1, 2, 254, 255, 256, 511, 512, 4097, 4660, 65280, 65298, 65534, 65535};
+const std::vector<long> kBitConstants = {0, 1};
+
+// Every relation for every pair of operand kinds (byte, word, bit, constant).
+std::vector<Probe> RelationProbes() {
+  struct Side {
+    std::string var;
+    const std::vector<long>* constants;
+  };
+  const Side left[] = {{"A", &kByteConstants}, {"W", &kWordConstants}, {"T", &kBitConstants}};
+  const Side right[] = {{"B", &kByteConstants}, {"V", &kWordConstants}, {"U", &kBitConstants}};
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const Side& l : left)
+    for (const Side& r : right) pairs.emplace_back(l.var, r.var);
+  for (const Side& l : left)
+    for (long c : *l.constants) pairs.emplace_back(l.var, std::to_string(c));
+  for (const Side& r : right)
+    for (long c : *r.constants) pairs.emplace_back(std::to_string(c), r.var);
+  for (const auto& [x, y] : {std::pair<long, long>{3, 3}, {3, 4}, {300, 3}}) pairs.emplace_back(std::to_string(x), std::to_string(y));
+  std::vector<Probe> probes;
+  for (const Relation& rel : kRelations) {
+    for (const auto& [x, y] : pairs) {
+      probes.push_back({x + " " + rel.text + " " + y,
+                        [x = x, y = y, f = rel.holds](const Inputs& in) { return f(ValueOf(x, in), ValueOf(y, in)); }});
+    }
+  }
+  return probes;
+}
+
+// Runs: each boundary value with itself and its neighbours, and pairs whose
+// high and low bytes disagree. A, T and TB follow the first value, B, U and
+// UB the second.
+std::vector<Inputs> InputRuns() {
+  std::set<long> values;
+  for (const auto* list : {&kByteConstants, &kWordConstants})
+    for (long c : *list)
+      for (long d : {-1L, 0L, 1L})
+        if (c + d >= 0 && c + d <= 65535) values.insert(c + d);
+  std::vector<std::pair<long, long>> pairs;
+  for (long x : values) {
+    pairs.emplace_back(x, x);
+    if (x < 65535) pairs.emplace_back(x, x + 1);
+    if (x > 0) pairs.emplace_back(x, x - 1);
+  }
+  for (const auto& p : std::vector<std::pair<long, long>>{
+           {0, 65535}, {65535, 0}, {0x1234, 0x1135}, {0x1135, 0x1234}, {255, 256}, {256, 255}, {0, 256}, {256, 0}})
+    pairs.push_back(p);
+  std::vector<Inputs> runs;
+  for (const auto& [x, y] : pairs) runs.push_back({x & 255, y & 255, x, y, x & 1, y & 1});
+  return runs;
+}
+
+// ---- running a table of probes --------------------------------------------------
+
+// How a probe's condition is compiled and seen.
+enum class Form {
+  kIf,      // IF c THEN (a lone relation: one compare-and-branch)
+  kValue,   // IF c AND 1 = 1 THEN (each relation's value in W)
+  kIfElse,  // block IF with ELSE
+  kWhile,   // WHILE c, left after its third pass
+  kUntil,   // REPEAT ... UNTIL c, left after its third pass
+};
+
+std::string FormName(Form form) {
+  switch (form) {
+    case Form::kIf: return "IF";
+    case Form::kValue: return "IF ... AND 1 = 1";
+    case Form::kIfElse: return "block IF/ELSE";
+    case Form::kWhile: return "WHILE";
+    case Form::kUntil: return "REPEAT/UNTIL";
+  }
+  return "";
+}
+
+std::string ResultBit(const char* byte, size_t k) {
+  return byte + std::to_string(k / 8) + "." + std::to_string(k % 8);
+}
+
+// The lines of probe k: its result bit in R is set when the condition holds
+// (IF/ELSE also sets the bit in E when it does not).
+Lines ProbeLines(const Probe& p, Form form, size_t k) {
+  const std::string r = ResultBit("R", k);
+  const std::string label = "L" + std::to_string(k);
+  switch (form) {
+    case Form::kIf: return {"IF " + p.condition + " THEN " + r + " = 1"};
+    case Form::kValue: return {"IF " + p.condition + " AND 1 = 1 THEN " + r + " = 1"};
+    case Form::kIfElse: return {"IF " + p.condition + " THEN", r + " = 1", "ELSE", ResultBit("E", k) + " = 1", "ENDIF"};
+    case Form::kWhile:
+      return {"C = 0", "WHILE " + p.condition, "C = C + 1", "IF C = 3 THEN GOTO " + label, "WEND", label + ":",
+              "IF C = 3 THEN " + r + " = 1"};
+    case Form::kUntil:
+      return {"C = 0", "REPEAT", "C = C + 1", "IF C = 3 THEN GOTO " + label, "UNTIL " + p.condition, label + ":",
+              "IF C = 1 THEN " + r + " = 1"};
+  }
+  return {};
+}
+
+// One program of the probes, each setting its result bits.
+Lines ProbeProgram(const std::string& device, const Place& place, const std::vector<Probe>& probes, Form form) {
+  Lines src = {"DEVICE " + device};
+  const Lines dims = OperandDims(place);
+  src.insert(src.end(), dims.begin(), dims.end());
+  const bool loops = form == Form::kWhile || form == Form::kUntil;
+  if (loops) src.push_back("DIM C AS BYTE" + At(place.operands.base, 8));
+  const int bytes = static_cast<int>((probes.size() + 7) / 8);
+  std::vector<std::string> results = {"R"};
+  if (form == Form::kIfElse) results.push_back("E");
+  int offset = 0;
+  for (const std::string& name : results)
+    for (int r = 0; r < bytes; ++r) src.push_back("DIM " + name + std::to_string(r) + " AS BYTE" + At(place.results.base, offset++));
+  for (const std::string& name : results)
+    for (int r = 0; r < bytes; ++r) src.push_back(name + std::to_string(r) + " = 0");
+  for (size_t k = 0; k < probes.size(); ++k) {
+    const Lines lines = ProbeLines(probes[k], form, k);
+    src.insert(src.end(), lines.begin(), lines.end());
+  }
+  src.push_back("END");
+  return src;
+}
+
+// The probes in programs of `group` each, every program run with every input.
+// Returns the failures as text (empty when all hold).
+std::string CheckProbes(KitTest& test, const std::string& device, const Place& place, const std::vector<Probe>& probes,
+                        Form form, size_t group, const std::vector<Inputs>& runs) {
+  std::string failures;
+  int shown = 0;
+  for (size_t first = 0; first < probes.size(); first += group) {
+    const std::vector<Probe> part(probes.begin() + static_cast<long>(first),
+                                  probes.begin() + static_cast<long>(std::min(probes.size(), first + group)));
+    Rerun program(RunProgram(test, ProbeProgram(device, place, part, form)));
+    if (!program.Built()) return failures + "does not build:\n" + program.run().Report();
+    std::map<size_t, std::string> wrong;  // probe -> first wrong input
+    for (const Inputs& in : runs) {
+      program.Run(in.Bytes());
+      const ::testing::AssertionResult ran = program.run().Holds({});
+      if (!ran) return failures + "with " + in.Text() + ":" + ran.message();
+      for (size_t k = 0; k < part.size(); ++k) {
+        const bool expected = part[k].holds(in);
+        const int got = (program.Byte("R" + std::to_string(k / 8)) >> (k % 8)) & 1;
+        const int other = form == Form::kIfElse ? (program.Byte("E" + std::to_string(k / 8)) >> (k % 8)) & 1 : !got;
+        if ((got != static_cast<int>(expected) || other == got) && !wrong.count(k))
+          wrong[k] = part[k].condition + " with " + in.Text() + ": " + (expected ? "false" : "true") +
+                     (other == got ? " (THEN and ELSE both ran, or neither)" : "");
+      }
+    }
+    for (const auto& [k, text] : wrong) {
+      if (++shown <= 40) failures += "  " + text + "\n";
+    }
+  }
+  if (shown > 40) failures += "  ... " + std::to_string(shown) + " wrong conditions in all\n";
+  return failures;
+}
+
+void CheckProbesOn(KitTest& test, const std::string& device, const std::vector<Probe>& probes,
+                   const std::vector<Form>& forms, size_t group, const std::vector<Inputs>& runs) {
+  for (const Place& place : PlacesOf(device)) {
+    for (Form form : forms) {
+      const std::string failures = CheckProbes(test, device, place, probes, form, group, runs);
+      EXPECT_TRUE(failures.empty()) << device << ", " << place.Name() << ", " << FormName(form) << ":\n" << failures;
+    }
+  }
+}
+
+void CheckRelationsOn(KitTest& test, const std::string& device) {
+  // The small 12-bit model holds fewer result bytes and less code.
+  CheckProbesOn(test, device, RelationProbes(), {Form::kIf, Form::kValue}, device == "1QA01" ? 24 : 64, InputRuns());
+}
+
+// ---- relations combined ------------------------------------------------------------
+
+// NOT binds to the relation or operand after it; a lone operand is true
+// when it is not 0; AND and NAND bind tighter than OR, XOR and NOR.
+std::vector<Probe> Combinations() {
+  using In = const Inputs&;
+  return {
+      {"A < B AND W = V", [](In i) { return i.a < i.b && i.w == i.v; }},
+      {"A < B OR W = V", [](In i) { return i.a < i.b || i.w == i.v; }},
+      {"A < B XOR W >= V", [](In i) { return (i.a < i.b) != (i.w >= i.v); }},
+      {"A = B NAND T = U", [](In i) { return !(i.a == i.b && i.t == i.u); }},
+      {"A <> B NOR W < V", [](In i) { return !(i.a != i.b || i.w < i.v); }},
+      {"A < B OR W = V AND T = U", [](In i) { return i.a < i.b || (i.w == i.v && i.t == i.u); }},
+      {"A < B AND W = V OR T = U", [](In i) { return (i.a < i.b && i.w == i.v) || i.t == i.u; }},
+      {"A > 0 AND B > 1 AND W > 300", [](In i) { return i.a > 0 && i.b > 1 && i.w > 300; }},
+      {"A = 0 OR B = 1 OR V = 300", [](In i) { return i.a == 0 || i.b == 1 || i.v == 300; }},
+      {"A < B XOR W < V XOR T < U", [](In i) { return ((i.a < i.b) != (i.w < i.v)) != (i.t < i.u); }},
+      {"A == B", [](In i) { return i.a == i.b; }},
+      {"W != V", [](In i) { return i.w != i.v; }},
+      {"NOT A < B", [](In i) { return !(i.a < i.b); }},
+      {"NOT A", [](In i) { return i.a == 0; }},
+      {"NOT W", [](In i) { return i.w == 0; }},
+      {"NOT T", [](In i) { return i.t == 0; }},
+      {"A", [](In i) { return i.a != 0; }},
+      {"W", [](In i) { return i.w != 0; }},
+      {"T", [](In i) { return i.t != 0; }},
+      {"A AND T", [](In i) { return i.a != 0 && i.t != 0; }},
+      {"W OR U", [](In i) { return i.w != 0 || i.u != 0; }},
+      {"NOT A < B AND W = V", [](In i) { return !(i.a < i.b) && i.w == i.v; }},
+      {"A < B AND NOT W = V", [](In i) { return i.a < i.b && i.w != i.v; }},
+      {"NOT A < B XOR W = V", [](In i) { return (!(i.a < i.b)) != (i.w == i.v); }},
+      {"NOT A OR NOT T", [](In i) { return i.a == 0 || i.t == 0; }},
+      {"A < B OR NOT W", [](In i) { return i.a < i.b || i.w == 0; }},
+      {"A + 1 = B", [](In i) { return ((i.a + 1) & 0xFFFF) == i.b; }},
+      {"W - 1 > V", [](In i) { return ((i.w - 1) & 0xFFFF) > i.v; }},
+      {"A * 2 >= W AND B < 200", [](In i) { return ((i.a * 2) & 0xFFFF) >= i.w && i.b < 200; }},
+  };
+}
+
+// Each relation true and false against the others: A in 0, 1, 200; B in 1,
+// 200; W in 0, 300, 65535; V in 300, 65535; T and U both levels.
+std::vector<Inputs> CombinationRuns() {
+  std::vector<Inputs> runs;
+  for (long a : {0, 1, 200})
+    for (long b : {1, 200})
+      for (long w : {0, 300, 65535})
+        for (long v : {300, 65535})
+          for (long t : {0, 1})
+            for (long u : {0, 1}) runs.push_back({a, b, w, v, t, u});
+  return runs;
+}
+
+void CheckCombinationsOn(KitTest& test, const std::string& device) {
+  CheckProbesOn(test, device, Combinations(), {Form::kIf, Form::kIfElse, Form::kWhile, Form::kUntil},
+                device == "1QA01" ? 6 : 16, CombinationRuns());
+}
+
+// ---- programs of statements, batched -------------------------------------------
+
+// A row: its variables, its statements, the values they leave. A variable
+// is declared as written after DIM ("X", "S AS WORD", "TAB[6]", "F AS BIT");
+// one marked '*' lives in the place's second block, so that the row works
+// across two banks. Subroutines go after the program's END.
+struct Flow {
+  std::string name;
+  Lines vars;
+  Lines body;
+  Values expected;
+  Lines subs = {};
+  std::string gap = {};
+  std::function<void(sim::Chip&)> setup = {};
+};
+
+struct Decl {
+  std::string name;
+  std::string rest;  // what follows the name in the DIM line
+  int bytes = 1;     // room it takes in its block (a BIT none)
+  bool second = false;
+};
+
+Decl ParseDecl(std::string spec) {
+  Decl d;
+  d.second = !spec.empty() && spec[0] == '*';
+  if (d.second) spec.erase(0, 1);
+  const size_t end = spec.find_first_of(" [");
+  d.name = spec.substr(0, end);
+  d.rest = end == std::string::npos ? "" : spec.substr(end);
+  if (d.rest.find("AS") == std::string::npos) d.rest += " AS BYTE";
+  if (d.rest.find("WORD") != std::string::npos) d.bytes = 2;
+  if (d.rest.find("BIT") != std::string::npos) d.bytes = 0;
+  if (!d.rest.empty() && d.rest[0] == '[') d.bytes = std::stoi(d.rest.substr(1));
+  return d;
+}
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The line with every whole word found in `names` replaced.
+std::string Rename(const std::string& line, const std::map<std::string, std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < line.size();) {
+    const bool starts = IsNameChar(line[i]) && !std::isdigit(static_cast<unsigned char>(line[i])) &&
+                        (i == 0 || (!IsNameChar(line[i - 1]) && line[i - 1] != '$' && line[i - 1] != '%'));
+    if (!starts) {
+      out += line[i++];
+      continue;
+    }
+    size_t j = i;
+    while (j < line.size() && IsNameChar(line[j])) ++j;
+    const std::string word = line.substr(i, j - i);
+    const auto it = names.find(word);
+    out += it == names.end() ? word : it->second;
+    i = j;
+  }
+  return out;
+}
+
+// A row made ready to share a program with others: its names carry the
+// row's number.
+struct Member {
+  const Flow* flow;
+  std::vector<Decl> decls;
+  std::map<std::string, std::string> names;
+  int bytes[2] = {0, 0};
+  Member(const Flow& f, int number) : flow(&f) {
+    const std::string suffix = "_" + std::to_string(number);
+    for (const std::string& v : f.vars) {
+      decls.push_back(ParseDecl(v));
+      names[decls.back().name] = decls.back().name + suffix;
+      bytes[decls.back().second] += decls.back().bytes;
+    }
+    for (const Lines* part : {&f.body, &f.subs})
+      for (const std::string& line : *part)
+        if (!line.empty() && line.back() == ':') names[line.substr(0, line.size() - 1)] = line.substr(0, line.size() - 1) + suffix;
+  }
+  Values Expected() const {
+    Values out;
+    for (const auto& [name, value] : flow->expected) out.emplace_back(Rename(name, names), value);
+    return out;
+  }
+};
+
+Lines BatchProgram(const std::string& device, const Place& place, const std::vector<const Member*>& batch) {
+  Lines src = {"DEVICE " + device};
+  int offset[2] = {0, 0};
+  const int base[2] = {place.operands.base, place.results.base};
+  for (const Member* m : batch) {
+    for (const Decl& d : m->decls) {
+      src.push_back("DIM " + m->names.at(d.name) + d.rest + (d.bytes > 0 ? At(base[d.second], offset[d.second]) : ""));
+      offset[d.second] += d.bytes;
+    }
+  }
+  for (const Member* m : batch)
+    for (const std::string& line : m->flow->body) src.push_back(Rename(line, m->names));
+  src.push_back("END");
+  for (const Member* m : batch)
+    for (const std::string& line : m->flow->subs) src.push_back(Rename(line, m->names));
+  return src;
+}
+
+// The RAM variables of a build: the program's equates, and the work
+// variables the library include file equates after its "G@C = 0" line.
+std::map<std::string, long> RamVariables(const KitRun& build) {
+  const std::map<std::string, long> all = build.RamAddresses();
+  std::set<std::string> names;
+  for (const std::string& line : build.Lines(".ASM")) {
+    if (line.find("\t\tEQU ") != std::string::npos) names.insert(line.substr(0, line.find('\t')));
+  }
+  bool in_block = false;
+  for (const std::string& line : build.Lines(".TWV")) {
+    const size_t eq = line.find(" = ");
+    if (line.rfind("G@C = ", 0) == 0) {
+      in_block = true;
+    } else if (in_block && (eq == std::string::npos || line[0] == '\t' || line[0] == ' ')) {
+      break;
+    } else if (in_block) {
+      names.insert(line.substr(0, eq));
+    }
+  }
+  std::map<std::string, long> vars;
+  for (const auto& [name, address] : all) {
+    const std::string array = name.substr(0, name.find('#'));
+    if (names.count(name) || names.count(array)) vars[name] = address;
+  }
+  return vars;
+}
+
+// No variable of the rows shares a byte with another variable of the
+// program (a fixed block the compiler also allocated from, or a full bank).
+::testing::AssertionResult OwnBytes(const ProgramRun& run, const std::vector<const Member*>& batch) {
+  const std::map<std::string, long> ram = RamVariables(run.build);
+  std::map<long, std::string> owner;
+  for (const Member* m : batch) {
+    for (const Decl& d : m->decls) {
+      const std::string name = m->names.at(d.name);
+      const auto at = ram.find(name);
+      if (at == ram.end() || d.bytes == 0) continue;
+      for (int k = 0; k < d.bytes; ++k) owner[at->second + k] = name;
+    }
+  }
+  std::string clash;
+  for (const auto& [name, address] : ram) {
+    const auto o = owner.find(address);
+    if (o == owner.end() || name == o->second || name == o->second + "H" || name.rfind(o->second + "#", 0) == 0) continue;
+    clash += "  " + name + " shares address " + std::to_string(address) + " with " + o->second + "\n";
+  }
+  if (clash.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n" << clash;
+}
+
+::testing::AssertionResult RunBatch(KitTest& test, const std::string& device, const Place& place,
+                                    const std::vector<const Member*>& batch) {
+  RunOptions options;
+  options.setup = [&batch](sim::Chip& chip) {
+    for (const Member* m : batch)
+      if (m->flow->setup) m->flow->setup(chip);
+  };
+  const ProgramRun run = RunProgram(test, BatchProgram(device, place, batch), options);
+  Values expected;
+  for (const Member* m : batch) {
+    const Values v = m->Expected();
+    expected.insert(expected.end(), v.begin(), v.end());
+  }
+  ::testing::AssertionResult holds = run.Holds(expected);
+  if (!holds) return holds;
+  if (::testing::AssertionResult own = OwnBytes(run, batch); !own) return own << run.Report();
+  return run.WroteOnlyMappedRam();
+}
+
+// The rows packed into as few programs as their variables allow on each
+// place of the device; a program that fails is run again row by row, so
+// each failure is charged to its own row.
+void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Flow>& flows, KnownGaps& gaps) {
+  for (const Place& place : PlacesOf(device)) {
+    std::vector<Member> members;
+    members.reserve(flows.size());
+    for (size_t i = 0; i < flows.size(); ++i) members.emplace_back(flows[i], static_cast<int>(i));
+    std::vector<std::vector<const Member*>> batches;
+    int used[2] = {0, 0};
+    const int own = place.operands.base < 0 && place.results.base < 0;
+    auto fits = [&](const Member& m) {
+      if (own) return used[0] + used[1] + m.bytes[0] + m.bytes[1] <= place.operands.size;
+      return used[0] + m.bytes[0] <= place.operands.size && used[1] + m.bytes[1] <= place.results.size;
+    };
+    for (const Member& m : members) {
+      if (batches.empty() || !fits(m)) {
+        batches.emplace_back();
+        used[0] = used[1] = 0;
+      }
+      batches.back().push_back(&m);
+      used[0] += m.bytes[0];
+      used[1] += m.bytes[1];
+    }
+    for (const auto& batch : batches) {
+      const bool any_gap = std::any_of(batch.begin(), batch.end(), [](const Member* m) { return !m->flow->gap.empty(); });
+      if (batch.size() > 1 && !any_gap && RunBatch(test, device, place, batch)) continue;
+      for (const Member* m : batch)
+        TWV_CHECK_ROW(gaps, m->flow->name + " on " + device + ", " + place.Name(), m->flow->gap,
+                      RunBatch(test, device, place, {m}));
+    }
+  }
+}
+
+void CheckFlows(KitTest& test, const std::vector<Flow>& flows) {
+  KnownGaps gaps;
+  for (const std::string& device : kDevices) CheckFlowsOn(test, device, flows, gaps);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// ---- the tables ----------------------------------------------------------------
+
+std::vector<Flow> IfElseRows() {
+  return {
+      {"single-line IF with ELSE", {"X", "*Y"},
+       {"X = 5", "IF X = 5 THEN Y = 1 ELSE Y = 2", "IF X = 6 THEN Y = Y + 10 ELSE Y = Y + 20"}, {{"Y", 21}}},
+      {"IF THEN label", {"X", "*Y"}, {"X = 3", "Y = 0", "IF X = 3 THEN SKIP1", "Y = 1", "SKIP1:", "Y = Y + 2"}, {{"Y", 2}}},
+      {"nested block IF with code after each ENDIF", {"X", "*Y", "Z"},
+       {"X = 7", "Y = 0", "IF X > 5 THEN", "IF X < 7 THEN", "Y = 1", "ELSE", "Y = 2", "ENDIF", "Y = Y + 10", "ELSE", "Y = 3",
+        "ENDIF", "Z = 4"},
+       {{"Y", 12}, {"Z", 4}}},
+      {"IF ... ENDIF on one line", {"X", "*Y", "Z"},
+       {"X = 7", "Y = 0", "Z = 0", "IF X = 7 THEN Y = 1 : Z = 2 : ENDIF", "IF X = 8 THEN Y = Y + 10 : Z = Z + 10 : ENDIF",
+        "Z = Z + 1"},
+       {{"Y", 1}, {"Z", 3}}},
+      {"statements on the ELSE line", {"X", "*Y", "Z"},
+       {"X = 0", "IF X = 1 THEN", "Y = 1", "ELSE Y = 2", "Z = 3", "ENDIF"}, {{"Y", 2}, {"Z", 3}}},
+      {"block IF without THEN", {"X", "*Y"}, {"X = 7", "Y = 0", "IF X = 7", "Y = 9", "ENDIF"}, {{"Y", 9}}},
+      {"IF on a word and a bit", {"S AS WORD", "F AS BIT", "*Y"},
+       {"S = 256", "F = 1", "Y = 0", "IF S > 255 THEN", "IF F = 1 THEN Y = Y + 1", "ENDIF", "IF S = 0 OR F = 0 THEN Y = Y + 2"},
+       {{"Y", 1}}},
+  };
+}
+
+std::vector<Flow> LoopRows() {
+  return {
+      {"WHILE counting", {"X", "*Y"}, {"X = 0", "Y = 0", "WHILE X < 10", "X = X + 1", "Y = Y + 3", "WEND"},
+       {{"X", 10}, {"Y", 30}}},
+      {"WHILE that never runs", {"X"}, {"X = 5", "WHILE X < 5", "X = 99", "WEND"}, {{"X", 5}}},
+      {"WHILE on one line", {"X"}, {"X = 0 : WHILE X < 200 : X = X + 7 : WEND"}, {{"X", 203}}},
+      {"nested WHILE", {"X", "*Y", "N"},
+       {"N = 0", "X = 0", "WHILE X < 4", "Y = 0", "WHILE Y < 3", "N = N + 1", "Y = Y + 1", "WEND", "X = X + 1", "WEND"},
+       {{"N", 12}}},
+      {"WHILE on a word", {"S AS WORD"}, {"S = 0", "WHILE S < 1000", "S = S + 300", "WEND"}, {{"S", 1200}}},
+      {"REPEAT until equal", {"X"}, {"X = 0", "REPEAT", "X = X + 1", "UNTIL X = 5"}, {{"X", 5}}},
+      {"REPEAT runs once", {"X"}, {"X = 9", "REPEAT", "X = X + 1", "UNTIL X > 5"}, {{"X", 10}}},
+      {"REPEAT on one line", {"X"}, {"X = 0 : REPEAT : X = X + 2 : UNTIL X >= 9"}, {{"X", 10}}},
+      {"REPEAT on a word through its wrap", {"*S AS WORD"}, {"S = 65530", "REPEAT : S = S + 1 : UNTIL S = 0 OR S = 65533"},
+       {{"S", 65533}}},
+      {"UNTIL NOT", {"X"}, {"X = 0", "REPEAT", "X = X + 1", "UNTIL NOT X < 3"}, {{"X", 3}}},
+      {"REPEAT inside WHILE", {"X", "*Y", "N AS WORD"},
+       {"N = 0", "X = 0", "WHILE X <> 3", "Y = 5", "REPEAT", "Y = Y - 1", "N = N + 1", "UNTIL Y = 0", "X = X + 1", "WEND"},
+       {{"N", 15}}},
+  };
+}
+
+std::vector<Flow> JumpRows() {
+  return {
+      {"GOTO back and forward", {"X", "*Y"},
+       {"X = 0", "Y = 0", "AGAIN:", "X = X + 1", "IF X < 4 THEN GOTO AGAIN", "GOTO OVER", "Y = 99", "OVER:", "Y = Y + 1"},
+       {{"X", 4}, {"Y", 1}}},
+      {"GOSUB four deep", {"X", "*Y"}, {"X = 1", "Y = 0", "GOSUB S1", "X = X + 100"},
+       {{"X", 115}, {"Y", 1}},
+       {"S1:", "X = X + 1", "GOSUB S2", "X = X + 1", "RETURN", "S2:", "X = X * 2", "GOSUB S3", "RETURN", "S3:", "X = X + 10",
+        "GOSUB S4", "RETURN", "S4:", "Y = Y + 1", "RETURN"}},
+      {"GOSUB from a loop and from IF", {"I", "*N"},
+       {"N = 0", "FOR I = 1 TO 3", "GOSUB ADD1", "NEXT", "IF N = 3 THEN GOSUB ADD1"}, {{"N", 4}},
+       {"ADD1:", "N = N + 1", "RETURN"}},
+      {"GOSUB that changes the bank before it returns", {"X", "*Y"}, {"X = 0", "GOSUB SETY", "X = X + 1", "GOSUB SETY", "X = X + 1"},
+       {{"X", 2}, {"Y", 2}}, {"SETY:", "Y = X + 1", "RETURN"}},
+      {"BRANCH", {"X", "*Y"},
+       {"Y = 0", "X = 2", "BRANCH X, [B0, B1, B2]", "Y = 99", "B0:", "Y = Y + 1", "B1:", "Y = Y + 2", "B2:", "Y = Y + 4"},
+       {{"Y", 4}}},
+      {"BRANCH out of range falls through", {"X", "*Y"},
+       {"Y = 0", "X = 3", "BRANCH X, [C0, C1]", "Y = 8", "C0:", "C1:", "Y = Y + 1"}, {{"Y", 9}}},
+      {"BRANCHL", {"X", "*Y"},
+       {"Y = 0", "X = 1", "BRANCHL X, [D0, D1]", "Y = 99", "D0:", "Y = Y + 1", "D1:", "Y = Y + 2"}, {{"Y", 2}}},
+  };
+}
+
+}  // namespace
+
+class RunControlTest : public ProgramTest {};
+
+TEST_F(RunControlTest, RelationsOn1QB02) { CheckRelationsOn(*this, "1QB02"); }
+TEST_F(RunControlTest, RelationsOnRQN13) { CheckRelationsOn(*this, "RQN13"); }
+TEST_F(RunControlTest, RelationsOn1QN15) { CheckRelationsOn(*this, "1QN15"); }
+TEST_F(RunControlTest, RelationsOn1QC03) { CheckRelationsOn(*this, "1QC03"); }
+TEST_F(RunControlTest, RelationsOn1QA01) { CheckRelationsOn(*this, "1QA01"); }
+TEST_F(RunControlTest, RelationsOn1QP16) { CheckRelationsOn(*this, "1QP16"); }
+TEST_F(RunControlTest, RelationsOn1QD04) { CheckRelationsOn(*this, "1QD04"); }
+
+TEST_F(RunControlTest, CombinedConditions) {
+  for (const std::string& device : kDevices) CheckCombinationsOn(*this, device);
+}
+
+TEST_F(RunControlTest, IfElse) { CheckFlows(*this, IfElseRows()); }
+TEST_F(RunControlTest, WhileAndRepeat) { CheckFlows(*this, LoopRows()); }
+TEST_F(RunControlTest, GotoGosubAndBranch) { CheckFlows(*this, JumpRows()); }
