@@ -5,6 +5,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 
 namespace {
@@ -113,19 +114,22 @@ void UpWordNum(const NextArgs& a) {
     EmitJumpTarget(n);
   }
 }
-// The 12-bit core has no Addlw: the low byte's carry increments vH itself,
-// and when that wraps the Incfsz skips the high addition, so the carry still
-// set from the low byte ends the loop. The bank of vH is selected first
-// because a skip cannot step over a banked macro.
+// The 12-bit core has no Addlw: the low byte's carry goes into the copy of
+// sH in PP4 (in the RAM every bank shares) as Incfsz reads it into W; when
+// that wraps (sH = 255) the high addition is skipped, which leaves vH right
+// (sH + 1 is 256), and the carry still set from the low byte ends the loop.
+// The bank of vH is selected first because a skip cannot step over a banked
+// macro.
 void UpWordWord12(const NextArgs& a) {
-  const std::string n = NewNextLabel();
+  NewNextLabel();
+  DeclareSystemVariable("PP4");
   LoadByteToW(a.s); EmitAddwfF(a.v); EmitMovfw(H(a.s));
+  EmitMovwf("PP4");
   EmitSelectBank(H(a.v));
   EmitSkpnc();
-  EmitLine("\tIncfsz " + H(a.v) + ",F");
+  EmitLine("\tIncfsz " + RegisterOperandText("PP4") + ",W");
   EmitLine("\tAddwf " + H(a.v) + ",F");
   JumpIfNoCarry(a.top);
-  EmitJumpTarget(n);
 }
 void UpWordWord(const NextArgs& a) {
   if (Core12()) return UpWordWord12(a);
@@ -182,11 +186,14 @@ void DownWordWord(const NextArgs& a) {
   LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovfw(H(a.s));
   BranchIfCarry(n1);
   if (Core12()) {
-    // No Addlw on the 12-bit core: after a borrow the high byte loses sH
-    // (a borrow there ends the loop) and then one more at N1.
+    // No Addlw on the 12-bit core: after a borrow the high byte loses sH,
+    // then one more at N1; when sH already borrowed, it loses the one here
+    // and the loop ends.
     EmitSubwfF(H(a.v));
-    JumpIfNoCarry(n2);
     EmitMovlw("1");
+    BranchIfCarry(n1);
+    EmitSubwfF(H(a.v));
+    EmitGotoLabel(n2);
   } else {
     EmitAddlw("1");
     BranchIfCarry(n2);

@@ -113,10 +113,14 @@ void IrpOff(bool high) {
 }
 
 // The 12-bit run-time address: FSR := the element through Find@address.
+// The routine counts addresses without the gaps between the banks' upper
+// halves (bank 1's first byte, 48, is 32 to it), so the array's address is
+// handed over counted that way.
 void FindAddress12(const string& a, const IndexOperand& index, const char* label) {
   DeclareSystemVariable("PP4");
   LibraryRequestFlags.find_address = 1;
-  EmitLine("\tMovlw " + a);
+  const uint32_t gaps = 16u * (GetVariableAddress(a) / 32u);
+  EmitLine("\tMovlw " + a + (gaps > 0 ? " - " + std::to_string(gaps) : ""));
   StoreWToByte("PP4");
   IndexToW(index);
   EmitCallLabel(label);
@@ -349,6 +353,7 @@ void LoadArrayByte(const std::string& array, const std::string& index) {
     if (Core() == 12) {
       FindAddress12(a, i, "Find@address");
       EmitMovfw("INDF");
+      ForceBankZero12();
       return;
     }
     DeclareAll({"GEN3H", "PP3", "PP3H", "PP6", "PP6H"});
@@ -627,8 +632,8 @@ void CompileArrayAssignment() {
     ScanPosition = index_start;
     RuntimeIndexPart(a, index);
     ScanPosition = after_value;
-    EmitMovfw("GEN");
-    EmitMovwf("INDF");
+    WriteThroughPP4_12(OperandType::Byte, "GEN", 0);
+    ForceBankZero12();
   } else if (variable) {
     CallPutArray();
   }

@@ -15,10 +15,19 @@ namespace {
 
 bool InSecondByte(int bit_spec) { return (bit_spec & 8) != 0; }
 
+bool IsPortName(const std::string& reg) {
+  for (const char* port : {"PORTA", "PORTB", "PORTC", "PORTD", "PORTE", "GPIO"}) {
+    if (reg == port) return true;
+  }
+  return false;
+}
+
 // The TRIS register lies 128 above its port on the 14-bit core and 18 above
 // it on the 16-bit core; the direction bit is cleared to make the pin an
-// output. The 12-bit core writes the TRIS shadow instead.
+// output. The 12-bit core writes the TRIS shadow instead. Only a port has a
+// direction: 128 (or 18) above a bit variable is other RAM.
 void MakeOutput(const std::string& port, int bit) {
+  if (!IsPortName(port)) return;
   if (DeviceInfo.Core == 12) {
     SetTrisBit("0", port, bit);
     return;

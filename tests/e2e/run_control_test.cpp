@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -424,7 +425,8 @@ struct Decl {
 Decl ParseDecl(std::string spec) {
   Decl d;
   d.second = !spec.empty() && spec[0] == '*';
-  if (d.second) spec.erase(0, 1);
+  const bool as_written = !spec.empty() && spec[0] == '!';
+  if (d.second || as_written) spec.erase(0, 1);
   const size_t end = spec.find_first_of(" [");
   d.name = spec.substr(0, end);
   d.rest = end == std::string::npos ? "" : spec.substr(end);
@@ -432,6 +434,7 @@ Decl ParseDecl(std::string spec) {
   if (d.rest.find("WORD") != std::string::npos) d.bytes = 2;
   if (d.rest.find("BIT") != std::string::npos) d.bytes = 0;
   if (!d.rest.empty() && d.rest[0] == '[') d.bytes = std::stoi(d.rest.substr(1));
+  if (as_written) d.bytes = 0;  // at its own address
   return d;
 }
 
@@ -500,29 +503,19 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
   return src;
 }
 
-// The RAM variables of a build: the program's equates, and the work
-// variables the library include file equates after its "G@C = 0" line.
+// The RAM variables of a build: the program's equates and the work
+// variables of the library include file (its other equates are settings:
+// XTAL, _CORE, BANK0_START, the assembler's trackers P@B, G@C and b@k ...).
 std::map<std::string, long> RamVariables(const KitRun& build) {
-  const std::map<std::string, long> all = build.RamAddresses();
+  static const std::regex setting(R"(^(_.*|.*BANK.*|XTAL|WATCHDOG_REQ|[A-Za-z]@[A-Za-z])$)");
   std::set<std::string> names;
   for (const std::string& line : build.Lines(".ASM")) {
     if (line.find("\t\tEQU ") != std::string::npos) names.insert(line.substr(0, line.find('\t')));
   }
-  bool in_block = false;
-  for (const std::string& line : build.Lines(".TWV")) {
-    const size_t eq = line.find(" = ");
-    if (line.rfind("G@C = ", 0) == 0) {
-      in_block = true;
-    } else if (in_block && (eq == std::string::npos || line[0] == '\t' || line[0] == ' ')) {
-      break;
-    } else if (in_block) {
-      names.insert(line.substr(0, eq));
-    }
-  }
   std::map<std::string, long> vars;
-  for (const auto& [name, address] : all) {
-    const std::string array = name.substr(0, name.find('#'));
-    if (names.count(name) || names.count(array)) vars[name] = address;
+  for (const auto& [name, address] : build.RamAddresses()) {
+    const bool in_program = names.count(name) || names.count(name.substr(0, name.find('#')));
+    if (in_program || !std::regex_match(name, setting)) vars[name] = address;
   }
   return vars;
 }
@@ -550,10 +543,30 @@ std::map<std::string, long> RamVariables(const KitRun& build) {
   return ::testing::AssertionFailure() << "\n" << clash;
 }
 
+constexpr uint8_t kUntouched = 0xA5;
+
+// Every general-purpose RAM byte that is no variable of the program still
+// holds the value it had before the run: no store went astray.
+::testing::AssertionResult NoStrayStores(const ProgramRun& run) {
+  std::set<long> known;
+  for (const auto& [name, address] : RamVariables(run.build)) known.insert(address);
+  std::string stray;
+  for (const devices::RamRange& bank : run.chip->model().ram_banks) {
+    for (int a = bank.start; a <= bank.end; ++a) {
+      if (!known.count(a) && run.chip->Peek(a) != kUntouched)
+        stray += "  RAM " + std::to_string(a) + " changed to " + std::to_string(run.chip->Peek(a)) + "\n";
+    }
+  }
+  if (stray.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n  stores outside the program's variables\n" << stray << run.Report();
+}
+
 ::testing::AssertionResult RunBatch(KitTest& test, const std::string& device, const Place& place,
                                     const std::vector<const Member*>& batch) {
   RunOptions options;
   options.setup = [&batch](sim::Chip& chip) {
+    for (const devices::RamRange& bank : chip.model().ram_banks)
+      for (int a = bank.start; a <= bank.end; ++a) chip.Poke(a, kUntouched);
     for (const Member* m : batch)
       if (m->flow->setup) m->flow->setup(chip);
   };
@@ -566,14 +579,16 @@ std::map<std::string, long> RamVariables(const KitRun& build) {
   ::testing::AssertionResult holds = run.Holds(expected);
   if (!holds) return holds;
   if (::testing::AssertionResult own = OwnBytes(run, batch); !own) return own << run.Report();
+  if (::testing::AssertionResult kept = NoStrayStores(run); !kept) return kept;
   return run.WroteOnlyMappedRam();
 }
 
 // The rows packed into as few programs as their variables allow on each
 // place of the device; a program that fails is run again row by row, so
 // each failure is charged to its own row.
-void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Flow>& flows, KnownGaps& gaps) {
-  for (const Place& place : PlacesOf(device)) {
+void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Flow>& flows, KnownGaps& gaps,
+                  const std::vector<Place>& places) {
+  for (const Place& place : places) {
     std::vector<Member> members;
     members.reserve(flows.size());
     for (size_t i = 0; i < flows.size(); ++i) members.emplace_back(flows[i], static_cast<int>(i));
@@ -605,7 +620,7 @@ void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Fl
 
 void CheckFlows(KitTest& test, const std::vector<Flow>& flows) {
   KnownGaps gaps;
-  for (const std::string& device : kDevices) CheckFlowsOn(test, device, flows, gaps);
+  for (const std::string& device : kDevices) CheckFlowsOn(test, device, flows, gaps, PlacesOf(device));
   TWV_SKIP_IF_GAPS(gaps);
 }
 
@@ -679,6 +694,230 @@ std::vector<Flow> JumpRows() {
   };
 }
 
+// ---- FOR/NEXT against a model of the loop ---------------------------------------
+
+// A start, end or step: a number, or a byte or word variable holding it.
+struct ForValue {
+  long value;
+  const char* type = nullptr;  // "BYTE" or "WORD" for a variable
+};
+ForValue Byte(long v) { return {v, "BYTE"}; }
+ForValue Word(long v) { return {v, "WORD"}; }
+
+struct LoopOutcome {
+  long count = 0, sum = 0, last = 0;
+};
+
+// The loop as the language defines it: the test at the top (the counter
+// past the end ends it), then the step; a step that carries out of (or
+// borrows from) the counter's width ends the loop, the counter keeping the
+// wrapped value.
+LoopOutcome ModelFor(long start, long end, long step, bool down, long width_mask) {
+  LoopOutcome o;
+  long v = start;
+  while (down ? v >= end : v <= end) {
+    ++o.count;
+    o.sum = (o.sum + v) & 0xFFFF;
+    const long next = down ? v - step : v + step;
+    if (next < 0 || next > width_mask) {
+      v = next & width_mask;
+      break;
+    }
+    v = next;
+  }
+  o.last = v;
+  return o;
+}
+
+// FOR I = start TO end [STEP [-]step] counting its passes in N and summing I
+// in S; N and S live in the other block, so every pass changes bank.
+Flow ForRow(bool word, ForValue start, ForValue end, std::optional<ForValue> step = {}, bool down = false) {
+  Flow f;
+  f.vars = {word ? "I AS WORD" : "I", "*N AS WORD", "*S AS WORD"};
+  f.body = {"N = 0", "S = 0"};
+  auto operand = [&](const ForValue& x, const std::string& var) {
+    if (!x.type) return std::to_string(x.value);
+    f.vars.push_back(var + " AS " + x.type);
+    f.body.push_back(var + " = " + std::to_string(x.value));
+    return var;
+  };
+  std::string line = "FOR I = " + operand(start, "FS") + " TO " + operand(end, "FE");
+  if (step) line += std::string(" STEP ") + (down ? "-" : "") + operand(*step, "FP");
+  f.body.insert(f.body.end(), {line, "N = N + 1", "S = S + I", "NEXT"});
+  const LoopOutcome o = ModelFor(start.value, end.value, step ? step->value : 1, down, word ? 0xFFFF : 0xFF);
+  f.expected = {{"N", o.count}, {"S", o.sum}, {"I", o.last}};
+  f.name = line + (word ? " (word I)" : " (byte I)");
+  for (const std::string& v : {std::string("FS"), std::string("FE"), std::string("FP")})
+    for (const std::string& b : f.body)
+      if (b.rfind(v + " = ", 0) == 0) f.name += ", " + b;
+  return f;
+}
+
+std::vector<Flow> ForRows() {
+  std::vector<Flow> rows = {
+      ForRow(false, {1}, {10}),
+      ForRow(false, {250}, {255}),
+      ForRow(false, {10}, {1}),
+      ForRow(false, {10}, {0}, ForValue{1}, true),
+      ForRow(false, {0}, {255}, ForValue{5}),
+      ForRow(false, {255}, {0}, ForValue{51}, true),
+      ForRow(false, {0}, {0}),
+      ForRow(false, {255}, {255}),
+      ForRow(false, {3}, {200}, ForValue{100}),
+      ForRow(false, {200}, {3}, ForValue{100}, true),
+      ForRow(false, {7}, {7}, ForValue{3}, true),
+      ForRow(false, Byte(5), Byte(50), Byte(15)),
+      ForRow(false, Byte(50), Byte(5), Byte(15), true),
+      ForRow(false, {1}, Word(300)),
+      ForRow(false, {0}, {100}, Word(30)),
+      ForRow(false, {0}, {100}, Word(256)),
+      ForRow(false, {100}, {0}, Word(40), true),
+      ForRow(true, {65530}, {65535}),
+      ForRow(true, {0}, {1000}, ForValue{300}),
+      ForRow(true, {65535}, {65000}, ForValue{100}, true),
+      ForRow(true, {1000}, {0}, ForValue{300}, true),
+      ForRow(true, {0}, {65535}, ForValue{4096}),
+      ForRow(true, {5}, {2}, ForValue{1}, true),
+      ForRow(true, {0}, {2000}, ForValue{600}),
+      ForRow(true, {0}, {1024}, ForValue{256}),
+      ForRow(true, {2000}, {0}, ForValue{600}, true),
+      ForRow(true, {65535}, {0}, ForValue{65280}, true),
+      ForRow(true, {0}, {65535}, ForValue{65280}),
+      ForRow(true, {255}, {257}),
+      ForRow(true, {256}, {255}, ForValue{1}, true),
+      ForRow(true, {300}, {256}, ForValue{1}, true),
+      ForRow(true, {250}, Byte(255)),
+      ForRow(true, Word(100), Word(5000), Word(700)),
+      ForRow(true, Word(5000), Word(100), Word(700), true),
+      ForRow(true, {0}, {1000}, Byte(200)),
+      ForRow(true, {1000}, {0}, Byte(200), true),
+      ForRow(true, {0}, Word(65535), Word(65280)),
+      ForRow(true, Word(65520), {65535}, Word(288)),
+      ForRow(true, Word(128), {65535}, Word(65408)),
+      ForRow(true, Word(300), {0}, Word(301), true),
+  };
+  const std::vector<Flow> forms = {
+      {"nested FOR with NEXT and its variable", {"I", "J", "*N"},
+       {"N = 0", "FOR I = 1 TO 3", "FOR J = 4 TO 1 STEP -1", "N = N + 1", "NEXT J", "NEXT I"}, {{"N", 12}, {"I", 4}, {"J", 0}}},
+      {"FOR on one line", {"I", "*N"}, {"N = 0 : FOR I = 1 TO 5 : N = N + 2 : NEXT : N = N + 1"}, {{"N", 11}}},
+      {"FOR from an expression", {"I", "X", "*N"}, {"X = 6", "N = 0", "FOR I = X + 1 TO 10", "N = N + 1", "NEXT"},
+       {{"N", 4}}},
+      {"FOR around IF and WHILE", {"I", "X", "*N"},
+       {"N = 0", "FOR I = 1 TO 6", "IF I > 3 THEN", "X = 0", "WHILE X < I", "X = X + 1", "N = N + 1", "WEND", "ENDIF", "NEXT"},
+       {{"N", 15}}},
+  };
+  rows.insert(rows.end(), forms.begin(), forms.end());
+  return rows;
+}
+
+// ---- arrays ---------------------------------------------------------------------
+
+// TAB has 6 elements (the small 12-bit model has little RAM); '*' variables
+// live in the other block, so element, index and source change banks.
+std::vector<Flow> ArrayRows() {
+  return {
+      {"constant index", {"TAB[6]", "X"}, {"TAB[3] = 7", "X = TAB[3]", "TAB[0] = X + 1"}, {{"X", 7}, {"TAB#0", 8}}},
+      {"variable index, store and sum", {"TAB[6]", "I", "*S AS WORD", "X"},
+       {"FOR I = 0 TO 5", "TAB[I] = I * 3", "NEXT", "S = 0", "FOR I = 0 TO 5", "S = S + TAB[I]", "NEXT", "I = 4", "X = TAB[I]"},
+       {{"S", 45}, {"X", 12}}},
+      {"expression index", {"TAB[6]", "I", "X"}, {"I = 1", "TAB[I + 3] = 9", "X = TAB[I * 2 + 2]"}, {{"X", 9}, {"TAB#4", 9}}},
+      {"word and bit index", {"TAB[6]", "J AS WORD", "F AS BIT", "X", "Y"},
+       {"J = 2", "TAB[J] = 44", "X = TAB[J]", "F = 1", "TAB[F] = 11", "Y = TAB[F]"},
+       {{"X", 44}, {"TAB#2", 44}, {"Y", 11}, {"TAB#1", 11}}},
+      {"elements in an expression", {"TAB[6]", "I", "X"}, {"TAB[1] = 20", "TAB[2] = 30", "I = 2", "X = TAB[1] + TAB[I]"},
+       {{"X", 50}}},
+      {"elements in conditions", {"TAB[6]", "I", "*Y"},
+       {"FOR I = 0 TO 5", "TAB[I] = 10 - I", "NEXT", "I = 0", "WHILE TAB[I] <> 7", "I = I + 1", "WEND", "Y = 0",
+        "IF TAB[I] = 7 AND TAB[0] > TAB[5] THEN Y = 1"},
+       {{"I", 3}, {"Y", 1}}},
+      {"element to element", {"TAB[6]", "I", "J"}, {"TAB[0] = 5", "I = 0", "J = 3", "TAB[J] = TAB[I]"}, {{"TAB#3", 5}}},
+      {"negated and complemented stores", {"TAB[6]", "I", "X"}, {"X = 5", "I = 1", "TAB[I] = -X", "I = 2", "TAB[I] = ~X"},
+       {{"TAB#1", 251}, {"TAB#2", 250}}},
+      {"constant, word and bit sources", {"TAB[6]", "I", "S AS WORD", "F AS BIT"},
+       {"I = 5", "TAB[I] = 200", "S = 4660", "I = 0", "TAB[I] = S", "F = 1", "I = 3", "TAB[I] = F"},
+       {{"TAB#5", 200}, {"TAB#0", 52}, {"TAB#3", 1}}},
+      {"element into a word and a bit", {"TAB[6]", "I", "S AS WORD", "F AS BIT"},
+       {"TAB[2] = 250", "TAB[4] = 3", "S = 65535", "I = 2", "S = TAB[I]", "F = 0", "I = 4", "F = TAB[I]"},
+       {{"S", 250}, {"F", 1}}},
+      {"source and index in another bank", {"TAB[6]", "*I", "*X", "Y"},
+       {"X = 77", "I = 2", "TAB[I] = X", "I = 5", "TAB[I] = X + 1", "Y = TAB[2]"}, {{"TAB#2", 77}, {"TAB#5", 78}, {"Y", 77}}},
+      {"array in the other bank", {"*TAB[6]", "I", "X"}, {"I = 4", "TAB[I] = 33", "X = TAB[I]", "TAB[I - 1] = X"},
+       {{"X", 33}, {"TAB#3", 33}}},
+  };
+}
+
+// An array that runs from the end of one bank into the next, where the
+// device has such banks; the other variables stay in bank 0.
+std::vector<Flow> CrossingArrayRows(const std::string& device) {
+  std::string at;
+  if (device == "1QN15" || device == "1QC03") at = "124";  // $7C-$7F, then $A0
+  if (device == "1QP16") at = "60";                        // $3C-$3F, then $50
+  if (device == "1QD04") at = "252";                       // $FC-$101
+  if (at.empty()) return {};
+  const std::string tab = "!TAB[6] AS BYTE AT " + at + " NON_BANKED";
+  return {
+      {"variable index across the banks", {tab, "I", "*S AS WORD", "X"},
+       {"FOR I = 0 TO 5", "TAB[I] = I + 40", "NEXT", "S = 0", "FOR I = 0 TO 5", "S = S + TAB[I]", "NEXT", "I = 5",
+        "X = TAB[I]"},
+       {{"S", 255}, {"X", 45}, {"TAB#4", 44}}},
+      {"expression index and element tests across the banks", {tab, "I", "*X"},
+       {"I = 2", "TAB[I + 2] = 9", "TAB[I * 2 + 1] = 8", "X = 0", "IF TAB[4] = 9 AND TAB[I + 3] = 8 THEN X = 1"},
+       {{"X", 1}, {"TAB#5", 8}}},
+      {"negated store and source in another bank", {tab, "I", "*Y"},
+       {"Y = 3", "I = 5", "TAB[I] = -Y", "I = 1", "TAB[I] = Y", "Y = TAB[5]"}, {{"TAB#1", 3}, {"Y", 253}}},
+  };
+}
+
+// ---- bits and pins ----------------------------------------------------------------
+
+std::vector<Flow> BitRows() {
+  return {
+      {"assign and copy bits", {"F AS BIT", "G AS BIT", "X", "*Y"},
+       {"F = 1", "G = F", "X = G", "F = 0", "Y = F"}, {{"X", 1}, {"Y", 0}, {"G", 1}, {"F", 0}}},
+      {"bits of bytes in two banks", {"K", "*M"}, {"K = 0", "M = 255", "K.3 = M.5", "M.1 = K.0", "M.7 = K.3"},
+       {{"K", 8}, {"M", 253}}},
+      {"toggle bit variables and bits of bytes", {"F AS BIT", "K", "*M", "X"},
+       {"F = 0", "TOGGLE F", "X = F", "K = 0", "TOGGLE K.2", "M = 255", "TOGGLE M.6"}, {{"X", 1}, {"K", 4}, {"M", 191}}},
+      {"bits in conditions", {"F AS BIT", "G AS BIT", "K", "*Y"},
+       {"F = 1", "G = 0", "K = 4", "Y = 0", "IF F THEN Y = Y + 1", "IF F = G THEN Y = Y + 2", "IF NOT G THEN Y = Y + 4",
+        "IF K.2 = 1 AND F <> G THEN Y = Y + 8", "WHILE K.2 = 1", "K = K + 1", "WEND"},
+       {{"Y", 13}, {"K", 8}}},
+      {"bits from bytes and words", {"F AS BIT", "G AS BIT", "X", "S AS WORD"},
+       {"X = 3", "S = 258", "F = X", "G = S", "X = G"}, {{"F", 1}, {"G", 0}, {"X", 0}}},
+  };
+}
+
+// A port's pins as bits: an output set, read back and toggled, inputs
+// tested (pin 7 held high, pin 6 low).
+std::vector<Flow> PinRows(const std::string& device) {
+  const bool gpio = device == "1QA01" || device == "RQN13";
+  const std::string port = gpio ? "GPIO" : "PORTB";
+  const std::string tris = gpio ? (device == "1QA01" ? "TRISB" : "TRISIO") : "TRISB";
+  const char letter = gpio ? 'G' : 'B';
+  const int high = gpio ? 3 : 7, low = gpio ? 4 : 6;  // GPIO has six pins
+  const std::string p1 = port + ".1", ph = port + "." + std::to_string(high), pl = port + "." + std::to_string(low);
+  Flow row{"port pins as bits", {"X", "*Y", "Z", "F AS BIT"},
+           {tris + ".1 = 0", p1 + " = 1", "X = " + p1, "TOGGLE " + p1, "Y = " + p1, "Z = 0",
+            "IF " + ph + " = 1 THEN Z = 1", "F = " + ph, "IF NOT " + pl + " THEN Z = Z + 2"},
+           {{"X", 1}, {"Y", 0}, {"Z", 3}, {"F", 1}}};
+  row.setup = [letter, high, low](sim::Chip& chip) {
+    chip.ports().SetInput(letter, high, true);
+    chip.ports().SetInput(letter, low, false);
+  };
+  return {row};
+}
+
+// Rows made for each device; `own_places` keeps their variables where the
+// compiler puts them (the rows place something at fixed addresses).
+void CheckDeviceFlows(KitTest& test, std::vector<Flow> (*rows)(const std::string&), bool own_places) {
+  KnownGaps gaps;
+  for (const std::string& device : kDevices) {
+    const Block own{-1, AllocatedBudget(device)};
+    CheckFlowsOn(test, device, rows(device), gaps, own_places ? std::vector<Place>{{own, {-1, 0}}} : PlacesOf(device));
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
 }  // namespace
 
 class RunControlTest : public ProgramTest {};
@@ -698,3 +937,8 @@ TEST_F(RunControlTest, CombinedConditions) {
 TEST_F(RunControlTest, IfElse) { CheckFlows(*this, IfElseRows()); }
 TEST_F(RunControlTest, WhileAndRepeat) { CheckFlows(*this, LoopRows()); }
 TEST_F(RunControlTest, GotoGosubAndBranch) { CheckFlows(*this, JumpRows()); }
+TEST_F(RunControlTest, ForNext) { CheckFlows(*this, ForRows()); }
+TEST_F(RunControlTest, Arrays) { CheckFlows(*this, ArrayRows()); }
+TEST_F(RunControlTest, ArraysAcrossBanks) { CheckDeviceFlows(*this, CrossingArrayRows, true); }
+TEST_F(RunControlTest, Bits) { CheckFlows(*this, BitRows()); }
+TEST_F(RunControlTest, PortPinsAsBits) { CheckDeviceFlows(*this, PinRows, false); }
