@@ -131,9 +131,12 @@ void CompileArrayOperand(char sign) {
   FillSlot("BT", temp);
 }
 
-void CompilePlainOperand() {
+// A sign before a plain operand: a byte or word is negated or complemented
+// into a temporary of its width; a constant carries its signed value, which
+// the relation takes in the other operand's width.
+void CompilePlainOperand(char sign) {
   GetOperandToken();
-  const std::string text = Token;
+  std::string text = Token;
   ResolveOperand(1, text);
   // A label, W or any other kind has no relation members.
   std::string kind;
@@ -146,6 +149,22 @@ void CompilePlainOperand() {
       ReportError(1, "LONG type variables not supported in conditions yet");
       return;
     default: break;
+  }
+  if (sign != 0 && kind == "NM") {
+    const int64_t v = ConstantValue(CurrentOperand.AsmName);
+    text = std::to_string(sign == '-' ? -v : ~v);
+  } else if (sign != 0 && (kind == "BT" || kind == "WD")) {
+    const bool word = kind == "WD";
+    const std::string source = CurrentOperand.AsmName;
+    const std::string temp = ConditionTempVariable(word ? OperandType::Word : OperandType::Byte);
+    if (sign == '-') {
+      if (word) GenNegate_Word_To_Word(source, temp); else GenNegate_Byte_To_Byte(source, temp);
+    } else {
+      if (word) GenNot_Word_To_Word(source, temp); else GenNot_Byte_To_Byte(source, temp);
+    }
+    CurrentOperand.Type = word ? OperandType::Word : OperandType::Byte;
+    MoveTempCounter();
+    text = temp;
   }
   FillSlot(kind, text);
 }
@@ -167,7 +186,7 @@ void CompileSingleOperand() {
   if (CurrentOperand.Type == OperandType::ByteArray || CurrentOperand.Type == OperandType::WordArray) {
     return CompileArrayOperand(remembered);
   }
-  CompilePlainOperand();
+  CompilePlainOperand(remembered);
 }
 
 void CompileConditionFactor() {
@@ -205,13 +224,33 @@ void CompileConditionOperand() {
   if (LineChar(ScanPosition - 2) == ')') --ScanPosition;
 }
 
+// A negative constant against a variable: its value in the variable's
+// width (-1 is 255 beside a byte, 65535 beside a word).
+std::string OperandText(int slot) {
+  const std::string& text = S.Operand[slot];
+  const std::string& other = S.Kind[3 - slot];
+  if (S.Kind[slot] == "NM" && !text.empty() && text[0] == '-') {
+    const int64_t v = ConstantValue(text);
+    if (other == "BT") return std::to_string(v & 255);
+    if (other == "WD") return std::to_string(v & 65535);
+    if (other == "BI") return std::to_string(v & 1);
+    return text;
+  }
+  ResolveOperand(0, text);
+  return CurrentOperand.AsmName;
+}
+
+int OperandBit(int slot) {
+  if (S.Kind[slot] != "BI") return 0;
+  ResolveOperand(0, S.Operand[slot]);
+  return CurrentOperand.Attribute & 255;
+}
+
 void EmitRelation(const std::string& label) {
-  ResolveOperand(0, S.Operand[1]);
-  const std::string op1 = CurrentOperand.AsmName;
-  const int bit1 = CurrentOperand.Attribute & 255;
-  ResolveOperand(0, S.Operand[2]);
-  const std::string op2 = CurrentOperand.AsmName;
-  const int bit2 = CurrentOperand.Attribute & 255;
+  const std::string op1 = OperandText(1);
+  const int bit1 = OperandBit(1);
+  const std::string op2 = OperandText(2);
+  const int bit2 = OperandBit(2);
   const std::string& t = ConditionToken;
   int mode = S.BranchWhenTrue == 1 ? 3 : 2;
   if (t == "OR" || t == "XOR" || t == "NOR" || t == "AND" || t == "NAND" || S.RelationCount >= 2 ||

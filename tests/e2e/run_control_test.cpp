@@ -84,6 +84,72 @@ const std::vector<std::string> kDevices = {"1QB02", "RQN13", "1QN15", "1QC03", "
 
 std::string At(int base, int offset) { return base < 0 ? "" : " AT " + std::to_string(base + offset); }
 
+// ---- what a run may touch ----------------------------------------------------------
+
+// The RAM variables of a build: the program's equates and the work
+// variables of the library include file (its other equates are settings:
+// XTAL, _CORE, BANK0_START, the assembler's trackers P@B, G@C and b@k ...).
+std::map<std::string, long> RamVariables(const KitRun& build) {
+  static const std::regex setting(R"(^(_.*|.*BANK.*|XTAL|WATCHDOG_REQ|[A-Za-z]@[A-Za-z])$)");
+  std::set<std::string> names;
+  for (const std::string& line : build.Lines(".ASM")) {
+    if (line.find("\t\tEQU ") != std::string::npos) names.insert(line.substr(0, line.find('\t')));
+  }
+  std::map<std::string, long> vars;
+  for (const auto& [name, address] : build.RamAddresses()) {
+    const bool in_program = names.count(name) || names.count(name.substr(0, name.find('#')));
+    if (in_program || !std::regex_match(name, setting)) vars[name] = address;
+  }
+  return vars;
+}
+
+// A variable of the test's own (its assembler name) and the bytes it takes.
+using Owned = std::vector<std::pair<std::string, int>>;
+
+// No variable of the test shares a byte with another variable of the
+// program (a fixed block the compiler also allocated from, or a full bank).
+::testing::AssertionResult OwnBytes(const KitRun& build, const Owned& owned) {
+  const std::map<std::string, long> ram = RamVariables(build);
+  std::map<long, std::string> owner;
+  for (const auto& [name, bytes] : owned) {
+    const auto at = ram.find(name);
+    if (at == ram.end()) continue;
+    for (int k = 0; k < bytes; ++k) owner[at->second + k] = name;
+  }
+  std::string clash;
+  for (const auto& [name, address] : ram) {
+    const auto o = owner.find(address);
+    if (o == owner.end() || name == o->second || name == o->second + "H" || name.rfind(o->second + "#", 0) == 0) continue;
+    clash += "  " + name + " shares address " + std::to_string(address) + " with " + o->second + "\n";
+  }
+  if (clash.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n" << clash;
+}
+
+constexpr uint8_t kUntouched = 0xA5;
+
+// Before a run every general-purpose RAM byte holds kUntouched ...
+void FillRam(sim::Chip& chip) {
+  for (const devices::RamRange& bank : chip.model().ram_banks)
+    for (int a = bank.start; a <= bank.end; ++a) chip.Poke(a, kUntouched);
+}
+
+// ... and after it every byte that is no variable of the program still
+// does: no store went astray.
+::testing::AssertionResult NoStrayStores(const ProgramRun& run) {
+  std::set<long> known;
+  for (const auto& [name, address] : RamVariables(run.build)) known.insert(address);
+  std::string stray;
+  for (const devices::RamRange& bank : run.chip->model().ram_banks) {
+    for (int a = bank.start; a <= bank.end; ++a) {
+      if (!known.count(a) && run.chip->Peek(a) != kUntouched)
+        stray += "  RAM " + std::to_string(a) + " changed to " + std::to_string(run.chip->Peek(a)) + "\n";
+    }
+  }
+  if (stray.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n  stores outside the program's variables\n" << stray << run.Report();
+}
+
 // ---- a built program that runs again with other inputs ------------------------
 
 class Rerun {
@@ -100,9 +166,11 @@ class Rerun {
     }
     return std::nullopt;
   }
-  // Power-on, the given bytes written, then a run to the program's end.
+  // Power-on, RAM filled, the given bytes written, then a run to the
+  // program's end.
   void Run(const std::vector<std::pair<std::string, int>>& bytes) {
     run_.chip->PowerOnReset();
+    FillRam(*run_.chip);
     for (const auto& [name, value] : bytes) {
       if (const auto a = Address(name)) run_.chip->Poke(static_cast<int>(*a), static_cast<uint8_t>(value));
     }
@@ -162,7 +230,7 @@ struct Relation {
 };
 const Relation kRelations[] = {
     {"=", [](long x, long y) { return x == y; }},  {"<>", [](long x, long y) { return x != y; }},
-    {"<", [](long x, long y) { return x <= y; }},   {">", [](long x, long y) { return x > y; }},
+    {"<", [](long x, long y) { return x < y; }},   {">", [](long x, long y) { return x > y; }},
     {"<=", [](long x, long y) { return x <= y; }}, {">=", [](long x, long y) { return x >= y; }},
 };
 
@@ -271,6 +339,16 @@ Lines ProbeLines(const Probe& p, Form form, size_t k) {
   return {};
 }
 
+// The program's own variables: the operands, C and the result bytes.
+Owned ProbeVariables(size_t probes, Form form) {
+  Owned owned = {{"_A", 1}, {"_B", 1}, {"_W", 2}, {"_V", 2}, {"TB", 1}, {"UB", 1}, {"_C", 1}};
+  for (const char* name : {"R", "E"}) {
+    if (name[0] == 'E' && form != Form::kIfElse) continue;
+    for (size_t r = 0; r < (probes + 7) / 8; ++r) owned.emplace_back(name + std::to_string(r), 1);
+  }
+  return owned;
+}
+
 // One program of the probes, each setting its result bits.
 Lines ProbeProgram(const std::string& device, const Place& place, const std::vector<Probe>& probes, Form form) {
   Lines src = {"DEVICE " + device};
@@ -305,10 +383,13 @@ std::string CheckProbes(KitTest& test, const std::string& device, const Place& p
                                   probes.begin() + static_cast<long>(std::min(probes.size(), first + group)));
     Rerun program(RunProgram(test, ProbeProgram(device, place, part, form)));
     if (!program.Built()) return failures + "does not build:\n" + program.run().Report();
+    if (const ::testing::AssertionResult own = OwnBytes(program.run().build, ProbeVariables(part.size(), form)); !own)
+      return failures + own.message();
     std::map<size_t, std::string> wrong;  // probe -> first wrong input
     for (const Inputs& in : runs) {
       program.Run(in.Bytes());
-      const ::testing::AssertionResult ran = program.run().Holds({});
+      ::testing::AssertionResult ran = program.run().Holds({});
+      if (ran) ran = NoStrayStores(program.run());
       if (!ran) return failures + "with " + in.Text() + ":" + ran.message();
       for (size_t k = 0; k < part.size(); ++k) {
         const bool expected = part[k].holds(in);
@@ -337,9 +418,19 @@ void CheckProbesOn(KitTest& test, const std::string& device, const std::vector<P
   }
 }
 
+// Probes a program holds: on the small 12-bit model, on the models with a
+// page or two of code for the program, and on the large ones.
+struct Groups {
+  size_t small, one_page, large;
+  size_t For(const std::string& device) const {
+    if (device == "1QA01") return small;
+    if (device == "1QB02" || device == "RQN13" || device == "1QP16") return one_page;
+    return large;
+  }
+};
+
 void CheckRelationsOn(KitTest& test, const std::string& device) {
-  // The small 12-bit model holds fewer result bytes and less code.
-  CheckProbesOn(test, device, RelationProbes(), {Form::kIf, Form::kValue}, device == "1QA01" ? 24 : 64, InputRuns());
+  CheckProbesOn(test, device, RelationProbes(), {Form::kIf, Form::kValue}, Groups{24, 64, 112}.For(device), InputRuns());
 }
 
 // ---- relations combined ------------------------------------------------------------
@@ -378,6 +469,12 @@ std::vector<Probe> Combinations() {
       {"A + 1 = B", [](In i) { return ((i.a + 1) & 0xFFFF) == i.b; }},
       {"W - 1 > V", [](In i) { return ((i.w - 1) & 0xFFFF) > i.v; }},
       {"A * 2 >= W AND B < 200", [](In i) { return ((i.a * 2) & 0xFFFF) >= i.w && i.b < 200; }},
+      {"A = -1 OR B = -200", [](In i) { return i.a == 255 || i.b == 56; }},
+      {"-A = 255", [](In i) { return ((256 - i.a) & 255) == 255; }},
+      {"~A > B", [](In i) { return (255 - i.a) > i.b; }},
+      {"W = -1", [](In i) { return i.w == 65535; }},
+      {"-W < V", [](In i) { return ((65536 - i.w) & 0xFFFF) < i.v; }},
+      {"V >= ~W", [](In i) { return i.v >= 65535 - i.w; }},
   };
 }
 
@@ -396,7 +493,7 @@ std::vector<Inputs> CombinationRuns() {
 
 void CheckCombinationsOn(KitTest& test, const std::string& device) {
   CheckProbesOn(test, device, Combinations(), {Form::kIf, Form::kIfElse, Form::kWhile, Form::kUntil},
-                device == "1QA01" ? 6 : 16, CombinationRuns());
+                Groups{6, 20, 40}.For(device), CombinationRuns());
 }
 
 // ---- programs of statements, batched -------------------------------------------
@@ -503,82 +600,25 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
   return src;
 }
 
-// The RAM variables of a build: the program's equates and the work
-// variables of the library include file (its other equates are settings:
-// XTAL, _CORE, BANK0_START, the assembler's trackers P@B, G@C and b@k ...).
-std::map<std::string, long> RamVariables(const KitRun& build) {
-  static const std::regex setting(R"(^(_.*|.*BANK.*|XTAL|WATCHDOG_REQ|[A-Za-z]@[A-Za-z])$)");
-  std::set<std::string> names;
-  for (const std::string& line : build.Lines(".ASM")) {
-    if (line.find("\t\tEQU ") != std::string::npos) names.insert(line.substr(0, line.find('\t')));
-  }
-  std::map<std::string, long> vars;
-  for (const auto& [name, address] : build.RamAddresses()) {
-    const bool in_program = names.count(name) || names.count(name.substr(0, name.find('#')));
-    if (in_program || !std::regex_match(name, setting)) vars[name] = address;
-  }
-  return vars;
-}
-
-// No variable of the rows shares a byte with another variable of the
-// program (a fixed block the compiler also allocated from, or a full bank).
-::testing::AssertionResult OwnBytes(const ProgramRun& run, const std::vector<const Member*>& batch) {
-  const std::map<std::string, long> ram = RamVariables(run.build);
-  std::map<long, std::string> owner;
-  for (const Member* m : batch) {
-    for (const Decl& d : m->decls) {
-      const std::string name = m->names.at(d.name);
-      const auto at = ram.find(name);
-      if (at == ram.end() || d.bytes == 0) continue;
-      for (int k = 0; k < d.bytes; ++k) owner[at->second + k] = name;
-    }
-  }
-  std::string clash;
-  for (const auto& [name, address] : ram) {
-    const auto o = owner.find(address);
-    if (o == owner.end() || name == o->second || name == o->second + "H" || name.rfind(o->second + "#", 0) == 0) continue;
-    clash += "  " + name + " shares address " + std::to_string(address) + " with " + o->second + "\n";
-  }
-  if (clash.empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\n" << clash;
-}
-
-constexpr uint8_t kUntouched = 0xA5;
-
-// Every general-purpose RAM byte that is no variable of the program still
-// holds the value it had before the run: no store went astray.
-::testing::AssertionResult NoStrayStores(const ProgramRun& run) {
-  std::set<long> known;
-  for (const auto& [name, address] : RamVariables(run.build)) known.insert(address);
-  std::string stray;
-  for (const devices::RamRange& bank : run.chip->model().ram_banks) {
-    for (int a = bank.start; a <= bank.end; ++a) {
-      if (!known.count(a) && run.chip->Peek(a) != kUntouched)
-        stray += "  RAM " + std::to_string(a) + " changed to " + std::to_string(run.chip->Peek(a)) + "\n";
-    }
-  }
-  if (stray.empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\n  stores outside the program's variables\n" << stray << run.Report();
-}
-
 ::testing::AssertionResult RunBatch(KitTest& test, const std::string& device, const Place& place,
                                     const std::vector<const Member*>& batch) {
   RunOptions options;
   options.setup = [&batch](sim::Chip& chip) {
-    for (const devices::RamRange& bank : chip.model().ram_banks)
-      for (int a = bank.start; a <= bank.end; ++a) chip.Poke(a, kUntouched);
+    FillRam(chip);
     for (const Member* m : batch)
       if (m->flow->setup) m->flow->setup(chip);
   };
   const ProgramRun run = RunProgram(test, BatchProgram(device, place, batch), options);
   Values expected;
+  Owned owned;
   for (const Member* m : batch) {
     const Values v = m->Expected();
     expected.insert(expected.end(), v.begin(), v.end());
+    for (const Decl& d : m->decls) owned.emplace_back(m->names.at(d.name), d.bytes);
   }
   ::testing::AssertionResult holds = run.Holds(expected);
   if (!holds) return holds;
-  if (::testing::AssertionResult own = OwnBytes(run, batch); !own) return own << run.Report();
+  if (::testing::AssertionResult own = OwnBytes(run.build, owned); !own) return own << run.Report();
   if (::testing::AssertionResult kept = NoStrayStores(run); !kept) return kept;
   return run.WroteOnlyMappedRam();
 }
@@ -909,6 +949,8 @@ std::vector<Flow> PinRows(const std::string& device) {
 
 // Rows made for each device; `own_places` keeps their variables where the
 // compiler puts them (the rows place something at fixed addresses).
+// Rows made for each device; `own_places` keeps their variables where the
+// compiler puts them (the rows place something at fixed addresses).
 void CheckDeviceFlows(KitTest& test, std::vector<Flow> (*rows)(const std::string&), bool own_places) {
   KnownGaps gaps;
   for (const std::string& device : kDevices) {
@@ -930,9 +972,13 @@ TEST_F(RunControlTest, RelationsOn1QA01) { CheckRelationsOn(*this, "1QA01"); }
 TEST_F(RunControlTest, RelationsOn1QP16) { CheckRelationsOn(*this, "1QP16"); }
 TEST_F(RunControlTest, RelationsOn1QD04) { CheckRelationsOn(*this, "1QD04"); }
 
-TEST_F(RunControlTest, CombinedConditions) {
-  for (const std::string& device : kDevices) CheckCombinationsOn(*this, device);
-}
+TEST_F(RunControlTest, CombinedConditionsOn1QB02) { CheckCombinationsOn(*this, "1QB02"); }
+TEST_F(RunControlTest, CombinedConditionsOnRQN13) { CheckCombinationsOn(*this, "RQN13"); }
+TEST_F(RunControlTest, CombinedConditionsOn1QN15) { CheckCombinationsOn(*this, "1QN15"); }
+TEST_F(RunControlTest, CombinedConditionsOn1QC03) { CheckCombinationsOn(*this, "1QC03"); }
+TEST_F(RunControlTest, CombinedConditionsOn1QA01) { CheckCombinationsOn(*this, "1QA01"); }
+TEST_F(RunControlTest, CombinedConditionsOn1QP16) { CheckCombinationsOn(*this, "1QP16"); }
+TEST_F(RunControlTest, CombinedConditionsOn1QD04) { CheckCombinationsOn(*this, "1QD04"); }
 
 TEST_F(RunControlTest, IfElse) { CheckFlows(*this, IfElseRows()); }
 TEST_F(RunControlTest, WhileAndRepeat) { CheckFlows(*this, LoopRows()); }
