@@ -168,7 +168,9 @@ void SwapBitByte(const std::string& y, int m, const std::string& x) { SwapWithBi
 void SwapBitWord(const std::string& y, int m, const std::string& x) { SwapWithBit(x, y, m, true); }
 
 void SwapBitBit(const std::string& a, int n, const std::string& b, int m) {
-  const bool same_block = (GetVariableAddress(a) & 0xFF80u) == (GetVariableAddress(b) & 0xFF80u);
+  // The 12-bit core's banks are 32 bytes apart, the others' 128 or more.
+  const uint32_t block = DeviceInfo.Core == 12 ? 0xFFE0u : 0xFF80u;
+  const bool same_block = (GetVariableAddress(a) & block) == (GetVariableAddress(b) & block);
   EmitClrdc();
   EmitBtfscBanked(a, n);
   EmitSetdc();

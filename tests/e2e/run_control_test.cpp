@@ -908,6 +908,30 @@ std::vector<Flow> CrossingArrayRows(const std::string& device) {
   };
 }
 
+// ---- jumps across code pages ------------------------------------------------------
+
+// GOSUB, RETURN, GOTO and an IF whose THEN part are so far apart that they
+// cross code pages (and, on the 12-bit core, the half page a CALL reaches);
+// `pad` lines of two words each stand between them.
+std::vector<Flow> FarJumpRows(const std::string& device) {
+  static const std::map<std::string, int> pads = {{"1QA01", 100}, {"1QP16", 300}, {"1QC03", 1100}, {"1QD04", 300}};
+  const auto it = pads.find(device);
+  if (it == pads.end()) return {};
+  const int pad = it->second;
+  const Lines filler(static_cast<size_t>(pad), "X = X + 3");
+  Flow f{"jumps and calls across code pages", {"X", "*Y", "Z", "N"}, {"X = 0", "Y = 0", "Z = 0", "N = 0", "GOSUB FAR1",
+                                                                     "GOTO FAR2", "BACK:", "Z = Z + 7", "IF Y = 12 THEN"},
+         {{"X", (3 * pad) & 255}, {"Y", 12}, {"Z", 7}, {"N", 1}}};
+  f.body.insert(f.body.end(), filler.begin(), filler.end());
+  f.body.insert(f.body.end(), {"N = N + 1", "ELSE", "N = 50", "ENDIF"});
+  f.subs = filler;
+  f.subs.insert(f.subs.end(), {"FAR1:", "Y = Y + 1", "GOSUB FAR3", "RETURN", "FAR2:", "Y = Y + 10", "IF Y = 12 THEN BACK",
+                               "Z = 99", "GOTO BACK"});
+  if (device != "1QA01") f.subs.insert(f.subs.end(), filler.begin(), filler.end());
+  f.subs.insert(f.subs.end(), {"FAR3:", "Y = Y + 1", "RETURN"});
+  return {f};
+}
+
 // ---- bits and pins ----------------------------------------------------------------
 
 std::vector<Flow> BitRows() {
@@ -922,6 +946,14 @@ std::vector<Flow> BitRows() {
        {"F = 1", "G = 0", "K = 4", "Y = 0", "IF F THEN Y = Y + 1", "IF F = G THEN Y = Y + 2", "IF NOT G THEN Y = Y + 4",
         "IF K.2 = 1 AND F <> G THEN Y = Y + 8", "WHILE K.2 = 1", "K = K + 1", "WEND"},
        {{"Y", 13}, {"K", 8}}},
+      {"bits of a word's high byte", {"S AS WORD", "*Y", "F AS BIT"},
+       {"S = 0", "S.9 = 1", "S.0 = 1", "TOGGLE S.15", "Y = 0", "IF S.9 = 1 THEN Y = Y + 1", "IF S.8 = 0 THEN Y = Y + 2",
+        "F = S.15", "S.1 = S.9"},
+       {{"S", 33283}, {"Y", 3}, {"F", 1}}},
+      {"SWAP of bytes, words and bits", {"X", "*Y", "S AS WORD", "*V AS WORD", "F AS BIT", "G AS BIT", "K", "*M"},
+       {"X = 3", "Y = 200", "SWAP X, Y", "S = 300", "V = 65000", "SWAP S, V", "F = 1", "G = 0", "SWAP F, G", "K = 8",
+        "M = 0", "SWAP K.3, M.5"},
+       {{"X", 200}, {"Y", 3}, {"S", 65000}, {"V", 300}, {"F", 0}, {"G", 1}, {"K", 0}, {"M", 32}}},
       {"bits from bytes and words", {"F AS BIT", "G AS BIT", "X", "S AS WORD"},
        {"X = 3", "S = 258", "F = X", "G = S", "X = G"}, {{"F", 1}, {"G", 0}, {"X", 0}}},
   };
@@ -987,4 +1019,5 @@ TEST_F(RunControlTest, ForNext) { CheckFlows(*this, ForRows()); }
 TEST_F(RunControlTest, Arrays) { CheckFlows(*this, ArrayRows()); }
 TEST_F(RunControlTest, ArraysAcrossBanks) { CheckDeviceFlows(*this, CrossingArrayRows, true); }
 TEST_F(RunControlTest, Bits) { CheckFlows(*this, BitRows()); }
+TEST_F(RunControlTest, JumpsAcrossCodePages) { CheckDeviceFlows(*this, FarJumpRows, false); }
 TEST_F(RunControlTest, PortPinsAsBits) { CheckDeviceFlows(*this, PinRows, false); }
