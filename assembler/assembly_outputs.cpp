@@ -65,10 +65,10 @@ EncodeContext CurrentEncodeContext() {
   ctx.bankCount = BankCount;
   ctx.radix = CurrentRadix;
   ctx.maps = &TheMemoryMaps();
-  ctx.evaluate = [](const std::string& text, int relocationType, bool allowRelocation, bool) {
+  ctx.evaluate = [](const std::string& text, int relocationType, bool allowRelocation, bool sectionName) {
     RelocationType = relocationType;
     OperandValue v;
-    v.value = EvaluateExpression(text, allowRelocation);
+    v.value = sectionName ? EvaluateSectionName(text) : EvaluateExpression(text, allowRelocation);
     v.relocatable = RelocatableOperand;
     return v;
   };

@@ -46,6 +46,18 @@ std::string CodSourceName(const std::string& name) {
   return source.substr(0, 63);
 }
 
+int CodeWordBytes(int coreKind, std::uint32_t word, std::uint8_t bytes[2]) {
+  const auto low = static_cast<std::uint8_t>(word & 0xFF);
+  const auto high = static_cast<std::uint8_t>((word >> 8) & 0xFF);
+  if (coreKind == kCoreEeprom8) {
+    bytes[0] = low;
+    return 1;
+  }
+  bytes[0] = coreKind == kCoreEeprom16 ? high : low;
+  bytes[1] = coreKind == kCoreEeprom16 ? low : high;
+  return 2;
+}
+
 CodeImage::CodeImage() { Reset(); }
 
 void CodeImage::Reset() {
@@ -75,7 +87,6 @@ StoreOutcome CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, cons
   StoreOutcome out;
   const int unit = AddressUnitFor(ctx.coreKind);
   const bool eeprom8 = ctx.coreKind == kCoreEeprom8;
-  const std::uint32_t width = eeprom8 ? 1 : 2;
 
   // Program-address checks of the locations at or below the limit.
   if (!ctx.objectMode && ctx.maps) {
@@ -112,16 +123,8 @@ StoreOutcome CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, cons
     lc = 0;
   }
   std::uint8_t bytes[2];
-  if (eeprom8) {
-    bytes[0] = static_cast<std::uint8_t>(word & 0xFF);
-  } else if (ctx.coreKind == kCoreEeprom16) {
-    bytes[0] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
-    bytes[1] = static_cast<std::uint8_t>(word & 0xFF);
-  } else {
-    bytes[0] = static_cast<std::uint8_t>(word & 0xFF);
-    bytes[1] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
-  }
-  for (std::uint32_t i = 0; i < width; ++i) {
+  const int width = CodeWordBytes(ctx.coreKind, word, bytes);
+  for (int i = 0; i < width; ++i) {
     if (ctx.pass2 && !ctx.objectMode) {
       StoreCodeByte(lc, bytes[i], out.reports);
       out.bytesStored = true;

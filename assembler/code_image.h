@@ -45,6 +45,11 @@ struct StoreOutcome {
   std::vector<AsmReport> reports;     // in order: 228, 220, 133, 117, 118, 102, 119
 };
 
+// The bytes of one code word in address order: the 8-bit EEPROM kind keeps
+// the low byte only, the 16-bit EEPROM kind stores high then low, every other
+// core low then high. Answers the count (1 or 2).
+int CodeWordBytes(int coreKind, std::uint32_t word, std::uint8_t bytes[2]);
+
 // One entry of the list-line table.
 struct ListLineEntry {
   std::uint8_t fileNumber = 0;

@@ -12,7 +12,9 @@
 #include "assembler/macros.h"
 #include "assembler/messages.h"
 #include "assembler/processor_table.h"
+#include "assembler/object_file.h"
 #include "assembler/run_state.h"
+#include "assembler/section_directives.h"
 #include "assembler/source_reader.h"
 #include "assembler/symbol_table.h"
 #include "assembler/toolbox.h"
@@ -37,15 +39,10 @@ struct ByteBuffer {
   std::array<uint8_t, 16> value{};
   std::array<bool, 16> pending{};
   int pending_count = 0;
+  bool section_open = false;  // object file: the run's section is current
   ByteBuffer() { value.fill(0xFF); }
 };
 ByteBuffer config_buffer, id_buffer;
-
-std::string StripOuterQuotes(const std::string& text) {
-  std::string t = Trim(text);
-  if (t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.back() == t[0]) return t.substr(1, t.size() - 2);
-  return t;
-}
 
 void PushIf(bool condition) {
   if_levels.push_back({condition, true});
@@ -64,27 +61,41 @@ int32_t EvaluateDecimal(const std::string& text) {
 
 bool ListingWanted() { return Options.ListFileOn && TheListFile().IsRealFile(); }
 
-void StoreFixedWord(int32_t byte_address, int32_t value) {
-  int32_t saved = LocationCounter;
+// Configuration and ID words lie at fixed addresses; the location counter
+// returns afterwards. In an object file they form an absolute code section
+// of their own, after which no section is current.
+void StoreFixedWords(const char* sectionName, int32_t byte_address, const std::vector<int32_t>& words) {
+  const int32_t saved = LocationCounter;
+  if (Options.ObjectMode) OpenAbsoluteCodeSection(sectionName, AddressUnit == 2 ? byte_address : byte_address / 2);
   LocationCounter = byte_address;
   StoringConfigWords = true;
-  EmitCodeWord(value);
+  for (int32_t word : words) EmitCodeWord(word);
   StoringConfigWords = false;
+  if (Options.ObjectMode) {
+    CloseCurrentSection();
+    TheObjectFile().LeaveSection();
+  }
   LocationCounter = saved;
 }
 
-// Enhanced core: one configuration or ID byte at a byte address.
-void BufferedByte(ByteBuffer& buf, int32_t address, int32_t value) {
+// Enhanced core: one configuration or ID byte at a byte address; a pair is
+// stored as one word once neither of its bytes is still expected. In an
+// object file the bytes of one run share one section, closed when no byte is
+// expected any more.
+void BufferedByte(ByteBuffer& buf, const char* sectionName, int32_t address, int32_t value) {
   int slot = address & 0xF;
+  buf.value[slot] = static_cast<uint8_t>(value & 0xFF);
+  if (Options.ObjectMode && !buf.section_open) {
+    OpenAbsoluteCodeSection(sectionName, address & ~1);
+    buf.section_open = true;
+  }
   if (InPass1) {
-    buf.value[slot] = static_cast<uint8_t>(value & 0xFF);
     if (!buf.pending[slot]) {
       buf.pending[slot] = true;
       ++buf.pending_count;
     }
     return;
   }
-  buf.value[slot] = static_cast<uint8_t>(value & 0xFF);
   if (buf.pending[slot]) {
     buf.pending[slot] = false;
     --buf.pending_count;
@@ -95,7 +106,19 @@ void BufferedByte(ByteBuffer& buf, int32_t address, int32_t value) {
   int32_t word = (buf.value[even + 1] << 8) | buf.value[even];
   int32_t even_address = address & ~1;
   LineObjectText = ListAddressText(AddressUnit, static_cast<uint32_t>(even_address));
-  StoreFixedWord(even_address, word);
+  if (!Options.ObjectMode) {
+    StoreFixedWords(sectionName, even_address, {word});
+    return;
+  }
+  LocationCounter = even_address;
+  StoringConfigWords = true;
+  EmitCodeWord(word);
+  StoringConfigWords = false;
+  if (buf.pending_count == 0) {
+    CloseCurrentSection();
+    TheObjectFile().LeaveSection();
+    buf.section_open = false;
+  }
 }
 
 bool AddressValuePair(const std::string& operand, int32_t& address, int32_t& value) {
@@ -226,6 +249,7 @@ void MessgDirective(const std::string&, const std::string& operand) { ReportAsmM
 void ListDirective(const std::string&, const std::string& operand) {
   if (Trim(operand).empty()) {
     TheListFile().SetSourceListing(ListingWanted());
+    if (InPass1 && Options.ObjectMode) TheObjectFile().AddListSymbol(CurrentLineNumber, true);
     return;
   }
   // Option values are read in decimal; the radix is put back afterwards
@@ -328,6 +352,7 @@ void ListDirective(const std::string&, const std::string& operand) {
 void NolistDirective(const std::string&, const std::string& operand) {
   if (!Trim(operand).empty()) ReportAsmWarning(11);
   TheListFile().SetSourceListing(false);
+  if (InPass1 && Options.ObjectMode) TheObjectFile().AddListSymbol(CurrentLineNumber, false);
 }
 
 void PageDirective(const std::string&, const std::string& operand) {
@@ -409,7 +434,7 @@ void ConfigDirective(const std::string&, const std::string& operand) {
       ReportAsmError(26, "not a valid config register address");
       return;
     }
-    BufferedByte(config_buffer, address, value);
+    BufferedByte(config_buffer, ".config", address, value);
     return;
   }
   int32_t value = EvaluateExpression(operand);
@@ -422,7 +447,7 @@ void ConfigDirective(const std::string&, const std::string& operand) {
   }
   int32_t byte_address = word_address < 0 ? LocationCounter : word_address * 2;
   LineObjectText = ListAddressText(AddressUnit, static_cast<uint32_t>(byte_address));
-  StoreFixedWord(byte_address, value);
+  StoreFixedWords(".config", byte_address, {value});
 }
 
 void IdlocsDirective(const std::string&, const std::string& operand) {
@@ -442,7 +467,7 @@ void IdlocsDirective(const std::string&, const std::string& operand) {
       return;
     }
     if (value > 0xFF) ReportAsmMessage(4, Hex2(static_cast<uint32_t>(value)));
-    BufferedByte(id_buffer, address, value & 0xFF);
+    BufferedByte(id_buffer, ".idlocs", address, value & 0xFF);
     return;
   }
   int32_t value = EvaluateExpression(operand);
@@ -457,9 +482,9 @@ void IdlocsDirective(const std::string&, const std::string& operand) {
     default: byte_address = LocationCounter; break;
   }
   LineObjectText = ListAddressText(AddressUnit, static_cast<uint32_t>(byte_address));
-  int step = CoreKind == 5 ? 1 : 2;
-  for (int i = 0; i < 4; ++i)
-    StoreFixedWord(byte_address + i * step, (value >> (12 - 4 * i)) & 0xF);
+  std::vector<int32_t> digits;
+  for (int i = 0; i < 4; ++i) digits.push_back((value >> (12 - 4 * i)) & 0xF);
+  StoreFixedWords(".idlocs", byte_address, digits);
 }
 
 void MaxramDirective(const std::string&, const std::string& operand) {
@@ -534,99 +559,6 @@ void EndDirective(const std::string&, const std::string& operand) {
   if (IfDepth > 0) ReportAsmWarning(12, "ENDIF");
 }
 
-void SectionDirective(const std::string&, const std::string&) {
-  // Sections, EXTERN and GLOBAL belong to object files, which this
-  // assembler does not make.
-  ReportAsmError(49);
-}
-
-void BankselDirective(const std::string&, const std::string& operand) {
-  if (BankCount <= 1) {
-    ReportAsmMessage(12);
-    return;
-  }
-  LineObjectText = ListAddressText(AddressUnit, static_cast<uint32_t>(LocationCounter));
-  RelocationType = 6;
-  int32_t value = EvaluateExpression(operand);
-  EmitBankSelect(CurrentEncodeContext(), value, BankCount);
-}
-
-void BankiselDirective(const std::string&, const std::string& operand) {
-  if (CoreKind == 1 || CoreKind == 7 || (CoreKind == 2 && BankCount < 3)) {
-    ReportAsmMessage(12);
-    return;
-  }
-  LineObjectText = ListAddressText(AddressUnit, static_cast<uint32_t>(LocationCounter));
-  RelocationType = 9;
-  int32_t value = EvaluateExpression(operand);
-  EmitIndirectBankSelect(CurrentEncodeContext(), value);
-}
-
-static int PageCount() {
-  switch (CoreKind) {
-    case 1: return (MaxRom + 1) / 512;
-    case 2: return (MaxRom + 1) / 2048;
-    case 3: case 4: return (MaxRom + 1) / 8192;
-    case 7: return 1;
-    default: return 0;
-  }
-}
-
-void PageselDirective(const std::string&, const std::string& operand) {
-  int pages = PageCount();
-  RelocationType = 24;
-  if (CoreKind == 3 || CoreKind == 4) {
-    RelocationType = 23;
-    ReportAsmMessage(16);
-  }
-  if (pages <= 1) {
-    ReportAsmMessage(12);
-    return;
-  }
-  LineObjectText = ListAddressText(AddressUnit, static_cast<uint32_t>(LocationCounter));
-  int32_t value = EvaluateExpression(operand);
-  EmitPageSelect(CurrentEncodeContext(), value, pages, false);
-}
-
-void PageselwDirective(const std::string&, const std::string& operand) {
-  int pages = 2;
-  if (CoreKind == 1) {
-    RelocationType = 24;
-    pages = (MaxRom + 1) / 512;
-    if (pages < 2) {
-      ReportAsmMessage(12);
-      return;
-    }
-    ReportAsmMessage(17);
-  } else {
-    RelocationType = 23;
-  }
-  LineObjectText = ListAddressText(AddressUnit, static_cast<uint32_t>(LocationCounter));
-  int32_t value = EvaluateExpression(operand);
-  EmitPageSelect(CurrentEncodeContext(), value, pages, true);
-}
-
-void BcdirectDirective(const std::string&, const std::string& operand) {
-  size_t pos = 0;
-  std::string type = NextToken(operand, pos, ",");
-  bool comma = pos > 0 && pos <= operand.size() && operand[pos - 1] == ',';
-  if (type.size() > 1) {
-    ReportAsmError(29, "single character rather than " + type);
-    return;
-  }
-  if (type.empty()) {
-    ReportAsmError(29, "single character");
-    return;
-  }
-  std::string text = comma && pos < operand.size() ? Trim(operand.substr(pos)) : std::string();
-  if (text.empty()) {
-    ReportAsmError(29, "string");
-    return;
-  }
-  if (!InPass1)
-    TheCodeImage().AddDebugMessage(static_cast<uint32_t>(LocationCounter / 2), type[0], StripOuterQuotes(text));
-}
-
 void PopIfLevel() {
   if (!if_levels.empty()) if_levels.pop_back();
   IfDepth = static_cast<int>(if_levels.size());
@@ -638,6 +570,8 @@ void CloseOpenIfLevels() {
 }
 
 void ResetControlDirectivesForPass() {
+  config_buffer.section_open = false;
+  id_buffer.section_open = false;
   if_levels.clear();
   IfDepth = 0;
   ColumnWarnings = true;

@@ -1,8 +1,7 @@
 #pragma once
 // Directives that steer the assembly: conditional blocks, user messages,
 // listing control, warning level, radix, processor, configuration and ID
-// words, memory limits, INCLUDE and END; the section and bank/page
-// directives.
+// words, memory limits, INCLUDE and END.
 #include <cstdint>
 #include <string>
 
@@ -32,12 +31,6 @@ void MaxromDirective(const std::string& label, const std::string& operand);
 void BadromDirective(const std::string& label, const std::string& operand);
 void IncludeDirective(const std::string& label, const std::string& operand);
 void EndDirective(const std::string& label, const std::string& operand);
-void SectionDirective(const std::string& label, const std::string& operand);
-void BankselDirective(const std::string& label, const std::string& operand);
-void BankiselDirective(const std::string& label, const std::string& operand);
-void PageselDirective(const std::string& label, const std::string& operand);
-void PageselwDirective(const std::string& label, const std::string& operand);
-void BcdirectDirective(const std::string& label, const std::string& operand);
 
 extern bool MemoryMapListingOn;
 

@@ -11,7 +11,9 @@
 #include "assembler/expression.h"
 #include "assembler/macros.h"
 #include "assembler/messages.h"
+#include "assembler/object_file.h"
 #include "assembler/run_state.h"
+#include "assembler/section_directives.h"
 #include "assembler/source_reader.h"
 #include "assembler/symbol_table.h"
 #include "assembler/text_substitution.h"
@@ -51,12 +53,17 @@ void OrgDirective(const std::string& label, const std::string& operand) {
     ReportAsmError(28);
     return;
   }
-  int32_t value = EvaluateExpression(operand);
-  if (WordAddressed()) {
-    LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(value) * 2u);
+  if (Options.ObjectMode) {
+    // An object file places code by sections: ORG opens an absolute one.
+    StartSection(NextOrgSectionName(), operand, kSectionCode, false);
   } else {
-    if (CoreKind == 7 && (value & 1)) ReportAsmError(57);
-    LocationCounter = value;
+    int32_t value = EvaluateExpression(operand);
+    if (WordAddressed()) {
+      LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(value) * 2u);
+    } else {
+      if (CoreKind == 7 && (value & 1)) ReportAsmError(57);
+      LocationCounter = value;
+    }
   }
   DefineLabelHere(label);
   LineAddress();
@@ -115,6 +122,16 @@ void EndcDirective(const std::string&, const std::string& operand) {
 
 // ---- RES, FILL ----
 
+// The value of a never-programmed word of each core.
+int32_t ErasedWord() {
+  switch (CoreKind) {
+    case 1: return 0xFFF;
+    case 2: return 0x3FFF;
+    case 5: return 0xFF;
+    default: return 0xFFFF;
+  }
+}
+
 void ResDirective(const std::string& label, const std::string& operand) {
   DefineLabelHere(label);
   LineAddress();
@@ -125,6 +142,20 @@ void ResDirective(const std::string& label, const std::string& operand) {
   int32_t n = EvaluateExpression(operand);
   if (n < 0) {
     ReportAsmError(61, operand);
+    return;
+  }
+  // In an object file, reserved code is erased words and reserved
+  // initialised data zero bytes, so the section's contents stay whole.
+  if (InObjectCodeSection()) {
+    if (CoreKind == 7) {
+      if (n & 1) ReportAsmError(58);
+      n /= 2;
+    }
+    for (int32_t i = 0; i < n && !FatalStop; ++i) EmitCodeWord(ErasedWord());
+    return;
+  }
+  if (InObjectInitializedDataSection()) {
+    for (int32_t i = 0; i < n && !FatalStop; ++i) EmitDataByte(0);
     return;
   }
   int64_t advance = CoreKind == 7 ? static_cast<int64_t>(n) : 2 * static_cast<int64_t>(n);
@@ -195,73 +226,101 @@ void FillDirective(const std::string& label, const std::string& operand) {
 
 // ---- data lists ----
 
+// Lays down the items of one data directive: bytes packed two to a word,
+// whole words, or (in an object file's initialised data and packed code
+// sections) one byte per location.
 class DataLayer {
  public:
-  DataLayer(int mode, int32_t base, bool pack7) : mode_(mode), base_(base), pack7_(pack7) {}
+  DataLayer(int mode, int32_t base, bool pack7)
+      : mode_(mode), base_(base), pack7_(pack7),
+        separate_(InObjectInitializedDataSection() || InObjectPackedCodeSection()) {
+    PackingBytes = mode == 0 && !separate_ && InObjectCodeSection();
+    PackedBytePosition = LocationCounter;
+  }
+  ~DataLayer() { PackingBytes = false; }
 
   void Character(int32_t c) {
     if (CoreKind == 5) {
-      Emit(c & 0xFF);
-      return;
+      EmitWord(c & 0xFF);
+    } else if (mode_ == 2) {
+      EmitWord((c & 0xFF) + base_);
+    } else if (separate_) {
+      EmitByte(c & 0xFF, false);
+      if (mode_ == 1) EmitByte(0, false);
+    } else {
+      PackByte(c & 0xFF, false);
     }
-    if (mode_ == 2) {
-      Emit(((c & 0xFF) + base_));
-      return;
-    }
-    PackByte(c & 0xFF);
   }
 
-  void Number(int32_t v) {
+  void Number(int32_t v, bool relocatable) {
     int32_t low = -128, high = 255;
     if (mode_ == 1 && CoreKind != 5) {
       low = -32768;
       high = 65535;
     }
-    if (v < low || v > high) {
-      ReportAsmWarning(2);
-    }
+    if (!relocatable && (v < low || v > high)) ReportAsmWarning(2);
     int32_t kept = v & (high > 255 ? 0xFFFF : 0xFF);
     if (CoreKind == 5) {
-      Emit(kept & 0xFF);
-      return;
-    }
-    if (mode_ == 0) {
-      PackByte(kept & 0xFF);
-    } else if (mode_ == 1) {
-      Emit(kept);
+      EmitWord(kept & 0xFF);
+    } else if (mode_ == 2) {
+      EmitWord((kept & 0xFF) + base_);
+    } else if (separate_) {
+      EmitByte(kept & 0xFF, relocatable);
+      if (mode_ == 1) EmitByte((kept >> 8) & 0xFF, relocatable);
+    } else if (mode_ == 0) {
+      PackByte(kept & 0xFF, relocatable);
     } else {
-      Emit((kept & 0xFF) + base_);
+      EmitWord(kept);
     }
   }
 
   void EndString() {
-    if (mode_ == 1 && pending_) Flush();
+    if (separate_) {
+      if (mode_ == 1) {
+        EmitByte(0, false);
+        EmitByte(0, false);
+      }
+    } else if (mode_ == 1 && pending_) {
+      Flush();
+    }
   }
 
   void Finish() {
-    if (pending_) Flush();
+    if (!separate_ && pending_) Flush();
   }
 
  private:
   int mode_;
   int32_t base_;
   bool pack7_;
+  bool separate_;
   bool pending_ = false;
   int32_t first_ = 0;
+  bool firstRelocatable_ = false;
 
-  void PackByte(int32_t b) {
+  void PackByte(int32_t b, bool relocatable) {
+    ++PackedBytePosition;
     if (!pending_) {
       first_ = b;
+      firstRelocatable_ = relocatable;
       pending_ = true;
       return;
     }
     pending_ = false;
-    Emit(Combine(first_, b));
+    EmitPair(Combine(first_, b), relocatable);
   }
 
   void Flush() {
     pending_ = false;
-    Emit(Combine(first_, 0));
+    EmitPair(Combine(first_, 0), false);
+  }
+
+  // The listing marks each relocatable byte of the word.
+  void EmitPair(int32_t word, bool secondRelocatable) {
+    FirstByteRelocatable = firstRelocatable_;
+    RelocatableOperand = secondRelocatable;
+    EmitWord(word);
+    FirstByteRelocatable = false;
   }
 
   int32_t Combine(int32_t a, int32_t b) const {
@@ -270,7 +329,11 @@ class DataLayer {
     return (a << 8) | b;
   }
 
-  static void Emit(int32_t word) { EmitCodeWord(word); }
+  static void EmitWord(int32_t word) { EmitCodeWord(word); }
+  static void EmitByte(int32_t byte, bool relocatable) {
+    RelocatableOperand = relocatable;
+    EmitDataByte(byte);
+  }
 };
 
 void EmitDataList(const std::string& operand, int mode, int32_t base, bool pack7) {
@@ -333,7 +396,8 @@ void EmitDataList(const std::string& operand, int mode, int32_t base, bool pack7
     std::string item = Trim(s.substr(start, std::min(pos, s.size()) - start));
     if (pos < s.size()) ++pos;
     RelocationType = mode == 0 ? 4 : 8;
-    layer.Number(EvaluateExpression(item, true));
+    int32_t value = EvaluateExpression(item, true);
+    layer.Number(value, Options.ObjectMode && RelocatableOperand);
   }
   layer.Finish();
   if (!Trim(operand).empty() && Trim(operand).back() == ',') ReportAsmWarning(10);
@@ -422,13 +486,13 @@ const DirectiveEntry kDirectives[] = {
     {".LOCAL", R, false, HLocal},
     {".SET", R, true, SetDirective},
     {".WHILE", R, false, HWhile},
-    {"ACCESS_OVR", O, true, SectionDirective},
+    {"ACCESS_OVR", O, true, AccessOvrDirective},
     {"BANKISEL", R, false, BankiselDirective},
     {"BANKSEL", R, false, BankselDirective},
     {"BCDIRECT", R, false, BcdirectDirective},
     {"CBLOCK", O, false, CblockDirective},
-    {"CODE", O, true, SectionDirective},
-    {"CODE_PACK", O, true, SectionDirective},
+    {"CODE", O, true, CodeDirective},
+    {"CODE_PACK", O, true, CodePackDirective},
     {"CONSTANT", R, false, ConstantDirective},
     {"DA", R, true, DaDirective},
     {"DATA", R, true, DataDirective},
@@ -447,11 +511,11 @@ const DirectiveEntry kDirectives[] = {
     {"ERRORLEVEL", R, false, ErrorlevelDirective},
     {"EXITM", N, false, HExitm},
     {"EXPAND", N, false, HExpand},
-    {"EXTERN", R, false, SectionDirective},
+    {"EXTERN", R, false, ExternDirective},
     {"FILL", R, true, FillDirective},
-    {"GLOBAL", R, false, SectionDirective},
-    {"IDATA", O, true, SectionDirective},
-    {"IDATA_ACS", O, true, SectionDirective},
+    {"GLOBAL", R, false, GlobalDirective},
+    {"IDATA", O, true, IdataDirective},
+    {"IDATA_ACS", O, true, IdataAcsDirective},
     {"IF", R, false, IfDirective},
     {"IFDEF", R, false, IfdefDirective},
     {"IFNDEF", R, false, IfndefDirective},
@@ -476,10 +540,10 @@ const DirectiveEntry kDirectives[] = {
     {"SUBTITL", R, false, SubtitleDirective},
     {"SUBTITLE", R, false, SubtitleDirective},
     {"TITLE", R, false, TitleDirective},
-    {"UDATA", O, true, SectionDirective},
-    {"UDATA_ACS", O, true, SectionDirective},
-    {"UDATA_OVR", O, true, SectionDirective},
-    {"UDATA_SHR", O, true, SectionDirective},
+    {"UDATA", O, true, UdataDirective},
+    {"UDATA_ACS", O, true, UdataAcsDirective},
+    {"UDATA_OVR", O, true, UdataOvrDirective},
+    {"UDATA_SHR", O, true, UdataShrDirective},
     {"VARIABLE", R, false, VariableDirective},
     {"WHILE", R, false, HWhile},
     {"__BADRAM", R, false, BadramDirective},

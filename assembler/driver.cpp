@@ -1,5 +1,6 @@
 #include "assembler/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,13 +11,17 @@
 #include "assembler/hex_writer.h"
 #include "assembler/macros.h"
 #include "assembler/messages.h"
+#include "assembler/object_file.h"
 #include "assembler/processor_table.h"
+#include "assembler/progress.h"
 #include "assembler/run_state.h"
+#include "assembler/section_directives.h"
 #include "assembler/source_reader.h"
 #include "assembler/symbol_table.h"
 #include "assembler/text_substitution.h"
 #include "assembler/toolbox.h"
 #include "platform/file_lookup.h"
+#include "platform/text_file.h"
 
 namespace assembler {
 
@@ -30,12 +35,31 @@ struct CommandLineDefine {
 };
 std::vector<CommandLineDefine> command_line_defines;
 std::string command_line_processor;
-std::vector<std::string> pending_fatal_lines;
+// A fatal stop's error-file line, written once the error file is open. It
+// names the file and line where the stop happened; a stop before the first
+// line (the command line, the files) is reported at line 1 of the source.
+struct FatalLine {
+  int number = 101;
+  std::string text;
+  int fileNumber = 0;
+  int lineNumber = 0;
+};
+std::vector<FatalLine> pending_fatal_lines;
+int fatal_errors = 0;
 std::string cod_file_name;
 
-std::string ReportFileName() {
-  std::string name = SourceFileName(CurrentFileNumber);
-  return name.empty() ? UpperCase(FileNames.SourceName) : name;
+std::string FatalLineText(const FatalLine& f) {
+  std::string name = SourceFileName(f.fileNumber);
+  if (name.empty()) name = UpperCase(FileNames.SourceName);
+  return "Error[" + std::to_string(f.number) + "]   " + name + " " + std::to_string(std::max(f.lineNumber, 1)) +
+         " : " + f.text;
+}
+
+void AddFatalLine(int number, const std::string& argument) {
+  ++fatal_errors;
+  FatalLine f{number, MessageText(number) + " (" + argument + ")", CurrentFileNumber, CurrentLineNumber};
+  if (ErrorFileIsOpen()) WriteErrorFileLine(FatalLineText(f));
+  else pending_fatal_lines.push_back(f);
 }
 
 void ParameterError(const std::string& token) { FatalError("Error in parameter \"" + token + "\"."); }
@@ -74,8 +98,7 @@ bool FileOption(const std::string& token, bool& on, std::string& name) {
 void AddCommandLineDefine(const std::string& given) {
   if (static_cast<int>(command_line_defines.size()) >= kMaxDefines) {
     FatalStop = true;
-    pending_fatal_lines.push_back("Error[101]   " + ReportFileName() + " 0 : " + MessageText(101) +
-                                  " (more than 5 /D options)");
+    AddFatalLine(101, "more than 5 /D options");
     return;
   }
   std::string token = Options.CaseSensitive ? given : UpperOutsideQuotes(given, given.size());
@@ -131,7 +154,8 @@ void ApplyOption(const std::string& token) {
       return;
     case 'O':
       if (!FileOption(token, on, name)) return ParameterError(token);
-      if (on) FatalError("Object files (/O) are not supported by this assembler.");
+      Options.ObjectMode = on;
+      if (!name.empty()) FileNames.ObjectFileName = name;
       return;
     case 'P': {
       std::string processor = ValueAfter(token);
@@ -205,6 +229,21 @@ void DeriveOutputNames() {
   if (FileNames.XrefFileName.empty() && Options.XrefFileOn) FileNames.XrefFileName = stem + ".XRF";
   if (FileNames.ListFileName.empty() && Options.ListFileOn) FileNames.ListFileName = stem + ".LST";
   if (FileNames.HexBaseName.empty() && Options.HexFormat != 0) FileNames.HexBaseName = stem;
+  if (FileNames.ObjectFileName.empty() && Options.ObjectMode) FileNames.ObjectFileName = stem + ".O";
+}
+
+// The object file is made at the end; creating it now shows at once that it
+// can be written.
+void CreateObjectFile() {
+  FILE* file = std::fopen(FileNames.ObjectFileName.c_str(), "wb");
+  if (!file) {
+    FatalError("Couldn't open object file \"" + FileNames.ObjectFileName + "\".");
+    return;
+  }
+  std::fclose(file);
+  TheObjectFile().Begin(FileNames.SourceName);
+  TheObjectFile().SetTimeStamp(static_cast<uint32_t>(AssemblyTime()));
+  if (SourceFileRecord* main = SourceFileByNumber(0)) main->DebugIndex = 0;
 }
 
 void OpenAssemblyFiles() {
@@ -254,6 +293,7 @@ void OpenAssemblyFiles() {
   } else {
     Options.ListFileOn = false;
   }
+  if (!FatalStop && !FileNames.ObjectFileName.empty()) CreateObjectFile();
 }
 
 void ParseCommandLine(const std::vector<std::string>& tokens) {
@@ -282,6 +322,8 @@ void ResetPass(bool pass2) {
   ReportLevel = Options.CommandLineWarningLevel;
   CurrentRadix = Options.DefaultRadix;
   TheMemoryMaps().ResetPass();
+  ResetSectionsForPass();
+  ResetOrgSectionNames();
   if (!RewindMainSource()) {
     FatalError("DOS Error: File not found.", 5, "source file \"" + FileNames.SourceName + "\"");
     return;
@@ -312,12 +354,18 @@ void AssembleLines() {
     }
     ProcessLine(listing, statement);
     FlushLineReports();
-    if (InterruptRequested) FatalError("User Abort.");
+    Progress().ProcessEvents();
+    if (InterruptRequested) {
+      // The user stopped the run: no box, the window or summary says so.
+      FatalStop = true;
+      AddFatalLine(101, "User Abort.");
+    }
   }
 }
 
 void RunPass1() {
   if (FatalStop) return;
+  Progress().SetOperation("Building symbol table...");
   InPass1 = true;
   ResetPass(false);
   if (FatalStop) return;
@@ -326,6 +374,7 @@ void RunPass1() {
 
 void RunPass2() {
   if (FatalStop) return;
+  Progress().SetOperation("Assembling...");
   InPass1 = false;
   ResetPass(true);
   if (FatalStop) return;
@@ -344,7 +393,7 @@ void WritePendingFatalLines() {
     std::string upper = UpperCase(FileNames.ErrorFileName);
     if (upper != "CON" && upper != "CON:") OpenErrorFile(FileNames.ErrorFileName);
   }
-  for (const std::string& line : pending_fatal_lines) WriteErrorFileLine(line);
+  for (const FatalLine& line : pending_fatal_lines) WriteErrorFileLine(FatalLineText(line));
   pending_fatal_lines.clear();
 }
 
@@ -366,17 +415,33 @@ CodFileInfo BuildCodInfo() {
   return info;
 }
 
+ReportCounts PassReportCounts() {
+  return {ErrorCount, WarningsReported, WarningsSuppressed, MessagesReported, MessagesSuppressed};
+}
+
+void DeleteFile(const std::string& name) {
+  std::error_code ec;
+  if (!name.empty()) std::filesystem::remove(name, ec);
+}
+
+// The object file; false when it cannot be written.
+bool WriteObjectFile() {
+  CloseCurrentSection();
+  return platform::WriteWholeFile(FileNames.ObjectFileName, TheObjectFile().Finish());
+}
+
 void BuildOutputFiles() {
   if (FatalStop) {
     FailureFlag = 1;
-    std::error_code ec;
-    if (!cod_file_name.empty()) std::filesystem::remove(cod_file_name, ec);
+    DeleteFile(cod_file_name);
     WritePendingFatalLines();
     TheListFile().Close();
     CloseErrorFile();
+    if (Options.ObjectMode) DeleteFile(FileNames.ObjectFileName);
     return;
   }
   if (CoreKind == 0) ReportAsmError(31);
+  Progress().SetOperation("Building files...");
   std::vector<AsmReport> reports;
   TheCodeImage().FinishCodeImage(reports);
   ReportAll(reports);
@@ -388,13 +453,17 @@ void BuildOutputFiles() {
     list.SetColumnWidth(132);
     ListSymbolTable();
     if (!Options.ObjectMode && MemoryMapListingOn) list.WriteMemoryMap(TheCodeImage(), CoreKind, MaxRom);
-    ReportCounts counts{ErrorCount, WarningsReported, WarningsSuppressed, MessagesReported, MessagesSuppressed};
-    list.WriteSummary(counts);
+    list.WriteSummary(PassReportCounts());
     list.Close();
   }
-  if (!TheCodeImage().WriteCodFile(cod_file_name, BuildCodInfo()))
+  // An object-file run leaves no symbolic-debug file.
+  if (Options.ObjectMode) DeleteFile(cod_file_name);
+  else if (!TheCodeImage().WriteCodFile(cod_file_name, BuildCodInfo()))
     FatalError("Couldn't open code file \"" + cod_file_name + "\".", 5, "code file \"" + cod_file_name + "\"");
   ClearMacroTables();
+  if (Options.ObjectMode && !FatalStop && !WriteObjectFile())
+    FatalError("Couldn't open object file \"" + FileNames.ObjectFileName + "\".", 5,
+               "object file \"" + FileNames.ObjectFileName + "\"");
   if (ErrorCount > 0 || FatalStop) {
     FailureFlag = 1;
   } else {
@@ -411,6 +480,7 @@ void BuildOutputFiles() {
   }
   WritePendingFatalLines();
   CloseErrorFile();
+  if (FailureFlag == 1 && Options.ObjectMode) DeleteFile(FileNames.ObjectFileName);
 }
 
 }  // namespace
@@ -420,12 +490,7 @@ std::string CommandLineProcessorName() { return command_line_processor; }
 void FatalError(const std::string& text, int errorNumber, const std::string& argument) {
   ShowError(text);
   FatalStop = true;
-  std::string message = MessageText(errorNumber + 100);
-  std::string arg = argument.empty() ? text : argument;
-  std::string line = "Error[" + std::to_string(errorNumber + 100) + "]   " + ReportFileName() + " " +
-                     std::to_string(CurrentLineNumber) + " : " + message + " (" + arg + ")";
-  if (ErrorFileIsOpen()) WriteErrorFileLine(line);
-  else pending_fatal_lines.push_back(line);
+  AddFatalLine(errorNumber + 100, argument.empty() ? text : argument);
 }
 
 int AssembleCommandLine(const std::vector<std::string>& tokens) {
@@ -445,6 +510,11 @@ int AssembleCommandLine(const std::vector<std::string>& tokens) {
     WritePendingFatalLines();
     CloseErrorFile();
   }
+  RunCounts counts;
+  static_cast<ReportCounts&>(counts) = PassReportCounts();
+  counts.errors += fatal_errors;
+  counts.lines = TotalLines();
+  Progress().SetCounts(counts);
   if (FatalStop) ErrorCount = ~ErrorCount;
   return ErrorCount;
 }
@@ -455,7 +525,7 @@ std::string ResultSummary(int result) {
   std::string text = result < 0 ? (InterruptRequested ? "User Abort." : "Assembler Error.")
                      : result > 0 ? "Errors Found."
                                   : "Assembly Successful.";
-  text += "\nErrors: " + std::to_string(result < 0 ? ~result : result) +
+  text += "\nErrors: " + std::to_string((result < 0 ? ~result : result) + fatal_errors) +
           "\nWarnings: " + std::to_string(WarningsReported) + " reported, " +
           std::to_string(WarningsSuppressed) + " suppressed\nMessages: " + std::to_string(MessagesReported) +
           " reported, " + std::to_string(MessagesSuppressed) + " suppressed\nLines Assembled: " +
@@ -471,6 +541,7 @@ void ResetAssembler() {
   ResetMacrosForPass();
   ResetToolbox();
   ResetOutputs();
+  TheObjectFile().Reset();
   ResetReaderForPass();
   ResetDirectivesForPass();
   ResetDirectivesForRun();
@@ -478,6 +549,7 @@ void ResetAssembler() {
   command_line_defines.clear();
   command_line_processor.clear();
   pending_fatal_lines.clear();
+  fatal_errors = 0;
   cod_file_name.clear();
 }
 

@@ -18,8 +18,8 @@ std::string VersionNumberText();
 // What the progress window shows at the end of a run with this result.
 std::string ResultSummary(int result);
 
-// A fatal stop with its message: a line on standard error, FatalStop, and a
-// line beginning "Error[" in the error file.
+// A fatal stop with its message: the error box, FatalStop, and a line
+// beginning "Error[" in the error file naming the file and line.
 void FatalError(const std::string& text, int errorNumber = 1, const std::string& argument = "");
 
 // Everything back to the program-start state (for running many assemblies

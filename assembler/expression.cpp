@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "assembler/messages.h"
+#include "assembler/object_file.h"
 #include "assembler/run_state.h"
+#include "assembler/section_directives.h"
 #include "assembler/symbol_table.h"
 #include "assembler/toolbox.h"
 
@@ -20,6 +22,14 @@ struct ExprNode {
   std::string op;  // operator text (upper case for operator words)
   int precedence = 0;
   std::unique_ptr<ExprNode> left, right;
+  // Operands: the symbol's kind (a number is a constant) and, in an object
+  // file, its section number and object-file symbol index.
+  int symbolKind = kConstant;
+  int section = -1;
+  int objectIndex = -1;
+  bool Relocatable() const {
+    return kind == NodeKind::Operand && (symbolKind == kAddressLabel || symbolKind == kExternal);
+  }
 };
 using NodePtr = std::unique_ptr<ExprNode>;
 
@@ -64,6 +74,42 @@ NodePtr MakeOperand(int32_t value) {
   n->kind = NodeKind::Operand;
   n->value = value;
   return n;
+}
+
+// A symbol as an operand: its value and, for the object file, what it is.
+NodePtr SymbolOperand(const std::string& name) {
+  const SymbolInfo info = GetSymbolInfo(name);
+  auto n = MakeOperand(info.value);
+  n->symbolKind = info.kind;
+  n->section = info.section;
+  n->objectIndex = info.objectIndex;
+  return n;
+}
+
+// `$` in an object file's section: a label named after the section and the
+// location, which the linker places.
+NodePtr LocationOperand() {
+  const int32_t location = AddressUnit == 1 ? LocationCounter / 2 : LocationCounter;
+  if (!Options.ObjectMode) return MakeOperand(location);
+  const ObjectFile::Section* section = TheObjectFile().Current();
+  if (!section) {
+    ReportAsmError(50);
+    return MakeOperand(location);
+  }
+  const std::string name = "_" + section->name + "_" + Hex4(static_cast<uint32_t>(location));
+  DefineSymbol(name, kAddressLabel, location);
+  return SymbolOperand(name);
+}
+
+// The operand of a section operator: the section's name, which the object
+// file knows as an external symbol with a '.' in front.
+NodePtr SectionNameOperand(const std::string& name) {
+  if (!IsValidSymbolName(name, 1)) {
+    ReportAsmError(62, name);
+    return MakeOperand(0);
+  }
+  DefineSymbol("." + name, kExternal, 0);
+  return SymbolOperand("." + name);
 }
 
 class TreeBuilder {
@@ -198,19 +244,26 @@ class TreeBuilder {
     node->op = op;
     node->precedence = 8;
     if (IsSectionOperator(op)) {
-      // Section operators need an object file; the operand is read and dropped.
-      ReportAsmError(49);
-      ReadNextTermText();
-      PlaceUnaryResult(MakeOperand(0));
+      const std::string name = ReadNextTermText();
+      if (!Options.ObjectMode) {
+        // Section operators need an object file; the operand is dropped.
+        ReportAsmError(49);
+        PlaceUnaryResult(MakeOperand(0));
+        return;
+      }
+      node->right = SectionNameOperand(name);
+      PlaceUnaryResult(std::move(node));
       return;
     }
     node->right = ReadNextTerm();
     PlaceUnaryResult(std::move(node));
   }
 
-  void ReadNextTermText() {
+  std::string ReadNextTermText() {
     SkipBlanks(text_, pos_);
+    const size_t start = pos_;
     while (pos_ < text_.size() && IsSymbolChar(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    return text_.substr(start, pos_ - start);
   }
 
   void PlaceUnaryResult(NodePtr node) {
@@ -246,7 +299,7 @@ class TreeBuilder {
         return;
       case '$':
         ++pos_;
-        PlaceOperand(MakeOperand(AddressUnit == 1 ? LocationCounter / 2 : LocationCounter));
+        PlaceOperand(LocationOperand());
         return;
       case '+': case '-': {
         bool binary = pos_ + 1 >= text_.size() || text_[pos_ + 1] == ' ' || RightmostIsOperand();
@@ -300,13 +353,13 @@ class TreeBuilder {
         AddUnary(upper);
         return true;
       }
-      PlaceOperand(MakeOperand(SymbolValue(name)));
+      PlaceOperand(NameOperand(name));
       return true;
     }
     return false;
   }
 
-  static int32_t SymbolValue(const std::string& name) {
+  static NodePtr NameOperand(const std::string& name) {
     int kind = GetSymbolKind(name);
     switch (kind) {
       case kAddressLabel: case kConstant: case kVariable: case kLocalName: case kUndefined:
@@ -315,7 +368,7 @@ class TreeBuilder {
       default:
         ReportAsmWarning(25, name);
     }
-    return GetSymbolValue(name);
+    return SymbolOperand(name);
   }
 
   int32_t ReadNumber() {
@@ -495,17 +548,107 @@ int32_t EscapeChar(char c) {
   }
 }
 
-int32_t EvaluateExpression(const std::string& text, bool /*allowRelocatable*/) {
+namespace {
+
+bool HasRelocatable(const ExprNode* n) {
+  return n && (n->Relocatable() || HasRelocatable(n->left.get()) || HasRelocatable(n->right.get()));
+}
+
+// The difference of two labels of one section is a constant.
+void FoldLabelDifferences(NodePtr& n) {
+  if (!n || n->kind == NodeKind::Operand) return;
+  FoldLabelDifferences(n->left);
+  FoldLabelDifferences(n->right);
+  const ExprNode* a = n->left.get();
+  const ExprNode* b = n->right.get();
+  if (n->kind == NodeKind::Binary && n->op == "-" && a && b && a->Relocatable() && b->Relocatable() &&
+      a->symbolKind == kAddressLabel && b->symbolKind == kAddressLabel && a->section == b->section)
+    n = MakeOperand(Wrap(static_cast<int64_t>(a->value) - b->value));
+}
+
+// Every part without a relocatable operand becomes its value.
+void FoldAbsoluteParts(NodePtr& n) {
+  if (!n) return;
+  if (!HasRelocatable(n.get())) {
+    n = MakeOperand(Evaluate(n.get()));
+    return;
+  }
+  FoldAbsoluteParts(n->left);
+  FoldAbsoluteParts(n->right);
+}
+
+// The relocation type that an operator at the root stands for; 0 for none.
+int RootOperatorType(const ExprNode& n) {
+  if (n.kind != NodeKind::Unary) return 0;
+  static const struct { const char* op; int type; } kTypes[] = {
+      {"LOW", 4}, {"HIGH", 3}, {"UPPER", 21}, {"SCNSTART_LOW", 4}, {"SCNSTART_HIGH", 3},
+      {"SCNSTART_UPPER", 21}, {"SCNSZ_LOW", 25}, {"SCNSZ_HIGH", 26}, {"SCNSZ_UPPER", 27},
+      {"SCNEND_LOW", 28}, {"SCNEND_HIGH", 29}, {"SCNEND_UPPER", 30}};
+  for (const auto& t : kTypes)
+    if (n.op == t.op) return t.type;
+  return 0;
+}
+
+// The linker can complete a symbol plus or minus a constant, under one of
+// the byte-selecting operators; anything else is refused.
+bool RecordRelocation(const ExprNode* n) {
+  if (const int type = RootOperatorType(*n)) {
+    RelocationType = type;
+    n = n->right.get();
+    if (!n) return false;
+  }
+  auto constant = [](const ExprNode* x) { return x && x->kind == NodeKind::Operand && !x->Relocatable(); };
+  const ExprNode* symbol = nullptr;
+  int64_t offset = 0;
+  const ExprNode* a = n->left.get();
+  const ExprNode* b = n->right.get();
+  if (n->Relocatable()) {
+    symbol = n;
+  } else if (n->kind == NodeKind::Binary && n->op == "+" && a && b) {
+    if (a->Relocatable() && constant(b)) {
+      symbol = a;
+      offset = b->value;
+    } else if (b->Relocatable() && constant(a)) {
+      symbol = b;
+      offset = a->value;
+    }
+  } else if (n->kind == NodeKind::Binary && n->op == "-" && a && a->Relocatable() && constant(b)) {
+    symbol = a;
+    offset = -static_cast<int64_t>(b->value);
+  } else if (n->kind == NodeKind::Unary && n->op == "+" && b && b->Relocatable()) {
+    symbol = b;
+  }
+  if (!symbol) return false;
+  if (!RecordObjectRelocation(symbol->objectIndex, Wrap(offset))) return false;
+  RelocatableOperand = true;
+  return true;
+}
+
+}  // namespace
+
+int32_t EvaluateExpression(const std::string& text, bool allowRelocatable) {
   RelocatableOperand = false;
   std::string operand = Cut(text, 200);
   if (Trim(operand).empty()) return 0;
   try {
     TreeBuilder builder(operand);
     NodePtr root = builder.Build();
-    return Evaluate(root.get());
+    if (!Options.ObjectMode || !root) return Evaluate(root.get());
+    FoldLabelDifferences(root);
+    if (!HasRelocatable(root.get())) return Evaluate(root.get());
+    FoldAbsoluteParts(root);
+    if (!allowRelocatable || !RecordRelocation(root.get())) ReportAsmError(51);
+    return 0;
   } catch (const StopExpression&) {
     return 0;
   }
+}
+
+int32_t EvaluateSectionName(const std::string& text) {
+  RelocatableOperand = false;
+  NodePtr section = SectionNameOperand(Trim(text));
+  if (section->Relocatable() && !RecordRelocation(section.get())) ReportAsmError(51);
+  return 0;
 }
 
 }  // namespace assembler

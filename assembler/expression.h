@@ -6,8 +6,14 @@
 namespace assembler {
 
 // Signed 32-bit value of the operand text (at most 200 characters); 0 for an
-// empty text. Reports through ReportAsmError/Warning/Message.
+// empty text. Reports through ReportAsmError/Warning/Message. In an object
+// file an operand that depends on an address label or an external is left to
+// the linker: with allowRelocatable it records a relocation of the field,
+// sets RelocatableOperand and answers 0; without, it is Error[151].
 int32_t EvaluateExpression(const std::string& text, bool allowRelocatable = false);
+// The operand of SCNSTART_LFSR and SCNEND_LFSR: a section name whose address
+// the linker fills (object files only).
+int32_t EvaluateSectionName(const std::string& text);
 
 bool IsSectionOperator(const std::string& word);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "memory_map.h"
+#include "run_limits.h"
 
 namespace assembler {
 
@@ -113,7 +114,7 @@ std::string ListFile::HeaderLine(int pageNumber) const {
 }
 
 void ListFile::WriteRaw(const std::string& text) {
-  if (out_.is_open()) out_ << text;
+  if (out_.is_open() && MayWriteOutput(text.size())) out_ << text;
 }
 
 void ListFile::Record(std::uint8_t flags, std::uint16_t address) {

@@ -8,6 +8,7 @@
 #include "assembler/directives.h"
 #include "assembler/expression.h"
 #include "assembler/messages.h"
+#include "assembler/run_limits.h"
 #include "assembler/run_state.h"
 #include "assembler/source_reader.h"
 #include "assembler/symbol_table.h"
@@ -40,17 +41,19 @@ struct MacroRecord {
   std::string name;
   int defining_file = 0;
   std::vector<std::string> parameters;
-  std::vector<std::string> arguments;
-  bool arguments_bound = false;
   std::vector<BodyLine> body;
 };
 
 std::map<std::string, std::unique_ptr<MacroRecord>> macro_table;
 MacroRecord* macro_being_defined = nullptr;
 
+// One running expansion. Its arguments belong to the expansion, not to the
+// macro, so a macro that calls itself gets them back when the inner call ends.
 struct MacroLevel {
   MacroRecord* record = nullptr;
   size_t next = 0;
+  std::vector<std::string> arguments;
+  bool arguments_bound = false;
 };
 MacroLevel levels[kMaxMacroDepth + 1];
 int expansion_counter = 0;
@@ -148,9 +151,8 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
   ++MacroDepth;
   ++expansion_counter;
   expansion_number[MacroDepth] = expansion_counter;
-  levels[MacroDepth] = {rec, 0};
-  rec->arguments.clear();
-  rec->arguments_bound = false;
+  MacroLevel& level = levels[MacroDepth];
+  level = {rec, 0, {}, false};
   int count = CountArguments(args);
   int wanted = static_cast<int>(rec->parameters.size());
   if (count > wanted) {
@@ -162,9 +164,9 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
     size_t pos = 0;
     for (int i = 0; i < count; ++i) {
       std::string arg = Cut(NextArgument(args, pos), 200);
-      rec->arguments.push_back(RenameLocalsInArgument(arg));
+      level.arguments.push_back(RenameLocalsInArgument(arg));
     }
-    rec->arguments_bound = true;
+    level.arguments_bound = true;
   }
   PushBlock(kMacroBlock);
   AddReference(rec->name, '.');
@@ -174,9 +176,11 @@ bool NextMacroLine(std::string& line) {
   MacroLevel& level = levels[MacroDepth];
   if (MacroDepth > 0 && level.record && level.next < level.record->body.size()) {
     const BodyLine& body = level.record->body[level.next++];
+    CountExpandedLine();
     line = body.text;
     CurrentLineNumber = body.line_number;
-    CurrentFileNumber = level.record->defining_file;
+    // An object file's line numbers name the file being read.
+    if (!Options.ObjectMode) CurrentFileNumber = level.record->defining_file;
     return true;
   }
   if (TopBlockKind() != kMacroBlock) {
@@ -197,11 +201,6 @@ void EndMacroExpansion() {
     DropInnermostBlock(kMacroBlock);
     return;
   }
-  MacroRecord* rec = levels[MacroDepth].record;
-  if (rec) {
-    rec->arguments.clear();
-    rec->arguments_bound = false;
-  }
   levels[MacroDepth] = {};
   --MacroDepth;
   DropInnermostBlock(kMacroBlock);
@@ -209,10 +208,11 @@ void EndMacroExpansion() {
 
 std::string MacroArgumentFor(const std::string& word) {
   for (int d = MacroDepth; d >= 1; --d) {
-    MacroRecord* rec = levels[d].record;
-    if (!rec || !rec->arguments_bound) continue;
-    for (size_t i = 0; i < rec->parameters.size() && i < rec->arguments.size(); ++i)
-      if (rec->parameters[i] == word) return rec->arguments[i];
+    const MacroLevel& level = levels[d];
+    if (!level.record || !level.arguments_bound) continue;
+    const std::vector<std::string>& parameters = level.record->parameters;
+    for (size_t i = 0; i < parameters.size() && i < level.arguments.size(); ++i)
+      if (parameters[i] == word) return level.arguments[i];
   }
   return word;
 }
@@ -365,6 +365,7 @@ bool NextWhileLine(std::string& line) {
       return true;
     }
   }
+  CountExpandedLine();
   line = w.body[w.cursor].text;
   ++w.index;
   ++w.cursor;
@@ -417,6 +418,7 @@ void ResetMacrosForPass() {
   MacroDepth = 0;
   WhileDepth = 0;
   expansion_counter = 0;
+  ResetRunLimits();
   for (auto& l : levels) l = {};
   for (auto& w : while_levels) w = WhileLevel{};
 }

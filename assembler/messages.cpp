@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "assembler/run_limits.h"
 #include "assembler/run_state.h"
 #include "assembler/source_reader.h"
 #include "assembler/toolbox.h"
@@ -105,11 +106,8 @@ std::string BuildText(const std::string& table_text, const std::string& argument
 
 void WriteReport(const std::string& head, const std::string& error_head, const std::string& text) {
   if (error_file) {
-    std::string line = error_head + SourceFileName(CurrentFileNumber) + " " +
-                       std::to_string(CurrentLineNumber) + " : " + text;
-    std::fputs(line.c_str(), error_file);
-    std::fputs("\r\n", error_file);
-    std::fflush(error_file);
+    WriteErrorFileLine(error_head + SourceFileName(CurrentFileNumber) + " " +
+                       std::to_string(CurrentLineNumber) + " : " + text);
   }
   if (list_hook) list_hook(head + text);
 }
@@ -229,7 +227,7 @@ void CloseErrorFile() {
 bool ErrorFileIsOpen() { return error_file != nullptr; }
 
 void WriteErrorFileLine(const std::string& line) {
-  if (!error_file) return;
+  if (!error_file || !MayWriteOutput(line.size() + 2)) return;
   std::fputs(line.c_str(), error_file);
   std::fputs("\r\n", error_file);
   std::fflush(error_file);

@@ -2,6 +2,7 @@
 
 #include "assembler/encoders.h"
 #include "assembler/messages.h"
+#include "assembler/object_file.h"
 #include "assembler/run_state.h"
 #include "assembler/symbol_table.h"
 #include "assembler/toolbox.h"
@@ -66,6 +67,7 @@ int SelectProcessor(const std::string& given) {
   EepromBase = CoreKind == 7 ? 0xF00000 : 0x2100;
   AddressUnit = AddressUnitFor(CoreKind);
   if (CoreKind == 7) AccessSfrStart = AccessSfrStartFor(AccessBoundary);
+  TheObjectFile().SetProcessor(row->CodeWord, CoreKind, name.back() == 'X');
   return 1;
 }
 

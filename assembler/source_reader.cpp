@@ -11,7 +11,10 @@
 #include "assembler/line_lexer.h"
 #include "assembler/macros.h"
 #include "assembler/messages.h"
+#include "assembler/object_file.h"
+#include "assembler/progress.h"
 #include "assembler/run_state.h"
+#include "assembler/section_directives.h"
 #include "assembler/symbol_table.h"
 #include "assembler/text_substitution.h"
 #include "assembler/toolbox.h"
@@ -173,6 +176,7 @@ bool ReadPhysicalLine(std::string& line) {
     if (src.next >= src.lines.size()) {
       src.record->LineTotal = src.record->LineCount;
       if (IncludeDepth > 0) {
+        if (InPass1 && Options.ObjectMode) TheObjectFile().AddEofSymbol();
         include_stack.pop_back();
         --IncludeDepth;
         // The include entry is the innermost non-IF entry: drop it (and any
@@ -195,6 +199,7 @@ bool ReadPhysicalLine(std::string& line) {
     ++src.record->LineCount;
     line = ExpandTabs(line);
     SetPositionFromFile(src);
+    if (!InPass1) ShowProgress(src.record->Name, src.record->LineCount, src.record->LineTotal);
     return true;
   }
 }
@@ -253,6 +258,7 @@ void OpenInclude(const std::string& given) {
     return;
   }
   rec->LineCount = 0;
+  if (InPass1 && Options.ObjectMode) rec->DebugIndex = TheObjectFile().AddFileSymbol(name, CurrentLineNumber);
   include_stack.push_back(std::move(src));
   PushBlock(kIncludeBlock);
 }
@@ -425,7 +431,65 @@ void AssignSymbol(const std::string& name, const std::string& op, const std::str
   LineObjectText = "  " + Hex8(static_cast<uint32_t>(result));
 }
 
+namespace {
+
+// The digits of a listed word that the linker fills, by the relocation type
+// in force, as a mask (8 = the leftmost digit).
+int RelocatedDigits(int type) {
+  const bool enhanced = CoreKind == 7;
+  switch (type) {
+    case 1: case 2:
+      if (CoreKind == 1 || enhanced) return 0x3;
+      return CoreKind >= 2 && CoreKind <= 4 ? 0x7 : 0;
+    case 3: case 4: case 10: case 21:
+      if (!PackingBytes) return 0x3;
+      // Packed bytes: the word's second byte is its low half except on the
+      // enhanced core, where the first byte is.
+      return (RelocatableOperand ? (enhanced ? 0xC : 0x3) : 0) | (FirstByteRelocatable ? (enhanced ? 0x3 : 0xC) : 0);
+    case 5: return 0x4;
+    case 6: return enhanced ? 0x1 : 0xF;
+    case 8: case 9: case 23: case 24: return 0xF;
+    case 11: case 13: return 0x1;
+    case 12: return 0x2;
+    case 14: case 15: case 16: case 19: return 0x7;
+    case 17: case 18: case 20: case 22: return 0x3;
+    default: return 0;
+  }
+}
+
+// A code word as the list file shows it: in an object-file run '?' stands
+// for each digit that the linker fills.
+std::string WordListingText(uint32_t word) {
+  std::string text = CoreKind == 5 ? Hex2(word) : Hex4(word);
+  if (!Options.ObjectMode) return text;
+  const bool relocatable = PackingBytes ? RelocatableOperand || FirstByteRelocatable
+                                        : RelocatableOperand || RelocationAtCurrentWord();
+  if (!relocatable) return text;
+  if (CoreKind == 5) return "??";
+  const int mask = RelocatedDigits(RelocationType);
+  for (int d = 0; d < 4; ++d)
+    if (mask & (8 >> d)) text[static_cast<size_t>(d)] = '?';
+  return text;
+}
+
+// Pass 2 of an object-file run: the word's bytes go to the section and its
+// source line to the line-number entries.
+void StoreObjectWord(uint32_t location, uint32_t word) {
+  const SourceFileRecord* file = SourceFileByNumber(CurrentFileNumber);
+  TheObjectFile().AddLineNumber(file ? file->DebugIndex : 0, CurrentLineNumber,
+                                AddressUnit == 1 ? location / 2 : location);
+  uint8_t bytes[2];
+  const int count = CodeWordBytes(CoreKind, word, bytes);
+  for (int i = 0; i < count; ++i) TheObjectFile().WriteSectionByte(bytes[i]);
+}
+
+}  // namespace
+
 void EmitCodeWord(int32_t value) {
+  if (Options.ObjectMode && !InObjectCodeSection()) {
+    ReportAsmError(52);
+    return;
+  }
   int32_t low = 0, high = 0;
   uint32_t mask = 0xFFFFFFFF;
   bool check = true;
@@ -441,7 +505,7 @@ void EmitCodeWord(int32_t value) {
     ReportAsmMessage(3, wide ? Hex8(static_cast<uint32_t>(value)) : Hex4(static_cast<uint32_t>(value)));
   }
   uint32_t word = static_cast<uint32_t>(value) & mask;
-  LineObjectText += (CoreKind == 5 ? Hex2(word) : Hex4(word)) + " ";
+  LineObjectText += WordListingText(word) + " ";
   StoreContext ctx;
   ctx.coreKind = CoreKind;
   ctx.pass2 = !InPass1;
@@ -452,10 +516,21 @@ void EmitCodeWord(int32_t value) {
   ctx.eepromBase = EepromBase;
   ctx.eepromLastOffset = EepromLastOffset;
   ctx.maps = &TheMemoryMaps();
-  StoreOutcome outcome = TheCodeImage().StoreCodeWord(static_cast<uint32_t>(LocationCounter), word, ctx);
+  const auto location = static_cast<uint32_t>(LocationCounter);
+  StoreOutcome outcome = TheCodeImage().StoreCodeWord(location, word, ctx);
   ReportAll(outcome.reports);
+  if (Options.ObjectMode && !InPass1) StoreObjectWord(location, word);
   if (outcome.bytesStored && !StoringConfigWords) TheListFile().NoteCodeStored();
   LocationCounter = static_cast<int32_t>(outcome.locationCounter);
+}
+
+void EmitDataByte(int32_t value) {
+  const auto byte = static_cast<uint8_t>(value & 0xFF);
+  if (!InPass1) TheObjectFile().WriteSectionByte(byte);
+  LineObjectText += (RelocatableOperand ? std::string("??") : Hex2(byte)) + " ";
+  // One location per byte: two location-counter steps where the counter
+  // counts word halves, one on the byte-addressed enhanced core.
+  LocationCounter += AddressUnit == 2 ? 1 : 2;
 }
 
 }  // namespace assembler

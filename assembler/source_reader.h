@@ -28,8 +28,11 @@ std::string ExpandTabs(const std::string& line);
 // Assignment statements (X = 1, X += 2 ...).
 void AssignSymbol(const std::string& name, const std::string& op, const std::string& operandText);
 
-// One program word into the code image and the line's object text.
+// One program word into the code image (or the object file's current code
+// section) and the line's object text.
 void EmitCodeWord(int32_t value);
+// One byte of an object-file section laid down a byte per location.
+void EmitDataByte(int32_t value);
 
 // The per-pass reset of the reader; opening the main source for the pass.
 void ResetReaderForPass();

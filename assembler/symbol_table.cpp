@@ -9,6 +9,7 @@
 #include "assembler/assembly_outputs.h"
 #include "assembler/macros.h"
 #include "assembler/messages.h"
+#include "assembler/object_file.h"
 #include "assembler/run_state.h"
 #include "assembler/text_substitution.h"
 #include "assembler/toolbox.h"
@@ -29,6 +30,9 @@ struct SymbolNode {
   int kind = 0;
   int32_t value = 0;
   std::vector<Reference> references;
+  int section = -1;       // object file: section number, 0 outside any
+  int objectIndex = -1;   // object file: symbol table index
+  bool madeByLocal = false;  // a LOCAL declaration made it
 };
 
 // std::string compares its bytes as unsigned values, a prefix first: the
@@ -96,6 +100,18 @@ void AddReference(const std::string& name, char mark) {
   node->references.push_back({CurrentFileNumber, mark, CurrentLineNumber});
 }
 
+namespace {
+
+// Object file, pass 1: an address label or an external gets its entry in
+// the object file's symbol table, once.
+int ObjectSymbolFor(const std::string& name, int kind, int32_t value, const SymbolNode* existing) {
+  if (!Options.ObjectMode || !InPass1 || (kind != kAddressLabel && kind != kExternal)) return -1;
+  if (existing && existing->objectIndex >= 0) return -1;
+  return kind == kExternal ? TheObjectFile().AddExternalSymbol(name) : TheObjectFile().AddLabelSymbol(name, value);
+}
+
+}  // namespace
+
 void DefineSymbol(const std::string& given, int kind, int32_t value) {
   bool define_kind = kind == kDefineWithParams || kind == kDefinePlain;
   if (!IsValidSymbolName(given, define_kind ? 0 : 1)) {
@@ -105,26 +121,40 @@ void DefineSymbol(const std::string& given, int kind, int32_t value) {
   std::string name = given;
   FindSymbol(name);
   SymbolNode* node = Lookup(name);
+  const int object_index = ObjectSymbolFor(name, kind, value, node);
+  if (Options.ObjectMode && !InPass1 && kind == kAddressLabel && !TheObjectFile().Current()) ReportAsmError(50);
   if (node) {
     int k = node->kind;
-    if ((k == kExternal && kind != kExternal) || (k == kConstant && node->value != value)) {
-      ReportAsmError(15, "\"" + name + "\" or redefining symbol that cannot be redefined");
-      return;
-    }
+    // GLOBAL only marks a label: it redefines nothing.
     if (kind == kGlobal) {
       if (k != kAddressLabel) ReportAsmError(56, name);
+      else TheObjectFile().MakeGlobal(node->objectIndex);
+    } else if ((k == kExternal && kind != kExternal) || (k == kConstant && node->value != value)) {
+      ReportAsmError(15, "\"" + name + "\" or redefining symbol that cannot be redefined");
+      return;
     } else if (k == kAddressLabel) {
       if (node->value != value && kind != kLocalName) ReportAsmError(16, name);
     } else {
       node->kind = kind;
       node->value = value;
+      if (kind == kLocalName) node->madeByLocal = true;
+      if (object_index >= 0) {
+        node->objectIndex = object_index;
+        node->section = TheObjectFile().CurrentNumber();
+      }
     }
   } else {
     if (kind == kGlobal) {
       ReportAsmError(13, name);
       return;
     }
-    symbols[name] = SymbolNode{kind, value, {}};
+    SymbolNode created{kind, value, {}};
+    created.madeByLocal = kind == kLocalName;
+    if (Options.ObjectMode) {
+      created.section = kind == kExternal ? 0 : TheObjectFile().CurrentNumber();
+      created.objectIndex = object_index;
+    }
+    symbols[name] = std::move(created);
   }
   AddReference(name, '*');
 }
@@ -133,15 +163,23 @@ void DefineAddressLabel(const std::string& name) {
   DefineSymbol(name, kAddressLabel, AddressUnit == 1 ? LocationCounter / 2 : LocationCounter);
 }
 
-int32_t GetSymbolValue(const std::string& given) {
+SymbolInfo GetSymbolInfo(const std::string& given) {
   std::string name = given;
+  SymbolInfo info;
   if (!FindSymbol(name)) {
     ReportAsmError(13, Cut(given, 32));
-    return 0;
+    return info;
   }
   AddReference(name, '.');
-  return Lookup(name)->value;
+  const SymbolNode* node = Lookup(name);
+  info.value = node->value;
+  info.kind = node->kind;
+  info.section = node->section;
+  info.objectIndex = node->objectIndex;
+  return info;
 }
+
+int32_t GetSymbolValue(const std::string& given) { return GetSymbolInfo(given).value; }
 
 int GetSymbolKind(const std::string& given) {
   std::string name = given;
@@ -206,12 +244,11 @@ void PurgeTransientSymbols() {
 }
 
 void PurgeMacroLocalSymbols() {
-  for (int n = LastExpansionNumber(); n >= 0; --n) {
-    std::string prefix = "_" + std::to_string(n);
-    for (auto it = symbols.begin(); it != symbols.end();) {
-      if (it->first.compare(0, prefix.size(), prefix) == 0) it = symbols.erase(it);
-      else ++it;
-    }
+  // Only the names LOCAL made: a user's own symbol that merely looks like
+  // one (_1st) stays.
+  for (auto it = symbols.begin(); it != symbols.end();) {
+    if (it->second.madeByLocal) it = symbols.erase(it);
+    else ++it;
   }
 }
 

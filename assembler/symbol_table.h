@@ -26,17 +26,30 @@ enum SymbolKind : int {
 // mnemonic or directive.
 bool IsValidSymbolName(const std::string& name, int mode);
 
+// Defines or redefines a symbol. In an object-file run, pass 1 also gives
+// every address label and external its object-file symbol.
 void DefineSymbol(const std::string& name, int kind, int32_t value);
 void DefineAddressLabel(const std::string& name);
 // The stored form of the name (macro-local prefixes applied) or "" if absent.
 bool FindSymbol(std::string& name);
 int32_t GetSymbolValue(const std::string& name);
 int GetSymbolKind(const std::string& name);
+// What an operand needs of a symbol: GetSymbolValue's value (with its report
+// and reference), the kind (kUndefined when absent), and in an object-file
+// run the section number and object-file symbol index (-1 when none).
+struct SymbolInfo {
+  int32_t value = 0;
+  int kind = kUndefined;
+  int section = -1;
+  int objectIndex = -1;
+};
+SymbolInfo GetSymbolInfo(const std::string& name);
 bool IsSymbolDefined(const std::string& name);
 void RemoveSymbol(const std::string& name);
 void AddReference(const std::string& name, char mark);
 std::string RenameLocalsInArgument(const std::string& text);
 void PurgeTransientSymbols();
+// Removes every symbol that a LOCAL declaration made (and nothing else).
 void PurgeMacroLocalSymbols();
 void ClearSymbolTable();
 

@@ -8,6 +8,7 @@
 
 #include "assembler/messages.h"
 #include "assembler/run_state.h"
+#include "platform/message_box.h"
 
 namespace assembler {
 
@@ -16,7 +17,9 @@ const char kHexDigits[] = "0123456789ABCDEF";
 int org_section_counter = 0;
 }  // namespace
 
-void ShowError(const std::string& text) { std::cerr << "VORNEWIN: " << text << "\n"; }
+// With a display the program shows a message box; without one the message
+// is a line on standard error.
+void ShowError(const std::string& text) { platform::ShowMessage("VORNEWIN", text); }
 
 std::string Hex2(uint32_t value) {
   std::string s(2, '0');
@@ -76,6 +79,12 @@ std::string TrimRight(const std::string& text) {
 }
 
 std::string Cut(const std::string& text, size_t n) { return text.size() > n ? text.substr(0, n) : text; }
+
+std::string StripOuterQuotes(const std::string& text) {
+  std::string t = Trim(text);
+  if (t.size() >= 2 && (t[0] == '"' || t[0] == '\'') && t.back() == t[0]) return t.substr(1, t.size() - 2);
+  return t;
+}
 
 std::string UpperCase(std::string text) {
   for (char& c : text)
@@ -269,6 +278,8 @@ bool FileExists(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-void ResetToolbox() { org_section_counter = 0; }
+void ResetOrgSectionNames() { org_section_counter = 0; }
+
+void ResetToolbox() { ResetOrgSectionNames(); }
 
 }  // namespace assembler

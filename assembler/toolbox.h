@@ -6,7 +6,7 @@
 
 namespace assembler {
 
-// The error message box: a line on stderr here; nothing waits.
+// The error message box (a line on standard error without a display).
 void ShowError(const std::string& text);
 
 std::string Hex2(uint32_t value);
@@ -34,13 +34,17 @@ std::string TrimRight(const std::string& text);
 std::string UpperCase(std::string text);
 std::string UpperOutsideQuotes(const std::string& text, size_t end);
 std::string Cut(const std::string& text, size_t n);
+// The trimmed text without matching outer double or single quotes.
+std::string StripOuterQuotes(const std::string& text);
 bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 // Count of comma-separated items outside quoted strings (0 for empty text).
 int CountArguments(const std::string& text);
 // Splits at commas outside quoted strings (items trimmed).
 std::string NextArgument(const std::string& text, size_t& pos);
 
+// ".org_" and a count of the ORG sections of the pass.
 std::string NextOrgSectionName();
+void ResetOrgSectionNames();
 
 // Keywords.
 int HexFormatKeyword(const std::string& text);  // code, or 0 for none

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -113,6 +114,24 @@ const ProcessResult& ChildProcess::Wait() {
     }
   }
   return result_;
+}
+
+bool ChildProcess::WaitFor(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // Short naps first, so a quick program costs no noticeable wait.
+  auto nap = std::chrono::milliseconds(1);
+  while (!Poll()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(nap);
+    nap = std::min(nap * 2, std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void ChildProcess::Kill() {
+  if (pid_ <= 0 || result_.exited || result_.signal != 0) return;
+  ::kill(pid_, SIGKILL);
+  Wait();
 }
 
 bool StartDetached(const std::filesystem::path& program, const std::vector<std::string>& args,

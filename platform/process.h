@@ -3,6 +3,7 @@
 // waiting for them, or polling them.
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ class ChildProcess {
   bool Poll();
   // Blocks until the program ends.
   const ProcessResult& Wait();
+  // Blocks until the program ends or the time is up; true when it ended.
+  bool WaitFor(std::chrono::milliseconds limit);
+  // Ends the program at once (SIGKILL) and reaps it.
+  void Kill();
   const ProcessResult& Result() const { return result_; }
 
  private:

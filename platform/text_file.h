@@ -19,8 +19,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& path);
 
 // Writes the lines, each followed by CR LF. The file is written beside its
-// final name and renamed over it, so a failed write never leaves half a file
-// in place of the old one. Returns false on any failure.
+// final name (under a fresh, unpredictable name, created exclusively) and
+// renamed over it, so a failed write never leaves half a file in place of the
+// old one, nor a temporary file behind. Returns false on any failure
+// (including a full disk or the file-size limit).
 bool WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 // Writes bytes as they are (same replace-on-success rule).

@@ -1,6 +1,12 @@
 #include "compiler/core/assembler_run.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +22,39 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> ReportMemo;
 uint8_t ReportVisible = 0;
+std::vector<std::string> CompileReportLines;
+std::string AssemblerFailureReason;
+int AssemblerTimeLimitSeconds = 300;
+
+namespace {
+
+// The assembler reads a source line of at most this many characters, after
+// expanding its tabs; the include line starts with a tab (8 columns) and
+// "#include \"" and needs its closing quote.
+constexpr std::size_t kAssemblerLineCapacity = 200;
+constexpr std::size_t kIncludeLineOverhead = 8 + 10 + 1;
+
+bool HasControlCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
+bool AssemblerReadsWhole(const std::string& name) {
+  return !name.empty() && !HasControlCharacter(name) &&
+         name.size() + kIncludeLineOverhead <= kAssemblerLineCapacity;
+}
+
+fs::path AbsoluteAsmPath() {
+  std::error_code ec;
+  fs::path path = fs::absolute(CompilerFiles.AsmPath, ec);
+  return ec ? fs::path(CompilerFiles.AsmPath) : path;
+}
+
+std::string CodFilePath() { return platform::WithExtension(CompilerFiles.AsmPath, ".COD").string(); }
+
+}  // namespace
 
 std::string ErrorFilePath() {
   return platform::WithExtension(CompilerFiles.AsmPath, ".ERR").string();
@@ -28,25 +67,91 @@ std::string ListFilePath() {
 std::vector<std::string> AssemblerArguments() {
   std::vector<std::string> args = {DeviceInfo.Core == 18 ? "/aINHX32" : "/aINHX8M",
                                    "/e+", "/l+", "/x-", "/w2", "/c-", "/m-", "/q"};
-  args.push_back(CompilerFiles.AsmPath);
+  args.push_back(AbsoluteAsmPath().string());
   return args;
 }
 
+std::string LibraryIncludeName() {
+  const std::string& full = CompilerFiles.LibraryIncludePath;
+  if (AssemblerReadsWhole(full)) return full;
+  return fs::path(full).filename().string();
+}
+
+std::string AssemblerPathProblem() {
+  // A line break in a name would split the lines of the error file that the
+  // compiler reads back; a name the assembler cannot read whole would give
+  // misleading errors about its include line.
+  const std::string asm_path = AbsoluteAsmPath().string();
+  if (asm_path.find_first_of("\r\n") != std::string::npos) {
+    return "\tThe assembler cannot work with a path that holds a line break: " + asm_path;
+  }
+  if (!AssemblerReadsWhole(LibraryIncludeName())) {
+    return "\tThe assembler cannot read the library file name (a control character, or longer than " +
+           std::to_string(kAssemblerLineCapacity - kIncludeLineOverhead) +
+           " characters): " + CompilerFiles.LibraryIncludePath;
+  }
+  return std::string();
+}
+
+bool RemoveOldAssemblerOutputs() {
+  for (const std::string& path :
+       {CompilerFiles.HexPath, ListFilePath(), ErrorFilePath(), CodFilePath()}) {
+    // unlink, not remove: a folder of that name is refused, never removed.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      AssemblerFailureReason = "\tUnable to remove the file of an earlier build: " + path + " (" +
+                               std::strerror(errno) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool AssemblerOutputsWritten() {
+  for (const std::string& path : {CompilerFiles.HexPath, ListFilePath()}) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      AssemblerFailureReason = "\tThe assembler reported no errors but wrote no " +
+                               fs::path(path).extension().string().substr(1) + " file: " + path;
+      return false;
+    }
+  }
+  return true;
+}
+
 int RunAssembler() {
+  AssemblerFailureReason.clear();
   const auto program = platform::FindFileNoCase(CompilerFiles.IncFolder, "VORNEWIN");
   if (!program || !fs::is_regular_file(*program)) {
     platform::ShowMessage("TARNWICK VANE",
                           "Unable to Find VORNEWIN.EXE\nMake sure it's in the INC folder");
+    AssemblerFailureReason = "\tUnable to Find VORNEWIN in " + CompilerFiles.IncFolder;
     return 0;
   }
-  const platform::ProcessResult result = platform::RunAndWait(*program, AssemblerArguments());
-  if (!result.started) {
+  // The source's folder is the assembler's working folder, where it looks
+  // first for the library include file (so every path handed over is
+  // absolute).
+  std::error_code ec;
+  const fs::path executable = fs::absolute(*program, ec);
+  platform::ChildProcess assembler;
+  if (!assembler.Start(ec ? *program : executable, AssemblerArguments(), AbsoluteAsmPath().parent_path())) {
     platform::ShowMessage("TARNWICK VANE", "Unable to Run VORNE\nMake sure it's in the INC folder");
+    AssemblerFailureReason = "\tUnable to Run " + program->string();
+    return 0;
+  }
+  if (!assembler.WaitFor(std::chrono::seconds(AssemblerTimeLimitSeconds))) {
+    assembler.Kill();
+    AssemblerFailureReason = "\tThe assembler did not finish within " +
+                             std::to_string(AssemblerTimeLimitSeconds) + " seconds and was stopped";
     return 0;
   }
   // An assembler that crashed or failed is no clean assembly, whatever files
   // it left behind.
-  return result.Succeeded() ? 1 : 0;
+  const platform::ProcessResult& result = assembler.Result();
+  if (result.Succeeded()) return 1;
+  AssemblerFailureReason = result.exited
+                               ? "\tThe assembler failed (exit code " + std::to_string(result.exit_code) + ")"
+                               : "\tThe assembler ended abnormally (signal " + std::to_string(result.signal) + ")";
+  return 0;
 }
 
 int ReadAssemblerErrors() {
@@ -94,16 +199,20 @@ int FillReport() {
   if (Cancelled == 1) return 0;
   loadfile.clear();
   if (AssemblerFailed == 1) {
-    ReadAssemblerErrors();
+    const bool error_lines = ReadAssemblerErrors() == 2;
     ReportMemo.push_back("ASSEMBLER ERRORS");
     for (std::size_t i = 1; i < loadfile.size(); ++i) ReportMemo.push_back(loadfile[i]);
-    platform::WriteTextLines(CompilerFiles.ReportFilePath, ReportMemo);
+    // The error file says nothing of a crash, a time-out or a missing file.
+    if (!error_lines && !AssemblerFailureReason.empty()) ReportMemo.push_back(AssemblerFailureReason);
+    if (!platform::WriteTextLines(CompilerFiles.ReportFilePath, ReportMemo)) {
+      ReportMemo.push_back("\tUnable to write the report file " + CompilerFiles.ReportFilePath);
+    }
     ReportVisible = 1;
     loadfile.clear();
     return 0;
   }
-  if (auto lines = platform::ReadTextLines(CompilerFiles.ReportFilePath)) {
-    for (std::size_t i = 1; i < lines->size(); ++i) ReportMemo.push_back((*lines)[i]);
+  if (!CompileReportLines.empty()) {
+    for (std::size_t i = 1; i < CompileReportLines.size(); ++i) ReportMemo.push_back(CompileReportLines[i]);
     loadfile.clear();
     return 1;
   }

@@ -14,7 +14,42 @@ int FillReport();           // after a failure: the report window's lines
 extern std::vector<std::string> ReportMemo;
 extern uint8_t ReportVisible;
 
-// The assembler's argument vector for the current core (options, then path).
+// The compile report as the driver last wrote it (or meant to write it, when
+// the file could not be written): the report window shows these lines, never
+// a file left by an earlier build.
+extern std::vector<std::string> CompileReportLines;
+
+// Why the last assembly failed when its error file does not say so (the
+// assembler was missing, crashed, ran too long or left a file unwritten);
+// empty otherwise. A report line, beginning with a tab.
+extern std::string AssemblerFailureReason;
+
+// How long the assembler may run before it is stopped. Generated sources
+// assemble in seconds; the limit only ends a run that would never end.
+extern int AssemblerTimeLimitSeconds;
+
+// The assembler's argument vector for the current core (options, then the
+// absolute path of the assembler source).
 std::vector<std::string> AssemblerArguments();
 std::string ErrorFilePath();
 std::string ListFilePath();
+
+// Removes the HEX, list, error and symbolic-debug files of an earlier build,
+// so that after the assembler runs only files of this build exist. False
+// (with AssemblerFailureReason set to a line naming it) when one of them
+// cannot be removed.
+bool RemoveOldAssemblerOutputs();
+
+// After a run without assembler errors: the HEX and list files must be there.
+// False (with AssemblerFailureReason set) when one is missing.
+bool AssemblerOutputsWritten();
+
+// How the assembler source names the library include file, so that the
+// assembler (which expands tabs and cuts lines at 200 characters) reads the
+// name whole: the full path when it survives, else the bare file name, which
+// the assembler finds in its working folder (the source's folder).
+std::string LibraryIncludeName();
+
+// Empty when the assembler can work with the program's files; otherwise a
+// report line that names the path and says why not.
+std::string AssemblerPathProblem();

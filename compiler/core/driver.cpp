@@ -28,6 +28,13 @@ CompilerFront* g_front = &g_silent_front;
 // 2; without it no assembler source may be written.
 bool g_device_file_found = true;
 
+// Blocks compile their bodies through the line loop recursively, one level
+// of the call stack per open block. No real program nests anywhere near this
+// deep; beyond it the compilation stops with an error instead of running out
+// of stack (the bound leaves room even in a sanitizer build).
+constexpr int kMaxBlockNesting = 1000;
+int g_block_nesting = 0;
+
 constexpr const char* kBlockEndWords[] = {"ELSE", "ENDIF", "WEND", "NEXT", "UNTIL"};
 
 bool IsBlockEnd(const std::string& word) {
@@ -125,7 +132,7 @@ void RunPasses() {
   EmitLine(";*            Code Produced by the           *");
   EmitLine(";* TARNWICK VANE Compiler. Version 1.23 *");
   EmitLine(";*********************************************");
-  EmitLine("\r\n\t#include \"" + CompilerFiles.LibraryIncludePath + "\" \r\n");
+  EmitLine("\r\n\t#include \"" + LibraryIncludeName() + "\" \r\n");
   AllocateVariables();
   WriteVariableDefinitions();
   CompilePass();
@@ -143,8 +150,19 @@ void ReportDuplicateLabels() {
   }
 }
 
+void FailAssembly() {
+  AssemblerFailed = 1;
+  ErrorMemo.push_back("ASSEMBLER ERROR/s! HEX file NOT created");
+  ++ErrorCount;
+}
+
 void BuildOutput() {
   Front().ShowDevice(DeviceInfo.DeviceName);
+  if (const std::string problem = AssemblerPathProblem(); !problem.empty()) {
+    ErrorMemo.push_back(problem);
+    ++ErrorCount;
+    return;
+  }
   if (!platform::WriteTextLines(CompilerFiles.AsmPath, asmlist)) {
     ErrorMemo.push_back("\tUnable to Create " + CompilerFiles.AsmPath);
     ++ErrorCount;
@@ -158,13 +176,18 @@ void BuildOutput() {
   // The writer has reported why; assembling a missing or stale library file
   // would only add misleading assembler errors.
   if (LibraryFileFailed) return;
-  AssemblerRan = static_cast<uint8_t>(RunAssembler());
-  if (AssemblerRan != 1 || ReadAssemblerErrors() == 2) {
-    AssemblerFailed = 1;
-    ErrorMemo.push_back("ASSEMBLER ERROR/s! HEX file NOT created");
+  // Files of an earlier build must not pass for this build's (the editor
+  // loads whatever HEX file it finds).
+  if (!RemoveOldAssemblerOutputs()) {
+    ErrorMemo.push_back(AssemblerFailureReason);
     ++ErrorCount;
+    return;
   }
-  if (AssemblerRan == 1 && ErrorCount == 0) ReadCodeSize();
+  AssemblerRan = static_cast<uint8_t>(RunAssembler());
+  if (AssemblerRan != 1 || ReadAssemblerErrors() == 2 || !AssemblerOutputsWritten()) {
+    return FailAssembly();
+  }
+  if (ErrorCount == 0) ReadCodeSize();
 }
 
 void WriteSummary() {
@@ -199,7 +222,23 @@ void WriteSummary() {
   }
 }
 
-void SaveReport() { platform::WriteTextLines(CompilerFiles.ReportFilePath, ErrorMemo); }
+// Writes ErrorMemo as the report file; keeps the lines for the report window.
+// A report that cannot be written makes the compilation fail: the editor
+// would otherwise find no report, or an old one.
+bool SaveReport() {
+  CompileReportLines = ErrorMemo;
+  if (platform::WriteTextLines(CompilerFiles.ReportFilePath, ErrorMemo)) return true;
+  CompileReportLines.push_back("\tUnable to write the report file " + CompilerFiles.ReportFilePath);
+  return false;
+}
+
+void ReportBlockNestingTooDeep() {
+  ReportError(ErrorKind::Message, "Blocks (IF, WHILE, REPEAT, FOR) nested more than " +
+                                      std::to_string(kMaxBlockNesting) + " levels deep");
+  // The open blocks end here without their closing words; the rest of the
+  // pass is not compiled.
+  WorkLineIndex = WorkLineCount;
+}
 
 }  // namespace
 
@@ -254,6 +293,12 @@ void CompileStatements() {
 }
 
 void CompileLines() {
+  // The pass itself is the first level; each open block adds one.
+  if (g_block_nesting > kMaxBlockNesting) return ReportBlockNestingTooDeep();
+  struct NestingLevel {
+    NestingLevel() { ++g_block_nesting; }
+    ~NestingLevel() { --g_block_nesting; }
+  } level;
   Front().SetGaugeMaximum(WorkLineCount);
   do {
     if (ReadSourceLine() == 1) {
@@ -277,6 +322,8 @@ int CompileProgram() {
   CodeSize = 0;
   ErrorCount = 0;
   ErrorMemo.clear();
+  CompileReportLines.clear();
+  AssemblerFailureReason.clear();
   Front().ShowOutcome("", CompilerFront::Colour::Blue);
   Front().ShowProgramName(fs::path(CompilerFiles.SourcePath).filename().string());
   Front().ProcessEvents();
@@ -335,7 +382,11 @@ int CompileProgram() {
     ErrorMemo.clear();
     return 0;
   }
-  SaveReport();
+  const bool saved = SaveReport();
   ErrorMemo.clear();
-  return 1;
+  if (saved) return 1;
+  CompileFailed = 1;
+  Front().ShowOutcome("THERE ARE ERRORS", CompilerFront::Colour::Red);
+  Front().SetGaugeColour(CompilerFront::Colour::Red);
+  return 0;
 }

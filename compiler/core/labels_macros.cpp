@@ -17,7 +17,7 @@ namespace {
 constexpr int kMacroParameters = 15;
 
 // Parameter kind codes of macro heads and calls.
-constexpr int kKindByte = 0, kKindWord = 1, kKindBit = 2, kKindLabel = 3, kKindLong = 5,
+constexpr int kKindByte = 0, kKindWord = 1, kKindBit = 2, kKindLabel = 3,
               kKindOperand = 6, kKindNum8 = 8, kKindNum16 = 16, kKindNum24 = 24,
               kKindArray = 20, kKindWordArray = 21;
 

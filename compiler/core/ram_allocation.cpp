@@ -185,8 +185,11 @@ void AllocateVariables() {
     }
     SkipBankGaps();
     e.Address = NextFreeAddress;
-    ++UserBytesUsed;
-    if (e.Class != VariableClass::Array) ++NextFreeAddress;
+    // An array's head shares its first element's byte: it takes none.
+    if (e.Class != VariableClass::Array) {
+      ++UserBytesUsed;
+      ++NextFreeAddress;
+    }
     table.push_back(e);
     WarnBankCrossing(e);
   }
@@ -195,7 +198,7 @@ void AllocateVariables() {
     if (ClassIn(e.Class, {VariableClass::Fixed, VariableClass::FixedArray,
                           VariableClass::FixedArrayElement})) {
       table.push_back(e);
-      ++UserBytesUsed;
+      if (e.Class != VariableClass::FixedArray) ++UserBytesUsed;
     }
   }
   for (int i = 0; i < count; ++i) {

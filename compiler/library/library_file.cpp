@@ -348,10 +348,16 @@ void DeclareLibraryWorkVariables() {
     // The microsecond delay is written for a few crystals only; every timed
     // routine calls it.
     const bool built = error.empty() && missing.missing_work.empty();
-    if (fault.empty() && built && delay_needed && DeviceInfo.Core != 18 &&
-        std::none_of(records.begin(), records.end(), [](const std::string& r) { return r.rfind("dl@us", 0) == 0; })) {
+    const auto& absent = missing.missing_routines;
+    const bool delay_missing =
+        built ? std::none_of(records.begin(), records.end(), [](const std::string& r) { return r.rfind("dl@us", 0) == 0; })
+              : std::find(absent.begin(), absent.end(), "dl@us") != absent.end();
+    if (fault.empty() && delay_needed && delay_missing) {
       fault = "The library has no microsecond delay for XTAL " + std::to_string(XTAL) + " on this core";
     }
+    // A routine the core's writer lacks would be an undefined symbol for
+    // the assembler; the statement that asked for it is refused here.
+    if (fault.empty()) fault = MissingRoutineMessage(missing);
     if (!fault.empty()) {
       ErrorOnLine = 0;
       ReportError(0, fault);

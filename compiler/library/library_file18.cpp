@@ -19,9 +19,6 @@ namespace {
 // lacks them.
 constexpr uint32_t kStatus18 = 0xFD8;
 constexpr uint32_t kWreg18 = 0xFE8;
-// The table read registers, the same on every 16-bit device.
-constexpr uint32_t kTblptru18 = 0xFF8;
-constexpr uint32_t kTablat18 = 0xFF5;
 // Registers from here up are special-function registers of the access bank.
 constexpr int kAccessSfrStart = 3968;
 
@@ -161,56 +158,29 @@ void AddJumpMacros(LibraryBuild& b) {
   }
 }
 
-// Routine bodies of this core: the 14-bit algorithms with labels in place
-// of relative jumps (program memory is addressed in bytes here).
-const RoutineBodies& Bodies18() {
-  static const RoutineBodies bodies = [] {
-    RoutineBodies all = {
-        {"t@st",
-         {"t@st movwf {GPR}", "\tmovf {PP1H},w", "\tsubwf {PP0H},w", "\tbnz t@st1", "\tmovf {PP1},w",
-          "\tsubwf {PP0},w", "t@st1\tmovlw 4", "\tbtfsc {STATUS},0", "\tmovlw 1", "\tbtfsc {STATUS},2",
-          "\tmovlw 2", "\tandwf {GPR},w", "\tbtfss {STATUS},2", "\tmovlw 1", "\tgoto i@nt"}},
-        {"dv@32", {"dv@32\tclrf {PP1H}"}},
-        {"dv@32w",
-         {"dv@32w\tmovwf {PP1}", "dv@32p\tmovf {PP0},w", "\tmovwf {PP3}", "\tmovf {PP2},w", "\tmovwf {PP0}",
-          "\tmovf {PP3},w", "\tmovwf {PP2}", "\tmovf {PP0H},w", "\tmovwf {PP3}", "\tmovf {PP2H},w",
-          "\tmovwf {PP0H}", "\tmovf {PP3},w", "\tmovwf {PP2H}", "\tgoto d@vd2"}},
-        {"d@vd",
-         {"d@vd\tclrf {PP2H}", "\tclrf {PP2}", "d@vd2\tmovlw 16", "\tmovwf {PP3}", "d@vd3\trlcf {PP0H},w",
-          "\trlcf {PP2},f", "\trlcf {PP2H},f", "\trlcf {PP3H},f", "\tmovf {PP1},w", "\tsubwf {PP2},f",
-          "\tmovf {PP1H},w", "\tbtfss {STATUS},0", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbtfsc {PP3H},0",
-          "\tbsf {STATUS},0", "\tbc d@vd4", "\tmovf {PP1},w",
-          "\taddwf {PP2},f", "\tmovf {PP1H},w", "\tbtfsc {STATUS},0", "\tincfsz {PP1H},w", "\taddwf {PP2H},f",
-          "\tbcf {STATUS},0", "d@vd4\trlcf {PP0},f", "\trlcf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto d@vd3",
-          "\tmovf {PP0},w", "\tgoto i@nt"}},
-        {"m@py",
-         {"m@py\tmovlw 16", "\tmovwf {PP6H}", "\tclrf {PP0H}", "\tclrf {PP0}", "m@py1\trrcf {PP3H},f",
-          "\trrcf {PP3},f", "\tbnc m@py2", "\tmovf {PP1},w", "\taddwf {PP0},f", "\tmovf {PP1H},w",
-          "\tbtfsc {STATUS},0", "\tincfsz {PP1H},w", "\taddwf {PP0H},f", "m@py2\trrcf {PP0H},f", "\trrcf {PP0},f",
-          "\trrcf {PP2H},f", "\trrcf {PP2},f", "\tdecfsz {PP6H},f", "\tgoto m@py1", "\tmovf {PP2},w",
-          "\tgoto i@nt"}},
-        // 8 x 8 through the hardware multiplier: high byte PP2, low byte PP1.
-        {"MULTIPLY8",
-         {"m@py\tmovf {PP3},w", "\tmulwf {PP1}", "\tmovff {PRODH},{PP2}", "\tmovff {PRODL},{PP1}", "\tmovf {PP1},w",
-          "\tgoto i@nt"}},
-        {"max@min",
-         {"max@min\tbtfsc {STATUS},2", "\tgoto max@mn1", "\tmovf {PP1H},w", "\tmovwf {PP0H}", "\tmovf {PP1},w",
-          "\tmovwf {PP0}", "max@mn1\tmovf {PP0},w", "\treturn"}},
-        {"l@sh", {"l@sh1\tbcf {STATUS},0", "\trlcf {PP0},f", "\trlcf {PP0H},f", "l@sh\taddlw 255", "\tbc l@sh1",
-                  "\tmovf {PP0},w", "\tgoto i@nt"}},
-        {"r@sh", {"r@sh1\tbcf {STATUS},0", "\trrcf {PP0H},f", "\trrcf {PP0},f", "r@sh\taddlw 255", "\tbc r@sh1",
-                  "\tmovf {PP0},w", "\tgoto i@nt"}},
-        {"i@pp0", {"i@pp0\tincf {PP0},f", "\tbtfsc {STATUS},2", "\tincf {PP0H},f", "\treturn"}},
-        // The byte of program memory at the table pointer, whose low and
-        // high bytes the caller loaded; tables lie below 64 Kbytes, so the
-        // upper byte is cleared rather than trusted. Z is set for a 0.
-        {"c@read", {"c@read", "\tclrf {TBLPTRU}", "\ttblrd*", "\tmovf {TABLAT},w", "\tgoto i@nt"}},
-        {"i@nt", {"i@nt\tmovlb 0", "{WDT}", "\treturn"}},
-    };
-    AddSharedBodies(all);
-    return all;
+// The routine families of this core, each adding its bodies with one call.
+// A family that joins later adds its line here.
+using RoutineFamily18 = void (*)(RoutineBodies&, SpecialBodies&);
+constexpr RoutineFamily18 kRoutineFamilies18[] = {
+    AddArithmeticBodies18,
+    AddPinBodies18,
+    AddTimingBodies18,
+    AddMemoryBodies18,
+};
+
+struct Bodies18 {
+  RoutineBodies bodies;
+  SpecialBodies specials;
+};
+
+const Bodies18& AllBodies18() {
+  static const Bodies18 all = [] {
+    Bodies18 b;
+    AddSharedBodies(b.bodies);
+    for (RoutineFamily18 family : kRoutineFamilies18) family(b.bodies, b.specials);
+    return b;
   }();
-  return bodies;
+  return all;
 }
 
 }  // namespace
@@ -225,10 +195,9 @@ void AddMacros18(LibraryBuild& b) {
 }
 
 void AddRoutines18(LibraryBuild& b) {
-  static const SpecialBodies none;
-  b.values["TBLPTRU"] = Num(RegisterOr("TBLPTRU", kTblptru18));
-  b.values["TABLAT"] = Num(RegisterOr("TABLAT", kTablat18));
-  AddRoutineSection(b, Bodies18(), none);
+  AddCodeErase18(b);
+  const Bodies18& all = AllBodies18();
+  AddRoutineSection(b, all.bodies, all.specials);
 }
 
 bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
@@ -239,6 +208,16 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   LibraryBuild b;
   bool found = false;
   b.status = LookupTableAddress("STATUS", found);
+  b.values["BUTTON_DELAY"] = Num(BUTTON_DELAY);
+  b.values["XTAL_50_4"] = Num(static_cast<int64_t>(XTAL) * 50 / 4);
+  b.values["CLRWDT"] = WATCHDOG ? "clrwdt" : "nop";
+  // HPWM: the instruction rate, and the rate a 1024 prescale leaves.
+  const int64_t rate = static_cast<int64_t>(XTAL) * 1000000 / 4;
+  b.values["PWM_PRESCALE_L"] = Num((rate / 256) & 255);
+  b.values["PWM_PRESCALE_H"] = Num((rate / 256 >> 8) & 255);
+  b.values["PWM_RATE_L"] = Num(rate & 255);
+  b.values["PWM_RATE_H"] = Num((rate >> 8) & 255);
+  b.values["PWM_RATE_U"] = Num((rate >> 16) & 255);
   AddBanner(b);
   if (WATCHDOG) b.Add("WATCHDOG_REQ = 1");
   b.Add("\tLIST  P = " + DeviceInfo.DeviceName + " , f = INHX32 , w = 2, x = on, r = DEC");
@@ -261,6 +240,11 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
     }
     AddRoutines18(b);
     b.Add("Start@");
+    // The output and bus routines keep their state bits here.
+    for (const auto& [name, in_use] : {std::pair{"BPF", b.bpf_in_use}, std::pair{"BPFH", b.bpfh_in_use}}) {
+      const uint32_t address = LookupTableAddress(name, found);
+      if (in_use && found) b.Add("\tclrf " + Num(address));
+    }
   }
   return FinishLibraryBuild(b, records, error);
 }

@@ -401,12 +401,15 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tmovfw {PP3}", "\tmovwf {PP2}", "\tmovfw {PP0H}", "\tmovwf {PP3}", "\tmovfw {PP2H}", "\tmovwf {PP0H}",
         "\tmovfw {PP3}", "\tmovwf {PP2H}", "\tgoto $ + 3"}},
       {"d@vd", &F::d_vd, {&F::i_nt},
-       // The remainder's 17th bit, kept in PP3H, forces the subtraction.
+       // A remainder shifted past 16 bits exceeds the divisor whatever the
+       // borrow says: the block after the exit subtracts and sets the bit.
        {"d@vd\tclrf {PP2H}", "\tclrf {PP2}", "d@vd2\tmovlw 16", "\tmovwf {PP3}", "\trlf {PP0H},w",
-        "\trlf {PP2},f", "\trlf {PP2H},f", "\trlf {PP3H},f", "\tmovfw {PP1}", "\tsubwf {PP2},f", "\tmovfw {PP1H}",
-        "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbtfsc {PP3H},0", "\tbsf {STATUS},0", "\tbc $ + 8",
+        "\trlf {PP2},f", "\trlf {PP2H},f", "\tmovfw {PP1}", "\tbtfsc {STATUS},0", "\tgoto $ + 20",
+        "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbc $ + 8",
         "\tmovfw {PP1}", "\taddwf {PP2},f", "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w", "\taddwf {PP2H},f",
-        "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto $ - 24", "\tgoto i@nt"}},
+        "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto $ - 23", "\tgoto i@nt",
+        "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbsf {STATUS},0",
+        "\tgoto $ - 11"}},
       {"m@py", &F::m_py, {&F::i_nt},
        {"m@py\tmovlw 16", "\tmovwf {PP4}", "\tclrf {PP0H}", "\tclrf {PP0}", "\trrf {PP3H},f", "\trrf {PP3},f",
         "\tbnc $ + 7", "\tmovfw {PP1}", "\taddwf {PP0},f", "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w",

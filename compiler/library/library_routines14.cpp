@@ -226,14 +226,16 @@ RoutineBodies TableBodies14() {
         "\tmovfw {PP3}", "\tmovwf {PP2}", "\tmovfw {PP0H}", "\tmovwf {PP3}", "\tmovfw {PP2H}", "\tmovwf {PP0H}",
         "\tmovfw {PP3}", "\tmovwf {PP2H}", "\tgoto $ + 3"}},
       {"d@vd",
-       // A remainder shifted past 16 bits (a divisor above 32767) keeps its
-       // 17th bit in PP3H: it exceeds the divisor, whatever the borrow says.
+       // A remainder shifted past 16 bits (a divisor above 32767) exceeds the
+       // divisor whatever the borrow says: the block after the exit then
+       // subtracts and sets the quotient bit.
        {"d@vd\tclrf {PP2H}", "\tclrf {PP2}", "d@vd2\tmovlw 16", "\tmovwf {PP3}", "\trlf {PP0H},w",
-        "\trlf {PP2},f", "\trlf {PP2H},f", "\trlf {PP3H},f", "\tmovfw {PP1}", "\tsubwf {PP2},f", "\tmovfw {PP1H}",
-        "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbtfsc {PP3H},0", "\tbsf {STATUS},0", "\tbc $ + 8",
+        "\trlf {PP2},f", "\trlf {PP2H},f", "\tmovfw {PP1}", "\tbtfsc {STATUS},0", "\tgoto $ + 21",
+        "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f", "\tbc $ + 8",
         "\tmovfw {PP1}", "\taddwf {PP2},f", "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w", "\taddwf {PP2H},f",
-        "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto $ - 24", "\tmovfw {PP0}",
-        "\tgoto i@nt"}},
+        "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f", "\tdecfsz {PP3},f", "\tgoto $ - 23", "\tmovfw {PP0}",
+        "\tgoto i@nt", "\tsubwf {PP2},f", "\tmovfw {PP1H}", "\tskpc", "\tincfsz {PP1H},w", "\tsubwf {PP2H},f",
+        "\tbsf {STATUS},0", "\tgoto $ - 12"}},
       {"m@py",
        {"m@py\tmovlw 16", "\tmovwf {PP6H}", "\tclrf {PP0H}", "\tclrf {PP0}", "\trrf {PP3H},f", "\trrf {PP3},f",
         "\tbnc $ + 7", "\tmovfw {PP1}", "\taddwf {PP0},f", "\tmovfw {PP1H}", "\tskpnc", "\tincfsz {PP1H},w",
@@ -448,6 +450,8 @@ void WriteRow(LibraryBuild& b, const RoutineRow& row, const RoutineBodies& bodie
     special->second(b);
   } else if (body != bodies.end()) {
     for (const char* line : body->second) b.AddFilled(line);
+  } else {
+    b.missing_routines.push_back(row.name);
   }
   // MAX falls into the shared tail unless the MIN entries stand between.
   if (row.flag == &F::ma_x && (flags.min_b || flags.min_w || flags.mi_n)) b.Add("\tgoto max@min");

@@ -152,6 +152,7 @@ bool FinishLibraryBuild(LibraryBuild& build, std::vector<std::string>& records, 
   g_last_build_missing = LibraryBuild{};
   g_last_build_missing.missing_work = build.missing_work;
   g_last_build_missing.missing_registers = build.missing_registers;
+  g_last_build_missing.missing_routines = build.missing_routines;
   error = MissingNamesMessage(build);
   if (!error.empty()) return false;
   records = std::move(build.records);
@@ -168,4 +169,10 @@ std::string MissingNamesMessage(const LibraryBuild& build) {
     return "The library routines use the undeclared work variable " + *build.missing_work.begin();
   }
   return {};
+}
+
+std::string MissingRoutineMessage(const LibraryBuild& build) {
+  if (build.missing_routines.empty()) return {};
+  return "The library routine " + build.missing_routines.front() + " is not available for the device " +
+         DeviceInfo.DeviceName;
 }

@@ -21,6 +21,9 @@ struct LibraryBuild {
   std::map<std::string, std::string> missing_registers;
   // The label of the routine being written, for the messages above.
   std::string routine;
+  // Requested routines that the writer of this core has no body for, in
+  // the order of the file.
+  std::vector<std::string> missing_routines;
 
   // Start-up marks and requests.
   bool bpf_in_use = false;
@@ -54,6 +57,9 @@ std::string Num(int64_t value);
 // every register it names must exist on the device; otherwise the routine
 // would address RAM 0. Returns the first such fault as a message, or "".
 std::string MissingNamesMessage(const LibraryBuild& build);
+// The first requested routine the core's writer has no body for, as a
+// message; "" when it has them all.
+std::string MissingRoutineMessage(const LibraryBuild& build);
 // The last step of every writer: notes what the build found missing (for
 // DeclareLibraryWorkVariables), fails with the message above when anything
 // is, and hands over the records.
@@ -98,3 +104,11 @@ void AddRoutines14(LibraryBuild& build);
 // that the macros written before it know what the routines will need.
 void ResolveRoutineRequests();
 void AddRoutines18(LibraryBuild& build);
+// The 16-bit core's routine families: each adds its bodies with one call
+// (the list is in library_file18.cpp).
+void AddArithmeticBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddPinBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+// CERASE's erase routine, which stands before the routines of the order.
+void AddCodeErase18(LibraryBuild& build);

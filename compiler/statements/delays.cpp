@@ -50,7 +50,10 @@ void EmitDelayForm(const std::string& form) {
   if (form.size() > 1 && form[0] == 'L') return EmitDelayLoop(std::stoi(form.substr(1)));
 }
 
-std::string TwoCycleJump() { return DeviceInfo.Core == 18 ? "\tGoto $ + 2" : "\tGoto $ + 1"; }
+// Two cycles that go on with the next instruction. The 16-bit core's goto
+// takes two words, and a jump into its second word would run that word as
+// a third cycle; its one-word relative branch takes two cycles.
+std::string TwoCycleJump() { return DeviceInfo.Core == 18 ? "\tBra $ + 2" : "\tGoto $ + 1"; }
 
 void DeclareWorkBytes(std::initializer_list<const char*> names) {
   for (const char* name : names) DeclareSystemVariable(name);
@@ -144,7 +147,8 @@ void EmitDelayLoop(int count) {
   DeclareSystemVariable("PP0");
   StoreConstToByte(std::to_string(count), "PP0");
   EmitLine("\tDecfsz PP0,F");
-  EmitLine(DeviceInfo.Core == 18 ? "\tGoto $ - 2" : "\tGoto $ - 1");
+  // The skip out of the loop passes one word, as on the other cores.
+  EmitLine(DeviceInfo.Core == 18 ? "\tBra $ - 2" : "\tGoto $ - 1");
 }
 
 void EmitCycleDelay(int microseconds) {

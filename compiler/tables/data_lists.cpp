@@ -196,9 +196,14 @@ void CompileCdata18() {
 
 namespace {
 
-// Appends one EEPROM byte; false (with an error) once the table is full,
-// so that no entry is ever written past it.
+// Appends one EEPROM byte; false (with an error) once the device's EEPROM
+// or the table is full, so that no entry is ever written past either.
 bool AppendEeprom(int value) {
+  if (EepromDataTable.Count >= DeviceInfo.EepromSize) {
+    ReportError(ErrorKind::Message, "EDATA values exceed the " + std::to_string(DeviceInfo.EepromSize) +
+                                        " bytes of EEPROM on this device");
+    return false;
+  }
   if (EepromDataTable.Count >= kEepromDataSize) {
     ReportError(ErrorKind::Message, "Too many EDATA values");
     return false;

@@ -56,6 +56,9 @@ const DirectiveCase kCases[] = {
     {"1QG07", "M MACRO a\r\n\tLOCAL l\r\nl\tmovlw a\r\n\tgoto l\r\n\tENDM\r\n\tM 5\r\n\tM 6",
      {0x3005, 0x2800, 0x3006, 0x2802}, {}},
     {"1QG07", "M MACRO\r\n\tnop\r\n\tEXITM\r\n\tclrw\r\n\tENDM\r\n\tM\r\n\tsleep", {0x0000, 0x0063}, {}},
+    // A macro that calls itself gets its own argument back after the inner call.
+    {"1QG07", "R MACRO n\r\n\tIF n > 0\r\n\tR n - 1\r\n\tENDIF\r\n\tmovlw n\r\n\tENDM\r\n\tR 2",
+     {0x3000, 0x3001, 0x3002}, {}},
     {"1QG07", "V#v(3) EQU 7\r\n\tmovlw V3", {0x3007}, {}},
     {"1QG07", "\t__CONFIG 0x3FF1\r\n\tnop", {0x0000}, {}},
     {"1QB02", "\tPAGESEL 0", {}, {}},
@@ -82,6 +85,22 @@ TEST_F(DirectiveTest, LaysDownWordsAndDefinesSymbols) {
       EXPECT_EQ(values[name], value) << name;
     }
   }
+}
+
+TEST_F(DirectiveTest, OnlyLocalNamesAreDroppedBeforeTheSymbolListing) {
+  asmtest::AsmRun run = Assemble(
+      "\tLIST P=1QG07\r\n_1ST EQU 5\r\n_0X EQU 6\r\nM MACRO\r\n\tLOCAL ST, Z\r\nST\tnop\r\nZ\tnop\r\n"
+      "\tENDM\r\n\tLOCAL Y\r\n\tM\r\n\tEND\r\n");
+  std::map<std::string, int32_t> values;
+  assembler::ForEachSymbol([&](const std::string& n, int, int32_t v) { values[n] = v; });
+  // User symbols that look like local names stay; the locals go.
+  EXPECT_EQ(values.count("_0X"), 1u);
+  EXPECT_EQ(values.count("_0Y"), 0u);
+  EXPECT_EQ(values.count("_1Z"), 0u);
+  EXPECT_NE(run.list.find("_0X                               00000006"), std::string::npos);
+  EXPECT_EQ(run.list.find("_1Z "), std::string::npos);
+  // The expansion's local ST meets the user's _1ST: the label is left as it was.
+  EXPECT_EQ(values["_1ST"], 5);
 }
 
 TEST_F(DirectiveTest, TableIsSortedForItsBinarySearch) {

@@ -4,6 +4,7 @@
 
 #include "asm_test_support.h"
 #include "assembler/messages.h"
+#include "assembler/progress.h"
 #include "assembler/text_substitution.h"
 #include "platform/process.h"
 
@@ -37,10 +38,43 @@ TEST_F(DriverTest, ProgramRunsWithTheCompilerOptionsOnAPathWithBlanks) {
   EXPECT_NE(asmtest::ReadFile(dir / "A Long Program Name.HEX").find(":00000001FF"), std::string::npos);
 }
 
-TEST_F(DriverTest, ProgramWithoutArgumentsPrintsUsageAndFails) {
-  platform::ProcessResult r = platform::RunAndWait(VORNEWIN_PATH, {}, folder_);
+// Without a display and without arguments the program assembles with the
+// choices kept in GANTY.INI beside it; without a source there it fails.
+TEST_F(DriverTest, ProgramWithoutArgumentsRunsOnTheSavedChoices) {
+  ::setenv("TWV_HEADLESS", "1", 1);
+  const std::filesystem::path program = folder_ / "VORNEWIN";
+  std::filesystem::copy_file(VORNEWIN_PATH, program);
+  platform::ProcessResult r = platform::RunAndWait(program, {}, folder_);
   EXPECT_TRUE(r.exited);
-  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1) << "no source chosen";
+
+  const std::filesystem::path src = folder_ / "SAVED.ASM";
+  WriteSource(src, kSmall);
+  std::ofstream(folder_ / "GANTY.INI") << "[VORNEWIN]\nSourceFile=" << src.string() << "\nHexOutput=1\nListFile=OFF\n";
+  r = platform::RunAndWait(program, {}, folder_);
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_NE(asmtest::ReadFile(folder_ / "SAVED.HEX").find(":00000001FF"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "SAVED.LST"));
+}
+
+// The README's command line, run as written on what the compiler made of the
+// example program.
+TEST_F(DriverTest, ReadmeCommandLineAssemblesTheCompilersOutput) {
+  ::setenv("TWV_HEADLESS", "1", 1);
+  std::vector<std::string> args;
+  for (const std::string& line : asmtest::ReadLines(README_PATH)) {
+    const std::string program = "    build/kit/INC/VORNEWIN ";
+    if (line.rfind(program, 0) != 0) continue;
+    args = platform::SplitCommandLine(line.substr(program.size()));
+  }
+  ASSERT_FALSE(args.empty()) << "the README shows how to run VORNEWIN";
+  ASSERT_EQ(args.back(), "path/to/program.ASM");
+  std::filesystem::copy_file(std::filesystem::path(EXAMPLES_DIR) / "blink.bas", folder_ / "blink.bas");
+  ASSERT_TRUE(platform::RunAndWait(TW_VANE_PATH, {(folder_ / "blink.bas").string(), "-q"}, folder_).Succeeded());
+  for (const char* ext : {".HEX", ".ERR", ".LST"}) std::filesystem::remove(folder_ / (std::string("blink") + ext));
+  args.back() = (folder_ / "blink.ASM").string();
+  EXPECT_TRUE(platform::RunAndWait(VORNEWIN_PATH, args, folder_).Succeeded());
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "blink.HEX"));
 }
 
 TEST_F(DriverTest, MissingSourceLeavesAnErrorLineAndFails) {
@@ -67,8 +101,9 @@ TEST_F(DriverTest, ParameterErrorsStopTheRunWithAnErrorLine) {
     EXPECT_EQ(assembler::FailureFlag, 1);
     std::vector<std::string> err = asmtest::ReadLines(folder_ / "TEST.ERR");
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back().rfind("Error[101]   ", 0), 0u);
-    EXPECT_NE(err.back().find(std::string("Error in parameter \"") + bad + "\"."), std::string::npos);
+    // The line names the source, and line 1 for a stop before the first line.
+    EXPECT_EQ(err.back(), asmtest::ErrLine(src, "Error[101]   ", 1,
+                                           std::string("ERROR: (Error in parameter \"") + bad + "\".)"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "TEST.HEX"));
   }
 }
@@ -79,6 +114,29 @@ TEST_F(DriverTest, AcceptedOptionForms) {
   EXPECT_EQ(Run({"/rhex", "/dName", "/e=" + (folder_ / "x.err").string(), "/T4", "ENV:whatever", src.string()}), 0);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "x.err"));
   EXPECT_EQ(assembler::TheCodeImage().ByteAt(1), 0x30);
+}
+
+// Stops the run while a given line is assembled, as Cancel or Ctrl-C do.
+struct StopAtLine : assembler::ProgressFront {
+  int line = 0;
+  void ProcessEvents() override {
+    if (assembler::CurrentLineNumber == line && !assembler::InPass1) assembler::InterruptRequested = 1;
+  }
+};
+
+TEST_F(DriverTest, AStoppedRunNamesTheLineAndCountsItsError) {
+  std::filesystem::path src = folder_ / "TEST.ASM";
+  WriteSource(src, "\tLIST P=1QB02\r\n\tnop\r\n\tnop\r\n\tnop\r\n\tEND\r\n");
+  StopAtLine stop;
+  stop.line = 3;
+  assembler::ResetAssembler();
+  assembler::SetProgressFront(&stop);
+  const int result = assembler::AssembleCommandLine({"/e+", src.string()});
+  assembler::SetProgressFront(nullptr);
+  EXPECT_LT(result, 0);
+  EXPECT_EQ(asmtest::ReadLines(folder_ / "TEST.ERR"),
+            std::vector<std::string>{asmtest::ErrLine(src, "Error[101]   ", 3, "ERROR: (User Abort.)")});
+  EXPECT_EQ(assembler::ResultSummary(result).rfind("User Abort.\nErrors: 1\n", 0), 0u);
 }
 
 TEST_F(DriverTest, SixthDefineEndsTheRun) {

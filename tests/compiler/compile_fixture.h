@@ -34,11 +34,10 @@ class CompileFixture : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  void UseStandInAssembler() { InstallAssembler(STAND_IN_ASSEMBLER); }
-  // The kit's own assembler, for runs from source to HEX file.
-  void UseRealAssembler() { InstallAssembler(std::string(KIT_INC_DIR) + "/VORNEWIN"); }
-
+ public:
   // Compiles the lines as PROG.BAS; returns CompileProgram's result.
+  // Public, so that helpers shared by several test files can compile
+  // through any fixture.
   int Compile(const std::vector<std::string>& lines) {
     platform::WriteTextLines(dir_ / "PROG.BAS", lines);
     ResetCompilation();
@@ -48,6 +47,12 @@ class CompileFixture : public ::testing::Test {
   std::vector<std::string> Read(const std::string& name) const {
     return platform::ReadTextLines(dir_ / name).value_or(std::vector<std::string>{"<missing>"});
   }
+
+ protected:
+  void UseStandInAssembler() { InstallAssembler(STAND_IN_ASSEMBLER); }
+  // The kit's own assembler, for runs from source to HEX file.
+  void UseRealAssembler() { InstallAssembler(std::string(KIT_INC_DIR) + "/VORNEWIN"); }
+
   void Write(const std::string& name, const std::vector<std::string>& lines) const {
     platform::WriteTextLines(dir_ / name, lines);
   }

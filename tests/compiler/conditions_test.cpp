@@ -21,18 +21,6 @@ std::string Joined(const std::vector<std::string>& lines);
 std::vector<std::string> ControlLinesAfterMark(CompileFixture& fixture, const std::string& device,
                                                const std::vector<std::string>& statements);
 
-namespace {
-
-// Gives the fixture's protected members to the shared helper.
-class ControlCompile : public CompileFixture {
- public:
-  void TestBody() override {}
-  using CompileFixture::Compile;
-  using CompileFixture::Read;
-};
-
-}  // namespace
-
 std::vector<std::string> ControlLinesAfterMark(CompileFixture& fixture, const std::string& device,
                                                const std::vector<std::string>& statements) {
   std::vector<std::string> src = {"DEVICE " + device};
@@ -40,9 +28,8 @@ std::vector<std::string> ControlLinesAfterMark(CompileFixture& fixture, const st
   src.push_back("MARK:");
   src.insert(src.end(), statements.begin(), statements.end());
   ResetExpressionState();
-  auto& f = static_cast<ControlCompile&>(fixture);
-  const int ok = f.Compile(src);
-  return MarkedLines(ok, f.Read("PROG.ASM"), f.Read("PROG.TWE"));
+  const int ok = fixture.Compile(src);
+  return MarkedLines(ok, fixture.Read("PROG.ASM"), fixture.Read("PROG.TWE"));
 }
 
 namespace {

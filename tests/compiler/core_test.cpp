@@ -13,6 +13,7 @@
 #include "compiler/core/keywords.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/variable_table.h"
+#include "platform/file_lookup.h"
 #include "platform/text_file.h"
 #include "tests/compiler/compile_fixture.h"
 
@@ -162,7 +163,9 @@ TEST_F(CompilerTest, DimAndSymbolGiveEquatesInClassOrder) {
       "Variable ARR#0=15,ARR#1=16,ARR#2=17,ARR#3=18", "\t#DEFINE LIMIT\t1000",
       "\t#DEFINE LIMITH\t3", "\t#DEFINE _F\tCNT,3"};
   EXPECT_EQ(equates, expected);
-  EXPECT_EQ(Read("PROG.TWE")[0], "1QB02,3,8,");
+  // Seven RAM bytes: the byte, the word's two and the four elements (the
+  // array's name shares its first element's byte).
+  EXPECT_EQ(Read("PROG.TWE")[0], "1QB02,3,7,");
 }
 
 TEST_F(CompilerTest, AllocationSkipsBankGapsAndWarns) {
@@ -177,25 +180,135 @@ TEST_F(CompilerTest, AllocationSkipsBankGapsAndWarns) {
 }
 
 TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
-  Mode("errors");
-  EXPECT_EQ(Compile({"' x"}), 0);
-  const auto failed = Read("PROG.TWE");
-  ASSERT_EQ(failed.size(), 2u);
-  EXPECT_EQ(failed[0], "ASSEMBLER ERRORS");
-  EXPECT_EQ(failed[1].substr(0, 6), "Error[");
-
-  for (const char* mode : {"crash", "silent"}) {
+  const std::string inc = (dir_ / "INC").string() + "/";
+  const std::string hex = (dir_ / "PROG.HEX").string();
+  struct Case {
+    std::string mode;  // "" : no assembler in the INC folder
+    std::vector<std::string> report;
+  };
+  const std::vector<Case> cases = {
+      {"errors", {"ASSEMBLER ERRORS", "Error[113]   " + (dir_ / "PROG.ASM").string() +
+                                          " 7 : Symbol not previously defined (FOO)"}},
+      {"crash", {"ASSEMBLER ERRORS", "\tThe assembler ended abnormally (signal 9)"}},
+      {"silent", {"ASSEMBLER ERRORS", "\tThe assembler failed (exit code 2)"}},
+      {"nothing",
+       {"ASSEMBLER ERRORS", "\tThe assembler reported no errors but wrote no HEX file: " + hex}},
+      {"hang", {"ASSEMBLER ERRORS", "\tThe assembler did not finish within 0 seconds and was stopped"}},
+      {"", {"ASSEMBLER ERRORS", "\tUnable to Find VORNEWIN in " + inc}},
+  };
+  for (const Case& c : cases) {
     ResetCompilation();
-    fs::remove(dir_ / "PROG.ERR");
-    Mode(mode);
-    EXPECT_EQ(Compile({"' x"}), 0) << mode;
-    EXPECT_EQ(AssemblerFailed, 1) << mode;
-    EXPECT_EQ(Read("PROG.TWE"), std::vector<std::string>{"ASSEMBLER ERRORS"}) << mode;
+    // Files of an earlier, successful build: none may pass for this build's.
+    for (const char* old : {"PROG.HEX", "PROG.ERR", "PROG.COD"}) WriteFile(dir_ / old, "old\r\n");
+    WriteFile(dir_ / "PROG.LST", "Program Memory Words Used: 999\r\n");
+    if (c.mode.empty()) fs::remove(dir_ / "INC" / "VORNEWIN");
+    Mode(c.mode);
+    AssemblerTimeLimitSeconds = c.mode == "hang" ? 0 : 300;
+    EXPECT_EQ(Compile({"' x"}), 0) << c.mode;
+    EXPECT_EQ(AssemblerFailed, 1) << c.mode;
+    EXPECT_EQ(Read("PROG.TWE"), c.report) << c.mode;
+    EXPECT_EQ(ReportMemo, c.report) << c.mode;
+    EXPECT_FALSE(fs::exists(hex)) << c.mode;
+    EXPECT_NE(Read("PROG.LST").back(), "Program Memory Words Used: 999") << c.mode;
   }
-  ResetCompilation();
-  fs::remove(dir_ / "INC" / "VORNEWIN");
+  AssemblerTimeLimitSeconds = 300;
+}
+
+TEST_F(CompilerTest, CleanAssemblyReplacesTheOldFilesAndRunsInTheSourceFolder) {
+  WriteFile(dir_ / "PROG.LST", "Program Memory Words Used: 999\r\n");
+  Mode("clean 5");
+  ASSERT_EQ(Compile({"' x"}), 1);
+  EXPECT_EQ(CodeSize, 5u);
+  EXPECT_TRUE(fs::exists(dir_ / "PROG.HEX"));
+  EXPECT_EQ(Read("STANDIN.CWD"), std::vector<std::string>{dir_.string()});
+}
+
+TEST_F(CompilerTest, FilesThatCannotBeWrittenOrRemovedFailTheBuild) {
+  Mode("clean 5");
+  // A folder in the HEX file's place: an old image that cannot be removed.
+  fs::create_directory(dir_ / "PROG.HEX");
   EXPECT_EQ(Compile({"' x"}), 0);
-  EXPECT_EQ(AssemblerFailed, 1);
+  EXPECT_EQ(Read("PROG.TWE"), (std::vector<std::string>{
+                                  "ERROR", "\tUnable to remove the file of an earlier build: " +
+                                               (dir_ / "PROG.HEX").string() + " (Is a directory)"}));
+  fs::remove(dir_ / "PROG.HEX");
+
+  // A folder in the report's place: the build is a failure with the reason.
+  fs::remove(dir_ / "PROG.TWE");
+  fs::create_directory(dir_ / "PROG.TWE");
+  ResetCompilation();
+  EXPECT_EQ(Compile({"' x"}), 0);
+  EXPECT_EQ(CompileFailed, 1);
+  ASSERT_FALSE(ReportMemo.empty());
+  EXPECT_EQ(ReportMemo.back(), "\tUnable to write the report file " + (dir_ / "PROG.TWE").string());
+  fs::remove(dir_ / "PROG.TWE");
+
+  // The report window shows this build's lines, never a report file that
+  // something else left in the report's place.
+  ResetCompilation();
+  EXPECT_EQ(CompileFixture::Compile({"ENDIF"}), 0);
+  WriteFile(dir_ / "PROG.TWE", "1QB02,57,0,\r\n\tTARNWICK VANE COMPILED OK.  57 Words used\r\n");
+  FillReport();
+  ASSERT_EQ(ReportMemo.size(), 1u);
+  EXPECT_NE(ReportMemo[0].find("ENDIF found without a matching IF"), std::string::npos);
+}
+
+TEST_F(CompilerTest, PathsTheAssemblerCannotReadWholeStillBuild) {
+  // A folder name with a tab and one that makes the full path too long for an
+  // assembler line: the include line names the library file by its bare name.
+  for (const std::string& folder : {std::string("tab\there"), std::string(190, 'f')}) {
+    ResetCompilation();
+    Mode("clean 3");
+    const fs::path sub = dir_ / folder;
+    fs::create_directories(sub);
+    fs::copy_file(dir_ / "STANDIN.MODE", sub / "STANDIN.MODE", fs::copy_options::overwrite_existing);
+    platform::WriteTextLines(sub / "PROG.BAS", {"' x"});
+    SetupCompilerFiles({(sub / "PROG.BAS").string(), "-q"}, dir_.string());
+    ASSERT_EQ(CompileProgram(), 1) << folder;
+    const auto asm_lines = platform::ReadTextLines(sub / "PROG.ASM").value();
+    EXPECT_EQ(asm_lines[5], "\t#include \"PROG.TWV\" ") << folder;
+    EXPECT_EQ(platform::ReadTextLines(sub / "STANDIN.CWD").value()[0], sub.string()) << folder;
+  }
+  // A file name that is itself too long fails with a message naming it.
+  ResetCompilation();
+  const fs::path source = dir_ / (std::string(190, 'n') + ".BAS");
+  platform::WriteTextLines(source, {"' x"});
+  SetupCompilerFiles({source.string(), "-q"}, dir_.string());
+  EXPECT_EQ(CompileProgram(), 0);
+  const auto report = platform::ReadTextLines(platform::WithExtension(source, ".TWE")).value();
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0], "ERROR");
+  EXPECT_NE(report[1].find(platform::WithExtension(source, ".TWV").string()), std::string::npos);
+}
+
+// Blocks of every kind, nested `depth` deep, the kinds taking turns.
+std::vector<std::string> NestedBlocks(int depth) {
+  struct Block {
+    const char* open;
+    const char* close;
+  };
+  const Block kinds[] = {{"IF B = 1 THEN", "ENDIF"}, {"WHILE B = 1", "WEND"},
+                         {"REPEAT", "UNTIL B = 1"}, {"FOR I = 1 TO 2", "NEXT"}};
+  std::vector<std::string> lines = {"DIM B AS BYTE", "DIM I AS BYTE"};
+  for (int i = 0; i < depth; ++i) lines.push_back(kinds[i % 4].open);
+  lines.push_back("B = 0");
+  for (int i = depth - 1; i >= 0; --i) lines.push_back(kinds[i % 4].close);
+  return lines;
+}
+
+TEST_F(CompilerTest, DeepBlocksCompileOrStopWithAnError) {
+  Mode("clean 0");
+  EXPECT_EQ(Compile(NestedBlocks(1000)), 1);
+  // Far deeper than any program: an error at the first level too many, and no
+  // crash however deep the source goes.
+  for (int depth : {1001, 40000}) {
+    ResetCompilation();
+    EXPECT_EQ(Compile(NestedBlocks(depth)), 0) << depth;
+    EXPECT_EQ(Read("PROG.TWE"),
+              (std::vector<std::string>{"ERROR", "Error at Line [1003]\tIn file [PROG.BAS]\t\t*** Blocks (IF, "
+                                                 "WHILE, REPEAT, FOR) nested more than 1000 levels deep! ***"}))
+        << depth;
+  }
 }
 
 TEST_F(CompilerTest, DuplicateLabelsAndMacros) {

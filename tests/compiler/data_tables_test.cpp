@@ -115,13 +115,26 @@ TEST_F(DataTables, EdataFillsTheEepromTable) {
   }
 }
 
-TEST_F(DataTables, EdataNeverWritesPastItsTable) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < 27; ++i) lines.push_back("EDATA 1,2,3,4,5,6,7,8,9,10");
-  const std::vector<std::string> got = After("1QC03", lines);
-  EXPECT_EQ(EepromDataTable.Count, kEepromDataSize);
-  ASSERT_FALSE(got.empty());
-  EXPECT_NE(got[0].find("Too many EDATA values"), std::string::npos) << got[0];
+TEST_F(DataTables, EdataNeverWritesPastTheEepromOrItsTable) {
+  struct Case {
+    const char* device;
+    std::vector<std::string> head;
+    int kept;  // entries in the table
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {}, 64, "EDATA values exceed the 64 bytes of EEPROM on this device"},
+      {"1QC03", {}, 256, "EDATA values exceed the 256 bytes of EEPROM on this device"},
+      {"1QC03", {"DECLARE EEPROM_SIZE = 1000"}, kEepromDataSize, "Too many EDATA values"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = c.head;
+    for (int i = 0; i < 27; ++i) lines.push_back("EDATA 1,2,3,4,5,6,7,8,9,10");
+    const std::vector<std::string> got = After(c.device, lines);
+    EXPECT_EQ(EepromDataTable.Count, c.kept) << c.device;
+    ASSERT_FALSE(got.empty());
+    EXPECT_NE(got[0].find(c.message), std::string::npos) << got[0];
+  }
 }
 
 TEST_F(DataTables, AssemblesWithTheRealAssembler) {

@@ -39,8 +39,8 @@ TEST_F(Delays, InlineMicrosecondDelaysPerCrystal) {
       {"1QB02", {"DECLARE XTAL 20", "PAUSEUS 0"}, {"; Blank "}},
       {"1QA01", {"PAUSEUS 4"}, {kG1, kG1}},
       {"1QC03", {"DECLARE XTAL 8", "PAUSEUS 4"}, Cat(Loop(2), {kNop})},
-      {"1QD04", {"DECLARE XTAL 16", "PAUSEUS 1"}, {"\tGoto $ + 2", "\tGoto $ + 2"}},
-      {"1QD04", {"PAUSEUS 7"}, {"\tMovlw 2", "\tMovwf PP0", "\tDecfsz PP0,F", "\tGoto $ - 2"}},
+      {"1QD04", {"DECLARE XTAL 16", "PAUSEUS 1"}, {"\tBra $ + 2", "\tBra $ + 2"}},
+      {"1QD04", {"PAUSEUS 7"}, {"\tMovlw 2", "\tMovwf PP0", "\tDecfsz PP0,F", "\tBra $ - 2"}},
   });
 }
 

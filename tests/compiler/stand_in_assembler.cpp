@@ -1,10 +1,16 @@
 // A stand-in for VORNEWIN in the compiler's tests: it takes the assembler's
 // arguments (options, then the .ASM path) and writes the .ERR and .LST files
 // that a test asks for in STANDIN.MODE beside the source:
-//   clean N   - the warning-level message only, and "Program Memory Words Used: N"
+//   clean N   - the warning-level message only, "Program Memory Words Used: N"
+//               and a HEX file
 //   errors    - the message and one "Error[" line; exit code 1
 //   crash     - ends by a signal, writing nothing
 //   silent    - exit code 2, writing nothing
+//   nothing   - exit code 0, writing nothing
+//   hang      - never ends by itself
+// It also records its working folder in STANDIN.CWD.
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +25,13 @@ int main(int argc, char** argv) {
   int words = 0;
   std::ifstream control(asm_path.parent_path() / "STANDIN.MODE");
   if (control) control >> mode >> words;
+  std::ofstream(asm_path.parent_path() / "STANDIN.CWD") << fs::current_path().string();
   if (mode == "crash") std::raise(SIGKILL);
   if (mode == "silent") return 2;
+  if (mode == "nothing") return 0;
+  if (mode == "hang") {
+    for (;;) pause();
+  }
   fs::path err = asm_path;
   err.replace_extension(".ERR");
   fs::path lst = asm_path;
@@ -34,5 +45,8 @@ int main(int argc, char** argv) {
   }
   std::ofstream l(lst, std::ios::binary);
   l << "Listing\r\nProgram Memory Words Used:    " << words << "\r\n";
+  fs::path hex = asm_path;
+  hex.replace_extension(".HEX");
+  std::ofstream(hex, std::ios::binary) << ":00000001FF\r\n";
   return 0;
 }

@@ -28,10 +28,11 @@ TEST_F(DeclarationTest, EquatesInClassOrderAtDeviceAddresses) {
   EXPECT_EQ(Visible(std::vector<std::string>(asm_lines.begin() + 7,
                                              asm_lines.begin() + static_cast<long>(std::min(asm_lines.size(), 7 + equates.size())))),
             Visible(equates));
-  // Eight RAM bytes: the byte, the word's two, the array head and its four elements.
+  // Seven RAM bytes: the byte, the word's two and the array's four elements
+  // (its name shares the first element's byte).
   ASSERT_FALSE(run.Lines(".TWE").empty());
   EXPECT_EQ(run.Lines(".TWE")[0].substr(0, 6), "1QB02,");
-  EXPECT_NE(run.Lines(".TWE")[0].find(",8,"), std::string::npos) << Visible(run.Lines(".TWE"));
+  EXPECT_NE(run.Lines(".TWE")[0].find(",7,"), std::string::npos) << Visible(run.Lines(".TWE"));
 }
 
 TEST_F(DeclarationTest, DeviceNameWithEqualsAndLowerCase) {

@@ -85,6 +85,11 @@ ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, con
   }
   run.device = report[0].substr(0, report[0].find(','));
   const devices::DeviceModel* model = devices::FindDeviceModel(run.device);
+  // The report names the USB models without their "_USB".
+  if (model == nullptr) {
+    model = devices::FindDeviceModel(run.device + "_USB");
+    if (model != nullptr) run.device += "_USB";
+  }
   if (model == nullptr) {
     run.problem = "unknown device " + run.device;
     return run;

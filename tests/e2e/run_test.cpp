@@ -56,6 +56,17 @@ TEST_F(RunTest, ByteAndWordArithmeticAtTheWrapPoints) {
       {"byte and word mixed",
        {"DIM A AS BYTE", "DIM W AS WORD", "DIM V AS WORD", "A = 250", "W = A + 10", "V = W * A", "A = V", "END"},
        {{"W", 260}, {"V", 65000}, {"A", 232}}},
+      {"word / and // by a large divisor",
+       {"DIM W1 AS WORD", "DIM W2 AS WORD", "DIM Q AS WORD", "DIM R AS WORD", "W1 = 65535", "W2 = 40000",
+        "Q = W1 / W2", "R = W1 // W2", "END"},
+       {{"Q", 1}, {"R", 25535}}},
+      // A 32-bit product divided by a divisor above 32767: the remainder
+      // shifts past 16 bits on the way.
+      {"DIV32 by a large divisor",
+       {"DIM A AS WORD", "DIM B AS WORD", "DIM P AS WORD", "DIM Q AS WORD", "DIM R AS WORD", "A = 65535",
+        "B = 32769", "P = A * B", "Q = DIV32 A", "A = 60000", "B = 50000", "P = A * B", "B = 50001",
+        "R = DIV32 B", "END"},
+       {{"Q", 32769}, {"R", 3000000000L / 50001}}},
       {"byte subtracted into a word", {"DIM A AS BYTE", "DIM B AS BYTE", "DIM W AS WORD", "A = 3", "B = 5", "W = A - B", "END"},
        {{"W", 65534}}},
   };

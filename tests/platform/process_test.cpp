@@ -35,6 +35,19 @@ TEST(Process, WorkingFolderAndPolling) {
   EXPECT_TRUE(std::filesystem::exists(dir / "made-here"));
 }
 
+TEST(Process, WaitWithALimitThenKill) {
+  platform::ChildProcess child;
+  ASSERT_TRUE(child.Start("/bin/sleep", {"600"}));
+  EXPECT_FALSE(child.WaitFor(std::chrono::milliseconds(0)));
+  child.Kill();
+  EXPECT_FALSE(child.Running());
+  EXPECT_EQ(child.Result().signal, 9);
+  platform::ChildProcess quick;
+  ASSERT_TRUE(quick.Start("/bin/true", {}));
+  EXPECT_TRUE(quick.WaitFor(std::chrono::minutes(10)));
+  EXPECT_TRUE(quick.Result().Succeeded());
+}
+
 TEST(Process, SplitsUserCommandLines) {
   struct Case {
     std::string line;

@@ -1,6 +1,12 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "test_dir.h"
 
@@ -40,12 +46,57 @@ TEST(TextFile, MissingFileAndFailedWriteAreReported) {
   EXPECT_FALSE(platform::WriteTextLines(dir / "no/such/folder/x.txt", {"a"}));
 }
 
-TEST(TextFile, FailedWriteKeepsTheOldFile) {
+std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(TextFile, WriteCutShortKeepsTheOldFileAndLeavesNoTemporary) {
   TestDir dir;
   auto file = dir / "keep.txt";
   ASSERT_TRUE(platform::WriteTextLines(file, {"old"}));
-  // A folder in the temp file's place makes the write fail before the rename.
-  std::filesystem::create_directory(file.string() + ".tmp" + std::to_string(::getpid()));
-  EXPECT_FALSE(platform::WriteTextLines(file, {"new"}));
+  // The file-size limit cuts the write short; it is set in a child so that
+  // this process keeps its own limit.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(platform::WriteWholeFile(file, std::string(100000, 'x')) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the writer was ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut-short write was reported as done";
   EXPECT_EQ(*platform::ReadWholeFile(file), "old\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"keep.txt"});
+  // A folder in the file's place: the write fails and cleans up after itself.
+  std::filesystem::create_directory(dir / "folder.txt");
+  EXPECT_FALSE(platform::WriteTextLines(dir / "folder.txt", {"a"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"folder.txt", "keep.txt"}));
+}
+
+TEST(TextFile, PlantedLinksAreNeverFollowed) {
+  TestDir dir;
+  auto victim = dir / "victim.txt";
+  ASSERT_TRUE(platform::WriteTextLines(victim, {"precious"}));
+  auto file = dir / "out.txt";
+  // Links under the names a writer could predict: the file's name with
+  // ".tmp" and this process's number, and with ".tmp" alone.
+  for (const std::string& suffix : {".tmp" + std::to_string(::getpid()), std::string(".tmp")}) {
+    std::filesystem::create_symlink(victim, file.string() + suffix);
+  }
+  ASSERT_TRUE(platform::WriteTextLines(file, {"new"}));
+  EXPECT_EQ(*platform::ReadWholeFile(victim), "precious\r\n");
+  EXPECT_EQ(*platform::ReadWholeFile(file), "new\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(FolderEntries(dir.path()).size(), 4u);  // the two links, the victim, the file
+  // The written file has the permissions of any new file, not the temporary's.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
