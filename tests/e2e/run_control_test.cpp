@@ -206,12 +206,15 @@ struct Inputs {
   }
 };
 
+// The left operands in the place's first block, the right ones in its
+// second, before the result bytes: a relation reads two banks.
 Lines OperandDims(const Place& p) {
-  return {"DIM A AS BYTE" + At(p.operands.base, 0), "DIM B AS BYTE" + At(p.operands.base, 1),
-          "DIM W AS WORD" + At(p.operands.base, 2), "DIM V AS WORD" + At(p.operands.base, 4),
-          "DIM TB AS BYTE" + At(p.operands.base, 6), "DIM UB AS BYTE" + At(p.operands.base, 7),
+  return {"DIM A AS BYTE" + At(p.operands.base, 0), "DIM W AS WORD" + At(p.operands.base, 1),
+          "DIM TB AS BYTE" + At(p.operands.base, 3), "DIM B AS BYTE" + At(p.results.base, 0),
+          "DIM V AS WORD" + At(p.results.base, 1),   "DIM UB AS BYTE" + At(p.results.base, 3),
           "SYMBOL T = TB.3", "SYMBOL U = UB.6"};
 }
+constexpr int kResultOffset = 4;  // the result bytes' place in the second block
 
 // The value of an operand as the source writes it: a variable or a number.
 long ValueOf(const std::string& operand, const Inputs& in) {
@@ -355,11 +358,11 @@ Lines ProbeProgram(const std::string& device, const Place& place, const std::vec
   const Lines dims = OperandDims(place);
   src.insert(src.end(), dims.begin(), dims.end());
   const bool loops = form == Form::kWhile || form == Form::kUntil;
-  if (loops) src.push_back("DIM C AS BYTE" + At(place.operands.base, 8));
+  if (loops) src.push_back("DIM C AS BYTE" + At(place.operands.base, 4));
   const int bytes = static_cast<int>((probes.size() + 7) / 8);
   std::vector<std::string> results = {"R"};
   if (form == Form::kIfElse) results.push_back("E");
-  int offset = 0;
+  int offset = kResultOffset;
   for (const std::string& name : results)
     for (int r = 0; r < bytes; ++r) src.push_back("DIM " + name + std::to_string(r) + " AS BYTE" + At(place.results.base, offset++));
   for (const std::string& name : results)
@@ -682,6 +685,13 @@ std::vector<Flow> IfElseRows() {
       {"statements on the ELSE line", {"X", "*Y", "Z"},
        {"X = 0", "IF X = 1 THEN", "Y = 1", "ELSE Y = 2", "Z = 3", "ENDIF"}, {{"Y", 2}, {"Z", 3}}},
       {"block IF without THEN", {"X", "*Y"}, {"X = 7", "Y = 0", "IF X = 7", "Y = 9", "ENDIF"}, {{"Y", 9}}},
+      {"IF with GOTO on both sides", {"X", "*Y"},
+       {"X = 2", "Y = 0", "IF X = 3 THEN GOTO YES1 ELSE GOTO NO1", "YES1:", "Y = 1", "GOTO DONE1", "NO1:", "Y = 2", "DONE1:"},
+       {{"Y", 2}}},
+      {"single-line IF inside single-line IF", {"X", "*Y", "Z"},
+       {"X = 1", "Y = 2", "Z = 0", "IF X = 1 THEN IF Y = 2 THEN Z = Z + 3", "IF X = 1 THEN IF Y = 5 THEN Z = Z + 10",
+        "IF X = 0 THEN IF Y = 2 THEN Z = Z + 20", "IF X = 0 THEN Y = 7 : Z = Z + 40"},
+       {{"Z", 3}, {"Y", 2}}},
       {"IF on a word and a bit", {"S AS WORD", "F AS BIT", "*Y"},
        {"S = 256", "F = 1", "Y = 0", "IF S > 255 THEN", "IF F = 1 THEN Y = Y + 1", "ENDIF", "IF S = 0 OR F = 0 THEN Y = Y + 2"},
        {{"Y", 1}}},
@@ -881,6 +891,12 @@ std::vector<Flow> ArrayRows() {
        {{"S", 250}, {"F", 1}}},
       {"source and index in another bank", {"TAB[6]", "*I", "*X", "Y"},
        {"X = 77", "I = 2", "TAB[I] = X", "I = 5", "TAB[I] = X + 1", "Y = TAB[2]"}, {{"TAB#2", 77}, {"TAB#5", 78}, {"Y", 77}}},
+      {"index in another bank, in a loop's condition", {"TAB[6]", "*I", "*Y"},
+       {"FOR I = 0 TO 5", "TAB[I] = I", "NEXT", "Y = 0", "I = 2", "WHILE TAB[I] < 5", "Y = Y + TAB[I]", "I = I + 1", "WEND"},
+       {{"Y", 9}, {"I", 5}}},
+      {"element of one array into another in another bank", {"TAB[4]", "*TWO[4]", "I", "*J"},
+       {"TAB[1] = 17", "TAB[2] = 18", "I = 2", "J = 3", "TWO[J] = TAB[I]", "J = 0", "I = 1", "TWO[J] = TAB[I] + TWO[3]"},
+       {{"TWO#3", 18}, {"TWO#0", 35}}},
       {"array in the other bank", {"*TAB[6]", "I", "X"}, {"I = 4", "TAB[I] = 33", "X = TAB[I]", "TAB[I - 1] = X"},
        {{"X", 33}, {"TAB#3", 33}}},
   };
