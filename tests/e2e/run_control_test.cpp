@@ -585,8 +585,10 @@ struct Member {
   }
 };
 
-Lines BatchProgram(const std::string& device, const Place& place, const std::vector<const Member*>& batch) {
+Lines BatchProgram(const std::string& device, const Place& place, const std::vector<const Member*>& batch,
+                   const Lines& prelude) {
   Lines src = {"DEVICE " + device};
+  src.insert(src.end(), prelude.begin(), prelude.end());
   int offset[2] = {0, 0};
   const int base[2] = {place.operands.base, place.results.base};
   for (const Member* m : batch) {
@@ -604,14 +606,14 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
 }
 
 ::testing::AssertionResult RunBatch(KitTest& test, const std::string& device, const Place& place,
-                                    const std::vector<const Member*>& batch) {
+                                    const std::vector<const Member*>& batch, const Lines& prelude) {
   RunOptions options;
   options.setup = [&batch](sim::Chip& chip) {
     FillRam(chip);
     for (const Member* m : batch)
       if (m->flow->setup) m->flow->setup(chip);
   };
-  const ProgramRun run = RunProgram(test, BatchProgram(device, place, batch), options);
+  const ProgramRun run = RunProgram(test, BatchProgram(device, place, batch, prelude), options);
   Values expected;
   Owned owned;
   for (const Member* m : batch) {
@@ -630,7 +632,7 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
 // place of the device; a program that fails is run again row by row, so
 // each failure is charged to its own row.
 void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Flow>& flows, KnownGaps& gaps,
-                  const std::vector<Place>& places) {
+                  const std::vector<Place>& places, const Lines& prelude = {}) {
   for (const Place& place : places) {
     std::vector<Member> members;
     members.reserve(flows.size());
@@ -653,17 +655,18 @@ void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Fl
     }
     for (const auto& batch : batches) {
       const bool any_gap = std::any_of(batch.begin(), batch.end(), [](const Member* m) { return !m->flow->gap.empty(); });
-      if (batch.size() > 1 && !any_gap && RunBatch(test, device, place, batch)) continue;
+      if (batch.size() > 1 && !any_gap && RunBatch(test, device, place, batch, prelude)) continue;
       for (const Member* m : batch)
         TWV_CHECK_ROW(gaps, m->flow->name + " on " + device + ", " + place.Name(), m->flow->gap,
-                      RunBatch(test, device, place, {m}));
+                      RunBatch(test, device, place, {m}, prelude));
     }
   }
 }
 
-void CheckFlows(KitTest& test, const std::vector<Flow>& flows) {
+// The rows on every device and place; `prelude` follows the DEVICE line.
+void CheckFlows(KitTest& test, const std::vector<Flow>& flows, const Lines& prelude = {}) {
   KnownGaps gaps;
-  for (const std::string& device : kDevices) CheckFlowsOn(test, device, flows, gaps, PlacesOf(device));
+  for (const std::string& device : kDevices) CheckFlowsOn(test, device, flows, gaps, PlacesOf(device), prelude);
   TWV_SKIP_IF_GAPS(gaps);
 }
 
@@ -1032,6 +1035,15 @@ TEST_F(RunControlTest, IfElse) { CheckFlows(*this, IfElseRows()); }
 TEST_F(RunControlTest, WhileAndRepeat) { CheckFlows(*this, LoopRows()); }
 TEST_F(RunControlTest, GotoGosubAndBranch) { CheckFlows(*this, JumpRows()); }
 TEST_F(RunControlTest, ForNext) { CheckFlows(*this, ForRows()); }
+
+// Without the watchdog the jumps take their plain forms and no loop clears it.
+TEST_F(RunControlTest, LoopsAndJumpsWithoutTheWatchdog) {
+  std::vector<Flow> rows = LoopRows();
+  for (const std::vector<Flow>& more : {JumpRows(), IfElseRows()}) rows.insert(rows.end(), more.begin(), more.end());
+  const std::vector<Flow> loops = ForRows();
+  for (size_t i = 0; i < loops.size(); i += 3) rows.push_back(loops[i]);
+  CheckFlows(*this, rows, {"DECLARE WATCHDOG OFF"});
+}
 TEST_F(RunControlTest, Arrays) { CheckFlows(*this, ArrayRows()); }
 TEST_F(RunControlTest, ArraysAcrossBanks) { CheckDeviceFlows(*this, CrossingArrayRows, true); }
 TEST_F(RunControlTest, Bits) { CheckFlows(*this, BitRows()); }
