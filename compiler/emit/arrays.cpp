@@ -112,17 +112,19 @@ void IrpOff(bool high) {
   if (high) EmitLine("\tBcf STATUS,IRP");
 }
 
-// The 12-bit run-time address: FSR := the element through Find@address.
-// The routine counts addresses without the gaps between the banks' upper
-// halves (bank 1's first byte, 48, is 32 to it), so the array's address is
-// handed over counted that way.
+// The 12-bit run-time address: FSR := the element through Find@address,
+// which adds W to PP4. The index goes into PP4 and the array's address into
+// W, so that an index expression may use PP4 itself (the multiply counts in
+// it). The routine counts addresses without the gaps between the banks'
+// upper halves (bank 1's first byte, 48, is 32 to it), so the array's
+// address is handed over counted that way.
 void FindAddress12(const string& a, const IndexOperand& index, const char* label) {
   DeclareSystemVariable("PP4");
   LibraryRequestFlags.find_address = 1;
+  IndexToW(index);
+  StoreWToByte("PP4");
   const uint32_t gaps = 16u * (GetVariableAddress(a) / 32u);
   EmitLine("\tMovlw " + a + (gaps > 0 ? " - " + std::to_string(gaps) : ""));
-  StoreWToByte("PP4");
-  IndexToW(index);
   EmitCallLabel(label);
 }
 
