@@ -905,16 +905,22 @@ std::vector<Flow> ArrayRows() {
   };
 }
 
-// An array that runs from the end of one bank into the next, where the
-// device has such banks; the other variables stay in bank 0.
+// Arrays that run from the end of one bank into the next, on each pair of
+// neighbouring banks of the devices that have them; the other variables
+// stay where the compiler puts them.
 std::vector<Flow> CrossingArrayRows(const std::string& device) {
-  std::string at;
-  if (device == "1QN15" || device == "1QC03") at = "124";  // $7C-$7F, then $A0
-  if (device == "1QP16") at = "60";                        // $3C-$3F, then $50
-  if (device == "1QD04") at = "252";                       // $FC-$101
-  if (at.empty()) return {};
-  const std::string tab = "!TAB[6] AS BYTE AT " + at + " NON_BANKED";
-  return {
+  static const std::map<std::string, std::vector<int>> starts = {
+      {"1QN15", {0x7C, 0xEC}},          // $7C-$7F then $A0; $EC-$EF then $120
+      {"1QC03", {0x7C, 0xEC, 0x16C}},   // ... and $16C-$16F then $190
+      {"1QP16", {0x3C, 0x5C}},          // $3C-$3F then $50; $5C-$5F then $70
+      {"1QD04", {0xFC, 0x1FE}},         // contiguous across the 256-byte banks
+  };
+  const auto it = starts.find(device);
+  if (it == starts.end()) return {};
+  std::vector<Flow> all;
+  for (int at : it->second) {
+    const std::string tab = "!TAB[6] AS BYTE AT " + std::to_string(at) + " NON_BANKED";
+    std::vector<Flow> rows = {
       {"variable index across the banks", {tab, "I", "*S AS WORD", "X"},
        {"FOR I = 0 TO 5", "TAB[I] = I + 40", "NEXT", "S = 0", "FOR I = 0 TO 5", "S = S + TAB[I]", "NEXT", "I = 5",
         "X = TAB[I]"},
@@ -928,7 +934,11 @@ std::vector<Flow> CrossingArrayRows(const std::string& device) {
        {{"TAB#5", 13}, {"TAB#3", 243}}},
       {"negated store and source in another bank", {tab, "I", "*Y"},
        {"Y = 3", "I = 5", "TAB[I] = -Y", "I = 1", "TAB[I] = Y", "Y = TAB[5]"}, {{"TAB#1", 3}, {"Y", 253}}},
-  };
+    };
+    for (Flow& f : rows) f.name += " at " + std::to_string(at);
+    all.insert(all.end(), rows.begin(), rows.end());
+  }
+  return all;
 }
 
 // ---- jumps across code pages ------------------------------------------------------
