@@ -155,15 +155,22 @@ void DownByteWord(const NextArgs& a) {
   JumpIfCarry(a.top);
   EmitJumpTarget(n);
 }
+// vH -= W after a borrow from the low byte. vH's bank is selected before
+// the skip, which must be followed by one plain instruction.
+void BorrowFromHigh(const NextArgs& a) {
+  EmitSelectBank(H(a.v));
+  EmitSkpc();
+  EmitLine("\tSubwf " + H(a.v) + ",F");
+}
 void DownWordByte(const NextArgs& a) {
-  LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovlw("1"); EmitSkpc(); EmitSubwfF(H(a.v)); JumpIfCarry(a.top);
+  LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovlw("1"); BorrowFromHigh(a); JumpIfCarry(a.top);
 }
 void DownWordNum(const NextArgs& a) {
   const std::string n1 = NewNextLabel();
   const std::string n2 = NewNextLabel();
   const int32_t step = ConstantValue(a.s);
   if (step == 1) {
-    EmitMovlw("1"); EmitSubwfF(a.v); EmitSkpc(); EmitSubwfF(H(a.v)); JumpIfCarry(a.top);
+    EmitMovlw("1"); EmitSubwfF(a.v); BorrowFromHigh(a); JumpIfCarry(a.top);
     return;
   }
   EmitMovlw(std::to_string(step & 255));

@@ -6,6 +6,9 @@
 // A relation program is compiled once and run many times: the test writes
 // the operands into RAM before each run (the start-up code leaves RAM alone)
 // and compares the result bits the program set with a reference model.
+// Statement rows share programs where their variables fit, each row's names
+// made its own. Every run must reach its end with no jump arriving in a bank
+// other than 0, and leave every RAM byte that is no variable as it was.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -504,7 +507,8 @@ void CheckCombinationsOn(KitTest& test, const std::string& device) {
 // A row: its variables, its statements, the values they leave. A variable
 // is declared as written after DIM ("X", "S AS WORD", "TAB[6]", "F AS BIT");
 // one marked '*' lives in the place's second block, so that the row works
-// across two banks. Subroutines go after the program's END.
+// across two banks; one marked '!' is declared as written (at an address of
+// its own). Subroutines go after the program's END.
 struct Flow {
   std::string name;
   Lines vars;
@@ -518,7 +522,8 @@ struct Flow {
 struct Decl {
   std::string name;
   std::string rest;  // what follows the name in the DIM line
-  int bytes = 1;     // room it takes in its block (a BIT none)
+  int size = 1;      // its bytes (a BIT none)
+  int bytes = 1;     // room it takes in its block (one at its own address none)
   bool second = false;
 };
 
@@ -531,10 +536,10 @@ Decl ParseDecl(std::string spec) {
   d.name = spec.substr(0, end);
   d.rest = end == std::string::npos ? "" : spec.substr(end);
   if (d.rest.find("AS") == std::string::npos) d.rest += " AS BYTE";
-  if (d.rest.find("WORD") != std::string::npos) d.bytes = 2;
-  if (d.rest.find("BIT") != std::string::npos) d.bytes = 0;
-  if (!d.rest.empty() && d.rest[0] == '[') d.bytes = std::stoi(d.rest.substr(1));
-  if (as_written) d.bytes = 0;  // at its own address
+  if (d.rest.find("WORD") != std::string::npos) d.size = 2;
+  if (d.rest.find("BIT") != std::string::npos) d.size = 0;
+  if (!d.rest.empty() && d.rest[0] == '[') d.size = std::stoi(d.rest.substr(1));
+  d.bytes = as_written ? 0 : d.size;
   return d;
 }
 
@@ -619,11 +624,11 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
   for (const Member* m : batch) {
     const Values v = m->Expected();
     expected.insert(expected.end(), v.begin(), v.end());
-    for (const Decl& d : m->decls) owned.emplace_back(m->names.at(d.name), d.bytes);
+    for (const Decl& d : m->decls) owned.emplace_back(m->names.at(d.name), d.size);
   }
+  if (::testing::AssertionResult own = OwnBytes(run.build, owned); !own) return own << run.Report();
   ::testing::AssertionResult holds = run.Holds(expected);
   if (!holds) return holds;
-  if (::testing::AssertionResult own = OwnBytes(run.build, owned); !own) return own << run.Report();
   if (::testing::AssertionResult kept = NoStrayStores(run); !kept) return kept;
   return run.WroteOnlyMappedRam();
 }
@@ -1063,3 +1068,19 @@ TEST_F(RunControlTest, ArraysAcrossBanks) { CheckDeviceFlows(*this, CrossingArra
 TEST_F(RunControlTest, Bits) { CheckFlows(*this, BitRows()); }
 TEST_F(RunControlTest, JumpsAcrossCodePages) { CheckDeviceFlows(*this, FarJumpRows, false); }
 TEST_F(RunControlTest, PortPinsAsBits) { CheckDeviceFlows(*this, PinRows, false); }
+
+// A word whose low byte lies in the bytes every bank of the 12-bit 1QP16
+// shares ($08-$0F) and whose high byte does not, so the two bytes are
+// reached under different bank selections: the compiler allocates I there
+// (after its five bytes of TRIS and OPTION copies and PP4, and PAD), and the
+// loops use no other work variable that would move it.
+TEST_F(RunControlTest, WordCounterAcrossTheSharedBytes) {
+  const ProgramRun run = Run({"DEVICE 1QP16", "DIM PAD AS WORD", "DIM I AS WORD", "DIM N AS BYTE AT 48",
+                              "DIM P AS BYTE AT 49", "DIM Q AS BYTE AT 50", "DIM R AS BYTE AT 51",
+                              "N = 0", "FOR I = 258 TO 254 STEP -1", "N = N + 1", "NEXT",
+                              "P = 3", "Q = 0", "FOR I = 260 TO 250 STEP -P", "Q = Q + 1", "NEXT", "PAD = I",
+                              "R = 0", "FOR I = 254 TO 258", "R = R + 1", "NEXT",
+                              "IF I = 259 THEN R = R + 10", "WHILE I > 250", "I = I - 3", "R = R + 50", "WEND", "END"});
+  ASSERT_EQ(run.build.RamAddresses().count("_I") ? run.build.RamAddresses().at("_I") : -1, 15) << run.Report();
+  EXPECT_TRUE(run.Holds({{"N", 5}, {"Q", 4}, {"PAD", 248}, {"R", 165}, {"I", 250}}));
+}
