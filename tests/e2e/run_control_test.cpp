@@ -61,7 +61,7 @@ struct Place {
 // Bytes the compiler may give a program's own variables beside its work
 // variables, on the bank it allocates from.
 int AllocatedBudget(const std::string& device) {
-  static const std::map<std::string, int> budget = {{"1QA01", 7},  {"1QP16", 6},  {"1QB02", 40}, {"RQN13", 36},
+  static const std::map<std::string, int> budget = {{"1QA01", 15},  {"1QP16", 14},  {"1QB02", 40}, {"RQN13", 36},
                                                     {"1QN15", 60}, {"1QC03", 60}, {"1QD04", 80}};
   const auto it = budget.find(device);
   return it == budget.end() ? 8 : it->second;
@@ -610,8 +610,11 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
   return src;
 }
 
+// `crowded` (when given) tells a program that did not build or whose
+// variables did not fit apart from one that ran wrong.
 ::testing::AssertionResult RunBatch(KitTest& test, const std::string& device, const Place& place,
-                                    const std::vector<const Member*>& batch, const Lines& prelude) {
+                                    const std::vector<const Member*>& batch, const Lines& prelude,
+                                    bool* crowded = nullptr) {
   RunOptions options;
   options.setup = [&batch](sim::Chip& chip) {
     FillRam(chip);
@@ -626,7 +629,10 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
     expected.insert(expected.end(), v.begin(), v.end());
     for (const Decl& d : m->decls) owned.emplace_back(m->names.at(d.name), d.size);
   }
-  if (::testing::AssertionResult own = OwnBytes(run.build, owned); !own) return own << run.Report();
+  if (::testing::AssertionResult own = OwnBytes(run.build, owned); !own || !run.chip) {
+    if (crowded) *crowded = true;
+    return own ? ::testing::AssertionFailure() << "\n" << run.Report() : own << run.Report();
+  }
   ::testing::AssertionResult holds = run.Holds(expected);
   if (!holds) return holds;
   if (::testing::AssertionResult kept = NoStrayStores(run); !kept) return kept;
@@ -635,7 +641,8 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
 
 // The rows packed into as few programs as their variables allow on each
 // place of the device; a program that fails is run again row by row, so
-// each failure is charged to its own row.
+// each failure is charged to its own row. Rows that pass alone but not
+// together fail as a program, unless their variables did not fit.
 void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Flow>& flows, KnownGaps& gaps,
                   const std::vector<Place>& places, const Lines& prelude = {}) {
   for (const Place& place : places) {
@@ -660,18 +667,28 @@ void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Fl
     }
     for (const auto& batch : batches) {
       const bool any_gap = std::any_of(batch.begin(), batch.end(), [](const Member* m) { return !m->flow->gap.empty(); });
-      if (batch.size() > 1 && !any_gap && RunBatch(test, device, place, batch, prelude)) continue;
-      for (const Member* m : batch)
-        TWV_CHECK_ROW(gaps, m->flow->name + " on " + device + ", " + place.Name(), m->flow->gap,
-                      RunBatch(test, device, place, {m}, prelude));
+      bool crowded = false;
+      const bool together = batch.size() > 1 && !any_gap;
+      const ::testing::AssertionResult all =
+          together ? RunBatch(test, device, place, batch, prelude, &crowded) : ::testing::AssertionFailure();
+      if (all) continue;
+      bool alone = true;
+      for (const Member* m : batch) {
+        const ::testing::AssertionResult one = RunBatch(test, device, place, {m}, prelude);
+        alone = alone && (one || !m->flow->gap.empty());
+        TWV_CHECK_ROW(gaps, m->flow->name + " on " + device + ", " + place.Name(), m->flow->gap, one);
+      }
+      EXPECT_FALSE(together && alone && !crowded)
+          << "rows that pass alone fail in one program on " << device << ", " << place.Name() << ":" << all.message();
     }
   }
 }
 
-// The rows on every device and place; `prelude` follows the DEVICE line.
-void CheckFlows(KitTest& test, const std::vector<Flow>& flows, const Lines& prelude = {}) {
+// The rows on every place of the devices; `prelude` follows the DEVICE line.
+void CheckFlows(KitTest& test, const std::vector<Flow>& flows, const Lines& prelude = {},
+                const std::vector<std::string>& devices = kDevices) {
   KnownGaps gaps;
-  for (const std::string& device : kDevices) CheckFlowsOn(test, device, flows, gaps, PlacesOf(device), prelude);
+  for (const std::string& device : devices) CheckFlowsOn(test, device, flows, gaps, PlacesOf(device), prelude);
   TWV_SKIP_IF_GAPS(gaps);
 }
 
@@ -1055,13 +1072,14 @@ TEST_F(RunControlTest, WhileAndRepeat) { CheckFlows(*this, LoopRows()); }
 TEST_F(RunControlTest, GotoGosubAndBranch) { CheckFlows(*this, JumpRows()); }
 TEST_F(RunControlTest, ForNext) { CheckFlows(*this, ForRows()); }
 
-// Without the watchdog the jumps take their plain forms and no loop clears it.
+// Without the watchdog the jumps of the one-page devices take their plain
+// forms (with it, Sgoto), and no loop clears it.
 TEST_F(RunControlTest, LoopsAndJumpsWithoutTheWatchdog) {
   std::vector<Flow> rows = LoopRows();
   for (const std::vector<Flow>& more : {JumpRows(), IfElseRows()}) rows.insert(rows.end(), more.begin(), more.end());
   const std::vector<Flow> loops = ForRows();
   for (size_t i = 0; i < loops.size(); i += 3) rows.push_back(loops[i]);
-  CheckFlows(*this, rows, {"DECLARE WATCHDOG OFF"});
+  CheckFlows(*this, rows, {"DECLARE WATCHDOG OFF"}, {"1QB02", "1QN15", "1QA01"});
 }
 TEST_F(RunControlTest, Arrays) { CheckFlows(*this, ArrayRows()); }
 TEST_F(RunControlTest, ArraysAcrossBanks) { CheckDeviceFlows(*this, CrossingArrayRows, true); }
