@@ -206,9 +206,29 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// The first comma outside a quoted character or string ('...' or "..."),
+// so that a character operand such as ',' stays one operand.
+std::size_t OperandComma(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ',') return i;
+    if (c != '\'' && c != '"') continue;
+    for (std::size_t j = i + 1; j < text.size(); ++j) {
+      if (text[j] == '\\') {
+        ++j;
+      } else if (text[j] == c) {
+        i = j;
+        break;
+      }
+      if (j + 1 == text.size()) return std::string::npos;  // unclosed: no comma after it
+    }
+  }
+  return std::string::npos;
+}
+
 // First operand up to the first comma, and the rest.
 std::pair<std::string, std::string> SplitAtComma(const std::string& text) {
-  const std::size_t comma = text.find(',');
+  const std::size_t comma = OperandComma(text);
   if (comma == std::string::npos) return {Trim(text), std::string()};
   std::string first = Trim(std::string_view(text).substr(0, comma));
   if (first.size() > 200) first.resize(200);

@@ -189,9 +189,10 @@ int ReadListingFile() {
   return 1;
 }
 
+// The list file counts program memory only (EEPROM data lies above the
+// highest program address), so its figure is the code size on every core.
 bool ReadCodeSize() {
   ReadListingFile();
-  if (DeviceInfo.Core == 18) CodeSize -= static_cast<uint32_t>(2 * EepromDataTable.Count);
   return true;
 }
 

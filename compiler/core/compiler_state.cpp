@@ -321,7 +321,7 @@ constexpr FlagName kFlagNames[] = {
     TWV_FLAG("end@sub", end_sub), TWV_FLAG("r@dec2b", r_dec2b), TWV_FLAG("r@dec", r_dec),
     TWV_FLAG("pr@dec2b", pr_dec2b), TWV_FLAG("pr@dec", pr_dec),
     TWV_FLAG("bus@strt", bus_strt), TWV_FLAG("cl@r", cl_r), TWV_FLAG("sgoto", sgoto),
-    TWV_FLAG("s@o", s_o),
+    TWV_FLAG("s@o", s_o), TWV_FLAG("v@g", v_g),
     TWV_FLAG("LCD_PLOT", LCD_PLOT), TWV_FLAG("LCD_PIXEL_REQ", LCD_PIXEL_REQ),
     TWV_FLAG("LCD_READBYTE", LCD_READBYTE), TWV_FLAG("LCD_PUTBYTE", LCD_PUTBYTE),
     TWV_FLAG("LCD_GETBYTE", LCD_GETBYTE), TWV_FLAG("LCD_GETPOS", LCD_GETPOS),

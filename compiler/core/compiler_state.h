@@ -407,7 +407,7 @@ struct LibraryRequestFlagSet {
   // further routines and macros (cos entry, 12-bit library, jump macros)
   uint8_t cos = 0, fr_out1 = 0, t_neb = 0, t_new = 0, t_ne = 0, go_sub = 0,
           end_sub = 0, r_dec2b = 0, r_dec = 0, pr_dec2b = 0, pr_dec = 0,
-          bus_strt = 0, cl_r = 0, sgoto = 0, s_o = 0;
+          bus_strt = 0, cl_r = 0, sgoto = 0, s_o = 0, v_g = 0;
   // #ENABLE words that select no routine of their own
   uint8_t LCD_PLOT = 0, LCD_PIXEL_REQ = 0, LCD_READBYTE = 0, LCD_PUTBYTE = 0,
           LCD_GETBYTE = 0, LCD_GETPOS = 0, LCD_STROBE = 0, LCD_CHECK_PAGE = 0,

@@ -304,7 +304,7 @@ void DispatchStatement() {
 
   if (word != "DATA" && DataStatementSeen == 1 && DataEndEmitted == 0) {
     DataEndEmitted = 1;
-    EmitLabelWithBankReset(DataEndLabel);
+    CloseDataTable();
   }
 
   if (word == "ELSE" || word == "ENDIF" || word == "WEND") return;

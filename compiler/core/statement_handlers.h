@@ -137,6 +137,7 @@ void CompileLookdownl(int as_function, int dest_kind, const std::string& dest_na
 void CompileBranch();
 void CompileBranchl();
 void CompileData();
+void CloseDataTable();  // the table's last bytes and its end label
 void CompileCdata14();
 void CompileCdata18();
 void CompileEdata();

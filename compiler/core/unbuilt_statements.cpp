@@ -18,21 +18,14 @@ void RefuseUnbuilt() {
 }
 }  // namespace
 
-TWV_WEAK void CompilePrint() { RefuseUnbuilt(); }
-TWV_WEAK void CompilePrint12() { RefuseUnbuilt(); }
-TWV_WEAK void CompileRsout() { RefuseUnbuilt(); }
-TWV_WEAK void CompileRsout12() { RefuseUnbuilt(); }
 TWV_WEAK void CompileRsin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileRsin12() { RefuseUnbuilt(); }
 TWV_WEAK void CompileBusout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileBusin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileHbusout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileHbusin() { RefuseUnbuilt(); }
-TWV_WEAK void CompileCls() { RefuseUnbuilt(); }
-TWV_WEAK void CompileCursor() { RefuseUnbuilt(); }
 TWV_WEAK void CompileDtmfout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileFreqout() { RefuseUnbuilt(); }
-TWV_WEAK void CompileHrsout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileHrsin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileOwin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileOwout() { RefuseUnbuilt(); }
@@ -42,9 +35,3 @@ TWV_WEAK void CompileShiftout() { RefuseUnbuilt(); }
 TWV_WEAK void CompileStr() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSerin() { RefuseUnbuilt(); }
 TWV_WEAK void CompileSerout() { RefuseUnbuilt(); }
-TWV_WEAK void CompileLcdwrite() { RefuseUnbuilt(); }
-TWV_WEAK void CompileLookup(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileLookupl(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileLookdown(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompileLookdownl(int, int, const std::string&, int) { RefuseUnbuilt(); }
-TWV_WEAK void CompilePlot(int) { RefuseUnbuilt(); }

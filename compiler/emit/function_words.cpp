@@ -386,8 +386,5 @@ void ApplyFactorSign(char sign) {
 TWV_REFUSED_FUNCTION(CompileShiftinFunction, "SHIFTIN")
 TWV_REFUSED_FUNCTION(CompileBusinFunction, "BUSIN")
 TWV_REFUSED_FUNCTION(CompileHbusinFunction, "HBUSIN")
-TWV_REFUSED_FUNCTION(CompileReadFunction, "READ")
-TWV_REFUSED_FUNCTION(CompilePixelFunction, "PIXEL")
-TWV_REFUSED_FUNCTION(CompileLcdreadFunction, "LCDREAD")
 
 #undef TWV_REFUSED_FUNCTION

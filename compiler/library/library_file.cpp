@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "compiler/core/assembler_names.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/core/errors.h"
@@ -363,7 +364,10 @@ void DeclareLibraryWorkVariables() {
       ReportError(0, fault);
       return;
     }
-    if (missing.missing_work.empty()) return;
+    if (missing.missing_work.empty()) {
+      if (built) CheckProgramNamesAgainst(AssemblerLevelNames(records));
+      return;
+    }
     for (const std::string& name : missing.missing_work) DeclareSystemVariable(name);
   }
 }

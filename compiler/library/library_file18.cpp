@@ -166,6 +166,8 @@ constexpr RoutineFamily18 kRoutineFamilies18[] = {
     AddPinBodies18,
     AddTimingBodies18,
     AddMemoryBodies18,
+    AddTextBodies18,
+    AddTableBodies18,
 };
 
 struct Bodies18 {
@@ -199,6 +201,33 @@ void AddRoutines18(LibraryBuild& b) {
   const Bodies18& all = AllBodies18();
   AddRoutineSection(b, all.bodies, all.specials);
 }
+
+namespace {
+
+// The hardware serial port and the I2C master are set up once at start, as
+// on the 14-bit core; their registers lie in the access bank here.
+void AddPeripheralStartup18(LibraryBuild& b) {
+  auto reg = [](const char* name) {
+    bool found = false;
+    return Num(LookupTableAddress(name, found));
+  };
+  if (b.usart_startup) {
+    for (const auto& [value, name] : {std::pair{Num(HSERIAL_SPBRG), "SPBRG"}, std::pair{Num(HSERIAL_TXSTA), "TXSTA"},
+                                      std::pair{Num(HSERIAL_RCSTA), "RCSTA"}}) {
+      b.Add("\tmovlw " + value);
+      b.Add("\tmovwf " + reg(name));
+    }
+  }
+  if (LibraryRequestFlags.MsspStartup != 0) {
+    for (const auto& [value, name] : {std::pair{Num(HBUS_BITRATE), "SSPADD"}, std::pair{std::string("128"), "SSPSTAT"},
+                                      std::pair{std::string("40"), "SSPCON1"}}) {
+      b.Add("\tmovlw " + value);
+      b.Add("\tmovwf " + reg(name));
+    }
+  }
+}
+
+}  // namespace
 
 bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   if (XTAL <= 0) {
@@ -245,6 +274,7 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
       const uint32_t address = LookupTableAddress(name, found);
       if (in_use && found) b.Add("\tclrf " + Num(address));
     }
+    AddPeripheralStartup18(b);
   }
   return FinishLibraryBuild(b, records, error);
 }

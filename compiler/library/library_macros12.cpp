@@ -264,8 +264,11 @@ void AddFarBranches(LibraryBuild& b) {
 
 void AddJumpMacros(LibraryBuild& b) {
   if (LibraryRequestFlags.s_o) {
-    b.AddAll({"s@o\tmacro zsz", "\tlocal dest", "\tif($ >> 8) != (($ + zsz) >> 8)", "\tgoto dest",
-              "\torg (($ + 255) & 65280)", "dest", "\tendif", "\taddwf {PCL},f", "\tendm"});
+    // Adding to PCL clears bit 8 of the program counter on this core: the
+    // table must lie in the first half of its page, else it moves to the
+    // next page (whose bits the caller has set for the table).
+    b.AddAll({"s@o\tmacro zsz", "\tlocal dest", "\tif ((($ + 1) & 256) != 0) || (($ >> 8) != (($ + zsz) >> 8))",
+              "\tgoto dest", "\torg (($ + 511) & 65024)", "dest", "\tendif", "\taddwf {PCL},f", "\tendm"});
   }
   b.AddAll({"T@G macro cst,varin,bitin,dest", "\tif ($ == dest)", "\tclrwdt", "\tendif"});
   AddPageBits(b);

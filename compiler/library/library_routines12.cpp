@@ -130,23 +130,27 @@ void WriteDirection(LibraryBuild& b, const char* label, const char* op, const st
 void WriteMakeInput(LibraryBuild& b) { WriteDirection(b, "i@bi", "iorwf", "in@", false); }
 void WriteMakeOutput(LibraryBuild& b) { WriteDirection(b, "o@bi", "andwf", "out@", true); }
 
-// A LOOKUPL entry: tag 0 a constant already in PP0:PP0H; else PP0 holds a
-// variable's address: a byte, a word (tag bit 1) or a bit (tag bit 7, bit
-// number in bits 0-2). On devices with more banks FSR is cleared after each
-// read so that bank 0 is selected again.
+// A LOOKUPL or LOOKDOWNL entry: tag 0 a constant already in PP0:PP0H;
+// else PP0 holds a variable's address: a byte, a word (tag bit 1) or a bit
+// (tag bit 7, bit number in bits 0-2). The address waits in PP0H (its high
+// byte is 0 on this core): LOOKDOWNL keeps its search value in PP1:PP1H
+// and its position in PP2:PP2H across the call. On devices with more banks
+// FSR is cleared after each read so that bank 0 is selected again.
 void WriteLookupEntry(LibraryBuild& b) {
   const bool banked = DeviceInfo.RamBanks > 1;
-  b.AddAll({"l@kl\tiorlw 0", "\tskpnz", "\tgoto i@nt", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tmovwf {PP1}",
-            "\tclrf {PP0}", "\tclrf {PP0H}", "\tbtfsc {PP4},7"});
-  b.Add(banked ? "\tgoto $ + 13" : "\tgoto $ + 11");
-  b.AddAll({"\tmovwf {FSR}", "\tmovfw {INDF}"});
-  if (banked) b.AddFilled("\tclrf {FSR}");
-  b.AddAll({"\tmovwf {PP0}", "\tbtfss {PP4},1", "\tgoto i@nt", "\tincf {PP1},w", "\tmovwf {FSR}",
-            "\tmovfw {INDF}"});
-  if (banked) b.AddFilled("\tclrf {FSR}");
-  b.AddAll({"\tmovwf {PP0H}", "\tgoto i@nt", "\tcall c@bt", "\tmovwf {PP4}", "\tmovfw {PP1}", "\tmovwf {FSR}",
-            "\tmovfw {INDF}"});
-  if (banked) b.AddFilled("\tclrf {FSR}");
+  auto read = [&] {
+    b.AddFilled("\tmovfw {INDF}");
+    if (banked) b.AddFilled("\tclrf {FSR}");
+  };
+  b.AddAll({"l@kl\tiorlw 0", "\tskpnz", "\tgoto i@nt", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tmovwf {PP0H}",
+            "\tclrf {PP0}", "\tbtfsc {PP4},7", "\tgoto l@klb", "\tmovwf {FSR}"});
+  read();
+  b.AddAll({"\tmovwf {PP0}", "\tincf {PP0H},w", "\tclrf {PP0H}", "\tbtfss {PP4},1", "\tgoto i@nt",
+            "\tmovwf {FSR}"});
+  read();
+  b.AddAll({"\tmovwf {PP0H}", "\tgoto i@nt", "l@klb\tcall c@bt", "\tmovwf {PP4}", "\tmovfw {PP0H}",
+            "\tclrf {PP0H}", "\tmovwf {FSR}"});
+  read();
   b.AddAll({"\tandwf {PP4},w", "\tskpz", "\tincf {PP0},f", "\tgoto i@nt"});
 }
 
@@ -176,6 +180,29 @@ void WriteKeypad(LibraryBuild& b) {
     b.AddAll({"\tretlw 0", "\tincf {PP0},f"});
   }
   b.AddAll({"\tclrc", "\tretlw 0"});
+}
+
+// BUTTON on a pin at GEN/GENH with the workspace in W: PP3 bit 0 the down
+// level, PP2 the delay and PP2H the rate in calls, PP3H bit 0 the action.
+// The debounce wait counts its milliseconds here: through dl@ms it would
+// take a third level of the two-level hardware stack.
+void WriteButton12(LibraryBuild& b) {
+  const bool debounce = (BUTTON_DELAY & 255) != 0;
+  const int wait = debounce ? 8 : 0;  // the lines of the wait
+  b.AddAll({"but@n\tmovwf {PP0}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tmovfw {GENH}", "\tcall i@bi",
+            "\tmovfw {GENH}", "\tandwf {INDF},w", "\tbtfss {PP3},0", "\txorwf {GENH},w", "\tbtfsc {STATUS},2"});
+  b.Add("\tgoto $ + " + Num(18 + wait));  // up
+  b.AddAll({"\tmovfw {PP0}", "\tbtfss {STATUS},2"});
+  b.Add("\tgoto $ + " + Num(7 + wait));  // held
+  b.AddAll({"\tmovlw 255", "\taddwf {PP2},w", "\tbtfss {STATUS},0"});
+  b.Add("\tgoto $ + " + Num(12 + wait));  // first press, delay 0: W = 255
+  if (debounce) {
+    b.AddAll({"\tmovlw {BUTTON_DELAY}", "\tmovwf {PP1}", "\tmovlw {MSLOOP_H}", "\tmovwf {PP0H}", "\tmovlw {MSLOOP_L}",
+              "\tcall dlus@w", "\tdecfsz {PP1},f", "\tgoto $ - 5"});
+  }
+  b.AddAll({"\tmovfw {PP2}", "\tgoto $ + 10", "\tincf {PP0},w", "\tmovlw 255", "\tbtfsc {STATUS},2", "\tgoto $ + 5",
+            "\tdecfsz {PP0},w", "\tgoto $ + 3", "\tmovfw {PP2H}", "\tgoto $ + 2", "\tcomf {PP3H},f", "\trrf {PP3H},f",
+            "\tmovwf {PP0}", "\tgoto i@nt"});
 }
 
 // The clock's active level lasts longer at higher crystal frequencies.
@@ -255,14 +282,7 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tclrf {FSR}", "\tF@G {STUB1}"}},
       // BUTTON: debounce on the first press, then auto-repeat; the carry
       // tells the caller to jump.
-      {"but@n", &F::but_n, {&F::i_nt, &F::dl_ms, &F::i_bi},
-       {"but@n\tmovwf {PP0}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tmovfw {GENH}", "\tcall i@bi",
-        "\tmovfw {GENH}", "\tandwf {INDF},w", "\tbtfss {PP3},0", "\txorwf {GENH},w", "\tbtfsc {STATUS},2",
-        "\tgoto $ + 20", "\tmovfw {PP0}", "\tbtfss {STATUS},2", "\tgoto $ + 9", "\tmovlw 255", "\taddwf {PP2},w",
-        "\tbtfss {STATUS},0", "\tgoto $ + 14", "\tmovlw {BUTTON_DELAY}", "\tcall dl@ms", "\tmovfw {PP2}",
-        "\tgoto $ + 10", "\tincf {PP0},w", "\tmovlw 255", "\tbtfsc {STATUS},2", "\tgoto $ + 5",
-        "\tdecfsz {PP0},w", "\tgoto $ + 3", "\tmovfw {PP2H}", "\tgoto $ + 2", "\tcomf {PP3H},f",
-        "\trrf {PP3H},f", "\tmovwf {PP0}", "\tgoto i@nt"}},
+      {"but@n", &F::but_n, {&F::i_nt, &F::dl_us, &F::i_bi}, {}, WriteButton12},
       // The software I2C bus.
       {"bus@ch", nullptr, {}, {}, WriteBusMacros12, BusMacrosMark},
       {"businb", &F::businb, {&F::busin2}, {}, WriteBusInB12},
@@ -364,9 +384,11 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tmovfw {GENH}", "\tiorwf {INDF},f", "\tskpc", "\txorwf {INDF},f", "\tcall s@tg", "\tdecfsz {PP3},f",
         "\tgoto $ - 10", "\tgoto i@nt"}},
       {"s@tg", nullptr, {}, {}, WriteClockPulse, ClockMark},
-      // CLEAR: the 16 registers from W up to the end of a bank.
+      // CLEAR: the registers from W up to the end of its bank (the end of
+      // a block of 32 addresses).
       {"cl@r", &F::cl_r, {&F::i_nt},
-       {"cl@r\tmovwf {FSR}", "\tclrf {INDF}", "\tincf {FSR},f", "\tbtfsc {FSR},4", "\tgoto $ - 3", "\tgoto i@nt"}},
+       {"cl@r\tmovwf {FSR}", "\tclrf {INDF}", "\tincf {FSR},f", "\tmovlw 31", "\tandwf {FSR},w", "\tskpz",
+        "\tgoto $ - 5", "\tgoto i@nt"}},
       // RANDOM: the 16-bit shift register x^16 + x^5 + x^3 + x^2 + 1.
       {"rndm", &F::rndm, {&F::i_nt},
        {"rndm \tmovfw {PP0H}", "\tiorwf {PP0},w", "\tskpnz", "\tincf {PP0},f", "\tmovlw 128", "\tbtfsc {PP0},4",
@@ -432,6 +454,10 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tdecfsz {PP2},f", "\tgoto $ - 4", "\tgoto i@nt"}},
       {"n@gt", &F::n_gt, {&F::i_pp0}, {"n@gt\tcomf {PP0},f", "\tcomf {PP0H},f"}},
       {"i@pp0", &F::i_pp0, {}, {"i@pp0\tincf {PP0},f", "\tskpnz", "\tincf {PP0H},f", "\tretlw 0"}},
+      // The table statements' far jump: STATUS takes the target's page bits,
+      // PCL the low byte of its address (PC bit 8 cleared); the table's
+      // Retlw returns to v@g's caller.
+      {"v@g", &F::v_g, {&F::i_nt}, {"v@g\tmovwf {STATUS}", "\tmovfw {PP4}", "\tmovwf {PCL}"}},
       // Pin level and direction: FSR at the port, W the mask; the direction
       // goes through the port's TRIS shadow.
       {"high@n", &F::high_n, {&F::c_pin, &F::b_hi}, {"high@n\tcall c@pin"}},

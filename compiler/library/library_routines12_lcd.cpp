@@ -15,17 +15,6 @@ bool EightBitBus() { return LCD_INTERFACE == 8; }
 // On a 4-bit bus pin 0 means data pins 0 to 3, anything else 4 to 7.
 bool LowNibblePins() { return LCD_DTPIN == 0; }
 
-void AddEquates(LibraryBuild& b) {
-  b.Add("LCD_DTPORT=" + LCD_DTPORT);
-  b.Add("LCD_DTPIN=" + Num(LCD_DTPIN));
-  b.Add("LCD_RSPORT=" + LCD_RSPORT);
-  b.Add("LCD_RSPIN=" + Num(LCD_RSPIN));
-  b.Add("LCD_ENPORT=" + LCD_ENPORT);
-  b.Add("LCD_ENPIN=" + Num(LCD_ENPIN));
-  b.Add("LCD_INTERFACE=" + Num(LCD_INTERFACE));
-  b.Add("LCD_LINES=" + Num(LCD_LINES));
-}
-
 // Power-on initialisation: three wake-up writes, the bus width, then the
 // function set, display on and entry mode.
 void AddInitialisation(LibraryBuild& b) {
@@ -58,10 +47,12 @@ void AddByteOutput(LibraryBuild& b) {
   b.Add("\tbsf " + en);
   b.AddFilled("\tmovfw {PP3}");
   b.Add(low ? "\tandlw 15" : "\tandlw 240");
-  b.AddFilled("\tmovwf {PP4}");
+  // PP0 as the scratch: PP4 counts the digits of pr@dec, which prints
+  // through here.
+  b.AddFilled("\tmovwf {PP0}");
   b.Add("\tmovfw " + data);
   b.Add(low ? "\tandlw 240" : "\tandlw 15");
-  b.AddFilled("\tiorwf {PP4},w");
+  b.AddFilled("\tiorwf {PP0},w");
   b.Add("\tmovwf " + data);
   b.Add("\tbcf " + en);
   b.AddAll({"\tswapf {PP3},f", "\tbtfsc {BPF},0", "\tgoto lcd@l"});
@@ -88,7 +79,7 @@ void WriteLcdOutput12(LibraryBuild& b) {
   b.bpf_in_use = true;
   const std::string rs = PinOf(LCD_RSPORT, LCD_RSPIN);
   const std::string en = PinOf(LCD_ENPORT, LCD_ENPIN);
-  AddEquates(b);
+  AddLcdEquates(b, false);
   if (LibraryRequestFlags.pr_dec) {
     b.AddAll({"print\tbcf {GPR},5", "printd\tmovwf {PP3H}"});
   } else {

@@ -70,13 +70,15 @@ void WritePulseOut12(LibraryBuild& b) {
 
 // PWM: PP0:PP0H cycles of 256 passes of 17 cycles; PP1 is added into PP1H
 // each pass and the carry is the pin's level, so the pin is high for PP1
-// passes of every 256, spread evenly. The pin is left an input. (The pass
-// that carries into PP0H, once in 65536, takes two cycles more.)
+// passes of every 256, spread evenly. The port is written once a pass, at
+// the same cycle whatever the level, so each level lasts whole passes. The
+// pin is left an input. (The pass that carries into PP0H, once in 65536,
+// takes two cycles more.)
 void WritePwm12(LibraryBuild& b) {
   b.AddAll({"pwm\tmovwf {GENH}", "\tmovfw {PP0}", "\tiorwf {PP0H},w", "\tskpnz", "\tgoto i@nt", "\tcall n@gt",
             "\tclrf {PP1H}", "\tclrf {PP2}", "\tcomf {GENH},w", "\tcall o@bi", "{WDT}", "\tgoto $ + 1",
-            "\tmovfw {PP1}", "\taddwf {PP1H},f", "\tmovfw {GENH}", "\tbtfsc {STATUS},0", "\tiorwf {INDF},f",
-            "\txorlw 255", "\tbtfss {STATUS},0", "\tandwf {INDF},f", "\tincfsz {PP2},f", "\tgoto $ + 7",
+            "\tmovfw {PP1}", "\taddwf {PP1H},f", "\tmovf {INDF},w", "\tiorwf {GENH},w", "\tskpc",
+            "\txorwf {GENH},w", "\tmovwf {INDF}", "\tnop", "\tincfsz {PP2},f", "\tgoto $ + 7",
             "\tincf {PP0},f", "\tskpz", "\tgoto $ - 14", "\tincfsz {PP0H},f", "\tgoto $ - 16", "\tgoto $ + 3", "\tnop",
             "\tgoto $ - 19", "\tmovfw {GENH}", "\tgoto i@bi"});
 }

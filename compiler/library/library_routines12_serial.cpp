@@ -83,9 +83,17 @@ void WriteSerialOut12(LibraryBuild& b) {
   } else {
     b.AddFilled("rsout\tmovwf {PP1}");
   }
-  b.Add("rsoutb\ttris_num_bit 0," + pin);
+  // In true mode the line idles high: the latch goes high before the pin
+  // drives, or the first start bit would begin early.
+  if (RSOUT_MODE != 1) {
+    b.Add("rsoutb\tbsf " + pin);
+    b.Add("\ttris_num_bit 0," + pin);
+  } else {
+    b.Add("rsoutb\ttris_num_bit 0," + pin);
+  }
+  // Every bit takes the same cycles from one pin write to the next.
   b.AddAll({"\tmovlw 9", "\tmovwf {PP1H}", "\tclrc", "\tcall r@bi", "\trrf {PP1},f", "\tdecfsz {PP1H},f",
-            "\tgoto $ + 2", "\tgoto $ + 3", "\tcall r@bi", "\tgoto $ - 5", "\tsetc", "\tcall r@bi"});
+            "\tgoto $ - 3", "\tsetc", "\tcall r@bi"});
   if (RSOUT_PACE > 0) {
     b.Add("\tmovlw " + Num(RSOUT_PACE >> 8));
     b.AddFilled("\tmovwf {PP0H}");

@@ -67,6 +67,17 @@ const std::vector<RoutineRow>& Catalogue() {
       {"rep", &F::rep, kBpfh, {&F::i_nt, &F::ch_snd}},
       {"print", &F::print, kBpf | kBpfh, {&F::ch_snd, &F::i_nt, &F::dl_us}},
       {"mul@8x8", &F::mul_8x8, kNoMark, {}},
+      // The graphic LCD statements and the driver they share with the
+      // graphic clear and cursor.
+      {"plot@", &F::LCD_PLOT, kNoMark, {&F::LCD_GETBYTE, &F::LCD_GETPOS, &F::LCD_PUTBYTE}},
+      {"pixel@", &F::LCD_PIXEL_REQ, kNoMark, {&F::i_nt, &F::LCD_GETBYTE}},
+      {"gl@yx", &F::LCD_GETBYTE, kNoMark, {&F::LCD_GETPOS, &F::LCD_STROBE, &F::c_bt}},
+      {"rd@byte", &F::LCD_READBYTE, kNoMark, {&F::i_nt, &F::LCD_GETPOS, &F::LCD_STROBE}},
+      {"lcd@wr", &F::LCD_PUTBYTE, kNoMark, {&F::i_nt, &F::LCD_STROBE}},
+      {"gl@pos", &F::LCD_GETPOS, kNoMark, {&F::LCD_SETUP, &F::LCD_CHECK_PAGE, &F::LCD_STROBE}},
+      {"setup@lcd", &F::LCD_SETUP, kNoMark, {}},
+      {"check@page", &F::LCD_CHECK_PAGE, kNoMark, {}},
+      {"tg@l", &F::LCD_STROBE, kNoMark, {}},
       {"but@n", &F::but_n, kNoMark, {&F::i_nt, &F::dl_ms}},
       {"hbusinb", &F::hbusinb, kBpf, {&F::hbusin2}},
       {"hbusin2", &F::hbusin2, kBpf, {&F::hbusout2, &F::i_nt}},
@@ -335,13 +346,6 @@ RoutineBodies TableBodies14() {
       {"output", {"output\tcall c@pin"}},
       {"out@t", {"out@t\txorlw 255"}},
       {"o@bi", {"o@bi\tbsf {FSR},7", "\tandwf {INDF},f"}},
-      // LCD clear, cursor instruction; the LCD becomes the output device.
-      {"lcd_cls",
-       {"lcd_cls\tbsf {BPFH},7", "cls \tmovlw 254", "\tcall ch@snd", "\tmovlw 1", "\tcall ch@snd",
-        "\tmovlw 117", "\tmovwf {PP0H}", "\tmovlw 48", "\tgoto dlus@w"}},
-      {"lcd_crs",
-       {"lcd_crs bsf {BPFH},7", "curs \tmovwf {PP5}", "\tmovlw 254", "\tcall ch@snd", "\tmovfw {PP5}",
-        "\tgoto ch@snd"}},
       // Digit filter: leading zeros and digits beyond the last GEN4H.
       {"send@it",
        {"send@it\tmovwf {PP0}", "\tdecf {GEN4},f", "\tskpnz", "\tbcf {BPF},3", "\tmovfw {GEN4H}", "\tbz $ + 4",
@@ -466,7 +470,8 @@ void ApplyHeadPresets() {
   F& flags = LibraryRequestFlags;
   if (flags.dtmf_o) flags.fr_out = flags.sin = 1;
   if (flags.fr_out) flags.sin = 1;
-  if (flags.sb_strout || flags.mb_strout) flags.get_array = 1;
+  // The 16-bit core's string routines index the array through FSR0 themselves.
+  if ((flags.sb_strout || flags.mb_strout) && DeviceInfo.Core != 18) flags.get_array = 1;
   if (flags.c_strout) flags.ch_snd = 1;
   if (flags.cos) flags.sin = 1;
 }

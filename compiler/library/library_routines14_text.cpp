@@ -14,6 +14,32 @@ bool Timed() { return LibraryRequestFlags.sro_t != 0; }
 
 std::string PortPin(const std::string& port, int32_t pin) { return port + "," + Num(pin); }
 
+// The 16-bit core counts program memory in bytes, so its routines jump to
+// labels where the 14-bit ones jump by offsets, and it reaches the
+// direction registers directly: at the port's address plus 0x12, where the
+// 14-bit core reaches them by the port's own name with STATUS bit 5 set.
+bool Core18() { return DeviceInfo.Core == 18; }
+
+std::string Direction(const std::string& port) {
+  if (!Core18()) return port;
+  uint32_t address = 0;
+  if (!port.empty() && port[0] >= '0' && port[0] <= '9') {
+    address = static_cast<uint32_t>(std::stoul(port));
+  } else {
+    bool found = false;
+    address = LookupTableAddress(port, found);
+  }
+  return Num(address + 0x12);
+}
+
+void BeginDirections(LibraryBuild& b) {
+  if (!Core18()) b.AddFilled("\tbsf {STATUS},5");
+}
+
+void EndDirections(LibraryBuild& b) {
+  if (!Core18()) b.AddFilled("\tbcf {STATUS},5");
+}
+
 // ---------------------------------------------------------------------------
 // Alphanumeric LCD
 
@@ -21,29 +47,21 @@ void LcdPrint(LibraryBuild& b) {
   const std::string en = PortPin(LCD_ENPORT, LCD_ENPIN);
   const std::string rs = PortPin(LCD_RSPORT, LCD_RSPIN);
   const bool four_bit = LCD_INTERFACE != 8;
-  b.Add("LCD_DTPORT=" + LCD_DTPORT);
-  b.Add("LCD_DTPIN=" + Num(LCD_DTPIN));
-  b.Add("LCD_RSPORT=" + LCD_RSPORT);
-  b.Add("LCD_RSPIN=" + Num(LCD_RSPIN));
-  b.Add("LCD_ENPORT=" + LCD_ENPORT);
-  b.Add("LCD_ENPIN=" + Num(LCD_ENPIN));
-  b.Add("LCD_INTERFACE=" + Num(LCD_INTERFACE));
-  b.Add("LCD_LINES=" + Num(LCD_LINES));
-  b.Add("LCD_TYPE=" + Num(LCD_TYPE));
-  // The control and data lines become outputs (the same bits in bank 1).
+  AddLcdEquates(b, true);
+  // The control and data lines become outputs.
   b.AddFilled("print\tmovwf {PP3H}");
   b.Add("\tbcf " + en);
   b.Add("\tbcf " + rs);
-  b.AddFilled("\tbsf {STATUS},5");
-  b.Add("\tbcf " + en);
-  b.Add("\tbcf " + rs);
+  BeginDirections(b);
+  b.Add("\tbcf " + PortPin(Direction(LCD_ENPORT), LCD_ENPIN));
+  b.Add("\tbcf " + PortPin(Direction(LCD_RSPORT), LCD_RSPIN));
   if (LCD_INTERFACE < 5) {
     b.Add(LCD_DTPIN > 0 ? "\tmovlw 15" : "\tmovlw 240");
-    b.Add("\tandwf " + LCD_DTPORT + ",f");
+    b.Add("\tandwf " + Direction(LCD_DTPORT) + ",f");
   } else {
-    b.Add("\tclrf " + LCD_DTPORT);
+    b.Add("\tclrf " + Direction(LCD_DTPORT));
   }
-  b.AddFilled("\tbcf {STATUS},5");
+  EndDirections(b);
   b.AddAll({"\tmovfw {PP3H}", "\tbtfsc {BPF},1", "\tgoto prt@1"});
   // First use: the module's power-up sequence.
   b.AddAll({"\tmovlw 62", "\tmovwf {PP0H}", "\tmovlw 128", "\tcall dlus@w", "\tmovlw 51", "\tmovwf {PP3}",
@@ -56,14 +74,15 @@ void LcdPrint(LibraryBuild& b) {
     b.Add(LCD_LINES == 1 ? "\tmovlw 32" : "\tmovlw 40");
   }
   b.AddAll({"\tcall prt@c", "\tmovlw 12", "\tcall prt@c", "\tmovlw 6", "\tcall prt@c", "\tbsf {BPF},1",
-            "\tmovfw {PP3H}", "\tgoto prt@1", "prt@c\tbsf {BPF},0", "prt@1\tmovwf {PP3}", "\tbtfss {BPF},0",
-            "\tgoto $ + 12"});
+            "\tmovfw {PP3H}", "\tgoto prt@1", "prt@c\tbsf {BPF},0", "prt@1\tmovwf {PP3}", "\tbtfss {BPF},0"});
+  b.Add(Core18() ? "\tgoto prt@d" : "\tgoto $ + 12");
   // Instructions 0 to 3 (clear, home) need 1.5 ms afterwards.
   b.Add("\tbcf " + rs);
   b.AddAll({"\tsublw 3", "\tbnc prt@s", "\tcall prt@s", "\tmovlw 5", "\tmovwf {PP0H}", "\tmovlw 220",
             "\tcall dlus@w", "\tsetc", "\treturn"});
   // Data: the prefix 254 makes the next byte an instruction.
-  b.AddAll({"\tbsf {BPF},0", "\tsublw 254", "\tbz pr@ex"});
+  b.AddFilled(Core18() ? "prt@d\tbsf {BPF},0" : "\tbsf {BPF},0");
+  b.AddAll({"\tsublw 254", "\tbz pr@ex"});
   b.Add("\tbsf " + rs);
   b.Add("prt@s");
   if (!four_bit) {
@@ -93,20 +112,33 @@ void LcdPrint(LibraryBuild& b) {
 
 void LcdCursor(LibraryBuild& b) {
   if (LCD_LINES < 3) {
-    // Line n starts at 64 x n + 64; column 0 counts as 1.
-    b.AddAll({"lcd_cur\tbsf {BPFH},7", "cursor \tmovwf {PP5}", "\tbnz $ + 3", "\tclrw", "\tgoto $+2", "\tmovlw 1",
+    // Line n starts at 64 x n + 64; column 0 counts as 1. The column is
+    // tested itself: a store does not set the zero flag.
+    b.AddAll({"lcd_cur\tbsf {BPFH},7", "cursor \tmovwf {PP5}", "\tmovf {PP5},f", "\tbnz $ + 3", "\tclrw", "\tgoto $+2", "\tmovlw 1",
               "\tsubwf {PP5},f", "\tmovlw 64", "\tmovwf {PP1}", "\tclrf {PP1H}", "\tmovfw {GEN}", "\tmovwf {PP3}",
               "\tskpnz", "\tincf {PP3},f", "\tclrf {PP3H}", "\tcall m@py", "\taddlw 64", "\taddwf {PP5},f",
               "\tmovlw 254", "\tcall ch@snd", "\tmovfw {PP5}", "\tgoto ch@snd"});
     return;
   }
   // Four-line modules: lines start at 128, 192, 148 and 212.
-  b.AddAll({"lcd_cur\tbsf {BPFH},7", "cursor\tmovwf {PP5}", "\tbtfss {STATUS},Z", "\tdecf {PP5},f", "\tmovlw 254",
+  b.AddAll({"lcd_cur\tbsf {BPFH},7", "cursor\tmovwf {PP5}", "\tmovf {PP5},f", "\tbtfss {STATUS},Z", "\tdecf {PP5},f", "\tmovlw 254",
             "\tcall ch@snd", "\tmovfw {GEN}", "\tbtfsc {STATUS},Z", "\tgoto $ + 3", "\tdecfsz {GEN},w",
             "\tgoto $ + 3", "\tmovlw 128", "\tgoto $ + 18", "\tmovfw {GEN}", "\txorlw 2", "\tbtfss {STATUS},Z",
             "\tgoto $ + 3", "\tmovlw 192", "\tgoto $ + 12", "\tmovfw {GEN}", "\txorlw 3", "\tbtfss {STATUS},Z",
             "\tgoto $ + 3", "\tmovlw 148", "\tgoto $ + 6", "\tmovfw {GEN}", "\txorlw 4", "\tbtfss {STATUS},Z",
             "\tgoto $ + 3", "\tmovlw 212", "\tmovwf {GEN}", "\tmovfw {PP5}", "\taddwf {GEN},w", "\tgoto ch@snd"});
+}
+
+// LCD clear and cursor instruction; the lcd_ entries make the LCD the
+// output device, the others send to the statement's output.
+void LcdClear(LibraryBuild& b) {
+  b.AddAll({"lcd_cls\tbsf {BPFH},7", "cls \tmovlw 254", "\tcall ch@snd", "\tmovlw 1", "\tcall ch@snd",
+            "\tmovlw 117", "\tmovwf {PP0H}", "\tmovlw 48", "\tgoto dlus@w"});
+}
+
+void LcdInstruction(LibraryBuild& b) {
+  b.AddAll({"lcd_crs bsf {BPFH},7", "curs \tmovwf {PP5}", "\tmovlw 254", "\tcall ch@snd", "\tmovfw {PP5}",
+            "\tgoto ch@snd"});
 }
 
 // ---------------------------------------------------------------------------
@@ -120,11 +152,12 @@ void AddFailureExit(LibraryBuild& b, const char* exit) {
 }
 
 void BinaryOut(LibraryBuild& b) {
-  b.AddAll({"out_bin2 clrf {GEN4H}", "out_bin bsf {BPF},3", "out_binb movlw 16", "\tmovwf {GEN4}", "\tclrw",
-            "\trlf {PP2},f", "\trlf {PP2H},f", "\tskpnc", "\tmovlw 1", "\tcall send@it"});
+  b.AddAll({"out_bin2 clrf {GEN4H}", "out_bin bsf {BPF},3", "out_binb movlw 16", "\tmovwf {GEN4}"});
+  b.Add(Core18() ? "obn@lp\tclrw" : "\tclrw");
+  b.AddAll({"\trlf {PP2},f", "\trlf {PP2H},f", "\tskpnc", "\tmovlw 1", "\tcall send@it"});
   AddFailureExit(b, "\tgoto i@nt");
   b.AddFilled("\tmovfw {GEN4}");
-  b.Add(Timed() ? "\tbnz $ - 10" : "\tbnz $ - 8");
+  b.Add(Core18() ? "\tbnz obn@lp" : Timed() ? "\tbnz $ - 10" : "\tbnz $ - 8");
   b.Add("\treturn");
 }
 
@@ -190,12 +223,18 @@ void ArrayStringOut(LibraryBuild& b) {
 }
 
 void Repeat(LibraryBuild& b) {
-  b.AddAll({"rep \tmovwf {GEN4}", "\tmovfw {GEN4H}"});
+  b.AddAll({"rep \tmovwf {GEN4}", Core18() ? "rep@lp\tmovfw {GEN4H}" : "\tmovfw {GEN4H}"});
   if (Timed()) b.Add("\tsetc");
-  b.AddAll({"\tbz i@nt", "\tmovfw {GEN4}", "\tcall ch@snd"});
+  // The exit lies beyond the 16-bit core's short branch.
+  if (Core18()) {
+    b.AddAll({"\tskpnz", "\tgoto i@nt"});
+  } else {
+    b.Add("\tbz i@nt");
+  }
+  b.AddAll({"\tmovfw {GEN4}", "\tcall ch@snd"});
   if (Timed()) b.AddAll({"\tskpc ", "\tgoto i@nt"});
   b.AddFilled("\tdecf {GEN4H},f");
-  b.Add(Timed() ? "\tgoto $ - 9" : "\tgoto $ - 6");
+  b.Add(Core18() ? "\tgoto rep@lp" : Timed() ? "\tgoto $ - 9" : "\tgoto $ - 6");
 }
 
 // ---------------------------------------------------------------------------
@@ -210,10 +249,16 @@ void SerialOut(LibraryBuild& b) {
   b.Add("RSOUT_PORT=" + RSOUT_PORT);
   b.Add("RSOUT_PIN=" + Num(RSOUT_PIN));
   b.Add("RSOUT_MODE=" + Num(RSOUT_MODE));
-  b.AddAll({"rsout \tmovwf {GPR}", "\tmovwf PP1", "\tbsf {STATUS},5"});
-  b.Add("\tbcf " + pin);
-  b.AddAll({"\tbcf {STATUS},5", "\tmovlw 9", "\tmovwf {PP1H}", "\tclrc", "\tcall rso@bit", "\trrf {PP1},f",
-            "\tdecfsz {PP1H},f", "\tgoto $ - 3", "\tsetc", "\tcall rso@bit"});
+  b.AddAll({"rsout \tmovwf {GPR}", "\tmovwf PP1"});
+  // In true mode the line idles high: the latch goes high before the pin
+  // drives, or the first start bit would begin early.
+  if (RSOUT_MODE != 1) b.Add("\tbsf " + pin);
+  BeginDirections(b);
+  b.Add("\tbcf " + PortPin(Direction(RSOUT_PORT), RSOUT_PIN));
+  EndDirections(b);
+  b.AddAll({"\tmovlw 9", "\tmovwf {PP1H}", "\tclrc", Core18() ? "rso@lp\tcall rso@bit" : "\tcall rso@bit",
+            "\trrf {PP1},f", "\tdecfsz {PP1H},f", Core18() ? "\tgoto rso@lp" : "\tgoto $ - 3", "\tsetc",
+            "\tcall rso@bit"});
   if (RSOUT_PACE > 0) {
     b.Add("\tmovlw " + Num((RSOUT_PACE >> 8) & 255));
     b.AddFilled("\tmovwf {PP0H}");
@@ -223,14 +268,14 @@ void SerialOut(LibraryBuild& b) {
   b.AddFilled("\tmovfw {GPR}");
   if (Timed()) b.Add("\tsetc");
   b.Add("\tgoto i@nt");
-  // A 0 bit at the space level, a 1 at the mark level; both paths take five
-  // cycles before the bit delay.
+  // A 0 bit at the space level, a 1 at the mark level; both paths take the
+  // same cycles before the bit delay.
   const bool inverted = RSOUT_MODE == 1;
-  b.Add("rso@bit bc $ + 4");
+  b.Add(Core18() ? "rso@bit\tbc rso@1" : "rso@bit bc $ + 4");
   b.AddFilled("{WDT}");
   b.Add((inverted ? "\tbsf " : "\tbcf ") + pin);
   b.Add("\tgoto Sr@dly");
-  b.Add((inverted ? "\tbcf " : "\tbsf ") + pin);
+  b.Add(std::string(Core18() ? "rso@1" : "") + (inverted ? "\tbcf " : "\tbsf ") + pin);
   b.Add("\tgoto Sr@dly");
 }
 
@@ -290,7 +335,7 @@ void BitDelay(LibraryBuild& b) {
 }
 
 // Hands a character to the output whose BPFH bit is set; with no bit set
-// it runs on into the next routine, so callers set exactly one.
+// the character goes nowhere and the dispatcher returns.
 void CharacterDispatch(LibraryBuild& b) {
   const LibraryRequestFlagSet& f = LibraryRequestFlags;
   b.AddAll({"d@snd", "\taddlw 48", "ch@snd"});
@@ -308,23 +353,43 @@ void CharacterDispatch(LibraryBuild& b) {
     b.AddFilled(o.bit_test);
     b.Add(o.jump);
   }
+  b.Add("\treturn");
 }
 
 }  // namespace
 
-void AddTextSpecialBodies(SpecialBodies& bodies) {
+void AddLcdEquates(LibraryBuild& b, bool with_type) {
+  b.Add("LCD_DTPORT=" + LCD_DTPORT);
+  b.Add("LCD_DTPIN=" + Num(LCD_DTPIN));
+  b.Add("LCD_RSPORT=" + LCD_RSPORT);
+  b.Add("LCD_RSPIN=" + Num(LCD_RSPIN));
+  b.Add("LCD_ENPORT=" + LCD_ENPORT);
+  b.Add("LCD_ENPIN=" + Num(LCD_ENPIN));
+  b.Add("LCD_INTERFACE=" + Num(LCD_INTERFACE));
+  b.Add("LCD_LINES=" + Num(LCD_LINES));
+  if (with_type) b.Add("LCD_TYPE=" + Num(LCD_TYPE));
+}
+
+void AddCommonTextBodies(SpecialBodies& bodies) {
   bodies["print"] = LcdPrint;
-  bodies["lcd_cur"] = LcdCursor;
   bodies["out_bin2"] = BinaryOut;
-  bodies["out_hex"] = HexOut;
-  bodies["o@dec2b"] = DecimalOut;
-  bodies["sb@strout"] = RamStringOut;
-  bodies["somb@st"] = ArrayStringOut;
   bodies["rep"] = Repeat;
   bodies["rsout"] = SerialOut;
+  bodies["lcd_cls"] = LcdClear;
+  bodies["lcd_crs"] = LcdInstruction;
+  bodies["out_hex"] = HexOut;
+  bodies["o@dec2b"] = DecimalOut;
+  bodies["sr@dly"] = BitDelay;
+  bodies["ch@snd"] = CharacterDispatch;
+}
+
+void AddTextSpecialBodies(SpecialBodies& bodies) {
+  AddCommonTextBodies(bodies);
+  AddGraphicSpecialBodies(bodies);
+  bodies["lcd_cur"] = LcdCursor;
+  bodies["sb@strout"] = RamStringOut;
+  bodies["somb@st"] = ArrayStringOut;
   bodies["rsin2"] = SerialInTimed;
   bodies["rsin"] = SerialIn;
   bodies["rsin@st"] = SerialReceive;
-  bodies["sr@dly"] = BitDelay;
-  bodies["ch@snd"] = CharacterDispatch;
 }

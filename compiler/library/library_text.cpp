@@ -137,8 +137,16 @@ void AddEepromData(LibraryBuild& build) {
   if (!LibraryRequestFlags.EdataUsed) return;
   build.Add("\tOrg " + Num(DeviceInfo.EepromOrigin));
   const int count = std::clamp(EepromDataTable.Count, 0, kEepromDataSize);
-  for (int i = 0; i < count; ++i) {
-    build.Add("\tDE " + Num(EepromDataTable.Values[static_cast<std::size_t>(i)]));
+  // On the 16-bit core DE packs the bytes of a line two to a program word
+  // and pads a line of an odd count: the values share lines, so that only
+  // the last one can be padded, past the data.
+  const int per_line = DeviceInfo.Core == 18 ? 16 : 1;
+  for (int i = 0; i < count; i += per_line) {
+    std::string line = "\tDE ";
+    for (int k = i; k < std::min(count, i + per_line); ++k) {
+      line += (k > i ? "," : "") + Num(EepromDataTable.Values[static_cast<std::size_t>(k)]);
+    }
+    build.Add(line);
   }
 }
 

@@ -88,6 +88,14 @@ void AddRoutineSection(LibraryBuild& build, const RoutineBodies& bodies, const S
 const SpecialBodies& SpecialBodies14();
 // The text output and software serial bodies join the 14-bit specials.
 void AddTextSpecialBodies(SpecialBodies& bodies);
+// The graphic LCD driver and the graphic statements' routines.
+void AddGraphicSpecialBodies(SpecialBodies& bodies);
+// The LCD settings as equates at the head of the LCD routine.
+void AddLcdEquates(LibraryBuild& build, bool with_type);
+// The text bodies the 14- and the 16-bit file share (written by core).
+void AddCommonTextBodies(SpecialBodies& bodies);
+// The 16-bit core's text output routines.
+const SpecialBodies& TextSpecialBodies18();
 // SERIN, SEROUT, the hardware serial port and the one-wire bus.
 void AddSerialSpecialBodies(SpecialBodies& bodies);
 void AddSerialBodies(RoutineBodies& bodies);
@@ -110,5 +118,8 @@ void AddArithmeticBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddPinBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+void AddTextBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 // CERASE's erase routine, which stands before the routines of the order.
 void AddCodeErase18(LibraryBuild& build);
+// The 16-bit core's bodies of the table statements (LOOKUPL, LOOKDOWNL).
+void AddTableBodies18(RoutineBodies& bodies, SpecialBodies& specials);

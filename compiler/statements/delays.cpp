@@ -21,19 +21,20 @@
 namespace {
 
 // In-line delay rows per crystal, one per microsecond count from 1: forms
-// written left to right, N a Nop, G1..G3 one to three two-cycle jumps, Ln
-// the counted loop with count n. The rows are measured, not computed.
+// written left to right, N a Nop (1 cycle), G1..G3 one to three two-cycle
+// jumps, Ln the counted loop with count n (3n + 1 cycles). Each row lasts
+// exactly its count of microseconds (at 10 MHz to within half a cycle).
 const std::map<int, std::vector<const char*>>& CycleDelayRows() {
   static const std::map<int, std::vector<const char*>> rows = {
-      {4, {"N", "G1", "N G1", "G2", "G2 N", "G3", "L2", "L2 N", "L2 N N", "L3 N", "L3 N N", "L4",
-           "L4 N", "L4 N N", "L5", "L5 N", "L5 N N", "L6", "L6 N", "L6 N N", "L7", "L7 N", "L7 N N"}},
+      {4, {"N", "G1", "N G1", "G2", "G2 N", "G3", "L2", "L2 N", "L2 N N", "L3", "L3 N", "L3 N N",
+           "L4", "L4 N", "L4 N N", "L5", "L5 N", "L5 N N", "L6", "L6 N", "L6 N N", "L7", "L7 N"}},
       {8, {"G1", "G2", "G3", "L2 N", "L3", "L3 N N", "L4 N", "L5", "L5 N N", "L6 N", "L7"}},
       {10, {"G1", "G2 N", "L2", "L3", "L3 N N", "L4 N N", "L5 N"}},
       // Every 12 MHz row is followed by two more Nops (below).
       {12, {"N", "G2", "L2", "L3", "L4", "L5"}},
       {16, {"G2", "L2 N", "L3 N N", "L5"}},
-      {20, {"G2 N", "L2"}},
-      {24, {"G3"}},
+      {20, {"G2 N", "L3"}},
+      {24, {"G3", "L3 N N"}},
       {25, {"G3"}},
       {32, {"G3 G1"}},
       {33, {"G3 G1"}},
@@ -126,6 +127,8 @@ void CallBySize(const std::string& word, const char* high, const char* byte_rout
 
 }  // namespace
 
+// Counts below the one from which a call of the microsecond routine lasts
+// exactly its count are written in line.
 int InlineDelayLimit(int xtal) {
   switch (xtal) {
     case 4: return 24;
@@ -133,8 +136,8 @@ int InlineDelayLimit(int xtal) {
     case 10: return 8;
     case 12: return 7;
     case 16: return 5;
-    case 20: return 3;
-    case 24: return 2;
+    case 20:
+    case 24: return 3;
     default: return 0;
   }
 }

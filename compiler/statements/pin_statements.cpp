@@ -1,5 +1,6 @@
 #include "compiler/statements/pin_statements.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -203,17 +204,30 @@ void ClearRam14() {
     const int start = DeviceInfo.BankStart[bank];
     EmitMovlw(std::to_string(bank >= 2 ? (start & 255) : start));
     EmitMovwf("FSR");
-    EmitMovlw(std::to_string(DeviceInfo.BankEnd[bank] - start));
+    // The count includes the bank's last byte.
+    EmitMovlw(std::to_string(DeviceInfo.BankEnd[bank] - start + 1));
     EmitCallLabel(bank < 2 ? "cl@r" : "cl@rh");
   }
 }
 
+// Bank 0 of the 12-bit core also holds the RAM copies of the TRIS and
+// OPTION registers and the GOSUB return stack, allocated before every other
+// variable: clearing them would change the pin directions at the next pin
+// statement and lose the way back from a subroutine. CLEAR starts past them.
+int FirstClearableAddress12() {
+  int first = DeviceInfo.BankStart[0];
+  for (const char* name : {"TRISA", "TRISB", "TRISC", "OPTION_REG", "S@ST", "S@ST1", "S@ST2", "S@ST3", "S@STP"}) {
+    if (FindVariable(0, std::string(name))) first = std::max(first, static_cast<int>(GetVariableAddress(name)) + 1);
+  }
+  return first;
+}
+
 void ClearRam12() {
   LibraryRequestFlags.cl_r = 1;
-  static const char* const kBankStarts[] = {"10h", "30h", "50h", "70h"};
+  static const char* const kBankStarts[] = {"", "30h", "50h", "70h"};
   for (int bank = 0; bank < 4; ++bank) {
     if (bank > 0 && DeviceInfo.RamBanks < bank + 1) break;
-    EmitMovlw(kBankStarts[bank]);
+    EmitMovlw(bank == 0 ? std::to_string(FirstClearableAddress12()) : kBankStarts[bank]);
     EmitCallLabel("cl@r");
   }
 }

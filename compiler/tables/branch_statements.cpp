@@ -14,6 +14,7 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/tables/bracket_lists.h"
 #include "compiler/tables/branch.h"
 
 namespace {
@@ -59,49 +60,23 @@ bool ReadBranchIndex(BranchIndex& index) {
   return true;
 }
 
-// Brings the next source line into the scanner; false when there is none.
-bool ContinueOnNextLine() {
-  if (WorkLineIndex + 1 >= static_cast<int>(workfile.size()) || WorkLineIndex + 1 >= WorkLineLimit) return false;
-  ++WorkLineIndex;
-  ReadSourceLine();
-  ScanPosition = 0;
-  return true;
-}
-
 // The labels up to the closing ']'. False after an error.
-bool ReadLabelList(std::vector<string>& labels, const char* statement) {
-  for (;;) {
+bool ReadLabelList(std::vector<string>& labels) {
+  return ScanBracketedList([&](bool& continued) {
     GetToken();
     string name = Token;
     if (name.empty()) {
       ReportError(ErrorKind::Message, "LABEL name missing");
       return false;
     }
-    bool continued = false;
     if (name.back() == '_') {
       name.pop_back();
       continued = true;
     }
     FindLabel(1, name);
     labels.push_back(name);
-    if (continued) {
-      if (!ContinueOnNextLine()) {
-        ReportError(ErrorKind::CloseBracketMissing, statement);
-        return false;
-      }
-      continue;
-    }
-    const int c = SkipSpaces();
-    ++ScanPosition;
-    if (c == ',' && ScanPosition < LineLength) continue;
-    if (c == ']') return true;
-    if (c != ',' && !IsEndOfStatement(c)) {
-      ReportError(ErrorKind::CommaMissing);
-      return false;
-    }
-    ReportError(ErrorKind::CloseBracketMissing, statement);
-    return false;
-  }
+    return true;
+  });
 }
 
 void RunGenerator(bool long_form, const BranchIndex& index, const string& n, const string& e) {
@@ -151,7 +126,7 @@ void CompileBranchStatement(bool long_form) {
   if (SkipSpaces() != '[') return ReportError(ErrorKind::OpenBracketMissing);
   ++ScanPosition;
   std::vector<string> labels;
-  if (!ReadLabelList(labels, statement)) return;
+  if (!ReadLabelList(labels)) return;
   if (index.kind == OperandType::ByteArray || index.kind == OperandType::WordArray) {
     return ReportError(ErrorKind::ArrayNotSupported, statement);
   }

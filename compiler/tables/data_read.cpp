@@ -24,11 +24,17 @@ namespace {
 // only after it (DataStatementSeen), so they need no reset of their own.
 std::string DataReadLabel;
 std::string DataPointer;
+// 16-bit core: a "DB" line of an odd count of bytes is padded to a whole
+// program word, which would put a 0 into the table between two DATA
+// statements. The odd last byte waits for the next statement's bytes or
+// for the end of the table.
+std::vector<int> HeldDataBytes;
 
 const char* const kTableStart = "T@Start";
 
 void EmitDataReadRoutine() {
   DataStatementSeen = 1;
+  HeldDataBytes.clear();
   DataReadLabel = "Dat@rd" + std::to_string(DataLabelCounter++);
   DataPointer = NewTempVariable(OperandType::Word);
   DataEndLabel = "Dat@end" + std::to_string(UniqueLabelCounter++);
@@ -109,7 +115,8 @@ void AppendDataByte(std::vector<int>& entries, int32_t value) {
 }
 
 void CompileData18() {
-  std::vector<int> entries;
+  std::vector<int> entries = HeldDataBytes;
+  HeldDataBytes.clear();
   const bool ok = ScanDataList({
       [&] { return ReadQuotedCodes(entries, false); },
       [&] {
@@ -123,7 +130,12 @@ void CompileData18() {
         return true;
       },
   });
-  if (ok) EmitByteLines(entries);
+  if (!ok) return;
+  if (entries.size() % 2 != 0) {
+    HeldDataBytes.push_back(entries.back());
+    entries.pop_back();
+  }
+  EmitByteLines(entries);
 }
 
 void CallDataRead() { EmitCallLabel(DataReadLabel); }
@@ -175,6 +187,12 @@ void CompileData() {
   }
 }
 
+void CloseDataTable() {
+  if (!HeldDataBytes.empty()) EmitByteLines(HeldDataBytes);
+  HeldDataBytes.clear();
+  EmitLabelWithBankReset(DataEndLabel);
+}
+
 void CompileRead() {
   EchoSourceLine();
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
@@ -216,10 +234,12 @@ void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_b
   if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
   if (dest_kind == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "READ");
+  // An index in parentheses starts with no word: READ(1) sets the pointer too.
+  const bool parenthesised = SkipSpaces() == '(';
   PeekToken();
-  if (!Token.empty()) {
+  if (parenthesised || !Token.empty()) {
     const std::string word = Token;
-    const bool function = GetKeywordCode(word) >= 0 &&
+    const bool function = !parenthesised && GetKeywordCode(word) >= 0 &&
                           CompileBuiltinFunction(word, OperandType::Word, DataPointer, 0);
     if (!function && !SetDataPointer("READ")) return;
   }

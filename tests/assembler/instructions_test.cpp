@@ -42,6 +42,9 @@ const InstructionCase kCases[] = {
     {"1QG07", "option", {0x0062}},
     {"1QG07", "retfie", {0x0009}},
     {"1QG07", "retlw 'A'", {0x3441}},
+    // A comma inside a character operand belongs to the operand.
+    {"1QG07", "movlw ','", {0x302C}},
+    {"1QG07", "xorlw \",\"", {0x3A2C}},
     {"1QG07", "return", {0x0008}},
     {"1QG07", "rlf 0x21,1", {0x0DA1}},
     {"1QG07", "rrf 0x21,0", {0x0C21}},

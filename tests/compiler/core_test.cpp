@@ -170,7 +170,7 @@ TEST_F(CompilerTest, DimAndSymbolGiveEquatesInClassOrder) {
 
 TEST_F(CompilerTest, AllocationSkipsBankGapsAndWarns) {
   Mode("clean 0");
-  std::vector<std::string> src = {"DEVICE 1QC03", "DIM FILL[95]", "DIM W1 AS WORD"};
+  std::vector<std::string> src = {"DEVICE 1QC03", "DIM BUF[95]", "DIM W1 AS WORD"};
   ASSERT_EQ(Compile(src), 1);
   const auto asm_lines = Read("PROG.ASM");
   EXPECT_NE(std::find(asm_lines.begin(), asm_lines.end(), "W1\t\tEQU 127"), asm_lines.end());

@@ -63,8 +63,8 @@ TEST_F(DataTables, DataReadRestoreLines) {
        {"\tClrf TWV_VAR0H", "\tClrf TWV_VAR0", "\tF@G Dat@end1", "Dat@rd1", "\tMovlw high T@Start",
         "\tMovwf DT@STORE", "\tMovlw low T@Start", "\tAddwf TWV_VAR0,W", "\tMovwf TBLPTRL", "\tMovfw DT@STORE",
         "\tSkpnc", "\tAddlw 1", "\tAddwf TWV_VAR0H,W", "\tMovwf TBLPTRH", "\tIncf TWV_VAR0,F",
-        "\tS@B TWV_VAR0H", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tF@G c@read", "T@Start", "\tDB 1,232,3",
-        "\tDB 232,3,120,121", "Dat@end1 R@B", "\tF@C Dat@rd1", "\tMovwf WW", "\tF@C Dat@rd1", "\tMovwf WWH",
+        "\tS@B TWV_VAR0H", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tF@G c@read", "T@Start", "\tDB 1,232",
+        "\tDB 3,232,3,120", "\tDB 121", "Dat@end1 R@B", "\tF@C Dat@rd1", "\tMovwf WW", "\tF@C Dat@rd1", "\tMovwf WWH",
         "\tF@C Dat@rd1", "\tMovwf AA", "\tClrf TWV_VAR0H", "\tMovlw 1", "\tMovwf TWV_VAR0", "\tClrf TWV_VAR0H",
         "\tMovlw 1", "\tMovwf TWV_VAR0", "\tF@C Dat@rd1", "\tMovwf AA"}},
   });

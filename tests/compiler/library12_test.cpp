@@ -534,7 +534,7 @@ TEST_F(Library12Files, RoutineGroupsAssemble) {
   UseRealAssembler();
   const std::vector<std::vector<std::string>> groups = {
       {"high@n", "low@n", "input", "output", "TOGGLE", "p@gen", "p@gen2", "cl@r"},
-      {"go@sub", "end@sub", "LOOKUPL", "DCD", "t@eb", "t@geb", "t@ltb", "t@leb", "t@neb"},
+      {"go@sub", "end@sub", "LOOKUPL", "v@g", "DCD", "t@eb", "t@geb", "t@ltb", "t@leb", "t@neb"},
       {"COS", "MAX", "min@b", "SQRL", "NCD"},
       {"DIG", "DIV32_REQ", "MULTIPLY", "REVERSE", "RIGHTSHIFT", "ABS", "RANDOM", "DELAYMS"},
       {"find@address", "KEYPAD", "COUNTER", "BUTTON"},

@@ -548,7 +548,16 @@ TEST_F(Library14, RoutineTextsFollowTheSettings) {
       {"RSIN time-out of 10000 ms", [] { LibraryRequestFlags.rsin2 = 1; }, {"rsin2 \tmovlw 16", "\tmovwf 12", "\tmovlw 39"}},
       {"dispatcher pairs of the outputs present",
        [] { LibraryRequestFlags.rsout = LibraryRequestFlags.hrsout = LibraryRequestFlags.ch_snd = 1; },
-       {"d@snd", "\taddlw 48", "ch@snd", "\tbtfsc 41,6", "\tgoto rsout@", "\tbtfsc 41,2", "\tgoto hrsout"}},
+       {"d@snd", "\taddlw 48", "ch@snd", "\tbtfsc 41,6", "\tgoto rsout@", "\tbtfsc 41,2", "\tgoto hrsout",
+        "\treturn"}},
+      {"the cursor routine tests the column it was given", [] { LibraryRequestFlags.lcd_cur = 1; },
+       {"cursor \tmovwf 34", "\tmovf 34,f", "\tbnz $ + 3"}},
+      {"RSOUT in TRUE mode drives the idle level first",
+       [] {
+         RSOUT_MODE = 0;
+         LibraryRequestFlags.rsout = 1;
+       },
+       {"\tmovwf PP1", "\tbsf PORTB,0", "\tbsf 3,5", "\tbcf PORTB,0"}},
       {"hardware receive without parity", [] { LibraryRequestFlags.hrsin = 1; },
        {"h@rsin\tmovfw RCREG", "\tsetc", "\tgoto i@nt"}},
       {"decimal output with a timed SEROUT in the program",

@@ -60,9 +60,10 @@ TEST_F(PinStatements, SetClearPokeSwap) {
       {"1QB02", {"SET AA"}, {"\tMovlw 255", "\tMov@wf AA"}},
       {"1QB02", {"CLEAR PORTB.2"}, {"\tBc@f PORTB,2"}},
       {"1QB02", {"CLEAR FL"}, {"\tBc@f B@VR1,0"}},
-      {"1QB02", {"CLEAR"}, {"\tMovlw 12", "\tMovwf FSR", "\tMovlw 67", "\tR@B", "\tCall cl@r"}},
-      {"1QC03", {"CLEAR"}, {"\tMovlw 32", "\tMovwf FSR", "\tMovlw 95", "\tF@C cl@r", "\tMovlw 160", "\tMovwf FSR", "\tMovlw 79", "\tF@C cl@r", "\tMovlw 16", "\tMovwf FSR", "\tMovlw 95", "\tF@C cl@rh", "\tMovlw 144", "\tMovwf FSR", "\tMovlw 95", "\tF@C cl@rh"}},
-      {"1QA01", {"CLEAR"}, {"\tMovlw 10h", "\tR@B", "\tCall cl@r"}},
+      {"1QB02", {"CLEAR"}, {"\tMovlw 12", "\tMovwf FSR", "\tMovlw 68", "\tR@B", "\tCall cl@r"}},
+      {"1QC03", {"CLEAR"}, {"\tMovlw 32", "\tMovwf FSR", "\tMovlw 96", "\tF@C cl@r", "\tMovlw 160", "\tMovwf FSR", "\tMovlw 80", "\tF@C cl@r", "\tMovlw 16", "\tMovwf FSR", "\tMovlw 96", "\tF@C cl@rh", "\tMovlw 144", "\tMovwf FSR", "\tMovlw 96", "\tF@C cl@rh"}},
+      // From past the TRIS and OPTION copies (7 and 9) on.
+      {"1QA01", {"CLEAR"}, {"\tMovlw 10", "\tR@B", "\tCall cl@r"}},
       {"1QD04", {"CLEAR"}, {"\tLfsr 0,1535", "\tClrf 4077", "\tMovfw 4073", "\tIorwf 4074,w", "\tBnz $ - 6", "\tClrf INDF0"}},
       {"1QB02", {"POKE 5, 10"}, {"\tMovlw 10", "\tMov@wf 5"}},
       {"1QB02", {"POKE AA, BB + 1"}, {"\tIncf@W BB", "\tMov@wf AA"}},

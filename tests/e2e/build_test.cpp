@@ -166,6 +166,23 @@ TEST_F(BuildTest, TwelveAndSixteenBitProgramsAssemble) {
 }
 
 // The shipped examples build cleanly, as the demo script runs them.
+// The code size reported is the list file's count of program memory, also
+// when the program holds EEPROM data (which lies outside program memory).
+TEST_F(BuildTest, CodeSizeLeavesEepromDataOut) {
+  for (const std::string device : {"1QB02", "1QD04"}) {
+    const KitRun run = Build({"DEVICE " + device, "EDATA 1, 2, 3, 4, 5", "DIM CNT AS BYTE", "CNT = 1", "END"});
+    ASSERT_TRUE(run.ReportSaysSuccess()) << run.Dump();
+    std::string used;
+    static const std::regex count(R"(Program Memory (Words|Bytes) Used:\s*(\d+))");
+    for (const std::string& line : run.Lines(".LST")) {
+      std::smatch m;
+      if (std::regex_search(line, m, count)) used = m[2];
+    }
+    ASSERT_FALSE(used.empty()) << device;
+    EXPECT_EQ(run.Lines(".TWE")[0].substr(0, device.size() + used.size() + 2), device + "," + used + ",") << device;
+  }
+}
+
 TEST_F(BuildTest, ExamplesBuildCleanly) {
   namespace fs = std::filesystem;
   int examples = 0;

@@ -97,3 +97,36 @@ TEST_F(DeclarationTest, HardwareInterruptHandler) {
   ASSERT_TRUE(flash.ReportSaysSuccess()) << flash.Dump();
   EXPECT_TRUE(HasBlock(flash.Lines(".TWV"), {"\tgoto Start@", "\tOrg 4", "\tclrwdt", "\tmovwf wsave"}));
 }
+
+// A program name spelled like an assembler directive or mnemonic, a name of
+// the device include file or a plain-word name of the library would be read
+// as that by the assembler: the compiler refuses it and names it.
+TEST_F(DeclarationTest, NamesTheAssemblerKnowsAreRefused) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string name;  // empty: the program builds
+  };
+  const std::vector<Case> cases = {
+      {{"DIM DW AS BYTE", "DW = 1"}, "DW"},
+      {{"DIM MOVLW AS WORD"}, "MOVLW"},
+      {{"DIM GIE AS BYTE", "GIE = 1"}, "GIE"},
+      {{"SYMBOL JUMP = 5", "DIM A AS BYTE", "A = JUMP"}, "JUMP"},
+      {{"LIST:", "GOTO LIST"}, "LIST"},
+      {{"DIM LIST2 AS BYTE", "LIST2 = 1", "DIM C AS BIT", "C = 1"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE 1QB02"};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    const KitRun run = Build(source);
+    if (c.name.empty()) {
+      EXPECT_TRUE(run.ReportSaysSuccess()) << run.Dump();
+      continue;
+    }
+    EXPECT_TRUE(HasBlock(run.Lines(".TWE"),
+                         {"ERROR", "\t\t*** The name " + c.name +
+                                       " is a word of the assembler, the device include file or the library: give "
+                                       "it another name ***"}))
+        << c.name;
+  }
+}

@@ -316,7 +316,7 @@ Peripheral& Chip::Attach(std::unique_ptr<Peripheral> peripheral) {
 
 // ---- reset, watchdog, running ---------------------------------------------------
 
-void Chip::ResetRegisters(bool power_on) {
+void Chip::ResetRegisters(bool power_on, bool keep_stack) {
   // Special-function registers take their reset values; RAM keeps its bytes
   // (power-on RAM is cleared so runs are repeatable).
   if (power_on) std::fill(data_.begin(), data_.end(), 0);
@@ -339,7 +339,9 @@ void Chip::ResetRegisters(bool power_on) {
   }
   if (power_on) w_ = 0;
   option_ = 0xFF;
-  stack_.clear();
+  // A reset does not clear the hardware stack: a 12-bit program woken from
+  // SLEEP by the watchdog returns into the routine that slept.
+  if (!keep_stack) stack_.clear();
   stack_full_ = stack_underflow_ = false;
   sleeping_ = false;
   wdt_count_ = 0;
@@ -388,7 +390,7 @@ void Chip::WatchdogTimeout() {
   if (sleeping_) {
     // 12-bit devices wake through a reset; the others go on after SLEEP.
     sleeping_ = false;
-    if (core() == 12) ResetRegisters(false);
+    if (core() == 12) ResetRegisters(false, true);
     SetMarks(*this, mark_reg, to_bit, pd_bit, true, true);
     return;
   }

@@ -199,7 +199,7 @@ class Chip {
   uint8_t ReadProgramByte(uint32_t address) const;
 
   void InstallCoreRegisters();
-  void ResetRegisters(bool power_on);
+  void ResetRegisters(bool power_on, bool keep_stack = false);
   void WatchdogTimeout();
   void Tick(int cycles);
   uint32_t NextPc(uint32_t pc) const;

@@ -1,0 +1,105 @@
+#include "compiler/core/assembler_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/library/library_writer.h"
+#include "platform/file_lookup.h"
+#include "platform/text_file.h"
+
+namespace {
+
+// The assembler's directives and the mnemonics of every core it knows: a
+// program name spelled like one of them would be read as the directive or
+// the instruction.
+constexpr std::string_view kAssemblerWords[] = {
+    "ACCESS_OVR", "BANKISEL", "BANKSEL", "BCDIRECT", "CBLOCK", "CODE", "CODE_PACK", "CONSTANT", "DA",
+    "DATA", "DB", "DE", "DT", "DW", "ELSE", "END", "ENDC", "ENDIF", "ENDM", "ENDW", "EQU", "ERROR",
+    "ERRORLEVEL", "EXITM", "EXPAND", "EXTERN", "FILL", "GLOBAL", "IDATA", "IDATA_ACS", "IF", "IFDEF",
+    "IFNDEF", "INCLUDE", "LIST", "LOCAL", "MACRO", "MESSG", "NOEXPAND", "NOLIST", "ORG", "PAGE",
+    "PAGESEL", "PAGESELW", "PROCESSOR", "RADIX", "RES", "SET", "SPAC", "SPACE", "STITLE", "SUBTITL",
+    "SUBTITLE", "TITLE", "UDATA", "UDATA_ACS", "UDATA_OVR", "UDATA_SHR", "VARIABLE", "WHILE",
+    "__BADRAM", "__BADROM", "__CONFIG", "__FUSES", "__IDLOCS", "__MAXRAM", "__MAXROM",
+    // instructions
+    "ADDLW", "ADDWF", "ADDWFC", "ANDLW", "ANDWF", "BC", "BCF", "BN", "BNC", "BNN", "BNOV", "BNZ",
+    "BOV", "BRA", "BSF", "BTFSC", "BTFSS", "BTG", "BZ", "CALL", "CLRF", "CLRW", "CLRWDT", "COMF",
+    "CPFSEQ", "CPFSGT", "CPFSLT", "DAW", "DCFSNZ", "DECF", "DECFSZ", "GOTO", "HALT", "INCF", "INCFSZ",
+    "INFSNZ", "IORLW", "IORWF", "LCALL", "LFSR", "MOVF", "MOVFF", "MOVFP", "MOVLB", "MOVLR", "MOVLW",
+    "MOVPF", "MOVWF", "MULLW", "MULWF", "NEGF", "NEGW", "NOP", "OPTION", "POP", "PUSH", "RCALL",
+    "RESET", "RETFIE", "RETLW", "RETURN", "RLCF", "RLF", "RLNCF", "RRCF", "RRF", "RRNCF",
+    "SCNEND_LFSR", "SCNSTART_LFSR", "SETF", "SLEEP", "SUBFWB", "SUBLW", "SUBWF", "SUBWFB", "SWAPF",
+    "TABLRD", "TABLWT", "TBLRD", "TBLWT", "TLRD", "TLWT", "TRAP", "TRET", "TRIS", "TSTFSZ", "XORLW",
+    "XORWF",
+    // special mnemonics
+    "ADDCF", "ADDDCF", "B", "BDC", "BNDC", "CLRC", "CLRDC", "CLRZ", "LGOTO", "MOVFW", "SETC", "SETDC",
+    "SETLAT", "SETZ", "SKPC", "SKPDC", "SKPNC", "SKPNDC", "SKPNZ", "SKPZ", "SUBCF", "SUBDCF", "TSTF"};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool IsPlainWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsPlainWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The word a line of assembler text defines: the first word of a line that
+// starts in its first column (a label, a macro's name, an equate's name),
+// when it is a plain word a program could also use.
+std::string DefinedWord(std::string_view line) {
+  if (line.empty() || !IsPlainWordStart(line[0])) return {};
+  std::size_t end = 1;
+  while (end < line.size() && IsPlainWordChar(line[end])) ++end;
+  if (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '=') return {};
+  return Upper(std::string(line.substr(0, end)));
+}
+
+}  // namespace
+
+std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& library_records) {
+  std::set<std::string> names(std::begin(kAssemblerWords), std::end(kAssemblerWords));
+  for (const std::string& record : library_records) {
+    std::size_t start = 0;
+    while (start <= record.size()) {
+      std::size_t end = record.find('\r', start);
+      if (end == std::string::npos) end = record.size();
+      const std::string word = DefinedWord(std::string_view(record).substr(start, end - start));
+      if (!word.empty()) names.insert(word);
+      start = end + 1;
+    }
+  }
+  // The device include file's register, bit and fuse names.
+  const std::string include = DeviceIncludeFileName(DeviceInfo.DeviceName);
+  if (const auto path = platform::FindFileNoCase(CompilerFiles.IncFolder, include)) {
+    static const std::regex equate(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s+EQU\b)", std::regex::icase);
+    for (const std::string& line : platform::ReadTextLines(*path).value_or(std::vector<std::string>{})) {
+      std::smatch m;
+      if (std::regex_search(line, m, equate)) names.insert(Upper(m[1]));
+    }
+  }
+  return names;
+}
+
+void CheckProgramNamesAgainst(const std::set<std::string>& assembler_names) {
+  auto clash = [&](const std::string& asm_name) { return assembler_names.count(Upper(asm_name)) != 0; };
+  std::string name;
+  for (int i = 0; i < VariableCount && name.empty(); ++i) {
+    const VariableEntry& e = VariableTable[i];
+    const bool program_name = e.Class == VariableClass::User || e.Class == VariableClass::Array ||
+                              e.Class == VariableClass::Fixed || e.Class == VariableClass::FixedArray ||
+                              e.Class == VariableClass::Alias || e.Class == VariableClass::Constant;
+    // The name the assembler source defines for the entry (its EQU or
+    // #DEFINE line).
+    if (program_name && clash(e.SourceName)) name = e.SourceName;
+  }
+  for (const std::string& label : LabelTable) {
+    if (label.empty() || !name.empty()) break;
+    if (clash(label)) name = label;
+  }
+  if (name.empty()) return;
+  ErrorOnLine = 0;
+  ReportError(0, "The name " + name +
+                     " is a word of the assembler, the device include file or the library: give it another name");
+}

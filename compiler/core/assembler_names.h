@@ -1,0 +1,15 @@
+#pragma once
+// Names that mean something to the assembler before the program's own
+// names do: its directives and mnemonics, the device include file's names and
+// the plain-word labels, macros and equates of the library include file. A
+// variable, constant or label of the program spelled like one of them would
+// make the generated source fail to assemble.
+#include <set>
+#include <string>
+#include <vector>
+
+// The names, upper case, for the library text of this build.
+std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& library_records);
+
+// Reports the first program name that is one of them (a compile error).
+void CheckProgramNamesAgainst(const std::set<std::string>& assembler_names);

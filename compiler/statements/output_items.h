@@ -1,0 +1,62 @@
+#pragma once
+// The items of the text output statements (PRINT, RSOUT, HRSOUT and
+// SEROUT): quoted text, values sent as one character, numbers through the
+// HEX, BIN, DEC and '@' modifiers, REP, STR and CSTR. Each compiler starts
+// at its item (the modifier word, the opening quote, or the value after '@')
+// and returns 1 when the item was compiled, 0 after an error was reported.
+#include <string>
+
+struct OutputItemContext {
+  // The statement's character routine ("Print", "Rsout", "HRsout" ...),
+  // called for quoted text, plain values and STR.
+  std::string routine;
+  // The statement's bit of BPFH, set again after a macro item (whose code
+  // may have changed the output selection); -1 for none.
+  int device_bit = -1;
+  // With `jump`, every routine call is followed by a jump to `jump_label`
+  // when the routine returns with the carry clear (a failed send).
+  bool jump = false;
+  std::string jump_label = "NO_LABEL";
+};
+
+// Quoted text: one load and call per character; on the 14- and 16-bit cores
+// a character equal to the one before it reuses W (the routines keep it).
+// Leaves the scan position on the closing quote.
+void CompileQuotedText(const std::string& routine);
+
+// `prefix` is "" or "I" (the '$' or '%' indicator first).
+int CompileHexItem(const std::string& prefix, const OutputItemContext& ctx);
+int CompileBinItem(const std::string& prefix, const OutputItemContext& ctx);
+int CompileDecItem(const OutputItemContext& ctx);
+// The value after '@' or '#' (the caller stepped over the character).
+int CompileHashDecItem(const OutputItemContext& ctx);
+int CompileRepItem(const OutputItemContext& ctx);
+int CompileStrItem(const OutputItemContext& ctx);
+int CompileCstrItem(const OutputItemContext& ctx);
+// Any other item: the value's low byte sent as one character.
+int CompileValueItem(const OutputItemContext& ctx);
+
+// The same items in the form SEROUT calls them: a time-out flag and label
+// (every routine call followed by the jump on a clear carry) and the
+// statement's BPFH bit as decimal text.
+int CompileHexItem(const std::string& prefix, int has_timeout, const std::string& timeout_label,
+                   const std::string& device_bit);
+int CompileBinItem(const std::string& prefix, int has_timeout, const std::string& timeout_label,
+                   const std::string& device_bit);
+int CompileDecItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
+int CompileHashDecItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
+int CompileRepItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
+int CompileCstrItem(int has_timeout, const std::string& timeout_label);
+
+// The value at the scan position into PP2 (PP2H the high byte, cleared for
+// a byte value), as the number items read it: a function, a macro in
+// braces, a signed operand or an expression. With `byte_only` the value is
+// taken as a byte. `item` names the item in the refusal of an operand kind
+// it has no form for. False after an error; `word` tells the width loaded.
+bool LoadNumberValue(const OutputItemContext& ctx, const std::string& item, bool byte_only, bool& word);
+
+// A plain value's low byte: a single operand straight into W (true), or a
+// function, macro or expression into `byte_var` (false, W not loaded).
+// `ok` is false after an error.
+bool LoadCharacterValue(const OutputItemContext& ctx, const std::string& item, const std::string& byte_var,
+                        bool& ok);

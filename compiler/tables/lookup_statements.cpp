@@ -1,0 +1,348 @@
+// LOOKUP, LOOKUPL, LOOKDOWN and LOOKDOWNL as statements (index, [entries],
+// target) and as values (index, [entries] into the caller's destination):
+// the index or search value, the entry list (which may go on over
+// following source lines after a trailing '_'), the generator member by
+// the kinds of value and destination, then the table and the end label.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/keywords.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
+#include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
+#include "compiler/tables/bracket_lists.h"
+#include "compiler/tables/data_lists.h"
+#include "compiler/tables/lookup_generators.h"
+
+namespace {
+
+using std::string;
+
+struct StatementRow {
+  const char* word;
+  bool long_form;  // 16-bit entries with a tag, constants or variables
+  bool search;     // LOOKDOWN and LOOKDOWNL
+  const char* end_prefix;
+  void (*generator)(const TableGeneratorCall&);
+};
+
+const StatementRow kLookup{"LOOKUP", false, false, "LE@Lab", GenLookup};
+const StatementRow kLookupl{"LOOKUPL", true, false, "LE@Lab", GenLookupl};
+const StatementRow kLookdown{"LOOKDOWN", false, true, "LDE@Lab", GenLookdown};
+const StatementRow kLookdownl{"LOOKDOWNL", true, true, "LE@Lab", GenLookdownl};
+
+// The kind without a tag of its own in a LOOKUPL or LOOKDOWNL table.
+constexpr int kNoTag = -1;
+
+struct TableEntry {
+  string text;  // long forms: a constant's decimal text, a variable's name, 'c'
+  int value = 0;  // short forms
+  int tag = 0;    // long forms: 0 constant, 1 byte, 2 word, 128 + bit number
+};
+
+struct Operand {
+  string name;
+  int kind = 0;  // OperandType, or JumpIndex (255) once compiled
+  int bit = 0;
+};
+
+// The index or search value: a function, an expression or an array element
+// compiled (kind 255), else one operand. False after an error.
+bool ReadValue(const StatementRow& s, Operand& value) {
+  // A compiled value goes into a byte temporary, for LOOKDOWNL into PP1 as
+  // a word; the temporary is given back at once, the generator reading it
+  // by name straight away. False when `compile` declined the value.
+  auto evaluate = [&](const std::function<bool(int kind, const string& name)>& compile) {
+    const bool into_pp1 = s.long_form && s.search;
+    const string name = into_pp1 ? string("PP1") : NewTempVariable(OperandType::Byte);
+    const bool compiled = compile(into_pp1 ? OperandType::Word : OperandType::Byte, name);
+    if (!into_pp1) ReleaseTempVariable();
+    if (compiled) value = {name, OperandType::JumpIndex, 0};
+    return compiled;
+  };
+  PeekToken();
+  const string word = Token;
+  if (!word.empty() && GetKeywordCode(word) >= 0 &&
+      evaluate([&word](int kind, const string& name) { return CompileBuiltinFunction(word, kind, name, 0); })) {
+    return true;
+  }
+  if (CountOperands() > 1 || NamedOperatorSeen == 1) {
+    return evaluate([](int kind, const string& name) {
+      CompileExpression(kind, name, 0);
+      return true;
+    });
+  }
+  GetOperandToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ResolveOperand(1, Token);
+  if (CurrentOperand.Type == OperandType::ByteArray) {
+    return evaluate([](int kind, const string& name) {
+      LoadArrayElement(kind, name, 0);
+      return true;
+    });
+  }
+  value = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  return true;
+}
+
+// LOOKDOWNL's relation before the list: 1 >, 2 =, 3 >=, 4 <, 5 <>, 6 <=.
+bool ReadRelation(int& relation) {
+  SkipSpaces();
+  const char c1 = LineChar(ScanPosition);
+  const char c2 = LineChar(ScanPosition + 1);
+  ++ScanPosition;
+  const string pair{c1, c2};
+  struct Pair {
+    const char* text;
+    int code;
+  };
+  for (const Pair& p : {Pair{"!=", 5}, Pair{"<>", 5}, Pair{">=", 3}, Pair{"=>", 3}, Pair{"<=", 6}, Pair{"=<", 6}}) {
+    if (pair == p.text) {
+      ++ScanPosition;
+      relation = p.code;
+      return true;
+    }
+  }
+  switch (c1) {
+    case '<': relation = 4; return true;
+    case '>': relation = 1; return true;
+    case '=': relation = 2; return true;
+    default: break;
+  }
+  ReportError(ErrorKind::Message, "Unknown operator");
+  return false;
+}
+
+// A character of a quoted text; in a long table written as 'c' where the
+// assembler reads it back unchanged, else by its code.
+TableEntry CharacterEntry(int code, bool long_form) {
+  if (!long_form) return {string(), code, 0};
+  const bool plain = code > 32 && code < 127 && code != '\'' && code != '\\';
+  return {plain ? string("'") + static_cast<char>(code) + "'" : std::to_string(code), 0, 0};
+}
+
+int TagOf(int kind, int bit) {
+  switch (kind) {
+    case OperandType::Number: return 0;
+    case OperandType::Byte: return 1;
+    case OperandType::Word: return 2;
+    case OperandType::Bit: return 128 + bit;
+    default: return kNoTag;
+  }
+}
+
+// One entry word (the '_' of a continued list already removed).
+bool AppendEntry(const StatementRow& s, const string& word, std::vector<TableEntry>& entries) {
+  ResolveOperand(1, word);
+  if (!s.long_form) {
+    if (CurrentOperand.Type != OperandType::Number) {
+      ReportError(ErrorKind::Message, string("Only Constant values allowed in ") + s.word + " table");
+      return false;
+    }
+    const int32_t value = ConstantOperandValue();
+    // A Retlw keeps only the low byte: 300 would read back as 44.
+    if (value < 0 || value > 255) {
+      ReportError(ErrorKind::Message, string(s.word) + " table values must be 0 to 255; use " + s.word + "L");
+      return false;
+    }
+    entries.push_back({string(), value, 0});
+    return true;
+  }
+  // Every entry is three words (four bytes): an operand without a tag
+  // would shift all the entries after it.
+  const int tag = TagOf(CurrentOperand.Type, CurrentOperand.Attribute);
+  if (tag == kNoTag) {
+    ReportError(ErrorKind::Message,
+                string("Only constants and BYTE, WORD or BIT variables allowed in ") + s.word + " table");
+    return false;
+  }
+  const string text = CurrentOperand.Type == OperandType::Number ? std::to_string(ConstantOperandValue())
+                                                                   : CurrentOperand.AsmName;
+  entries.push_back({text, 0, tag});
+  return true;
+}
+
+// The entries up to the closing ']'. False after an error.
+bool ReadEntries(const StatementRow& s, std::vector<TableEntry>& entries) {
+  return ScanBracketedList([&](bool& continued) {
+    if (SkipSpaces() == '"') {
+      ++ScanPosition;
+      std::vector<int> codes;
+      if (!ReadQuotedCodes(codes, true)) return false;
+      for (const int code : codes) entries.push_back(CharacterEntry(code, s.long_form));
+      return true;
+    }
+    if (s.long_form) {
+      GetOperandToken();
+    } else {
+      GetToken();
+    }
+    string word = Token;
+    if (word.empty()) {
+      ReportError(ErrorKind::Syntax);
+      return false;
+    }
+    if (word.back() == '_') {
+      word.pop_back();
+      continued = true;
+    }
+    return word.empty() || AppendEntry(s, word, entries);
+  });
+}
+
+// The most entries a table can hold: the position is one byte, the 12- and
+// 14-bit computed jump reaches 255 words of one block (fewer on the 12-bit
+// core, whose stub shares the block), three words per long entry.
+int MaxEntries(const StatementRow& s) {
+  if (DeviceInfo.Core == 18) return 255;
+  const int words = DeviceInfo.Core == 12 ? kTableWords12 : 255;
+  return s.long_form ? words / 3 : words;
+}
+
+bool ValueKindOf(const Operand& value, TableValueKind& kind) {
+  switch (value.kind) {
+    case OperandType::Byte:
+    case OperandType::JumpIndex: kind = TableValueKind::Byte; return true;
+    case OperandType::Number: kind = TableValueKind::Num; return true;
+    case OperandType::Bit: kind = TableValueKind::Bit; return true;
+    case OperandType::Word: kind = TableValueKind::Word; return true;
+    default: return false;
+  }
+}
+
+bool DestKindOf(int kind, TableDestKind& dest) {
+  switch (kind) {
+    case OperandType::Byte:
+    case OperandType::Wreg:
+    case OperandType::ByteArray: dest = TableDestKind::Byte; return true;
+    case OperandType::Bit: dest = TableDestKind::Bit; return true;
+    case OperandType::Word:
+    case OperandType::WordArray: dest = TableDestKind::Word; return true;
+    default: return false;
+  }
+}
+
+void EmitTable(const StatementRow& s, const std::vector<TableEntry>& entries) {
+  for (const TableEntry& e : entries) {
+    if (!s.long_form) {
+      EmitLine("\tRetlw " + std::to_string(e.value));
+    } else if (DeviceInfo.Core == 18) {
+      EmitLine("\tDB low " + e.text + ",high " + e.text);
+      EmitLine("\tDB " + std::to_string(e.tag) + ",0");
+    } else {
+      EmitLine("\tRetlw low " + e.text);
+      EmitLine("\tRetlw high " + e.text);
+      EmitLine("\tRetlw " + std::to_string(e.tag));
+    }
+  }
+}
+
+void DeclareStatementWork(const StatementRow& s) {
+  if (!s.long_form) {
+    if (s.search) DeclareSystemVariable("PP1");
+    return;
+  }
+  LibraryRequestFlags.s_o = 1;
+  if (s.search) {
+    for (const char* name : {"PP0", "PP0H", "PP1", "PP2", "PP2H"}) DeclareSystemVariable(name);
+    return;
+  }
+  for (const char* name : {"PP0", "PP0H", "PP1", "PP4"}) DeclareSystemVariable(name);
+  LibraryRequestFlags.l_kl = 1;
+}
+
+void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind, const string& dest_name,
+                           int dest_bit) {
+  DeclareStatementWork(s);
+  EchoSourceLine();
+  const string end = s.end_prefix + std::to_string(TableLabelCounter++);
+  Operand value;
+  if (!ReadValue(s, value)) return;
+  if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
+  ++ScanPosition;
+  int relation = 2;
+  if (s.long_form && s.search && SkipSpaces() != '[' && !ReadRelation(relation)) return;
+  if (SkipSpaces() != '[') return ReportError(ErrorKind::OpenBracketMissing);
+  ++ScanPosition;
+  std::vector<TableEntry> entries;
+  if (!ReadEntries(s, entries)) return;
+
+  Operand dest{dest_name, dest_kind, dest_bit};
+  CurrentOperandRecord array_target;
+  bool to_element = false;
+  const bool statement_form = as_function == 0;
+  if (statement_form) {
+    if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
+    ++ScanPosition;
+    GetOperandToken();
+    if (Token.empty()) return ReportError(ErrorKind::Syntax);
+    ResolveOperand(1, Token);
+    dest = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+    if (dest.kind == OperandType::ByteArray || dest.kind == OperandType::WordArray) {
+      // The generator stores the byte into PP7; the element takes it after
+      // the table.
+      array_target = CurrentOperand;
+      to_element = true;
+      DeclareSystemVariable("PP7");
+      dest = {"PP7", OperandType::ByteArray, 0};
+    }
+  }
+  if (dest.kind == OperandType::Wreg) dest.name = "WREG";
+
+  TableGeneratorCall call;
+  if (!ValueKindOf(value, call.value_kind)) {
+    return ReportError(ErrorKind::Message, string(s.word) + (s.search ? " search value" : " index") +
+                                               " must be a byte, word, bit or constant");
+  }
+  if (!DestKindOf(dest.kind, call.dest_kind)) {
+    return ReportError(ErrorKind::Message, string(s.word) + " needs a BYTE, WORD, BIT or array variable for its result");
+  }
+  if (s.search && !s.long_form && call.value_kind == TableValueKind::Bit) return ReportError(ErrorKind::Syntax);
+  const int count = static_cast<int>(entries.size());
+  if (count == 0) return ReportError(ErrorKind::Syntax);
+  if (count > MaxEntries(s)) {
+    return ReportError(ErrorKind::Message, string("Too many entries in ") + s.word + " table: " +
+                                               std::to_string(count) + " (at most " +
+                                               std::to_string(MaxEntries(s)) + " on this device)");
+  }
+  call.evaluated = value.kind == OperandType::JumpIndex ? 1 : 0;
+  call.value = value.name;
+  call.value_bit = value.bit;
+  call.count = std::to_string(count);
+  call.end = end;
+  call.relation = relation;
+  call.dest = dest.name;
+  call.dest_bit = dest.bit;
+  s.generator(call);
+  EmitTable(s, entries);
+  EmitLabelWithBankReset(end);
+  if (to_element) {
+    CurrentOperand = array_target;
+    StoreArrayElement(OperandType::Byte, "PP7", 0);
+  }
+}
+
+}  // namespace
+
+void CompileLookup(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
+  CompileTableStatement(kLookup, as_function, dest_kind, dest_name, dest_bit);
+}
+void CompileLookupl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
+  CompileTableStatement(kLookupl, as_function, dest_kind, dest_name, dest_bit);
+}
+void CompileLookdown(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
+  CompileTableStatement(kLookdown, as_function, dest_kind, dest_name, dest_bit);
+}
+void CompileLookdownl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
+  CompileTableStatement(kLookdownl, as_function, dest_kind, dest_name, dest_bit);
+}

@@ -1,0 +1,307 @@
+// LOOKUP, LOOKUPL, LOOKDOWN and LOOKDOWNL compiled by the kit and run on the
+// simulated chip: one code page (1QB02), four code pages and banks (1QC03),
+// the 12-bit core (1QA01, and 1QP16 for a table moved past a block's upper
+// half) and the 16-bit core (1QD04). The expected values come from a small
+// model of the statements.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, long>>;
+using Table = std::vector<long>;
+
+const char* const kDevices[] = {"1QB02", "1QC03", "1QA01", "1QD04"};
+
+// Entry `index` of the table, or `unchanged` past its end.
+long LookupModel(const Table& table, long index, long unchanged) {
+  return index >= 0 && index < static_cast<long>(table.size()) ? table[static_cast<size_t>(index)] : unchanged;
+}
+
+// The relations of LOOKDOWNL by their code: entry <relation> value.
+bool Holds(int relation, long entry, long value) {
+  switch (relation) {
+    case 1: return entry > value;
+    case 2: return entry == value;
+    case 3: return entry >= value;
+    case 4: return entry < value;
+    case 5: return entry != value;
+    case 6: return entry <= value;
+    default: return false;
+  }
+}
+
+// The position of the first entry in the relation to the value, or
+// `unchanged` when there is none.
+long LookdownModel(const Table& table, int relation, long value, long unchanged) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (Holds(relation, table[i], value)) return static_cast<long>(i);
+  }
+  return unchanged;
+}
+
+std::string List(const Table& table) {
+  std::string text;
+  for (const long v : table) text += (text.empty() ? "" : ", ") + std::to_string(v);
+  return "[" + text + "]";
+}
+
+std::vector<std::string> WithDevice(const std::string& device, const std::vector<std::string>& body) {
+  std::vector<std::string> source = {"DEVICE " + device};
+  source.insert(source.end(), body.begin(), body.end());
+  return source;
+}
+
+// One statement and the value it should leave.
+struct Probe {
+  std::string line;
+  std::string name;
+  long expected;
+};
+
+// A list written over several source lines, `per_line` entries a line,
+// each line but the last ending in '_'.
+std::vector<std::string> ContinuedList(const std::string& head, const Table& table, size_t per_line,
+                                       const std::string& tail) {
+  std::vector<std::string> lines;
+  std::string line = head + "[";
+  for (size_t i = 0; i < table.size(); ++i) {
+    line += std::to_string(table[i]);
+    if (i + 1 == table.size()) break;
+    if ((i + 1) % per_line == 0) {
+      lines.push_back(line + "_");
+      line.clear();
+    } else {
+      line += ", ";
+    }
+  }
+  lines.push_back(line + "]" + tail);
+  return lines;
+}
+
+}  // namespace
+
+class LookupRunTest : public ProgramTest {
+ protected:
+  void Check(const std::string& row, const std::string& device, const std::vector<std::string>& body,
+             const Values& expected) {
+    const ProgramRun run = Run(WithDevice(device, body));
+    EXPECT_TRUE(run.Holds(expected)) << "row: " << row << " on " << device;
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << "row: " << row << " on " << device;
+  }
+  // The probes after the set-up lines, on every device; the 512 words of
+  // 1QA01 hold the library and only `per_run_12` statements with their
+  // tables in the lower half of the block, where its tables must stand.
+  void CheckProbes(const std::string& row, const std::vector<std::string>& setup, const std::vector<Probe>& probes,
+                   size_t per_run_12 = 99) {
+    for (const char* device : kDevices) {
+      const size_t per_run = std::string(device) == "1QA01" ? per_run_12 : probes.size();
+      for (size_t first = 0; first < probes.size(); first += per_run) {
+        std::vector<std::string> body = setup;
+        Values expected;
+        for (size_t i = first; i < probes.size() && i < first + per_run; ++i) {
+          body.push_back(probes[i].line);
+          expected.push_back({probes[i].name, probes[i].expected});
+        }
+        body.push_back("END");
+        Check(row, device, body, expected);
+      }
+    }
+  }
+};
+// Byte, word, bit, constant and evaluated indexes into byte, word and bit
+// destinations: the last entry is read, an index past it leaves the
+// destination unchanged.
+TEST_F(LookupRunTest, LookupByIndexKind) {
+  const Table table = {11, 22, 33, 44, 55};
+  const Table one = {77};
+  const std::string t = List(table);
+  struct Case {
+    long i, w, f;
+  };
+  for (const Case c : {Case{0, 4, 0}, Case{4, 5, 1}, Case{5, 256, 0}, Case{255, 1, 1}}) {
+    const std::vector<std::string> setup = {
+        "DIM I AS BYTE", "DIM W AS WORD", "DIM F AS BIT", "DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE",
+        "DIM D AS BYTE", "DIM E AS BYTE", "DIM RW AS WORD", "DIM RF AS BIT",
+        "I = " + std::to_string(c.i), "W = " + std::to_string(c.w), "F = " + std::to_string(c.f)};
+    CheckProbes("I=" + std::to_string(c.i), setup,
+                {{"A = 99 : LOOKUP I, " + t + ", A", "A", LookupModel(table, c.i, 99)},
+                 {"B = 99 : LOOKUP W, " + t + ", B", "B", LookupModel(table, c.w, 99)},
+                 {"C = 99 : LOOKUP F, " + List(one) + ", C", "C", LookupModel(one, c.f, 99)},
+                 {"D = 99 : LOOKUP I + 1, " + t + ", D", "D", LookupModel(table, (c.i + 1) & 255, 99)},
+                 {"E = 99 : LOOKUP " + std::to_string(c.i) + ", " + t + ", E", "E", LookupModel(table, c.i, 99)},
+                 {"RW = 9999 : LOOKUP I, " + t + ", RW", "RW", LookupModel(table, c.i, 9999)},
+                 {"RF = 0 : LOOKUP I, " + t + ", RF", "RF", LookupModel(table, c.i, 0) & 1}});
+  }
+}
+
+// Entries of every kind (constant, word, byte and bit variable, a quoted
+// character) read through byte, word and bit indexes; a variable entry
+// gives the variable's value when the statement runs.
+TEST_F(LookupRunTest, LookuplEntriesOfEveryKind) {
+  const long v = 700, b = 7, g = 1;
+  const Table table = {1000, v, b, g, 'A', 65535};
+  const std::string t = "[1000, V, BV, G, \"A\", 65535]";
+  for (long i = 0; i <= 6; ++i) {
+    const long w = i == 6 ? 256 : 5 - i;
+    const long f = i & 1;
+    const std::vector<std::string> setup = {
+        "DIM I AS BYTE", "DIM W AS WORD", "DIM F AS BIT", "DIM V AS WORD", "DIM BV AS BYTE", "DIM G AS BIT",
+        "DIM R AS WORD", "DIM RB AS BYTE", "DIM RW AS WORD", "DIM RF AS WORD",
+        "I = " + std::to_string(i), "W = " + std::to_string(w), "F = " + std::to_string(f),
+        "V = " + std::to_string(v), "BV = " + std::to_string(b), "G = " + std::to_string(g)};
+    CheckProbes("I=" + std::to_string(i), setup,
+                {{"R = 9999 : LOOKUPL I, " + t + ", R", "R", LookupModel(table, i, 9999)},
+                 {"RB = 99 : LOOKUPL I, " + t + ", RB", "RB", LookupModel(table, i, 99) & 255},
+                 {"RW = 9999 : LOOKUPL W, " + t + ", RW", "RW", LookupModel(table, w, 9999)},
+                 {"RF = 9999 : LOOKUPL F, " + t + ", RF", "RF", LookupModel(table, f, 9999)}},
+                2);
+  }
+}
+
+// The first equal entry; a word value above 255 and a value no entry
+// equals leave the destination unchanged.
+TEST_F(LookupRunTest, LookdownByValueKind) {
+  const Table table = {5, 9, 9, 200, 0};
+  const std::string t = List(table);
+  struct Case {
+    long x, w;
+  };
+  for (const Case c : {Case{5, 9}, Case{9, 265}, Case{0, 0}, Case{7, 200}}) {
+    const std::vector<std::string> setup = {
+        "DIM X AS BYTE", "DIM W AS WORD", "DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE",
+        "DIM RW AS WORD", "DIM RF AS BIT", "X = " + std::to_string(c.x), "W = " + std::to_string(c.w)};
+    const long position = LookdownModel(table, 2, c.x, 99);
+    CheckProbes("X=" + std::to_string(c.x), setup,
+                {{"A = 99 : LOOKDOWN X, " + t + ", A", "A", position},
+                 {"B = 99 : LOOKDOWN W, " + t + ", B", "B", LookdownModel(table, 2, c.w, 99)},
+                 {"C = 99 : LOOKDOWN " + std::to_string(c.x) + ", " + t + ", C", "C", position},
+                 {"D = 99 : LOOKDOWN X + 0, " + t + ", D", "D", position},
+                 {"RW = 9999 : LOOKDOWN X, " + t + ", RW", "RW", LookdownModel(table, 2, c.x, 9999)},
+                 {"RF = 1 : LOOKDOWN X, " + t + ", RF", "RF", LookdownModel(table, 2, c.x, 1) & 1}});
+  }
+}
+
+// Every relation, unsigned 16-bit, over constant, word, byte and bit
+// entries; a search value of 0 with '<' finds nothing.
+TEST_F(LookupRunTest, LookdownlEveryRelation) {
+  const long v = 700, b = 7, g = 1;
+  const Table table = {100, v, b, 2000, g, 'A'};
+  const std::string t = " [100, V, BV, 2000, G, \"A\"], R";
+  const char* const relations[] = {">", "=", ">=", "<", "<>", "<="};
+  for (const long s : {0L, 7L, 100L, 650L, 700L, 5000L}) {
+    const std::vector<std::string> setup = {"DIM S AS WORD", "DIM V AS WORD", "DIM BV AS BYTE", "DIM G AS BIT",
+                                            "DIM R AS BYTE", "S = " + std::to_string(s), "V = " + std::to_string(v),
+                                            "BV = " + std::to_string(b), "G = " + std::to_string(g)};
+    std::vector<Probe> probes;
+    for (int r = 1; r <= 6; ++r) {
+      probes.push_back({"R = 99 : LOOKDOWNL S, " + std::string(relations[r - 1]) + t, "R",
+                        LookdownModel(table, r, s, 99)});
+    }
+    // Each probe its own program: all six check the one variable R.
+    for (const Probe& p : probes) CheckProbes("S=" + std::to_string(s) + " " + p.line, setup, {p});
+  }
+}
+
+// Constant, byte, bit and evaluated search values of LOOKDOWNL, into byte,
+// word and bit destinations.
+TEST_F(LookupRunTest, LookdownlValueAndDestinationKinds) {
+  const Table table = {3, 1, 0, 300};
+  const std::string t = List(table);
+  const std::vector<std::string> setup = {"DIM X AS BYTE", "DIM F AS BIT", "DIM A AS BYTE", "DIM B AS BYTE",
+                                          "DIM C AS BYTE", "DIM RW AS WORD", "DIM RF AS BIT", "X = 1", "F = 1"};
+  CheckProbes("kinds", setup,
+              {{"A = 99 : LOOKDOWNL 300, " + t + ", A", "A", 3},
+               {"B = 99 : LOOKDOWNL X, " + t + ", B", "B", 1},
+               {"C = 99 : LOOKDOWNL F, < " + t + ", C", "C", 2},
+               {"RW = 9999 : LOOKDOWNL X * 3, " + t + ", RW", "RW", 0},
+               {"RF = 0 : LOOKDOWNL X, " + t + ", RF", "RF", 1}},
+              1);
+}
+
+// The four statements as values: in an assignment, in a condition, into an
+// array element, and with an array element as the statement's target.
+TEST_F(LookupRunTest, FunctionFormsAndArrayTargets) {
+  const std::vector<std::string> setup = {"DIM I AS BYTE", "DIM J AS BYTE", "DIM A AS BYTE", "DIM B AS BYTE",
+                                          "DIM W AS WORD",
+                                          "DIM V AS WORD", "DIM P AS BYTE", "DIM Q AS BYTE", "DIM R AS BYTE",
+                                          "DIM ARR[3] AS BYTE",
+                                          "I = 2", "J = 1", "A = 7", "W = 600", "ARR[0] = 0"};
+  CheckProbes("function forms", setup,
+              {{"B = LOOKUP I, [4, 5, 8]", "B", 8},
+               {"V = LOOKUPL I, [400, 500, 650]", "V", 650},
+               {"P = 0 : IF LOOKDOWN A + 0, [9, 7] = 1 THEN P = 1", "P", 1},
+               {"Q = 0 : IF LOOKUPL I - 1, [5, W] = 600 THEN Q = 7", "Q", 7},
+               {"R = 0 : IF LOOKDOWNL W, > [100, 550, 900] = 2 THEN R = 3", "R", 3},
+               {"ARR[J] = LOOKUP J, [40, 50]", "ARR#1", 50},
+               {"LOOKDOWN 8, [7, 8], ARR[2]", "ARR#2", 1}},
+              1);
+}
+
+// Index, value, destination and variable entries outside bank 0 (the
+// entry V read through the indirect register in its bank).
+TEST_F(LookupRunTest, VariablesOutsideBankZero) {
+  struct Row {
+    const char* device;
+    const char* i;
+    const char* a;
+    const char* b;
+    const char* v;
+  };
+  for (const Row& r : {Row{"1QC03", "$120", "$A0", "$122", "$124"}, Row{"1QD04", "$120", "$220", "$122", "$224"},
+                       Row{"1QP16", "$30", "$50", "$32", "$34"}}) {
+    const std::vector<std::string> body = {
+        std::string("DIM I AS BYTE AT ") + r.i, std::string("DIM A AS BYTE AT ") + r.a,
+        std::string("DIM B AS WORD AT ") + r.b, std::string("DIM V AS WORD AT ") + r.v, "DIM C AS BYTE",
+        "DIM F AS BIT", "I = 1", "V = 1234",
+        "LOOKUP I, [3, 4], A", "LOOKUPL I, [5, V], B", "LOOKDOWNL B, [5, 1234], C",
+        "F = 0 : LOOKUPL I, [0, V.1], F", "END"};
+    Check("banks", r.device, body, {{"A", 4}, {"B", 1234}, {"C", 1}, {"F", 1}});
+  }
+}
+
+// Code and tables on both sides of a code-page boundary (1QC03), and on
+// the 12-bit core a table that would reach past bit 8 of its block; the
+// long tables are written over several lines.
+TEST_F(LookupRunTest, TablesAcrossPageBoundaries) {
+  Table long_table;
+  for (long k = 0; k < 60; ++k) long_table.push_back(3 * k + 1);
+  struct Row {
+    const char* device;
+    const char* org;
+  };
+  for (const Row& r : {Row{"1QC03", "$7E0"}, Row{"1QC03", "$7F8"}, Row{"1QP16", "$E0"}}) {
+    std::vector<std::string> body = {"DIM I AS BYTE", "DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE",
+                                     "DIM D AS WORD", "I = 59", "GOTO FAR", std::string("ORG ") + r.org, "FAR:"};
+    for (const std::string& line : ContinuedList("LOOKUP I, ", long_table, 20, ", A")) body.push_back(line);
+    for (const std::string& line : ContinuedList("LOOKDOWN 91, ", long_table, 20, ", B")) body.push_back(line);
+    for (const char* line : {"LOOKUPL 2, [7, 8, 1000], D", "LOOKDOWNL 8, [7, 8, 1000], C", "END"}) body.push_back(line);
+    Check(std::string("ORG ") + r.org, r.device, body,
+          {{"A", LookupModel(long_table, 59, 0)}, {"B", LookdownModel(long_table, 2, 91, 0)}, {"C", 1}, {"D", 1000}});
+  }
+}
+
+// READ in an expression, with its index written plainly and in brackets.
+TEST_F(LookupRunTest, ReadInExpressions) {
+  const std::vector<std::string> body = {
+      "DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DATA 5, 6, 7, 8",
+      "A = 3 + READ 1", "B = 10 + READ(3)", "C = (READ 0) * 2", "END"};
+  for (const char* device : {"1QB02", "1QC03", "1QD04"}) Check("READ", device, body, {{"A", 9}, {"B", 18}, {"C", 10}});
+}
+
+// On the 12-bit core a stub and its table must stand in the lower half of
+// a 512-word block; where the program memory has none left the build says
+// so instead of placing the table where the jump cannot reach it.
+TEST_F(LookupRunTest, NoRoomForA12BitTableIsReported) {
+  std::vector<std::string> source = {"DEVICE 1QA01", "DIM I AS BYTE", "DIM R AS WORD", "I = 1"};
+  for (int k = 0; k < 4; ++k) source.push_back("LOOKUPL I, [1000, 2, 3, 4, 5, 6, 7, 8], R");
+  source.push_back("END");
+  const KitRun build = Build(source);
+  EXPECT_FALSE(build.ReportSaysSuccess());
+  bool said = false;
+  for (const std::string& line : build.Lines(".TWE")) said = said || line.find("No room for a table") != std::string::npos;
+  EXPECT_TRUE(said) << build.Dump();
+}
