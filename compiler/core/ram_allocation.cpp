@@ -1,5 +1,7 @@
 #include "compiler/core/ram_allocation.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,7 +153,53 @@ void ReserveSaveVariables() {
   ReserveSaveBlock();
 }
 
+namespace {
+
+// The bytes the program placed itself (DIM ... AT): allocation leaves them
+// to their variables.
+std::set<uint32_t> FixedAddresses() {
+  std::set<uint32_t> fixed;
+  for (int i = 0; i < VariableCount; ++i) {
+    const VariableEntry& e = VariableTable[i];
+    if (e.Class == VariableClass::Fixed || e.Class == VariableClass::FixedArrayElement) fixed.insert(e.Address);
+  }
+  return fixed;
+}
+
+// The bytes that must lie side by side from entry i on: a word or long with
+// its high bytes (name + "H", name + "HH"), or an array's elements.
+int SpanOf(int i) {
+  const VariableEntry& e = VariableTable[i];
+  if (e.Class == VariableClass::Array) return std::max(1, static_cast<int>(e.Attribute));
+  int span = 1;
+  std::string part = e.SourceName + "H";
+  while (i + span < VariableCount && VariableTable[i + span].SourceName == part) {
+    ++span;
+    part += "H";
+  }
+  return span;
+}
+
+// Moves NextFreeAddress (out of bank gaps) to where `span` bytes are clear
+// of the fixed bytes.
+void PlaceClearOf(const std::set<uint32_t>& fixed, int span) {
+  for (;;) {
+    SkipBankGaps();
+    bool clear = true;
+    for (int k = 0; k < span && clear; ++k) {
+      if (fixed.count(NextFreeAddress + static_cast<uint32_t>(k)) != 0) {
+        NextFreeAddress += static_cast<uint32_t>(k) + 1;
+        clear = false;
+      }
+    }
+    if (clear) return;
+  }
+}
+
+}  // namespace
+
 void AllocateVariables() {
+  const std::set<uint32_t> fixed = FixedAddresses();
   NextFreeAddress = FirstRamAddress();
   const uint32_t start = NextFreeAddress;
   UserBytesUsed = 0;
@@ -173,7 +221,7 @@ void AllocateVariables() {
       table.push_back(e);
       continue;
     }
-    SkipBankGaps();
+    if (i == 0 || VariableTable[i - 1].SourceName + "H" != e.SourceName) PlaceClearOf(fixed, SpanOf(i));
     e.Address = NextFreeAddress++;
     table.push_back(e);
   }
@@ -183,7 +231,13 @@ void AllocateVariables() {
                            VariableClass::Unlisted})) {
       continue;
     }
-    SkipBankGaps();
+    const bool part = i > 0 && (VariableTable[i - 1].SourceName + "H" == e.SourceName ||
+                                e.Class == VariableClass::ArrayElement);
+    if (part) {
+      SkipBankGaps();
+    } else {
+      PlaceClearOf(fixed, SpanOf(i));
+    }
     e.Address = NextFreeAddress;
     // An array's head shares its first element's byte: it takes none.
     if (e.Class != VariableClass::Array) {

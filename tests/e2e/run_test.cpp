@@ -127,3 +127,43 @@ TEST_F(RunTest, VariablesOutsideBankZero) {
   CheckRows(*this, rows, gaps);
   TWV_SKIP_IF_GAPS(gaps);
 }
+
+// Variables placed by the program at the first RAM addresses: the compiler's
+// own bytes (here the divide's work variables and a word) go around them.
+TEST_F(RunTest, PlacedVariablesKeepTheirBytes) {
+  const std::vector<std::string> body = {"DIM A AS BYTE AT {0}", "DIM B AS WORD AT {1}", "DIM W AS WORD",
+                                         "DIM Q AS WORD", "A = 77", "B = 4660", "W = 50000", "Q = W / 7",
+                                         "Q = Q // 1000", "END"};
+  struct Place {
+    const char* device;
+    const char* a;
+    const char* b;
+  };
+  for (const Place& p : {Place{"1QB02", "$0C", "$0E"}, Place{"1QC03", "$20", "$22"}, Place{"1QA01", "$07", "$13"},
+                         Place{"1QD04", "$00", "$02"}}) {
+    std::vector<std::string> source = {std::string("DEVICE ") + p.device};
+    for (std::string line : body) {
+      if (const auto at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, p.a);
+      if (const auto at = line.find("{1}"); at != std::string::npos) line.replace(at, 3, p.b);
+      source.push_back(line);
+    }
+    const ProgramRun run = Run(source);
+    EXPECT_TRUE(run.Holds({{"A", 77}, {"B", 4660}, {"W", 50000}, {"Q", (50000 / 7) % 1000}})) << p.device;
+  }
+}
+
+// A computed jump placed near the end of a 512-word block on the 12-bit
+// core, where adding to PCL cannot reach past bit 8: the table moves on and
+// the jump still lands on the right entry.
+TEST_F(RunTest, BranchNearTheEndOfATwelveBitBlock) {
+  for (const char* org : {"$1F0", "$0F8", "$2FA"}) {
+    for (int index = 0; index < 4; ++index) {
+      const ProgramRun run = Run({"DEVICE 1QP16", "DIM I AS BYTE", "DIM R AS BYTE", "GOTO START",
+                                  std::string("ORG ") + org, "START:", "R = 0",
+                                  "I = " + std::to_string(index), "BRANCH I, [L0, L1, L2, L3]", "R = 9", "GOTO DONE",
+                                  "L0: R = 10", "GOTO DONE", "L1: R = 11", "GOTO DONE", "L2: R = 12", "GOTO DONE",
+                                  "L3: R = 13", "DONE:", "END"});
+      EXPECT_TRUE(run.Holds({{"R", 10 + index}})) << "ORG " << org << ", index " << index;
+    }
+  }
+}
