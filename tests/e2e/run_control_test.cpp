@@ -137,11 +137,16 @@ void FillRam(sim::Chip& chip) {
     for (int a = bank.start; a <= bank.end; ++a) chip.Poke(a, kUntouched);
 }
 
-// ... and after it every byte that is no variable of the program still
-// does: no store went astray.
-::testing::AssertionResult NoStrayStores(const ProgramRun& run) {
+// The addresses of the program's variables.
+std::set<long> VariableBytes(const KitRun& build) {
   std::set<long> known;
-  for (const auto& [name, address] : RamVariables(run.build)) known.insert(address);
+  for (const auto& [name, address] : RamVariables(build)) known.insert(address);
+  return known;
+}
+
+// ... and after it every byte that is no variable of the program (`known`)
+// still does: no store went astray.
+::testing::AssertionResult NoStrayStores(const ProgramRun& run, const std::set<long>& known) {
   std::string stray;
   for (const devices::RamRange& bank : run.chip->model().ram_banks) {
     for (int a = bank.start; a <= bank.end; ++a) {
@@ -391,11 +396,12 @@ std::string CheckProbes(KitTest& test, const std::string& device, const Place& p
     if (!program.Built()) return failures + "does not build:\n" + program.run().Report();
     if (const ::testing::AssertionResult own = OwnBytes(program.run().build, ProbeVariables(part.size(), form)); !own)
       return failures + own.message();
+    const std::set<long> known = VariableBytes(program.run().build);
     std::map<size_t, std::string> wrong;  // probe -> first wrong input
     for (const Inputs& in : runs) {
       program.Run(in.Bytes());
       ::testing::AssertionResult ran = program.run().Holds({});
-      if (ran) ran = NoStrayStores(program.run());
+      if (ran) ran = NoStrayStores(program.run(), known);
       if (!ran) return failures + "with " + in.Text() + ":" + ran.message();
       for (size_t k = 0; k < part.size(); ++k) {
         const bool expected = part[k].holds(in);
@@ -424,19 +430,21 @@ void CheckProbesOn(KitTest& test, const std::string& device, const std::vector<P
   }
 }
 
-// Probes a program holds: on the small 12-bit model, on the models with a
-// page or two of code for the program, and on the large ones.
+// Probes a program holds, by the device's code space (one or two pages of
+// a 1K- or 2K-word model, the small 12-bit model, the 8K-word and 16-bit
+// models) and the result bytes its banks hold.
 struct Groups {
-  size_t small, one_page, large;
+  size_t small, one_k, two_k, large;
   size_t For(const std::string& device) const {
     if (device == "1QA01") return small;
-    if (device == "1QB02" || device == "RQN13" || device == "1QP16") return one_page;
+    if (device == "1QB02" || device == "RQN13") return one_k;
+    if (device == "1QN15" || device == "1QP16") return two_k;
     return large;
   }
 };
 
 void CheckRelationsOn(KitTest& test, const std::string& device) {
-  CheckProbesOn(test, device, RelationProbes(), {Form::kIf, Form::kValue}, Groups{24, 64, 112}.For(device), InputRuns());
+  CheckProbesOn(test, device, RelationProbes(), {Form::kIf, Form::kValue}, Groups{24, 64, 80, 168}.For(device), InputRuns());
 }
 
 // ---- relations combined ------------------------------------------------------------
@@ -499,7 +507,7 @@ std::vector<Inputs> CombinationRuns() {
 
 void CheckCombinationsOn(KitTest& test, const std::string& device) {
   CheckProbesOn(test, device, Combinations(), {Form::kIf, Form::kIfElse, Form::kWhile, Form::kUntil},
-                Groups{6, 20, 40}.For(device), CombinationRuns());
+                Groups{6, 20, 20, 40}.For(device), CombinationRuns());
 }
 
 // ---- programs of statements, batched -------------------------------------------
@@ -635,7 +643,7 @@ Lines BatchProgram(const std::string& device, const Place& place, const std::vec
   }
   ::testing::AssertionResult holds = run.Holds(expected);
   if (!holds) return holds;
-  if (::testing::AssertionResult kept = NoStrayStores(run); !kept) return kept;
+  if (::testing::AssertionResult kept = NoStrayStores(run, VariableBytes(run.build)); !kept) return kept;
   return run.WroteOnlyMappedRam();
 }
 
