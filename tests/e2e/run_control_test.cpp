@@ -61,7 +61,7 @@ struct Place {
 // Bytes the compiler may give a program's own variables beside its work
 // variables, on the bank it allocates from.
 int AllocatedBudget(const std::string& device) {
-  static const std::map<std::string, int> budget = {{"1QA01", 15},  {"1QP16", 14},  {"1QB02", 40}, {"RQN13", 36},
+  static const std::map<std::string, int> budget = {{"1QA01", 15}, {"1QP16", 14}, {"1QB02", 40}, {"RQN13", 36},
                                                     {"1QN15", 60}, {"1QC03", 60}, {"1QD04", 80}};
   const auto it = budget.find(device);
   return it == budget.end() ? 8 : it->second;
@@ -122,7 +122,9 @@ using Owned = std::vector<std::pair<std::string, int>>;
   std::string clash;
   for (const auto& [name, address] : ram) {
     const auto o = owner.find(address);
-    if (o == owner.end() || name == o->second || name == o->second + "H" || name.rfind(o->second + "#", 0) == 0) continue;
+    const bool own_part = o != owner.end() && (name == o->second || name == o->second + "H" ||
+                                                name.rfind(o->second + "#", 0) == 0);
+    if (o == owner.end() || own_part) continue;
     clash += "  " + name + " shares address " + std::to_string(address) + " with " + o->second + "\n";
   }
   if (clash.empty()) return ::testing::AssertionSuccess();
@@ -271,7 +273,8 @@ std::vector<Probe> RelationProbes() {
     for (long c : *l.constants) pairs.emplace_back(l.var, std::to_string(c));
   for (const Side& r : right)
     for (long c : *r.constants) pairs.emplace_back(std::to_string(c), r.var);
-  for (const auto& [x, y] : {std::pair<long, long>{3, 3}, {3, 4}, {300, 3}}) pairs.emplace_back(std::to_string(x), std::to_string(y));
+  for (const auto& [x, y] : {std::pair<long, long>{3, 3}, {3, 4}, {300, 3}})
+    pairs.emplace_back(std::to_string(x), std::to_string(y));
   std::vector<Probe> probes;
   for (const Relation& rel : kRelations) {
     for (const auto& [x, y] : pairs) {
@@ -372,7 +375,8 @@ Lines ProbeProgram(const std::string& device, const Place& place, const std::vec
   if (form == Form::kIfElse) results.push_back("E");
   int offset = kResultOffset;
   for (const std::string& name : results)
-    for (int r = 0; r < bytes; ++r) src.push_back("DIM " + name + std::to_string(r) + " AS BYTE" + At(place.results.base, offset++));
+    for (int r = 0; r < bytes; ++r)
+      src.push_back("DIM " + name + std::to_string(r) + " AS BYTE" + At(place.results.base, offset++));
   for (const std::string& name : results)
     for (int r = 0; r < bytes; ++r) src.push_back(name + std::to_string(r) + " = 0");
   for (size_t k = 0; k < probes.size(); ++k) {
@@ -444,7 +448,8 @@ struct Groups {
 };
 
 void CheckRelationsOn(KitTest& test, const std::string& device) {
-  CheckProbesOn(test, device, RelationProbes(), {Form::kIf, Form::kValue}, Groups{24, 64, 80, 168}.For(device), InputRuns());
+  CheckProbesOn(test, device, RelationProbes(), {Form::kIf, Form::kValue}, Groups{24, 64, 80, 168}.For(device),
+                InputRuns());
 }
 
 // ---- relations combined ------------------------------------------------------------
@@ -589,7 +594,10 @@ struct Member {
     }
     for (const Lines* part : {&f.body, &f.subs})
       for (const std::string& line : *part)
-        if (!line.empty() && line.back() == ':') names[line.substr(0, line.size() - 1)] = line.substr(0, line.size() - 1) + suffix;
+        if (!line.empty() && line.back() == ':') {
+          const std::string label = line.substr(0, line.size() - 1);
+          names[label] = label + suffix;
+        }
   }
   Values Expected() const {
     Values out;
@@ -674,7 +682,8 @@ void CheckFlowsOn(KitTest& test, const std::string& device, const std::vector<Fl
       used[1] += m.bytes[1];
     }
     for (const auto& batch : batches) {
-      const bool any_gap = std::any_of(batch.begin(), batch.end(), [](const Member* m) { return !m->flow->gap.empty(); });
+      const bool any_gap =
+          std::any_of(batch.begin(), batch.end(), [](const Member* m) { return !m->flow->gap.empty(); });
       bool crowded = false;
       const bool together = batch.size() > 1 && !any_gap;
       const ::testing::AssertionResult all =
@@ -706,27 +715,30 @@ std::vector<Flow> IfElseRows() {
   return {
       {"single-line IF with ELSE", {"X", "*Y"},
        {"X = 5", "IF X = 5 THEN Y = 1 ELSE Y = 2", "IF X = 6 THEN Y = Y + 10 ELSE Y = Y + 20"}, {{"Y", 21}}},
-      {"IF THEN label", {"X", "*Y"}, {"X = 3", "Y = 0", "IF X = 3 THEN SKIP1", "Y = 1", "SKIP1:", "Y = Y + 2"}, {{"Y", 2}}},
+      {"IF THEN label", {"X", "*Y"}, {"X = 3", "Y = 0", "IF X = 3 THEN SKIP1", "Y = 1", "SKIP1:", "Y = Y + 2"},
+       {{"Y", 2}}},
       {"nested block IF with code after each ENDIF", {"X", "*Y", "Z"},
-       {"X = 7", "Y = 0", "IF X > 5 THEN", "IF X < 7 THEN", "Y = 1", "ELSE", "Y = 2", "ENDIF", "Y = Y + 10", "ELSE", "Y = 3",
-        "ENDIF", "Z = 4"},
+       {"X = 7", "Y = 0", "IF X > 5 THEN", "IF X < 7 THEN", "Y = 1", "ELSE", "Y = 2", "ENDIF", "Y = Y + 10", "ELSE",
+        "Y = 3", "ENDIF", "Z = 4"},
        {{"Y", 12}, {"Z", 4}}},
       {"IF ... ENDIF on one line", {"X", "*Y", "Z"},
-       {"X = 7", "Y = 0", "Z = 0", "IF X = 7 THEN Y = 1 : Z = 2 : ENDIF", "IF X = 8 THEN Y = Y + 10 : Z = Z + 10 : ENDIF",
-        "Z = Z + 1"},
+       {"X = 7", "Y = 0", "Z = 0", "IF X = 7 THEN Y = 1 : Z = 2 : ENDIF",
+        "IF X = 8 THEN Y = Y + 10 : Z = Z + 10 : ENDIF", "Z = Z + 1"},
        {{"Y", 1}, {"Z", 3}}},
       {"statements on the ELSE line", {"X", "*Y", "Z"},
        {"X = 0", "IF X = 1 THEN", "Y = 1", "ELSE Y = 2", "Z = 3", "ENDIF"}, {{"Y", 2}, {"Z", 3}}},
       {"block IF without THEN", {"X", "*Y"}, {"X = 7", "Y = 0", "IF X = 7", "Y = 9", "ENDIF"}, {{"Y", 9}}},
       {"IF with GOTO on both sides", {"X", "*Y"},
-       {"X = 2", "Y = 0", "IF X = 3 THEN GOTO YES1 ELSE GOTO NO1", "YES1:", "Y = 1", "GOTO DONE1", "NO1:", "Y = 2", "DONE1:"},
+       {"X = 2", "Y = 0", "IF X = 3 THEN GOTO YES1 ELSE GOTO NO1", "YES1:", "Y = 1", "GOTO DONE1", "NO1:", "Y = 2",
+        "DONE1:"},
        {{"Y", 2}}},
       {"single-line IF inside single-line IF", {"X", "*Y", "Z"},
        {"X = 1", "Y = 2", "Z = 0", "IF X = 1 THEN IF Y = 2 THEN Z = Z + 3", "IF X = 1 THEN IF Y = 5 THEN Z = Z + 10",
         "IF X = 0 THEN IF Y = 2 THEN Z = Z + 20", "IF X = 0 THEN Y = 7 : Z = Z + 40"},
        {{"Z", 3}, {"Y", 2}}},
       {"IF on a word and a bit", {"S AS WORD", "F AS BIT", "*Y"},
-       {"S = 256", "F = 1", "Y = 0", "IF S > 255 THEN", "IF F = 1 THEN Y = Y + 1", "ENDIF", "IF S = 0 OR F = 0 THEN Y = Y + 2"},
+       {"S = 256", "F = 1", "Y = 0", "IF S > 255 THEN", "IF F = 1 THEN Y = Y + 1", "ENDIF",
+        "IF S = 0 OR F = 0 THEN Y = Y + 2"},
        {{"Y", 1}}},
   };
 }
@@ -744,11 +756,12 @@ std::vector<Flow> LoopRows() {
       {"REPEAT until equal", {"X"}, {"X = 0", "REPEAT", "X = X + 1", "UNTIL X = 5"}, {{"X", 5}}},
       {"REPEAT runs once", {"X"}, {"X = 9", "REPEAT", "X = X + 1", "UNTIL X > 5"}, {{"X", 10}}},
       {"REPEAT on one line", {"X"}, {"X = 0 : REPEAT : X = X + 2 : UNTIL X >= 9"}, {{"X", 10}}},
-      {"REPEAT on a word through its wrap", {"*S AS WORD"}, {"S = 65530", "REPEAT : S = S + 1 : UNTIL S = 0 OR S = 65533"},
-       {{"S", 65533}}},
+      {"REPEAT on a word through its wrap", {"*S AS WORD"},
+       {"S = 65530", "REPEAT : S = S + 1 : UNTIL S = 0 OR S = 65533"}, {{"S", 65533}}},
       {"UNTIL NOT", {"X"}, {"X = 0", "REPEAT", "X = X + 1", "UNTIL NOT X < 3"}, {{"X", 3}}},
       {"REPEAT inside WHILE", {"X", "*Y", "N AS WORD"},
-       {"N = 0", "X = 0", "WHILE X <> 3", "Y = 5", "REPEAT", "Y = Y - 1", "N = N + 1", "UNTIL Y = 0", "X = X + 1", "WEND"},
+       {"N = 0", "X = 0", "WHILE X <> 3", "Y = 5", "REPEAT", "Y = Y - 1", "N = N + 1", "UNTIL Y = 0", "X = X + 1",
+        "WEND"},
        {{"N", 15}}},
   };
 }
@@ -756,19 +769,22 @@ std::vector<Flow> LoopRows() {
 std::vector<Flow> JumpRows() {
   return {
       {"GOTO back and forward", {"X", "*Y"},
-       {"X = 0", "Y = 0", "AGAIN:", "X = X + 1", "IF X < 4 THEN GOTO AGAIN", "GOTO OVER", "Y = 99", "OVER:", "Y = Y + 1"},
+       {"X = 0", "Y = 0", "AGAIN:", "X = X + 1", "IF X < 4 THEN GOTO AGAIN", "GOTO OVER", "Y = 99", "OVER:",
+        "Y = Y + 1"},
        {{"X", 4}, {"Y", 1}}},
       {"GOSUB four deep", {"X", "*Y"}, {"X = 1", "Y = 0", "GOSUB S1", "X = X + 100"},
        {{"X", 115}, {"Y", 1}},
-       {"S1:", "X = X + 1", "GOSUB S2", "X = X + 1", "RETURN", "S2:", "X = X * 2", "GOSUB S3", "RETURN", "S3:", "X = X + 10",
-        "GOSUB S4", "RETURN", "S4:", "Y = Y + 1", "RETURN"}},
+       {"S1:", "X = X + 1", "GOSUB S2", "X = X + 1", "RETURN", "S2:", "X = X * 2", "GOSUB S3", "RETURN",
+        "S3:", "X = X + 10", "GOSUB S4", "RETURN", "S4:", "Y = Y + 1", "RETURN"}},
       {"GOSUB from a loop and from IF", {"I", "*N"},
        {"N = 0", "FOR I = 1 TO 3", "GOSUB ADD1", "NEXT", "IF N = 3 THEN GOSUB ADD1"}, {{"N", 4}},
        {"ADD1:", "N = N + 1", "RETURN"}},
-      {"GOSUB that changes the bank before it returns", {"X", "*Y"}, {"X = 0", "GOSUB SETY", "X = X + 1", "GOSUB SETY", "X = X + 1"},
-       {{"X", 2}, {"Y", 2}}, {"SETY:", "Y = X + 1", "RETURN"}},
+      {"GOSUB that changes the bank before it returns", {"X", "*Y"},
+       {"X = 0", "GOSUB SETY", "X = X + 1", "GOSUB SETY", "X = X + 1"}, {{"X", 2}, {"Y", 2}},
+       {"SETY:", "Y = X + 1", "RETURN"}},
       {"BRANCH", {"X", "*Y"},
-       {"Y = 0", "X = 2", "BRANCH X, [B0, B1, B2]", "Y = 99", "B0:", "Y = Y + 1", "B1:", "Y = Y + 2", "B2:", "Y = Y + 4"},
+       {"Y = 0", "X = 2", "BRANCH X, [B0, B1, B2]", "Y = 99", "B0:", "Y = Y + 1", "B1:", "Y = Y + 2", "B2:",
+        "Y = Y + 4"},
        {{"Y", 4}}},
       {"BRANCH out of range falls through", {"X", "*Y"},
        {"Y = 0", "X = 3", "BRANCH X, [C0, C1]", "Y = 8", "C0:", "C1:", "Y = Y + 1"}, {{"Y", 9}}},
@@ -881,12 +897,14 @@ std::vector<Flow> ForRows() {
   };
   const std::vector<Flow> forms = {
       {"nested FOR with NEXT and its variable", {"I", "J", "*N"},
-       {"N = 0", "FOR I = 1 TO 3", "FOR J = 4 TO 1 STEP -1", "N = N + 1", "NEXT J", "NEXT I"}, {{"N", 12}, {"I", 4}, {"J", 0}}},
+       {"N = 0", "FOR I = 1 TO 3", "FOR J = 4 TO 1 STEP -1", "N = N + 1", "NEXT J", "NEXT I"},
+       {{"N", 12}, {"I", 4}, {"J", 0}}},
       {"FOR on one line", {"I", "*N"}, {"N = 0 : FOR I = 1 TO 5 : N = N + 2 : NEXT : N = N + 1"}, {{"N", 11}}},
       {"FOR from an expression", {"I", "X", "*N"}, {"X = 6", "N = 0", "FOR I = X + 1 TO 10", "N = N + 1", "NEXT"},
        {{"N", 4}}},
       {"FOR around IF and WHILE", {"I", "X", "*N"},
-       {"N = 0", "FOR I = 1 TO 6", "IF I > 3 THEN", "X = 0", "WHILE X < I", "X = X + 1", "N = N + 1", "WEND", "ENDIF", "NEXT"},
+       {"N = 0", "FOR I = 1 TO 6", "IF I > 3 THEN", "X = 0", "WHILE X < I", "X = X + 1", "N = N + 1", "WEND", "ENDIF",
+        "NEXT"},
        {{"N", 15}}},
   };
   rows.insert(rows.end(), forms.begin(), forms.end());
@@ -901,20 +919,24 @@ std::vector<Flow> ArrayRows() {
   return {
       {"constant index", {"TAB[6]", "X"}, {"TAB[3] = 7", "X = TAB[3]", "TAB[0] = X + 1"}, {{"X", 7}, {"TAB#0", 8}}},
       {"variable index, store and sum", {"TAB[6]", "I", "*S AS WORD", "X"},
-       {"FOR I = 0 TO 5", "TAB[I] = I * 3", "NEXT", "S = 0", "FOR I = 0 TO 5", "S = S + TAB[I]", "NEXT", "I = 4", "X = TAB[I]"},
+       {"FOR I = 0 TO 5", "TAB[I] = I * 3", "NEXT", "S = 0", "FOR I = 0 TO 5", "S = S + TAB[I]", "NEXT", "I = 4",
+        "X = TAB[I]"},
        {{"S", 45}, {"X", 12}}},
-      {"expression index", {"TAB[6]", "I", "X"}, {"I = 1", "TAB[I + 3] = 9", "X = TAB[I * 2 + 2]"}, {{"X", 9}, {"TAB#4", 9}}},
+      {"expression index", {"TAB[6]", "I", "X"}, {"I = 1", "TAB[I + 3] = 9", "X = TAB[I * 2 + 2]"},
+       {{"X", 9}, {"TAB#4", 9}}},
       {"word and bit index", {"TAB[6]", "J AS WORD", "F AS BIT", "X", "Y"},
        {"J = 2", "TAB[J] = 44", "X = TAB[J]", "F = 1", "TAB[F] = 11", "Y = TAB[F]"},
        {{"X", 44}, {"TAB#2", 44}, {"Y", 11}, {"TAB#1", 11}}},
-      {"elements in an expression", {"TAB[6]", "I", "X"}, {"TAB[1] = 20", "TAB[2] = 30", "I = 2", "X = TAB[1] + TAB[I]"},
+      {"elements in an expression", {"TAB[6]", "I", "X"},
+       {"TAB[1] = 20", "TAB[2] = 30", "I = 2", "X = TAB[1] + TAB[I]"},
        {{"X", 50}}},
       {"elements in conditions", {"TAB[6]", "I", "*Y"},
        {"FOR I = 0 TO 5", "TAB[I] = 10 - I", "NEXT", "I = 0", "WHILE TAB[I] <> 7", "I = I + 1", "WEND", "Y = 0",
         "IF TAB[I] = 7 AND TAB[0] > TAB[5] THEN Y = 1"},
        {{"I", 3}, {"Y", 1}}},
       {"element to element", {"TAB[6]", "I", "J"}, {"TAB[0] = 5", "I = 0", "J = 3", "TAB[J] = TAB[I]"}, {{"TAB#3", 5}}},
-      {"negated and complemented stores", {"TAB[6]", "I", "X"}, {"X = 5", "I = 1", "TAB[I] = -X", "I = 2", "TAB[I] = ~X"},
+      {"negated and complemented stores", {"TAB[6]", "I", "X"},
+       {"X = 5", "I = 1", "TAB[I] = -X", "I = 2", "TAB[I] = ~X"},
        {{"TAB#1", 251}, {"TAB#2", 250}}},
       {"constant, word and bit sources", {"TAB[6]", "I", "S AS WORD", "F AS BIT"},
        {"I = 5", "TAB[I] = 200", "S = 4660", "I = 0", "TAB[I] = S", "F = 1", "I = 3", "TAB[I] = F"},
@@ -923,12 +945,15 @@ std::vector<Flow> ArrayRows() {
        {"TAB[2] = 250", "TAB[4] = 3", "S = 65535", "I = 2", "S = TAB[I]", "F = 0", "I = 4", "F = TAB[I]"},
        {{"S", 250}, {"F", 1}}},
       {"source and index in another bank", {"TAB[6]", "*I", "*X", "Y"},
-       {"X = 77", "I = 2", "TAB[I] = X", "I = 5", "TAB[I] = X + 1", "Y = TAB[2]"}, {{"TAB#2", 77}, {"TAB#5", 78}, {"Y", 77}}},
+       {"X = 77", "I = 2", "TAB[I] = X", "I = 5", "TAB[I] = X + 1", "Y = TAB[2]"},
+       {{"TAB#2", 77}, {"TAB#5", 78}, {"Y", 77}}},
       {"index in another bank, in a loop's condition", {"TAB[6]", "*I", "*Y"},
-       {"FOR I = 0 TO 5", "TAB[I] = I", "NEXT", "Y = 0", "I = 2", "WHILE TAB[I] < 5", "Y = Y + TAB[I]", "I = I + 1", "WEND"},
+       {"FOR I = 0 TO 5", "TAB[I] = I", "NEXT", "Y = 0", "I = 2", "WHILE TAB[I] < 5", "Y = Y + TAB[I]", "I = I + 1",
+        "WEND"},
        {{"Y", 9}, {"I", 5}}},
       {"element of one array into another in another bank", {"TAB[4]", "*TWO[4]", "I", "*J"},
-       {"TAB[1] = 17", "TAB[2] = 18", "I = 2", "J = 3", "TWO[J] = TAB[I]", "J = 0", "I = 1", "TWO[J] = TAB[I] + TWO[3]"},
+       {"TAB[1] = 17", "TAB[2] = 18", "I = 2", "J = 3", "TWO[J] = TAB[I]", "J = 0", "I = 1",
+        "TWO[J] = TAB[I] + TWO[3]"},
        {{"TWO#3", 18}, {"TWO#0", 35}}},
       {"array in the other bank", {"*TAB[6]", "I", "X"}, {"I = 4", "TAB[I] = 33", "X = TAB[I]", "TAB[I - 1] = X"},
        {{"X", 33}, {"TAB#3", 33}}},
@@ -982,14 +1007,15 @@ std::vector<Flow> FarJumpRows(const std::string& device) {
   if (it == pads.end()) return {};
   const int pad = it->second;
   const Lines filler(static_cast<size_t>(pad), "X = X + 3");
-  Flow f{"jumps and calls across code pages", {"X", "*Y", "Z", "N"}, {"X = 0", "Y = 0", "Z = 0", "N = 0", "GOSUB FAR1",
-                                                                     "GOTO FAR2", "BACK:", "Z = Z + 7", "IF Y = 12 THEN"},
+  Flow f{"jumps and calls across code pages",
+         {"X", "*Y", "Z", "N"},
+         {"X = 0", "Y = 0", "Z = 0", "N = 0", "GOSUB FAR1", "GOTO FAR2", "BACK:", "Z = Z + 7", "IF Y = 12 THEN"},
          {{"X", (3 * pad) & 255}, {"Y", 12}, {"Z", 7}, {"N", 1}}};
   f.body.insert(f.body.end(), filler.begin(), filler.end());
   f.body.insert(f.body.end(), {"N = N + 1", "ELSE", "N = 50", "ENDIF"});
   f.subs = filler;
-  f.subs.insert(f.subs.end(), {"FAR1:", "Y = Y + 1", "GOSUB FAR3", "RETURN", "FAR2:", "Y = Y + 10", "IF Y = 12 THEN BACK",
-                               "Z = 99", "GOTO BACK"});
+  f.subs.insert(f.subs.end(), {"FAR1:", "Y = Y + 1", "GOSUB FAR3", "RETURN", "FAR2:", "Y = Y + 10",
+                               "IF Y = 12 THEN BACK", "Z = 99", "GOTO BACK"});
   if (device != "1QA01") f.subs.insert(f.subs.end(), filler.begin(), filler.end());
   f.subs.insert(f.subs.end(), {"FAR3:", "Y = Y + 1", "RETURN"});
   return {f};
@@ -1004,7 +1030,8 @@ std::vector<Flow> BitRows() {
       {"bits of bytes in two banks", {"K", "*M"}, {"K = 0", "M = 255", "K.3 = M.5", "M.1 = K.0", "M.7 = K.3"},
        {{"K", 8}, {"M", 253}}},
       {"toggle bit variables and bits of bytes", {"F AS BIT", "K", "*M", "X"},
-       {"F = 0", "TOGGLE F", "X = F", "K = 0", "TOGGLE K.2", "M = 255", "TOGGLE M.6"}, {{"X", 1}, {"K", 4}, {"M", 191}}},
+       {"F = 0", "TOGGLE F", "X = F", "K = 0", "TOGGLE K.2", "M = 255", "TOGGLE M.6"},
+       {{"X", 1}, {"K", 4}, {"M", 191}}},
       {"bits in conditions", {"F AS BIT", "G AS BIT", "K", "*Y"},
        {"F = 1", "G = 0", "K = 4", "Y = 0", "IF F THEN Y = Y + 1", "IF F = G THEN Y = Y + 2", "IF NOT G THEN Y = Y + 4",
         "IF K.2 = 1 AND F <> G THEN Y = Y + 8", "WHILE K.2 = 1", "K = K + 1", "WEND"},
