@@ -24,7 +24,24 @@
 
 #include "tests/e2e/program_run.h"
 
+// The sanitizer build runs these tables to look for memory faults, not for
+// wrong values (the plain build does that): there each device takes only its
+// first place and a quarter of the inputs.
+#if defined(__SANITIZE_ADDRESS__)
+#define TWV_RUN_CONTROL_LIGHT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TWV_RUN_CONTROL_LIGHT 1
+#endif
+#endif
+
 namespace {
+
+#ifdef TWV_RUN_CONTROL_LIGHT
+constexpr bool kLight = true;
+#else
+constexpr bool kLight = false;
+#endif
 
 using Lines = std::vector<std::string>;
 using Values = std::vector<std::pair<std::string, long>>;
@@ -71,7 +88,7 @@ int AllocatedBudget(const std::string& device) {
 // compiler's own allocation does not reach; a device whose RAM is one bank
 // (or whose bank 1 mirrors bank 0) has its variables where the compiler puts
 // them.
-std::vector<Place> PlacesOf(const std::string& device) {
+std::vector<Place> AllPlacesOf(const std::string& device) {
   const Block own{-1, AllocatedBudget(device)};
   if (device == "1QN15") return {{own, {0xA0, 80}}, {{0xA0, 80}, own}, {{0x120, 48}, {0xC8, 40}}};
   if (device == "1QC03")
@@ -81,6 +98,21 @@ std::vector<Place> PlacesOf(const std::string& device) {
   if (device == "1QD04")
     return {{own, {0x120, 256}}, {{0xA0, 96}, own}, {{0x120, 256}, {0x5A0, 96}}, {{0x5A0, 96}, {0x250, 176}}};
   return {{own, {-1, 0}}};
+}
+
+std::vector<Place> PlacesOf(const std::string& device) {
+  std::vector<Place> places = AllPlacesOf(device);
+  if (kLight) places.resize(1);
+  return places;
+}
+
+// Every fourth input in the light runs.
+template <typename T>
+std::vector<T> Thinned(std::vector<T> all) {
+  if (!kLight) return all;
+  std::vector<T> some;
+  for (size_t i = 0; i < all.size(); i += 4) some.push_back(all[i]);
+  return some;
 }
 
 const std::vector<std::string> kDevices = {"1QB02", "RQN13", "1QN15", "1QC03", "1QA01", "1QP16", "1QD04"};
@@ -305,7 +337,7 @@ std::vector<Inputs> InputRuns() {
     pairs.push_back(p);
   std::vector<Inputs> runs;
   for (const auto& [x, y] : pairs) runs.push_back({x & 255, y & 255, x, y, x & 1, y & 1});
-  return runs;
+  return Thinned(runs);
 }
 
 // ---- running a table of probes --------------------------------------------------
@@ -507,7 +539,7 @@ std::vector<Inputs> CombinationRuns() {
         for (long v : {300, 65535})
           for (long t : {0, 1})
             for (long u : {0, 1}) runs.push_back({a, b, w, v, t, u});
-  return runs;
+  return Thinned(runs);
 }
 
 void CheckCombinationsOn(KitTest& test, const std::string& device) {
