@@ -4,9 +4,6 @@
 // compiles the rest of the statement, writes through EmitLine and the
 // instruction writers, reports through ReportError and returns with
 // ScanPosition at the end of the statement (or of the line after an error).
-//
-// unbuilt_statements.cpp gives each a weak fallback that refuses the
-// statement; the real generators are ordinary (strong) definitions elsewhere.
 #include <string>
 
 // --- Device, program and directive statements

@@ -76,6 +76,10 @@ void CompileLabelFactor(const std::string& label);
 // After a resolved operand: compiles MIN, MAX, REV or DIG when one follows
 // (true), or loads a byte-array element or describes the operand (false).
 bool CompileNamedOperator(char sign);
+// The second operand of REV or DIG, an expression, into W while the first
+// waits in PP0:PP0H: the expression may call routines that use PP0, so the
+// first operand is kept in a temporary meanwhile (and the result in PP1).
+void CompileExpressionToWKeepingPP0();
 // The named operator that starts at Look ("MIN", "MAX", "REV", "DIG"), or "".
 std::string PeekNamedOperator();
 // Applies a factor sign to the operand in FactorResult through a temporary.

@@ -16,8 +16,6 @@
 #include "compiler/emit/expression.h"
 #include "compiler/maths/binary_operation.h"
 
-#define TWV_WEAK __attribute__((weak))
-
 namespace {
 
 using std::string;
@@ -96,10 +94,7 @@ bool RightOperandIsExpression(ExpressionOperand& right, string& right_word) {
 void RightOperandToW() {
   ExpressionOperand right;
   string word;
-  if (RightOperandIsExpression(right, word)) {
-    CompileExpression(OperandType::Wreg, "NONE", 0);
-    return;
-  }
+  if (RightOperandIsExpression(right, word)) return CompileExpressionToWKeepingPP0();
   if (right.Kind == OperandType::ByteArray || right.Kind == OperandType::WordArray) {
     Token = word;
     LoadArrayElement(OperandType::Wreg, "NONE", 0);
@@ -113,7 +108,35 @@ bool IsSimpleKind(int kind) {
          kind == OperandType::Bit;
 }
 
-void CompileMinMax(bool max, const ExpressionOperand& left) {
+void LeftOperandToPP0(const ExpressionOperand& left, char sign);
+
+// MIN or MAX of a first operand written with a sign: its negation or
+// complement as a word in PP0, loaded after an expression as second operand
+// (which may use PP0).
+void MinMaxWithSignedLeft(bool max, const ExpressionOperand& left, char sign) {
+  ExpressionOperand right;
+  string right_word;
+  auto& flags = LibraryRequestFlags;
+  if (RightOperandIsExpression(right, right_word)) {
+    CompileExpression(OperandType::Word, "PP1", 0);
+    LeftOperandToPP0(left, sign);
+    LoadByteToW("PP1");
+    (max ? flags.ma_x : flags.mi_n) = 1;
+    EmitCallLabel(max ? "ma@x" : "mi@n");
+    return;
+  }
+  LeftOperandToPP0(left, sign);
+  if (right.Kind == OperandType::ByteArray) {
+    Token = right_word;
+    LoadArrayElement(OperandType::Wreg, "NONE", 0);
+    (max ? flags.max_w : flags.min_w) = 1;
+    EmitCallLabel(max ? "max@w" : "min@w");
+    return;
+  }
+  GenMinMaxWithPP0(max ? 1 : 0, OperandRecord{right.Name, right.Kind, right.Bit});
+}
+
+void CompileMinMax(bool max, const ExpressionOperand& left, char sign) {
   for (const char* v : {"PP0", "PP0H", "PP1", "PP1H", "GPR"}) DeclareSystemVariable(v);
   auto& flags = LibraryRequestFlags;
   (max ? flags.ma_x : flags.mi_n) = 1;
@@ -129,7 +152,10 @@ void CompileMinMax(bool max, const ExpressionOperand& left) {
   ExpressionOperand right;
   string right_word;
   const string& l = left.Name;
-  if (RightOperandIsExpression(right, right_word)) {
+  const bool signed_left = (sign == '-' || sign == '~') && left.Kind != OperandType::Number;
+  if (signed_left) {
+    MinMaxWithSignedLeft(max, left, sign);
+  } else if (RightOperandIsExpression(right, right_word)) {
     switch (left.Kind) {
       case OperandType::Byte:
         CompileExpression(OperandType::Word, "PP0", 0);
@@ -139,9 +165,10 @@ void CompileMinMax(bool max, const ExpressionOperand& left) {
         break;
       case OperandType::Word:
       case OperandType::Number:
+        // The expression first: the routines it may call use PP0.
+        CompileExpression(OperandType::Word, "PP1", 0);
         if (left.Kind == OperandType::Word) MoveWordToWord(l, "PP0");
         else StoreConstToWord(l, "PP0");
-        CompileExpression(OperandType::Word, "PP1", 0);
         // The routine takes the low byte of its second operand in W.
         LoadByteToW("PP1");
         (max ? flags.ma_x : flags.mi_n) = 1;
@@ -197,8 +224,8 @@ void CompileMinMax(bool max, const ExpressionOperand& left) {
   SkipWhite();
 }
 
-// The left operand of REV or DIG into PP0:PP0H as a word; REV applies the
-// factor's sign to it.
+// The left operand of MIN, MAX, REV or DIG into PP0:PP0H as a word, with the
+// factor's sign applied to it as a word.
 void LeftOperandToPP0(const ExpressionOperand& left, char sign) {
   const string& l = left.Name;
   const bool negate = sign == '-', complement = sign == '~';
@@ -241,7 +268,7 @@ void CompileRevOrDig(bool dig, const ExpressionOperand& left, char sign) {
   }
   (dig ? LibraryRequestFlags.dig : LibraryRequestFlags.r_bs) = 1;
   --ScanPosition;
-  LeftOperandToPP0(left, dig ? ' ' : sign);
+  LeftOperandToPP0(left, sign);
   RightOperandToW();
   EmitCallLabel(dig ? "Dig" : "r@bs");
   const string t = NewTempVariable(OperandType::Word);
@@ -278,9 +305,6 @@ void CompileArrayFactor(int attribute) {
   GetChar();
   SkipWhite();
 }
-
-// Refuses a function word whose generator is not part of this build.
-void RefuseFunction(const char* word) { ReportError(ErrorKind::Message, string(word) + " is not built yet"); }
 
 }  // namespace
 
@@ -329,6 +353,17 @@ std::string PeekNamedOperator() {
   return string();
 }
 
+void CompileExpressionToWKeepingPP0() {
+  const int temp_counter = TempCounter;
+  const string t = NewTempVariable(OperandType::Word);
+  MoveWordToWord("PP0", t);
+  CompileExpression(OperandType::Wreg, "NONE", 0);
+  StoreWToByte("PP1");
+  MoveWordToWord(t, "PP0");
+  LoadByteToW("PP1");
+  TempCounter = temp_counter;
+}
+
 bool CompileNamedOperator(char sign) {
   const ExpressionOperand left{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
   const string op = PeekNamedOperator();
@@ -343,7 +378,7 @@ bool CompileNamedOperator(char sign) {
   for (int i = 0; i < 3; ++i) GetChar();
   SkipWhite();
   if (op == "MIN" || op == "MAX") {
-    CompileMinMax(op == "MAX", left);
+    CompileMinMax(op == "MAX", left, sign);
   } else {
     CompileRevOrDig(op == "DIG", left, sign);
   }
@@ -377,14 +412,3 @@ void ApplyFactorSign(char sign) {
     default: break;
   }
 }
-
-// ---- functions whose generators are not built yet ----
-
-#define TWV_REFUSED_FUNCTION(Name, Word) \
-  TWV_WEAK void Name(int, const std::string&, int) { RefuseFunction(Word); }
-
-TWV_REFUSED_FUNCTION(CompileShiftinFunction, "SHIFTIN")
-TWV_REFUSED_FUNCTION(CompileBusinFunction, "BUSIN")
-TWV_REFUSED_FUNCTION(CompileHbusinFunction, "HBUSIN")
-
-#undef TWV_REFUSED_FUNCTION

@@ -66,45 +66,6 @@ int PageBitCount(int page_count) {
   }
 }
 
-// HSERIAL_SPBRG from the baud rate (rounded to the nearest divisor of 16 or
-// 64 by BRGH), the parity equate and the serial equates; then the SSPADD
-// value of a declared bus rate in kHz.
-bool AddSerialSettings(LibraryBuild& b, std::string& error) {
-  LibraryRequestFlagSet& flags = LibraryRequestFlags;
-  const bool hserial_used = flags.hrsout || flags.hrsin;
-  if (!KeyDeclared("HSERIAL_SPBRG")) {
-    if (HSERIAL_BAUD > 0) {
-      const uint32_t clock = static_cast<uint32_t>(XTAL) * 1000000u / static_cast<uint32_t>(HSERIAL_BAUD);
-      HSERIAL_SPBRG = static_cast<int32_t>((HSERIAL_TXSTA & 4) ? ((clock + 8u) >> 4) - 1u
-                                                                 : ((clock + 32u) >> 6) - 1u);
-    } else if (hserial_used) {
-      error = "HSERIAL_BAUD must be above 0";
-      return false;
-    }
-  }
-  if (KeyDeclared("HSERIAL_PARITY")) {
-    flags.hs_par = 1;
-    b.Add("HSERIAL_PARITY = 1");
-  }
-  if (hserial_used) {
-    b.Add("HSERIAL_SPBRG = " + Num(HSERIAL_SPBRG));
-    b.Add("HSERIAL_TXSTA = " + Num(HSERIAL_TXSTA));
-    b.Add("HSERIAL_RCSTA = " + Num(HSERIAL_RCSTA));
-    b.Add("HSERIAL_BAUD = " + Num(HSERIAL_BAUD));
-  }
-  if (KeyDeclared("HBUS_BITRATE")) {
-    if (HBUS_BITRATE > 0) {
-      HBUS_BITRATE = static_cast<int32_t>(static_cast<uint32_t>(XTAL) * 1000u /
-                                              (static_cast<uint32_t>(HBUS_BITRATE) * 4u) -
-                                          1u);
-    } else if (flags.MsspStartup) {
-      error = "HBUS_BITRATE must be above 0";
-      return false;
-    }
-  }
-  return true;
-}
-
 void AddResetVector(LibraryBuild& b) {
   if (BOOTLOADER) {
     b.Add(WATCHDOG ? "\tclrwdt" : "\tnop");
@@ -225,6 +186,50 @@ void WriteLibraryFile(bool (*build)(std::vector<std::string>&, std::string&)) {
 
 }  // namespace
 
+// HSERIAL_SPBRG from the baud rate (rounded to the nearest divisor of 16 or
+// 64 by BRGH), the parity equate and the serial equates; then the SSPADD
+// value of a declared bus rate in kHz.
+bool AddSerialSettings(LibraryBuild& b, std::string& error) {
+  LibraryRequestFlagSet& flags = LibraryRequestFlags;
+  const bool hserial_used = flags.hrsout || flags.hrsin;
+  if (!KeyDeclared("HSERIAL_SPBRG")) {
+    if (HSERIAL_BAUD > 0) {
+      const uint32_t clock = static_cast<uint32_t>(XTAL) * 1000000u / static_cast<uint32_t>(HSERIAL_BAUD);
+      HSERIAL_SPBRG = static_cast<int32_t>((HSERIAL_TXSTA & 4) ? ((clock + 8u) >> 4) - 1u
+                                                                 : ((clock + 32u) >> 6) - 1u);
+      // The divisor register is 8 bits wide: another value gives another rate.
+      if (hserial_used && (HSERIAL_SPBRG < 0 || HSERIAL_SPBRG > 255)) {
+        error = "HSERIAL_BAUD " + Num(HSERIAL_BAUD) + " is not possible with XTAL " + Num(XTAL);
+        return false;
+      }
+    } else if (hserial_used) {
+      error = "HSERIAL_BAUD must be above 0";
+      return false;
+    }
+  }
+  if (KeyDeclared("HSERIAL_PARITY")) {
+    flags.hs_par = 1;
+    b.Add("HSERIAL_PARITY = 1");
+  }
+  if (hserial_used) {
+    b.Add("HSERIAL_SPBRG = " + Num(HSERIAL_SPBRG));
+    b.Add("HSERIAL_TXSTA = " + Num(HSERIAL_TXSTA));
+    b.Add("HSERIAL_RCSTA = " + Num(HSERIAL_RCSTA));
+    b.Add("HSERIAL_BAUD = " + Num(HSERIAL_BAUD));
+  }
+  if (KeyDeclared("HBUS_BITRATE")) {
+    if (HBUS_BITRATE > 0) {
+      HBUS_BITRATE = static_cast<int32_t>(static_cast<uint32_t>(XTAL) * 1000u /
+                                              (static_cast<uint32_t>(HBUS_BITRATE) * 4u) -
+                                          1u);
+    } else if (flags.MsspStartup) {
+      error = "HBUS_BITRATE must be above 0";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool BuildLibraryText14(std::vector<std::string>& records, std::string& error) {
   // Delays, timeouts and baud rates divide by the crystal frequency.
   if (XTAL <= 0) {
@@ -237,8 +242,9 @@ bool BuildLibraryText14(std::vector<std::string>& records, std::string& error) {
     // macro, which must then be defined.
     if (LibraryRequestFlags.c_bt || LibraryRequestFlags.dtmf_o) LibraryRequestFlags.s_o = 1;
     // The serial bit time divides by the baud rate.
-    if ((LibraryRequestFlags.sr_dly || LibraryRequestFlags.rsin_st) && SERIAL_BAUD <= 0) {
-      error = "SERIAL_BAUD must be above 0";
+    const std::string baud = LibraryRequestFlags.sr_dly || LibraryRequestFlags.rsin_st ? SerialBaudFault() : "";
+    if (!baud.empty()) {
+      error = baud;
       return false;
     }
   }

@@ -130,8 +130,9 @@ bool BuildLibraryText12(std::vector<std::string>& records, std::string& error) {
   }
   // Every serial routine ends up requesting the bit delay.
   ResolveRoutineRequests12();
-  if (LibraryRequestFlags.sr_dly && SERIAL_BAUD <= 0) {
-    error = "SERIAL_BAUD must be above 0";
+  const std::string baud = LibraryRequestFlags.sr_dly ? SerialBaudFault() : "";
+  if (!baud.empty()) {
+    error = baud;
     return false;
   }
   LibraryBuild b;

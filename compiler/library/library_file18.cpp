@@ -167,6 +167,7 @@ constexpr RoutineFamily18 kRoutineFamilies18[] = {
     AddTimingBodies18,
     AddMemoryBodies18,
     AddTextBodies18,
+    AddSerialBodies18,
     AddTableBodies18,
 };
 
@@ -255,6 +256,7 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   b.Add("p@b = 0");
   AddMacros18(b);
   AddVariableEquates(b);
+  if (!AddSerialSettings(b, error)) return false;
   AddEepromData(b);
   b.Add("\tOrg 0");
   if (LIBRARY) {

@@ -214,6 +214,28 @@ void WriteClockPulse(LibraryBuild& b) {
   b.AddAll({"\txorwf {INDF},f", "\tretlw 0"});
 }
 
+// SOUND: one note for W x 240 passes of about 50 microseconds. A tone
+// (note 1-127) toggles the pin every 128 - note passes, noise (128-255) at
+// random, note 0 not at all. Every branch of a pass takes the same time;
+// above 4 MHz a delay call fills it, with the random seed kept in PP3:PP3H.
+void WriteSound12(LibraryBuild& b) {
+  b.AddAll({"noise\tmovwf {PP1H}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tcomf {GENH},w", "\tcall o@bi",
+            "\tmovf {PP1H},f", "\tskpnz", "\tgoto i@nt", "\tmovlw 240", "\tmovwf {PP2H}", "\tmovfw {PP1}",
+            "\tiorlw 128", "\tmovwf {PP2}", "\tmovlw 240", "\tdecf {PP2H},f", "\tskpnz", "\tmovwf {PP2H}",
+            "\tskpnz", "\tdecf {PP1H},f", "\tskpnz", "\tgoto i@nt"});
+  if (XTAL > 4) {
+    LibraryRequestFlags.dl_us = 1;
+    b.AddAll({"\tmovfw {PP0}", "\tmovwf {PP3}", "\tmovfw {PP0H}", "\tmovwf {PP3H}", "\tmovlw {TONE_DELAY}",
+              "\tcall dl@us", "\tmovfw {PP3}", "\tmovwf {PP0}", "\tmovfw {PP3H}", "\tmovwf {PP0H}"});
+  } else {
+    b.Add("\tgoto $ + 1");
+  }
+  const char* back = XTAL > 4 ? "\tgoto $ - 33" : "\tgoto $ - 24";
+  b.AddAll({"\tcall rndm", "\tclrw", "\tbtfsc {PP0},0", "\tmovfw {GENH}", "\tbtfss {PP1},7", "\tmovfw {GENH}",
+            "\tmovf {PP1},f", "\tskpnz", "\tclrw", "\tincfsz {PP2},f", "\tgoto $ + 3", "\txorwf {INDF},f", back,
+            "\tgoto $ + 1", "{WDT}", back});
+}
+
 // MAX falls into the shared tail unless the MIN entries stand between.
 void WriteMaximum(LibraryBuild& b) {
   b.AddFilled("ma@x\tcall t@lt");
@@ -384,6 +406,7 @@ const std::vector<RoutineRow>& Catalogue12() {
         "\tmovfw {GENH}", "\tiorwf {INDF},f", "\tskpc", "\txorwf {INDF},f", "\tcall s@tg", "\tdecfsz {PP3},f",
         "\tgoto $ - 10", "\tgoto i@nt"}},
       {"s@tg", nullptr, {}, {}, WriteClockPulse, ClockMark},
+      {"noise", &F::noise, {&F::i_nt, &F::o_bi, &F::rndm}, {}, WriteSound12},
       // CLEAR: the registers from W up to the end of its bank (the end of
       // a block of 32 addresses).
       {"cl@r", &F::cl_r, {&F::i_nt},

@@ -122,7 +122,8 @@ void WriteSerialInTimed12(LibraryBuild& b) {
   b.Add("\ttris_num_bit 1," + Pin(RSIN_PORT, RSIN_PIN));
   b.AddFilled("{WDT}");
   b.Add(RSIN_MODE == 1 ? "\tbtfsc   RSIN_PORT, RSIN_PIN" : "\tbtfss   RSIN_PORT, RSIN_PIN");
-  b.AddAll({"\tgoto $ + 16", "\tmovlw 255", "\taddwf {PP1},f", "\tskpnc", "\taddwf {PP0},f", "\tskpnc",
+  // A borrow out of PP1 counts PP0:PP0H down; one out of PP0H is the end.
+  b.AddAll({"\tgoto $ + 16", "\tmovlw 255", "\taddwf {PP1},f", "\tskpc", "\taddwf {PP0},f", "\tskpc",
             "\taddwf {PP0H},f", "\tskpc", "\tgoto i@nt", "\tincf {PP1},w", "\tmovlw {XTAL_50_4}", "\tskpnz",
             "\tmovwf {PP1}", "\tgoto $ + 1", "\tnop", "\tgoto $ - 17"});
 }

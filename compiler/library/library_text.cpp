@@ -16,6 +16,14 @@ constexpr std::array<std::string_view, 34> kWorkNames = {
 
 }  // namespace
 
+std::string SerialBaudFault() {
+  if (SERIAL_BAUD <= 0) return "SERIAL_BAUD must be above 0";
+  if (XTAL > 0 && 1000000 / SERIAL_BAUD - 52 / XTAL < 1) {
+    return "SERIAL_BAUD " + std::to_string(SERIAL_BAUD) + " is too fast for XTAL " + std::to_string(XTAL);
+  }
+  return {};
+}
+
 std::string Num(int64_t value) { return std::to_string(value); }
 
 bool IsWorkVariableName(std::string_view name) {

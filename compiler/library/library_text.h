@@ -66,6 +66,16 @@ std::string MissingRoutineMessage(const LibraryBuild& build);
 bool FinishLibraryBuild(LibraryBuild& build, std::vector<std::string>& records, std::string& error);
 LibraryBuild& LastLibraryBuildMissing();
 
+// The bit time of the software serial routines, 1000000 / SERIAL_BAUD less
+// their own instructions' time, must leave a delay to wait: "" when it
+// does, else the message.
+std::string SerialBaudFault();
+
+// The hardware serial port's divisor and the MSSP's bit rate from their
+// settings, with their equates; false (with the reason) when one is
+// impossible.
+bool AddSerialSettings(LibraryBuild& build, std::string& error);
+
 // Sections shared by the two writers.
 void AddBanner(LibraryBuild& build);
 void AddDeviceEquates(LibraryBuild& build);
@@ -119,6 +129,8 @@ void AddPinBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 void AddTextBodies18(RoutineBodies& bodies, SpecialBodies& specials);
+// The serial, shift-register, I2C, one-wire and tone statements' routines.
+void AddSerialBodies18(RoutineBodies& bodies, SpecialBodies& specials);
 // CERASE's erase routine, which stands before the routines of the order.
 void AddCodeErase18(LibraryBuild& build);
 // The 16-bit core's bodies of the table statements (LOOKUPL, LOOKDOWNL).

@@ -10,6 +10,7 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 #include "compiler/maths/binary_operation.h"
+#include "compiler/maths/generator_helpers.h"
 
 namespace {
 
@@ -339,8 +340,7 @@ void AddRegisterBit(bool byte_operand, const string& v, const string& s, int sb,
     StoreWToByte(dH);
     return;
   }
-  if (kd == DestKind::Byte && byte_operand && Core() != 18 && Same(d.Name, v) &&
-      (GetVariableAddress(s) & ~127u) == (GetVariableAddress(d.Name) & ~127u)) {
+  if (kd == DestKind::Byte && byte_operand && Same(d.Name, v) && gen::SameRegion(s, d.Name)) {
     EmitSelectBank(d.Name);
     EmitBtfsc(s, sb);
     Plain("\tIncf " + d.Name + ",F");

@@ -74,6 +74,9 @@ void GenAdd_Num_Word_To_Word(const std::string& k, const std::string& b, const s
 // load the run-time routine's registers and call it; the caller takes the
 // result from PP0:PP0H (low byte in W on the 14-bit core). `max` 0 MIN, 1 MAX.
 void GenMinMax(int max, const OperandRecord& left, const OperandRecord& right);
+// The same with the first operand already a word in PP0:PP0H (a first
+// operand written with a sign): `right` a single byte, bit, word or constant.
+void GenMinMaxWithPP0(int max, const OperandRecord& right);
 
 // ---------------------------------------------------------------------------
 // Byte-name and constant helpers. Each result stays valid until the next call

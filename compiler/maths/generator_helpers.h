@@ -31,11 +31,13 @@ inline bool Same(const std::string& x, const std::string& y) {
   return GetVariableAddress(x) == GetVariableAddress(y);
 }
 
-// The bit operand and the destination lie in one 128-byte region, so a skip
-// and the instruction after it need no bank switch between them. Never on
-// the 16-bit core.
+// The bit operand and the destination lie in one RAM bank, so a skip and the
+// instruction after it need no bank switch between them: a 128-byte region
+// on the 14-bit core, 32 bytes (FSR bits 5 and 6) on the 12-bit core. Never
+// on the 16-bit core.
 inline bool SameRegion(const std::string& bit_var, const std::string& d) {
-  return Core() != 18 && (GetVariableAddress(bit_var) & ~127u) == (GetVariableAddress(d) & ~127u);
+  const uint32_t bank_bits = Core() == 12 ? 0x60u : ~127u;
+  return Core() != 18 && ((GetVariableAddress(bit_var) ^ GetVariableAddress(d)) & bank_bits) == 0;
 }
 
 // W into a byte or a bit destination; W itself stays for a W destination.

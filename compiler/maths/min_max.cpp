@@ -94,6 +94,17 @@ void LoadSecond(Second how, const OperandRecord& r) {
   }
 }
 
+// Sets the entry's request flag and calls it.
+void CallEntry(int max, Entry entry) {
+  auto& f = LibraryRequestFlags;
+  static constexpr const char* kMinEntries[3] = {"min@b", "min@w", "mi@n"};
+  static constexpr const char* kMaxEntries[3] = {"max@b", "max@w", "ma@x"};
+  uint8_t* const kMinFlags[3] = {&f.min_b, &f.min_w, &f.mi_n};
+  uint8_t* const kMaxFlags[3] = {&f.max_b, &f.max_w, &f.ma_x};
+  *(max ? kMaxFlags : kMinFlags)[entry] = 1;
+  EmitCallLabel((max ? kMaxEntries : kMinEntries)[entry]);
+}
+
 }  // namespace
 
 void GenMinMax(int max, const OperandRecord& left, const OperandRecord& right) {
@@ -101,13 +112,17 @@ void GenMinMax(int max, const OperandRecord& left, const OperandRecord& right) {
   if (k1 < 0 || k2 < 0) return;
   const int index = 4 * k1 + k2;
   const Member& m = (max && index == 6) ? kMaxBitBit : kMembers[index];
-  auto& f = LibraryRequestFlags;
-  static constexpr const char* kMinEntries[3] = {"min@b", "min@w", "mi@n"};
-  static constexpr const char* kMaxEntries[3] = {"max@b", "max@w", "ma@x"};
-  uint8_t* const kMinFlags[3] = {&f.min_b, &f.min_w, &f.mi_n};
-  uint8_t* const kMaxFlags[3] = {&f.max_b, &f.max_w, &f.ma_x};
-  *(max ? kMaxFlags : kMinFlags)[m.entry] = 1;
   LoadFirst(m.first, m.first_operand == 1 ? left : right);
   LoadSecond(m.second, m.second_operand == 1 ? left : right);
-  EmitCallLabel((max ? kMaxEntries : kMinEntries)[m.entry]);
+  CallEntry(max, m.entry);
+}
+
+void GenMinMaxWithPP0(int max, const OperandRecord& right) {
+  switch (right.Kind) {
+    case OperandType::Byte: LoadSecond(kByteToW, right); return CallEntry(max, kWordEntry);
+    case OperandType::Bit: LoadSecond(kBitToW, right); return CallEntry(max, kWordEntry);
+    case OperandType::Number: LoadSecond(kConstSplit, right); return CallEntry(max, kGeneralEntry);
+    case OperandType::Word: LoadSecond(kWordCopyHigh, right); return CallEntry(max, kGeneralEntry);
+    default: return;
+  }
 }

@@ -350,7 +350,12 @@ void GenProduct(View view, int m, const OperandRecord& a, const OperandRecord& b
       EmitMulwf(b.Name);
       if (m == 1) MoveByteToByte("PRODL", d.Name);
       if (m == 2) MoveByteToBit("PRODL", d.Name, d.Bit);
-      if (m == 3) MoveWordToWord("PROD", d.Name);
+      if (m == 3) {
+        // The devices name the product's bytes PRODL and PRODH; there is no
+        // register named for the whole word.
+        MoveByteToByte("PRODL", d.Name);
+        MoveByteToByte("PRODH", HighByteName(d.Name));
+      }
       return;
     }
     if (ConstantForm(m, a, b, d)) return;

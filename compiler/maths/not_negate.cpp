@@ -188,8 +188,10 @@ void NegateBit(int kd, const string& a, int n, const string& d, int k) {
     MoveBitToBit(a, n, d, k);
     return;
   }
+  // The bit may lie outside bank 0: the skip selects its bank first, so
+  // that it tests the bit and not the byte at the same place in bank 0.
   EmitClrw();
-  EmitBtfsc(a, n);
+  EmitBtfscBanked(a, n);
   EmitLine("\tMovlw 255");
   if (kd == dWord) {
     StoreWToByte(d);

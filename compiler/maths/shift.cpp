@@ -2,8 +2,8 @@
 // value, in general through the routines l@sh and r@sh (value in PP0:PP0H,
 // count in W). Small constant counts are written as rotates through the
 // cleared carry, `>> 4` of a byte as a nibble swap, a right shift into a bit
-// as the copy of one bit, and a left shift into a bit only clears it (bit 0
-// of a left-shifted value is 0 for any count the program can mean).
+// as the copy of one bit, and a left shift by a constant count into a bit
+// only clears it (bit 0 of a value shifted left by one place or more is 0).
 #include <string>
 
 #include "compiler/maths/generator_helpers.h"
@@ -153,7 +153,13 @@ void GenShift(bool left, int m, const OperandRecord& a, const OperandRecord& b, 
   if (k.k1 == MemberKind::Num && k.k2 == MemberKind::Num) {
     return gen::StoreFolded(FoldShift(left, ConstantValue(a.Name), ConstantValue(b.Name)), k.kd, d);
   }
-  if (left && k.kd == DestKind::Bit) return EmitBcfBanked(d.Name, d.Bit);
+  if (left && k.kd == DestKind::Bit && k.k2 == MemberKind::Num) {
+    // The count is one byte; a count of 0 leaves bit 0 of the value. A count
+    // held in a variable may be 0 as well: the routine decides then.
+    if ((ConstantValue(b.Name) & 255) != 0) return EmitBcfBanked(d.Name, d.Bit);
+    if (k.k1 == MemberKind::Byte) return MoveByteToBit(a.Name, d.Name, d.Bit);
+    return MoveWordToBit(a.Name, d.Name, d.Bit);
+  }
   if (k.k2 == MemberKind::Num && k.k1 != MemberKind::Num) {
     const int32_t count = ConstantValue(b.Name);
     if (!left && k.kd == DestKind::Bit) return RightShiftToBit(m, count, a, d);

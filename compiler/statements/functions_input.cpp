@@ -15,6 +15,9 @@
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
 #include "compiler/statements/functions.h"
+#include "compiler/statements/one_wire.h"
+#include "compiler/statements/serial_input.h"
+#include "compiler/statements/serial_operands.h"
 
 using std::string;
 using namespace functions;
@@ -56,8 +59,6 @@ bool ReadLabel(string& label) {
   FindLabel(1, label);
   return true;
 }
-
-void JumpOnCarryClear(const string& label) { EmitJumpOnBit(0, "STATUS", 0, label); }
 
 }  // namespace
 
@@ -212,26 +213,15 @@ void CompileRsinByCore(bool core12, int k, const string& n, int b) {
   const int type_at_entry = CurrentOperand.Type;
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H"});
   EchoSourceLine();
+  string label;
   if (OpenBracedOption()) {
-    core12 ? DeclareWork({"PP3", "PP3H"}) : DeclareWork({"GEN", "GENH"});
-    LibraryRequestFlags.rsin2 = 1;
-    string label;
+    DeclareRsinTimeout();
     if (!ReadLabel(label) || !CloseBrace()) return;
-    EmitCallLabel("rsin2");
-    JumpOnCarryClear(label);
-  } else {
-    LibraryRequestFlags.rsin = 1;
-    EmitCallLabel("rsin");
   }
+  EmitRsinReceive(label, false);
   SkipSpaces();
   core12 ? StoreResult(k, n, b, "PP1", false) : StoreByteFromW(k, n, b);
   CurrentOperand.Type = type_at_entry;
-}
-
-// The time-out count of HRSIN into GEN:GENH.
-void TimeoutToGen(const Argument& a) {
-  DeclareWork({"GEN", "GENH"});
-  ArgumentToWord(a, "GEN");
 }
 
 }  // namespace
@@ -244,44 +234,9 @@ void CompileHrsinFunction(int k, const string& n, int b) {
   if (DeviceInfo.HasUart == 0) return ReportError(ErrorKind::Message, "Device does not contain a USART");
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H"});
   EchoSourceLine();
-  string timeout_label, parity_label;
-  if (OpenBracedOption()) {
-    Argument first;
-    if (!ReadArgument(first)) return;
-    if (!first.expression && first.kind == OperandType::Label) {
-      parity_label = first.word;
-      FindLabel(1, parity_label);
-    } else {
-      TimeoutToGen(first);
-      if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
-      ++ScanPosition;
-      SkipSpaces();
-      if (!ReadLabel(timeout_label)) return;
-      if (SkipSpaces() == ',') {
-        ++ScanPosition;
-        SkipSpaces();
-        GetOperandToken();
-        if (Token.empty() || FindLabel(0, Token) != 1) {
-          return ReportError(ErrorKind::Message, "Must be a label for PARITY error to jump to");
-        }
-        parity_label = Token;
-      }
-    }
-    if (!parity_label.empty()) {
-      DeclareWork({"PP4"});
-      LibraryRequestFlags.hs_par = 1;
-    }
-    if (!CloseBrace()) return;
-  }
-  if (!timeout_label.empty()) {
-    LibraryRequestFlags.hrsin2 = 1;
-    EmitCallLabel("HRsin2");
-    JumpOnCarryClear(timeout_label);
-  } else {
-    LibraryRequestFlags.hrsin = 1;
-    EmitCallLabel("HRsin");
-  }
-  if (!parity_label.empty()) EmitJumpOnBit(1, "PP4", 0, parity_label);
+  HrsinOptions options;
+  if (OpenBracedOption() && !ReadHrsinOptions(options)) return;
+  EmitHrsinReceive(options);
   SkipSpaces();
   StoreByteFromW(k, n, b);
   CurrentOperand.Type = type_at_entry;
@@ -302,68 +257,15 @@ void CompileInkeyFunction(int k, const string& n, int b) {
   CurrentOperand.Type = type_at_entry;
 }
 
-namespace {
-
-// The pin of OREAD into GEN:GENH (a port bit directly, a pin number through
-// p@gen); false after an error.
-bool OneWirePinToGen() {
-  if (CountOperands() > 1) {
-    ReportError(ErrorKind::PinExpression);
-    return false;
-  }
-  Argument pin;
-  if (!ReadArgument(pin)) return false;
-  if (IsArray(pin.kind)) {
-    ReportError(ErrorKind::PinArray);
-    return false;
-  }
-  if (pin.kind == OperandType::Bit) {
-    if (DeviceInfo.Core == 18) DeclareWork({"GENL"});
-    LoadPinToGen(pin.name, pin.bit);
-    return true;
-  }
-  LibraryRequestFlags.s_o = 1;
-  LibraryRequestFlags.p_gen = 1;
-  ArgumentToW(pin);
-  EmitCallLabel("p@gen");
-  return true;
-}
-
-// The OREAD mode: a constant only; -1 after an error.
-int OneWireMode() {
-  if (CountOperands() > 1) {
-    ReportError(ErrorKind::Message, "Expressions not supported for OREAD mode");
-    return -1;
-  }
-  Argument mode;
-  if (!ReadArgument(mode)) return -1;
-  if (mode.kind != OperandType::Number) {
-    ReportError(ErrorKind::Message, "Must be a constant declaration for OREAD mode");
-    return -1;
-  }
-  const int value = ConstantValue(mode.name) & 0xFF;
-  StoreConstToByte(std::to_string(value), "GPR");
-  return value;
-}
-
-void OneWireReset(uint8_t LibraryRequestFlagSet::*flag, const char* routine, const string& label) {
-  LibraryRequestFlags.*flag = 1;
-  if (!label.empty()) LibraryRequestFlags.ow_fin = 1;
-  EmitCallLabel(routine);
-  if (!label.empty()) JumpOnCarryClear(label);
-}
-
-}  // namespace
-
 void CompileOreadFunction(int k, const string& n, int b) {
   const int type_at_entry = CurrentOperand.Type;
-  DeclareWork({"GEN", "GENH", "PP0", "PP0H", "PP1", "PP1H", "GPR"});
+  DeclareOneWireWork();
   EchoSourceLine();
   if (k == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "OREAD");
-  if (!OneWirePinToGen()) return;
+  if (!serial::LoadPin(serial::PinSlot::First)) return;
   if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
   ++ScanPosition;
-  const int mode = OneWireMode();
+  const int mode = LoadOneWireMode("OREAD");
   if (mode < 0) return;
   string label;
   bool comma = false;  // a ',' with no label after it: no reset before the read

@@ -46,6 +46,35 @@ void Call(uint8_t LibraryRequestFlagSet::*flag, const char* routine) {
   EmitCallLabel(routine);
 }
 
+// The first operand of MIN, MAX, REV and DIG into PP0:PP0H as a word,
+// negated or complemented as a word when a sign is written before it.
+void FirstOperandToPP0(const Argument& a, char sign) {
+  const bool neg = sign == '-', inv = sign == '~';
+  if (a.expression || IsArray(a.kind)) {
+    ArgumentToWord(a, kPP0);
+    if (neg) GenNegate_Word_To_Word(kPP0, kPP0);
+    if (inv) GenNot_Word_To_Word(kPP0, kPP0);
+    return;
+  }
+  switch (a.kind) {
+    case OperandType::Byte:
+      neg ? GenNegate_Byte_To_Word(a.name, kPP0) : inv ? GenNot_Byte_To_Word(a.name, kPP0) : MoveByteToWord(a.name, kPP0);
+      break;
+    case OperandType::Word:
+      neg ? GenNegate_Word_To_Word(a.name, kPP0) : inv ? GenNot_Word_To_Word(a.name, kPP0) : MoveWordToWord(a.name, kPP0);
+      break;
+    case OperandType::Number:
+      neg ? GenNegate_Num_To_Word(a.name, kPP0) : inv ? GenNot_Num_To_Word(a.name, kPP0) : StoreConstToWord(a.name, kPP0);
+      break;
+    case OperandType::Bit:
+      neg   ? GenNegate_Bit_To_Word(a.name, a.bit, kPP0)
+      : inv ? GenNot_Bit_To_Word(a.name, a.bit, kPP0)
+            : MoveBitToWord(a.name, a.bit, kPP0);
+      break;
+    default: break;
+  }
+}
+
 // Second operand a byte-array element.
 void MinMaxWithElement(const MinMaxRoutines& r, const Argument& a, const Argument& e) {
   Token = e.word;
@@ -89,8 +118,9 @@ void MinMaxWithExpression(const MinMaxRoutines& r, const Argument& a) {
       break;
     case OperandType::Word:
     case OperandType::Number:
-      a.kind == OperandType::Word ? MoveWordToWord(a.name, kPP0) : StoreConstToWord(a.name, kPP0);
+      // The expression first: the routines it may call use PP0.
       CompileExpression(OperandType::Word, "PP1", 0);
+      a.kind == OperandType::Word ? MoveWordToWord(a.name, kPP0) : StoreConstToWord(a.name, kPP0);
       LoadByteToW("PP1");
       Call(r.general_flag, r.general_routine);
       break;
@@ -98,11 +128,30 @@ void MinMaxWithExpression(const MinMaxRoutines& r, const Argument& a) {
   }
 }
 
+// A sign before the first operand: its negation or complement as a word in
+// PP0 (loaded after an expression as second operand, which may use PP0).
+void MinMaxWithSignedFirst(const MinMaxRoutines& r, const Argument& a, char sign, const Argument& c) {
+  if (c.expression) {
+    CompileExpression(OperandType::Word, "PP1", 0);
+    FirstOperandToPP0(a, sign);
+    LoadByteToW("PP1");
+    return Call(r.general_flag, r.general_routine);
+  }
+  FirstOperandToPP0(a, sign);
+  if (IsArray(c.kind)) {
+    Token = c.word;
+    LoadArrayElement(OperandType::Wreg, "NONE", 0);
+    return Call(r.word_flag, r.word_routine);
+  }
+  GenMinMaxWithPP0(&r == &kMax ? 1 : 0, OperandRecord{c.name, c.kind, c.bit});
+}
+
 void CompileMinMax(const MinMaxRoutines& r, int k, const string& n, int b) {
   const int type_at_entry = CurrentOperand.Type;
   EchoSourceLine();
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "GPR"});
   LibraryRequestFlags.*r.general_flag = 1;
+  const char sign = TakeSign();
   if (CountOperands() > 1) {
     return ReportError(ErrorKind::Message, string("Expressions not allowed as first variable in ") + r.word);
   }
@@ -114,7 +163,9 @@ void CompileMinMax(const MinMaxRoutines& r, int k, const string& n, int b) {
   SkipOperatorWord();
   Argument c;
   if (!ReadArgument(c)) return;
-  if (c.expression) {
+  if (sign != ' ') {
+    MinMaxWithSignedFirst(r, a, sign, c);
+  } else if (c.expression) {
     MinMaxWithExpression(r, a);
   } else if (IsArray(c.kind)) {
     MinMaxWithElement(r, a, c);
@@ -124,35 +175,6 @@ void CompileMinMax(const MinMaxRoutines& r, int k, const string& n, int b) {
   SkipSpaces();
   StoreResult(k, n, b, kPP0, true);
   CurrentOperand.Type = type_at_entry;
-}
-
-// The first operand of REV and DIG into PP0:PP0H as a word, signed as
-// written (DIG passes no sign).
-void FirstOperandToPP0(const Argument& a, char sign) {
-  const bool neg = sign == '-', inv = sign == '~';
-  if (a.expression || IsArray(a.kind)) {
-    ArgumentToWord(a, kPP0);
-    if (neg) GenNegate_Word_To_Word(kPP0, kPP0);
-    if (inv) GenNot_Word_To_Word(kPP0, kPP0);
-    return;
-  }
-  switch (a.kind) {
-    case OperandType::Byte:
-      neg ? GenNegate_Byte_To_Word(a.name, kPP0) : inv ? GenNot_Byte_To_Word(a.name, kPP0) : MoveByteToWord(a.name, kPP0);
-      break;
-    case OperandType::Word:
-      neg ? GenNegate_Word_To_Word(a.name, kPP0) : inv ? GenNot_Word_To_Word(a.name, kPP0) : MoveWordToWord(a.name, kPP0);
-      break;
-    case OperandType::Number:
-      neg ? GenNegate_Num_To_Word(a.name, kPP0) : inv ? GenNot_Num_To_Word(a.name, kPP0) : StoreConstToWord(a.name, kPP0);
-      break;
-    case OperandType::Bit:
-      neg   ? GenNegate_Bit_To_Word(a.name, a.bit, kPP0)
-      : inv ? GenNot_Bit_To_Word(a.name, a.bit, kPP0)
-            : MoveBitToWord(a.name, a.bit, kPP0);
-      break;
-    default: break;
-  }
 }
 
 // REV and DIG: value into PP0:PP0H, the second operand into W, one call.
@@ -166,14 +188,18 @@ void CompileRevOrDig(bool dig, int k, const string& n, int b) {
     DeclareWork({"PP0", "PP0H", "PP1", "PP1H"});
     LibraryRequestFlags.r_bs = 1;
   }
-  const char sign = dig ? ' ' : TakeSign();
+  const char sign = TakeSign();
   Argument a;
   if (!ReadArgument(a)) return;
   FirstOperandToPP0(a, sign);
   SkipOperatorWord();
   Argument c;
   if (!ReadArgument(c)) return;
-  ArgumentToW(c);
+  if (c.expression) {
+    CompileExpressionToWKeepingPP0();
+  } else {
+    ArgumentToW(c);
+  }
   EmitCallLabel(dig ? "Dig" : "r@bs");
   SkipSpaces();
   if (dig) {

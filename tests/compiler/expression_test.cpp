@@ -195,7 +195,7 @@ TEST_F(ExpressionRequests, KindCodesAndTemporaries) {
 // A nested expression (the right operand of MIN) starts its temporaries
 // above the ones the enclosing expression still holds.
 TEST_F(ExpressionRequests, NestedExpressionKeepsThePendingOperands) {
-  const auto got = Requests("WW = AA + BB + CC MIN (DD + AA + BB)");
+  const auto got = Requests("WW = AA + BB + (CC MIN (DD + AA + BB))");
   std::vector<std::string> described;
   for (const auto& r : got) described.push_back(Describe(r));
   const std::vector<std::string> expected = {

@@ -79,7 +79,7 @@ TEST_F(Functions, InputFunctions) {
       {"1QC03", {"AA = HRSIN, {MARK}"}, {"\tF@C HRsin", "\tT@G 1,PP4,0,MARK", "\tMov@wf AA"}},
       {"1QB02", {"AA = INKEY"}, {"\tCall Inkey", "\tMov@wf AA"}},
       {"1QB02", {"AA = OREAD 5, 0, MARK"},
-       {"\tMovlw 5", "\tR@B", "\tCall p@gen", "\tClr@F GPR", "\tR@B", "\tCall Ow@rst2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tR@B", "\tCall Ow@in", "\tMov@wf AA", "\tR@B", "\tCall Ow@rst1", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK"}},
+       {"\tMovlw 5", "\tR@B", "\tCall p@gen", "\tClrw", "\tMov@wf GPR", "\tR@B", "\tCall Ow@rst2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tR@B", "\tCall Ow@in", "\tMov@wf AA", "\tR@B", "\tCall Ow@rst1", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK"}},
   });
 }
 

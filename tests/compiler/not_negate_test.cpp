@@ -33,7 +33,7 @@ TEST_F(UnaryGenerators, SignedValuesByCore) {
       {"1QB02", {"FL = -5"}, {"\tBs@f B@VR1,0"}},
       // A bit: ~ gives 255 or 254, - gives 0 or 255.
       {"1QB02", {"AA = ~FL"}, {"\tMovlw 255", "\tBtf@sc B@VR1,0", "\tMovlw 254", "\tMov@wf AA"}},
-      {"1QB02", {"AA = -FL"}, {"\tClrw", "\tBtfsc B@VR1,0", "\tMovlw 255", "\tMov@wf AA"}},
+      {"1QB02", {"AA = -FL"}, {"\tClrw", "\tBtf@sc B@VR1,0", "\tMovlw 255", "\tMov@wf AA"}},
   });
 }
 

@@ -29,8 +29,11 @@ TEST_F(ShiftGenerators, FormsByCore) {
        {"\tS@B B@VR1", "\tBtfsc BB,3", "\tBsf B@VR1,0", "\tBtfss BB,3", "\tBcf B@VR1,0"}},
       {"1QB02", {"FL = WW >> 9"},
        {"\tS@B B@VR1", "\tBtfsc WWH,1", "\tBsf B@VR1,0", "\tBtfss WWH,1", "\tBcf B@VR1,0"}},
+      // A count held in a variable may be 0: the routine decides the bit.
       {"1QB02", {"FL = BB << CC"},
-       {"\tBc@f B@VR1,0"}},
+       {"\tClr@F PP0H", "\tMov@fw BB", "\tMovwf PP0", "\tMov@fw CC", "\tR@B", "\tCall l@sh", "\tS@B B@VR1", "\tAndlw 1", "\tSkpnz", "\tBcf B@VR1,0", "\tSkpz", "\tBsf B@VR1,0"}},
+      {"1QB02", {"FL = BB << 3"}, {"\tBc@f B@VR1,0"}},
+      {"1QB02", {"FL = BB << 0"}, {"\tBtf@sc BB,0", "\tBsf B@VR1,0", "\tBtfss BB,0", "\tBcf B@VR1,0"}},
       {"1QB02", {"FL = BB >> CC"},
        {"\tClr@F PP0H", "\tMov@fw BB", "\tMovwf PP0", "\tMov@fw CC", "\tR@B", "\tCall r@sh", "\tS@B B@VR1", "\tAndlw 1", "\tSkpnz", "\tBcf B@VR1,0", "\tSkpz", "\tBsf B@VR1,0"}},
       {"1QB02", {"AA = 1 << 3"},

@@ -1,0 +1,291 @@
+#include "compiler/statements/serial_operands.h"
+
+#include <string>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/errors.h"
+#include "compiler/core/labels_macros.h"
+#include "compiler/core/scanner.h"
+#include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
+#include "compiler/emit/emit.h"
+#include "compiler/statements/functions.h"
+
+namespace serial {
+
+using std::string;
+
+bool ReadWord(string& word) {
+  GetOperandToken();
+  word = Token;
+  if (!word.empty()) return true;
+  ReportError(ErrorKind::Syntax);
+  return false;
+}
+
+bool ReadLabel(string& label) {
+  SkipSpaces();
+  GetToken();
+  label = Token;
+  if (label.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  FindLabel(1, label);
+  return ErrorOnLine == 0;
+}
+
+bool ReadConstant(int& value, const string& not_constant_message) {
+  GetToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ResolveOperand(1, Token);
+  if (ErrorOnLine) return false;
+  if (CurrentOperand.Type != OperandType::Number) {
+    ReportError(ErrorKind::Message, not_constant_message);
+    return false;
+  }
+  value = ParseNumber(CurrentOperand.AsmName);
+  return true;
+}
+
+namespace {
+
+// Reads and resolves one operand; false (reported) when there is none or
+// its name is unknown.
+bool ReadResolved(string& word) {
+  if (!ReadWord(word)) return false;
+  ResolveOperand(1, word);
+  return ErrorOnLine == 0;
+}
+
+}  // namespace
+
+bool ValueFollows() {
+  const int c = SkipSpaces();
+  if (!IsEndOfStatement(c) && c != ',' && c != ']') return true;
+  ReportError(ErrorKind::Syntax);
+  return false;
+}
+
+bool RefuseKind(int kind, const string& statement, bool w_allowed) {
+  string what;
+  switch (kind) {
+    case OperandType::Long: what = "LONG variables"; break;
+    case OperandType::Label: what = "Labels"; break;
+    case OperandType::WordArray: ReportError(ErrorKind::ArrayNotSupported, statement); return true;
+    case OperandType::JumpIndex: what = "Jump table names"; break;
+    case OperandType::Wreg:
+      if (w_allowed) return false;
+      what = "WREG";
+      break;
+    default: return false;
+  }
+  ReportError(ErrorKind::Message, what + " not supported by " + statement);
+  return true;
+}
+
+bool LoadPin(PinSlot slot) {
+  if (!ValueFollows()) return false;
+  if (CountOperands() > 1) {
+    ReportError(ErrorKind::PinExpression);
+    return false;
+  }
+  string word;
+  if (!ReadResolved(word)) return false;
+  const int kind = CurrentOperand.Type;
+  const string name = CurrentOperand.AsmName;
+  const bool second = slot == PinSlot::Second;
+  if (functions::IsArray(kind)) {
+    ReportError(ErrorKind::PinArray);
+    return false;
+  }
+  if (kind == OperandType::Bit) {
+    second ? LoadPinToGen2(name, CurrentOperand.Attribute) : LoadPinToGen(name, CurrentOperand.Attribute);
+    return true;
+  }
+  if (kind != OperandType::Byte && kind != OperandType::Word && kind != OperandType::Number &&
+      kind != OperandType::Wreg) {
+    ReportError(ErrorKind::Message, "Must be a PORT.BIT or a PIN number for a PIN declaration");
+    return false;
+  }
+  // The run-time conversion takes bit 3 for the port and bits 0-2 for the
+  // bit, so a larger number would quietly drive another pin.
+  if (kind == OperandType::Number && (ParseNumber(name) < 0 || ParseNumber(name) > 15)) {
+    ReportError(ErrorKind::Message, "PIN number must be 0 to 15");
+    return false;
+  }
+  LibraryRequestFlags.s_o = 1;
+  (second ? LibraryRequestFlags.p_gen2 : LibraryRequestFlags.p_gen) = 1;
+  switch (kind) {
+    case OperandType::Byte: LoadByteToW(name); break;
+    case OperandType::Word: LoadWordToW(name); break;
+    case OperandType::Number: LoadConstToW(name); break;
+    default: break;  // W holds the number already
+  }
+  EmitCallLabel(second ? "p@gen2" : "p@gen");
+  return true;
+}
+
+bool LoadWordValue(const string& dest, const string& statement) {
+  if (!ValueFollows()) return false;
+  if (CountOperands() > 1) {
+    CompileExpression(OperandType::Word, dest, 0);
+    return ErrorOnLine == 0;
+  }
+  functions::Argument a;
+  if (!functions::ReadArgument(a) || ErrorOnLine) return false;
+  if (RefuseKind(a.kind, statement, false)) return false;
+  functions::ArgumentToWord(a, dest);
+  return true;
+}
+
+bool LoadByteValueToW(const string& statement) {
+  if (!ValueFollows()) return false;
+  functions::Argument a;
+  if (!functions::ReadArgument(a) || ErrorOnLine) return false;
+  if (!a.expression && RefuseKind(a.kind, statement, true)) return false;
+  if (!a.expression && a.kind == OperandType::Number) {
+    LoadConstToW(std::to_string(ParseNumber(a.name) & 0xFF));
+    return true;
+  }
+  functions::ArgumentToW(a);
+  return ErrorOnLine == 0;
+}
+
+bool LoadByteValue(const string& dest, const string& statement) {
+  if (!ValueFollows()) return false;
+  functions::Argument a;
+  if (!functions::ReadArgument(a) || ErrorOnLine) return false;
+  if (a.expression) {
+    CompileExpression(OperandType::Byte, dest, 0);
+    return ErrorOnLine == 0;
+  }
+  if (RefuseKind(a.kind, statement, true)) return false;
+  switch (a.kind) {
+    case OperandType::Number: StoreConstToByte(std::to_string(ParseNumber(a.name) & 0xFF), dest); break;
+    case OperandType::Byte:
+    case OperandType::Word: MoveByteToByte(a.name, dest); break;
+    case OperandType::Bit: MoveBitToByte(a.name, a.bit, dest); break;
+    case OperandType::ByteArray:
+      Token = a.word;
+      LoadArrayElement(OperandType::Byte, dest, 0);
+      break;
+    default: StoreWToByte(dest); break;  // W
+  }
+  return ErrorOnLine == 0;
+}
+
+bool StrItemFollows() {
+  if (SkipSpaces() != 'S') return false;
+  PeekWord();
+  return Token == "STR";
+}
+
+bool ReadStrItem(StrItem& item, const string& not_byte_array_message) {
+  string word;
+  if (!ReadResolved(word)) return false;
+  if (CurrentOperand.Type != OperandType::ByteArray) {
+    ReportError(ErrorKind::Message, not_byte_array_message);
+    return false;
+  }
+  item.array = CurrentOperand.AsmName;
+  const int elements = CurrentOperand.Attribute;
+  item.elements = elements;
+  item.length = elements;
+  item.length_given = SkipSpaces() == '\\';
+  if (item.length_given) {
+    ++ScanPosition;
+    if (!ReadConstant(item.length, "Must be a constant value for STR length")) return false;
+  }
+  // The loops count a byte index up to the length: 0 would run 256 times
+  // and a length past the array would overwrite what follows it.
+  if (item.length < 1 || item.length > elements || item.length > 255) {
+    ReportError(ErrorKind::Message, "STR length must be 1 to the number of elements of the ARRAY");
+    return false;
+  }
+  return true;
+}
+
+ListStep NextListItem() {
+  const int c = SkipSpaces();
+  ++ScanPosition;
+  if (c == ']') return ListStep::End;
+  if (c == ',' && ScanPosition < LineLength) return ListStep::Next;
+  if (c != ',' && ScanPosition < LineLength && !IsEndOfStatement(c)) {
+    ReportError(ErrorKind::CommaMissing);
+  } else {
+    ReportError(ErrorKind::CloseBracketMissing);
+  }
+  return ListStep::Failed;
+}
+
+bool Expect(char c, int error_kind) {
+  if (SkipSpaces() != c) {
+    ReportError(error_kind);
+    return false;
+  }
+  ++ScanPosition;
+  return true;
+}
+
+void StoreReceivedInto(const ReceivedByte& byte, int kind, const string& name, int bit) {
+  switch (kind) {
+    case OperandType::Byte:
+    case OperandType::Number:
+      byte.in_w ? StoreWToByte(name) : MoveByteToByte(byte.reg, name);
+      break;
+    case OperandType::Word: byte.in_w ? StoreWToWord(name) : MoveByteToWord(byte.reg, name); break;
+    case OperandType::Bit: byte.in_w ? StoreWToBit(name, bit) : MoveByteToBit(byte.reg, name, bit); break;
+    case OperandType::Wreg:
+      if (!byte.in_w) LoadByteToW(byte.reg);
+      break;
+    default: break;
+  }
+}
+
+bool StoreReceivedItem(const ReceivedByte& byte, const string& statement) {
+  string word;
+  if (!ReadResolved(word)) return false;
+  const int kind = CurrentOperand.Type;
+  if (RefuseKind(kind, statement, true)) return false;
+  if (kind == OperandType::ByteArray) {
+    StoreArrayElement(OperandType::Byte, byte.reg, 0);
+    return ErrorOnLine == 0;
+  }
+  StoreReceivedInto(byte, kind, CurrentOperand.AsmName, CurrentOperand.Attribute);
+  return true;
+}
+
+string QuotedCharacter(char c) { return c == '\'' ? string("\\'") : string(1, c); }
+
+void JumpOnCarryClear(const string& label) { EmitJumpOnBit(0, "STATUS", 0, label); }
+
+bool CompileWait(const std::function<void()>& receive, const string& compare_register) {
+  EmitUniqueLabel();
+  const string loop = UniqueLabelName;
+  GetToken();  // WAIT
+  if (!Expect('(', ErrorKind::Syntax) || !Expect('"', ErrorKind::Syntax)) return false;
+  while (ScanPosition < LineLength && LineChar(ScanPosition) != '"') {
+    const char c = OriginalChar(ScanPosition);
+    receive();
+    if (ErrorOnLine) return false;
+    const string text = "'" + QuotedCharacter(c) + "'";
+    if (DeviceInfo.Core == 12) {
+      EmitMovlw(text);
+      EmitSubwfW(compare_register);
+    } else {
+      EmitSublw(text);
+    }
+    EmitJumpOnBit(0, "STATUS", 2, loop);
+    ++ScanPosition;
+  }
+  if (ScanPosition < LineLength) ++ScanPosition;  // the closing quote
+  return Expect(')', ErrorKind::Syntax);
+}
+
+}  // namespace serial

@@ -1,0 +1,1097 @@
+// Programs that compute, run on the simulated chip: every operator on byte,
+// word, bit and constant operands into byte, word and bit destinations, the
+// unary minus and NOT, expressions of several operators, MIN and MAX, the
+// functions and LONG assignments, on every core and with the variables in
+// each RAM bank. Expected values come from a small reference model: unsigned
+// 16-bit arithmetic on the operands widened to words, cut to the width of the
+// destination.
+//
+// One program holds many assignments, each followed by a label; the run stops
+// at every label and compares all the program's variables with the model, so
+// a statement that writes the wrong place is caught as well as one that
+// computes the wrong value.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The reference model.
+
+enum class Op { Add, Sub, Div, Mod, Mul, MulHigh, MulMid, And, Or, Xor, Shl, Shr };
+// Operand kinds in the order the generator families number them.
+enum class Kind { Byte, Num, Bit, Word };
+
+struct OpRow {
+  Op op;
+  const char* text;
+  std::vector<long> right_constants;  // the first is the one every layout uses
+  std::vector<long> left_constants;
+};
+
+// Constants chosen for the short forms the generators have (x0, x1, x2, x4,
+// x8, /2, shifts by 1, 2 and 4, odd and even values for bit results) and for
+// a high byte (300).
+const std::vector<OpRow> kOperators = {
+    {Op::Add, "+", {44, 1, 300}, {5, 300}},
+    {Op::Sub, "-", {44, 1, 300}, {5, 300}},
+    {Op::Div, "/", {7, 1, 2, 4, 300}, {300, 5}},
+    {Op::Mod, "//", {7, 2, 300}, {300, 5}},
+    {Op::Mul, "*", {13, 0, 1, 2, 4, 8, 300}, {300, 2}},
+    {Op::MulHigh, "**", {1000, 300}, {1000}},
+    {Op::MulMid, "*/", {1000, 300}, {1000}},
+    {Op::And, "&", {44, 5, 300}, {5, 300}},
+    {Op::Or, "|", {44, 5, 300}, {5, 300}},
+    {Op::Xor, "^", {44, 5, 300}, {5, 300}},
+    {Op::Shl, "<<", {3, 1, 2, 9}, {300, 5}},
+    {Op::Shr, ">>", {3, 1, 2, 4, 9}, {300, 5}},
+};
+
+long Apply(Op op, long a, long b) {
+  a &= 0xFFFF;
+  b &= 0xFFFF;
+  long r = 0;
+  switch (op) {
+    case Op::Add: r = a + b; break;
+    case Op::Sub: r = a - b; break;
+    case Op::Div: r = b == 0 ? 0xFFFF : a / b; break;  // the routine's quotient for a divisor of 0
+    case Op::Mod: r = b == 0 ? a : a % b; break;
+    case Op::Mul: r = a * b; break;
+    case Op::MulHigh: r = (a * b) >> 16; break;
+    case Op::MulMid: r = (a * b) >> 8; break;
+    case Op::And: r = a & b; break;
+    case Op::Or: r = a | b; break;
+    case Op::Xor: r = a ^ b; break;
+    case Op::Shl: r = (b & 255) >= 16 ? 0 : a << (b & 255); break;  // the count is one byte
+    case Op::Shr: r = (b & 255) >= 16 ? 0 : a >> (b & 255); break;
+  }
+  return r & 0xFFFF;
+}
+
+// Combinations the language refuses with "This type of expression not
+// supported": a bit as divisor, in a remainder, a high product or a shift.
+bool Refused(Op op, Kind k1, Kind k2) {
+  switch (op) {
+    case Op::Div: return k2 == Kind::Bit;
+    case Op::Mod:
+    case Op::MulHigh:
+    case Op::Shl:
+    case Op::Shr: return k1 == Kind::Bit || k2 == Kind::Bit;
+    default: return false;
+  }
+}
+
+long Abs8(long x) { return (x & 0x80) ? (256 - (x & 0xFF)) & 0xFF : x & 0xFF; }
+long Abs16(long x) { return (x & 0x8000) ? (65536 - (x & 0xFFFF)) & 0xFFFF : x & 0xFFFF; }
+long Ncd(long x) {
+  for (int bit = 15; bit >= 0; --bit)
+    if (x & (1L << bit)) return bit + 1;
+  return 0;
+}
+long Sqr(long x) {
+  long r = 0;
+  while ((r + 1) * (r + 1) <= x) ++r;
+  return r;
+}
+long Digit(long x, long n) {
+  for (long i = 0; i < n; ++i) x /= 10;
+  return x % 10;
+}
+long Reverse(long x, long n) {
+  long r = 0;
+  for (long i = 0; i < n; ++i) r = r << 1 | ((x >> i) & 1);
+  return r;
+}
+// 127 * sine, an angle of 256 to the turn, as the library's quarter table has it.
+long Sine(long angle) {
+  static const int table[65] = {0,   3,   6,   9,   12,  16,  19,  22,  25,  28,  31,  34,  37,  40,  43,  46,  49,
+                                51,  54,  57,  60,  63,  65,  68,  71,  73,  76,  78,  81,  83,  85,  88,  90,  92,
+                                94,  96,  98,  100, 102, 104, 106, 107, 109, 111, 112, 113, 115, 116, 117, 118, 120,
+                                121, 122, 122, 123, 124, 125, 125, 126, 126, 126, 127, 127, 127, 127};
+  angle &= 0xFF;
+  long index = angle & 127;
+  if (angle & 64) index = 128 - index;
+  const long value = table[index];
+  return (angle & 128) ? -value : value;
+}
+
+// Which variables a program has besides the common ones.
+struct RamShape {
+  bool with_long = false;    // the LONG L (not on the 12-bit core)
+  bool packed_bits = false;  // T is bit 3 of FLG, beside P and Q, and there is no FDE
+};
+
+// The program's variables: bytes A and B, words V and U, bits P and Q (bits
+// 5 and 2 of FLG), the destinations R (byte), S (word) and T (bit 3 of FDE),
+// and on the cores that have them the LONG L.
+struct Machine {
+  long A = 0, B = 0, V = 0, U = 0, P = 0, Q = 0, R = 0, S = 0, T = 0, L = 0;
+
+  long& Var(char name) {
+    switch (name) {
+      case 'A': return A;
+      case 'B': return B;
+      case 'V': return V;
+      case 'U': return U;
+      case 'P': return P;
+      case 'Q': return Q;
+      case 'R': return R;
+      case 'S': return S;
+      case 'L': return L;
+      default: return T;
+    }
+  }
+  // What the chip's RAM should hold, byte variables and words by name.
+  std::vector<std::pair<std::string, long>> Ram(const RamShape& shape) const {
+    std::vector<std::pair<std::string, long>> ram = {
+        {"A", A}, {"B", B}, {"V", V}, {"U", U}, {"FLG", P << 5 | Q << 2 | (shape.packed_bits ? T << 3 : 0)},
+        {"R", R}, {"S", S}};
+    if (!shape.packed_bits) ram.push_back({"FDE", T << 3});
+    if (shape.with_long) ram.push_back({"L", L});
+    return ram;
+  }
+};
+
+// A value cut to the width of the variable that receives it.
+long Cut(char dest, long value) {
+  switch (dest) {
+    case 'A':
+    case 'B':
+    case 'R': return value & 0xFF;
+    case 'P':
+    case 'Q':
+    case 'T': return value & 1;
+    case 'L': return value & 0xFFFFFF;
+    default: return value & 0xFFFF;
+  }
+}
+
+Machine Values(long a, long b, long v, long u, long p, long q) {
+  Machine m;
+  m.A = a, m.B = b, m.V = v, m.U = u, m.P = p, m.Q = q;
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// Steps of a program and the model's state after each.
+
+struct Step {
+  std::vector<std::string> lines;
+  Machine after;
+  std::string gap;  // non-empty: a known fault, noted instead of failing
+};
+
+class Steps {
+ public:
+  explicit Steps(const Machine& start = {}) : start_(start), state_(start) {}
+
+  // dest = text, where the model says the value is `value` (cut to dest).
+  void Assign(char dest, const std::string& text, long value, const std::string& gap = "") {
+    state_.Var(dest) = Cut(dest, value);
+    list_.push_back({{std::string(1, dest) + " = " + text}, state_, gap});
+  }
+  // Gives a variable a new value.
+  void Set(char var, long value) { Assign(var, std::to_string(Cut(var, value)), value); }
+  void SetOperands(Machine m) {
+    for (char c : {'A', 'B', 'V', 'U', 'P', 'Q'}) Set(c, m.Var(c));
+  }
+
+  const Machine& Start() const { return start_; }
+  const Machine& State() const { return state_; }
+  const std::vector<Step>& List() const { return list_; }
+
+ private:
+  Machine start_;
+  Machine state_;
+  std::vector<Step> list_;
+};
+
+// ---------------------------------------------------------------------------
+// Where the variables live.
+
+struct Layout {
+  std::string device;
+  std::string name;
+  std::map<std::string, int> at;  // A B V U FLG R S FDE L; empty: the compiler places them
+  size_t per_program;             // steps per program, so that the code fits the device
+  RamShape shape;
+};
+
+struct DeviceRam {
+  const char* device;
+  // A free run of fourteen bytes in each RAM bank (on 1QD04 also in the
+  // access bank) that the compiler's own variables do not reach. 1QA01 and
+  // 1QP16 have too little RAM in bank 0 for that; their bank 0 is tested
+  // with the compiler placing the variables.
+  std::vector<int> banks;
+  size_t per_program;
+};
+
+const std::vector<DeviceRam> kDevices = {
+    {"1QB02", {0x40}, 40},
+    {"RQN13", {0x50}, 40},
+    {"1QN15", {0x70, 0xE0, 0x140}, 90},
+    {"1QC03", {0x70, 0xE0, 0x160, 0x1E0}, 250},
+    {"1QA01", {}, 14},
+    {"1QP16", {0x30, 0x50, 0x70}, 80},
+    {"1QD04", {0x60, 0xA0, 0x120, 0x220, 0x320, 0x420, 0x520}, 250},
+};
+
+const DeviceRam& RamOf(const std::string& device) {
+  for (const DeviceRam& d : kDevices)
+    if (device == d.device) return d;
+  return kDevices.front();
+}
+
+bool HasLong(const std::string& device) { return device != "1QA01" && device != "1QP16"; }
+
+std::string Hex(int v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "$%X", v);
+  return text;
+}
+
+// The variables where the compiler puts them.
+Layout Placed(const std::string& device) {
+  return {device, "placed by the compiler", {}, RamOf(device).per_program, RamShape{HasLong(device)}};
+}
+
+// All variables one after another from `base`.
+Layout InOneBank(const std::string& device, int base) {
+  return {device,
+          "at " + Hex(base),
+          {{"A", base}, {"B", base + 1}, {"V", base + 2}, {"U", base + 4}, {"FLG", base + 6}, {"R", base + 7},
+           {"S", base + 8}, {"FDE", base + 10}, {"L", base + 11}},
+          RamOf(device).per_program,
+          RamShape{HasLong(device)}};
+}
+
+// The bit destination in the byte of the bit operands, as bits declared
+// one after another share a byte.
+Layout PackedBits(const std::string& device) {
+  Layout layout = Placed(device);
+  layout.name = "with the bits in one byte";
+  layout.shape.packed_bits = true;
+  return layout;
+}
+
+// Operands, bits and destinations in different banks.
+Layout Spread(const std::string& device) {
+  const std::vector<int>& b = RamOf(device).banks;
+  const int first = b.front(), second = b[1], last = b.back();
+  return {device,
+          "spread over banks",
+          {{"A", second}, {"B", last}, {"V", second + 2}, {"U", last + 2}, {"FLG", last + 6}, {"R", first},
+           {"S", first + 2}, {"FDE", second + 6}, {"L", first + 4}},
+          RamOf(device).per_program,
+          RamShape{HasLong(device)}};
+}
+
+// The single-bank layouts of a device with fixed addresses.
+std::vector<Layout> Banks(const std::string& device) {
+  std::vector<Layout> layouts;
+  for (int base : RamOf(device).banks) layouts.push_back(InOneBank(device, base));
+  return layouts;
+}
+
+bool Banked(const std::string& device) { return RamOf(device).banks.size() > 1; }
+
+// A few layouts for the smaller tables: the compiler's placement, and on a
+// banked device the operands spread over its banks.
+std::vector<Layout> Some(const std::string& device) {
+  std::vector<Layout> layouts = {Placed(device)};
+  if (Banked(device)) layouts.push_back(Spread(device));
+  return layouts;
+}
+
+const char* const kAllDevices[] = {"1QB02", "RQN13", "1QN15", "1QC03", "1QA01", "1QP16", "1QD04"};
+
+// ---------------------------------------------------------------------------
+// Building and running.
+
+std::vector<std::string> Declarations(const Layout& layout) {
+  auto at = [&](const char* name) {
+    const auto it = layout.at.find(name);
+    return it == layout.at.end() ? std::string() : " AT " + Hex(it->second);
+  };
+  std::vector<std::string> lines = {"DEVICE " + layout.device,
+                                    "DIM A AS BYTE" + at("A"),
+                                    "DIM B AS BYTE" + at("B"),
+                                    "DIM V AS WORD" + at("V"),
+                                    "DIM U AS WORD" + at("U"),
+                                    "DIM FLG AS BYTE" + at("FLG"),
+                                    "DIM P AS FLG.5",
+                                    "DIM Q AS FLG.2",
+                                    "DIM R AS BYTE" + at("R"),
+                                    "DIM S AS WORD" + at("S")};
+  if (layout.shape.packed_bits) {
+    lines.push_back("DIM T AS FLG.3");
+  } else {
+    lines.insert(lines.end(), {"DIM FDE AS BYTE" + at("FDE"), "DIM T AS FDE.3"});
+  }
+  if (layout.shape.with_long) lines.push_back("DIM L AS LONG" + at("L"));
+  return lines;
+}
+
+// The lines that give every variable its value at the start of a program.
+std::vector<std::string> Preset(const Machine& m, const RamShape& shape) {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : m.Ram(shape)) lines.push_back(name + " = " + std::to_string(value));
+  return lines;
+}
+
+std::string Label(size_t i) { return "K" + std::to_string(i); }
+
+// The generated lines between two labels of the program.
+std::string CodeBetween(const KitRun& build, const std::string& from, const std::string& to) {
+  std::string text;
+  bool inside = false;
+  for (const std::string& line : build.Code()) {
+    const std::string first = line.substr(0, line.find_first_of(" \t"));
+    if (first == to) break;
+    if (inside) text += "    " + Visible(line) + "\n";
+    if (first == from) inside = true;
+  }
+  return text;
+}
+
+std::string Mismatches(const ProgramRun& run, const Machine& expected, const RamShape& shape) {
+  std::string wrong;
+  for (const auto& [name, value] : expected.Ram(shape)) {
+    const std::optional<long> got = run.Value(name);
+    if (!got) wrong += "  " + name + ": no such variable\n";
+    else if (*got != value)
+      wrong += "  " + name + ": expected " + std::to_string(value) + ", got " + std::to_string(*got) + "\n";
+  }
+  return wrong;
+}
+
+std::string StepText(const Step& step) {
+  std::string text;
+  for (const std::string& line : step.lines) text += (text.empty() ? "" : " : ") + line;
+  return text;
+}
+
+// Runs the steps in programs of `layout.per_program` / `cost` steps each (a
+// cost above 1 for steps that write more code than one operation) and checks
+// every variable after every step.
+void RunSteps(KitTest& test, const Layout& layout, const Steps& steps, KnownGaps& gaps, const std::string& what,
+              size_t cost = 1) {
+  const std::vector<Step>& list = steps.List();
+  const size_t per_program = std::max<size_t>(1, layout.per_program / cost);
+  Machine start = steps.Start();
+  for (size_t first = 0; first < list.size(); first += per_program) {
+    const size_t last = std::min(list.size(), first + per_program);
+    std::vector<std::string> source = Declarations(layout);
+    for (const std::string& line : Preset(start, layout.shape)) source.push_back(line);
+    source.push_back(Label(first) + ":");
+    for (size_t i = first; i < last; ++i) {
+      for (const std::string& line : list[i].lines) source.push_back(line);
+      source.push_back(Label(i + 1) + ":");
+    }
+    source.push_back("END");
+    const std::string where = what + ", " + layout.device + " " + layout.name;
+    const Machine end = list[last - 1].after;
+
+    const ProgramRun run = RunProgram(test, source, {.until = Label(first)});
+    if (!run.Finished()) {
+      // A program that does not build or run is one failure (or one noted
+      // gap, when one of its steps has one).
+      std::string gap;
+      for (size_t i = first; i < last && gap.empty(); ++i) gap = list[i].gap;
+      TWV_CHECK_ROW(gaps, where + ", steps " + StepText(list[first]) + " ...", gap,
+                    ::testing::AssertionFailure() << run.Report());
+      start = end;
+      continue;
+    }
+    if (const std::string wrong = Mismatches(run, start, layout.shape); !wrong.empty())
+      ADD_FAILURE() << where << ": the preset values\n" << wrong;
+    int failures = 0;
+    for (size_t i = first; i < last; ++i) {
+      const Step& step = list[i];
+      const std::optional<uint32_t> at = run.build.LabelValue(Label(i + 1));
+      const sim::RunResult r = run.chip->Run(2'000'000, {at.value_or(0)});
+      std::string wrong = r.Reached() ? Mismatches(run, step.after, layout.shape)
+                                      : "  did not reach the next step: " + r.Describe() + "\n";
+      if (!wrong.empty()) wrong += "  code:\n" + CodeBetween(run.build, Label(i), Label(i + 1));
+      const std::string row = where + ": " + StepText(step);
+      if (!step.gap.empty()) {
+        gaps.Note(row, step.gap,
+                  wrong.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << wrong);
+      } else if (!wrong.empty() && ++failures <= 10) {
+        ADD_FAILURE() << row << "\n" << wrong;
+      }
+      if (!r.Reached()) break;
+    }
+    if (failures > 10) ADD_FAILURE() << where << ": " << failures << " steps wrong in all";
+    EXPECT_EQ(run.chip->WatchdogResets(), 0) << where;
+    EXPECT_TRUE(run.chip->BankedArrivals().empty()) << where << ": a jump arrived in a bank other than 0";
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << where;
+    start = end;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The operator table.
+
+struct OperandText {
+  std::string text;
+  long value;
+};
+
+OperandText LeftOperand(Kind k, const Machine& m, long constant) {
+  switch (k) {
+    case Kind::Byte: return {"A", m.A};
+    case Kind::Word: return {"V", m.V};
+    case Kind::Bit: return {"P", m.P};
+    default: return {std::to_string(constant), constant};
+  }
+}
+
+OperandText RightOperand(Kind k, const Machine& m, long constant) {
+  switch (k) {
+    case Kind::Byte: return {"B", m.B};
+    case Kind::Word: return {"U", m.U};
+    case Kind::Bit: return {"Q", m.Q};
+    default: return {std::to_string(constant), constant};
+  }
+}
+
+constexpr Kind kKinds[] = {Kind::Byte, Kind::Num, Kind::Bit, Kind::Word};
+constexpr char kDestinations[] = {'R', 'S', 'T'};
+
+// One assignment: dest = left op right.
+struct Operation {
+  const OpRow* row;
+  Kind k1, k2;
+  long left_constant, right_constant;
+  char dest;
+};
+
+void AddOperation(Steps& steps, const Operation& o) {
+  const Machine& m = steps.State();
+  const OperandText a = LeftOperand(o.k1, m, o.left_constant), b = RightOperand(o.k2, m, o.right_constant);
+  steps.Assign(o.dest, a.text + " " + o.row->text + " " + b.text, Apply(o.row->op, a.value, b.value));
+}
+
+// Every operator on every pair of operand kinds into every destination kind;
+// with `all_constants` once for each constant of the operator's lists, else
+// with the first.
+std::vector<Operation> Operations(bool all_constants) {
+  std::vector<Operation> list;
+  for (const OpRow& row : kOperators) {
+    for (Kind k1 : kKinds) {
+      for (Kind k2 : kKinds) {
+        if (Refused(row.op, k1, k2)) continue;
+        std::vector<long> lefts = k1 == Kind::Num ? row.left_constants : std::vector<long>{0};
+        std::vector<long> rights = k2 == Kind::Num ? row.right_constants : std::vector<long>{0};
+        if (!all_constants || (k1 == Kind::Num && k2 == Kind::Num)) {
+          lefts.resize(1);
+          rights.resize(1);
+        }
+        for (long lc : lefts)
+          for (long rc : rights)
+            for (char dest : kDestinations) list.push_back({&row, k1, k2, lc, rc, dest});
+      }
+    }
+  }
+  return list;
+}
+
+// The destination is also an operand (the in-place forms): R = R op x,
+// R = x op R, and the same for S and T.
+void AddInPlaceSteps(Steps& steps) {
+  const std::map<char, Kind> kind_of = {{'R', Kind::Byte}, {'S', Kind::Word}, {'T', Kind::Bit}};
+  const std::map<char, long> start = {{'R', 77}, {'S', 4660}, {'T', 1}};
+  for (const OpRow& row : kOperators) {
+    for (char dest : kDestinations) {
+      // One start value per operator; the destination then carries the
+      // results from one row to the next, as the model follows them.
+      steps.Set(dest, start.at(dest));
+      for (Kind other : kKinds) {
+        for (bool dest_first : {true, false}) {
+          const Kind k1 = dest_first ? kind_of.at(dest) : other, k2 = dest_first ? other : kind_of.at(dest);
+          if (Refused(row.op, k1, k2)) continue;
+          Machine m = steps.State();
+          const OperandText x = dest_first ? RightOperand(other, m, row.right_constants[0])
+                                           : LeftOperand(other, m, row.left_constants[0]);
+          const std::string d(1, dest);
+          const long dv = m.Var(dest);
+          if (dest_first) {
+            steps.Assign(dest, d + " " + row.text + " " + x.text, Apply(row.op, dv, x.value));
+          } else {
+            steps.Assign(dest, x.text + " " + row.text + " " + d, Apply(row.op, x.value, dv));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The unary minus and NOT of every operand kind into every destination: the
+// source widened to a word, negated or complemented, cut to the destination.
+void AddUnarySteps(Steps& steps) {
+  for (const char* sign : {"-", "~"}) {
+    for (Kind k : kKinds) {
+      for (long constant : {5L, 300L}) {
+        if (k != Kind::Num && constant != 5) continue;
+        for (char dest : kDestinations) {
+          const OperandText x = LeftOperand(k, steps.State(), constant);
+          steps.Assign(dest, sign + x.text, sign[0] == '-' ? -x.value : ~x.value);
+        }
+      }
+    }
+  }
+}
+
+const Machine kOperands = Values(200, 7, 1000, 300, 1, 1);
+
+}  // namespace
+
+// The constant forms of the generators differ by core only: every constant
+// of the operators' lists runs on one device of each core.
+bool EveryConstant(const std::string& device) { return device == "1QC03" || device == "1QP16" || device == "1QD04"; }
+
+class ArithmeticRunTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+class ArithmeticProgramTest : public ProgramTest {};
+
+// Every operator, operand kind and destination kind: all of them with the
+// variables where the compiler puts them (on one device of each core with
+// every constant of the lists) and spread over the device's banks (with the
+// destination also an operand there), each once in one of the other banks,
+// and into a bit that shares its byte with the bit operands.
+TEST_P(ArithmeticRunTest, OperatorsOnEveryKindInEveryBank) {
+  const std::string device = GetParam();
+  KnownGaps gaps;
+  {
+    Steps steps(kOperands);
+    for (const Operation& o : Operations(EveryConstant(device))) AddOperation(steps, o);
+    if (!Banked(device)) AddInPlaceSteps(steps);
+    AddUnarySteps(steps);
+    RunSteps(*this, Placed(device), steps, gaps, "operators");
+  }
+  if (Banked(device)) {
+    Steps steps(kOperands);
+    for (const Operation& o : Operations(false)) AddOperation(steps, o);
+    AddInPlaceSteps(steps);
+    RunSteps(*this, Spread(device), steps, gaps, "operators");
+  }
+  {
+    Steps steps(kOperands);
+    for (const Operation& o : Operations(false))
+      if (o.dest == 'T') AddOperation(steps, o);
+    RunSteps(*this, PackedBits(device), steps, gaps, "operators");
+  }
+  const std::vector<Layout> banks = Banks(device);
+  if (!banks.empty()) {
+    std::vector<Steps> per_bank(banks.size(), Steps(kOperands));
+    const std::vector<Operation> operations = Operations(false);
+    for (size_t i = 0; i < operations.size(); ++i) AddOperation(per_bank[i % banks.size()], operations[i]);
+    for (size_t i = 0; i < banks.size(); ++i) {
+      AddUnarySteps(per_bank[i]);
+      RunSteps(*this, banks[i], per_bank[i], gaps, "operators");
+    }
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// Byte and word operands at their wrap points: 0, 1, 127, 128, 254, 255 and
+// 256, 32767, 32768, 65535; a divisor of 0 gives the quotient 65535 and the
+// dividend as remainder; shift counts of 0, 16 and more. One device of each
+// core, with the variables outside bank 0.
+class ArithmeticWrapTest : public ArithmeticRunTest {};
+
+TEST_P(ArithmeticWrapTest, WrapPoints) {
+  const std::string device = GetParam();
+  const std::vector<Machine> sets = {
+      Values(0, 0, 0, 0, 0, 0),           Values(1, 255, 1, 65535, 0, 0),     Values(127, 128, 32767, 32768, 0, 0),
+      Values(128, 127, 32768, 32767, 0, 0), Values(254, 2, 65534, 2, 0, 0),   Values(255, 255, 65535, 65535, 0, 0),
+      Values(255, 1, 256, 255, 0, 0),     Values(128, 16, 65535, 16, 0, 0),   Values(129, 0, 65535, 0, 0, 0),
+  };
+  Steps steps;
+  for (const Machine& values : sets) {
+    steps.SetOperands(values);
+    for (const OpRow& row : kOperators) {
+      const Machine m = steps.State();
+      steps.Assign('R', std::string("A ") + row.text + " B", Apply(row.op, m.A, m.B));
+      steps.Assign('S', std::string("A ") + row.text + " B", Apply(row.op, m.A, m.B));
+      steps.Assign('S', std::string("V ") + row.text + " U", Apply(row.op, m.V, m.U));
+      steps.Assign('S', std::string("V ") + row.text + " B", Apply(row.op, m.V, m.B));
+      steps.Assign('S', std::string("A ") + row.text + " U", Apply(row.op, m.A, m.U));
+      steps.Assign('T', std::string("V ") + row.text + " B", Apply(row.op, m.V, m.B));
+    }
+  }
+  KnownGaps gaps;
+  RunSteps(*this, Banks(device).back(), steps, gaps, "wrap points");
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ArithmeticRunTest, ::testing::ValuesIn(kAllDevices));
+INSTANTIATE_TEST_SUITE_P(Cores, ArithmeticWrapTest, ::testing::Values("1QC03", "1QP16", "1QD04"));
+
+namespace {
+
+// One assignment and the model's value for it.
+struct Row {
+  char dest;
+  std::string text;
+  std::function<long(const Machine&)> value;
+};
+
+void AddRows(Steps& steps, const std::vector<Row>& rows, const std::string& gap = "") {
+  for (const Row& row : rows) steps.Assign(row.dest, row.text, row.value(steps.State()), gap);
+}
+
+// Several operators, precedence and parentheses; intermediate results are
+// words. A sign before a byte variable negates it as a byte, a written
+// number's sign folds by the number's own width, and a sign in front of the
+// whole value applies to the whole value.
+const std::vector<Row> kExpressions = {
+    {'S', "A + B * V", [](const Machine& m) { return m.A + m.B * m.V; }},
+    {'S', "(A + B) * V", [](const Machine& m) { return (m.A + m.B) * m.V; }},
+    {'S', "V - U - A - B", [](const Machine& m) { return m.V - m.U - m.A - m.B; }},
+    {'R', "A * B / 7 + 3", [](const Machine& m) { return (m.A * m.B & 0xFFFF) / 7 + 3; }},
+    {'S', "V / (B + 1) // 10", [](const Machine& m) { return m.V / (m.B + 1) % 10; }},
+    {'S', "A << 1 + 2", [](const Machine& m) { return m.A << 3; }},
+    {'S', "A & B + V", [](const Machine& m) { return (m.A & m.B) + m.V; }},
+    {'S', "A + B & V", [](const Machine& m) { return m.A + (m.B & m.V); }},
+    {'S', "V ^ U | A", [](const Machine& m) { return (m.V ^ m.U) | m.A; }},
+    {'T', "A + B + 1", [](const Machine& m) { return m.A + m.B + 1; }},
+    {'R', "(V + U) >> 4", [](const Machine& m) { return (m.V + m.U) >> 4; }},
+    {'S', "V */ 300 + U ** 1000", [](const Machine& m) { return ((m.V * 300) >> 8) + ((m.U * 1000) >> 16); }},
+    {'S', "((A + 1) * (B + 2)) - (V / 3)", [](const Machine& m) { return (m.A + 1) * (m.B + 2) - m.V / 3; }},
+    {'S', "A + B + V + U + P + Q", [](const Machine& m) { return m.A + m.B + m.V + m.U + m.P + m.Q; }},
+    {'S', "A * B + V * U", [](const Machine& m) { return m.A * m.B + m.V * m.U; }},
+    {'S', "V - (A + B) * 2", [](const Machine& m) { return m.V - (m.A + m.B) * 2; }},
+    {'S', "1000 - A * 3", [](const Machine& m) { return 1000 - m.A * 3; }},
+    {'S', "A * 2 + 1", [](const Machine& m) { return m.A * 2 + 1; }},
+    {'S', "V * (U + (A * (B + 1)))", [](const Machine& m) { return m.V * (m.U + m.A * (m.B + 1)); }},
+    {'S', "(V + U) * (A - B) / (Q + 1)",
+     [](const Machine& m) { return ((m.V + m.U) * ((m.A - m.B) & 0xFFFF) & 0xFFFF) / (m.Q + 1); }},
+    {'T', "V * U + P", [](const Machine& m) { return m.V * m.U + m.P; }},
+    {'R', "P + Q + A", [](const Machine& m) { return m.P + m.Q + m.A; }},
+    {'S', "V // 1000 + V / 1000", [](const Machine& m) { return m.V % 1000 + m.V / 1000; }},
+    {'S', "2 * (3 + 4) + A", [](const Machine& m) { return 14 + m.A; }},
+    {'S', "A + 2 * 3", [](const Machine& m) { return m.A + 6; }},
+    {'R', "-A + B", [](const Machine& m) { return -(m.A + m.B); }},
+    {'S', "B + -A", [](const Machine& m) { return m.B + ((256 - m.A) & 0xFF); }},
+    {'S', "V + ~A", [](const Machine& m) { return m.V + (255 - m.A); }},
+    {'S', "~(A + B)", [](const Machine& m) { return ~(m.A + m.B); }},
+    {'S', "V + -1", [](const Machine& m) { return m.V + 255; }},
+    {'S', "V - -300", [](const Machine& m) { return m.V - 65236; }},
+};
+
+// MIN and MAX of every pair of operand kinds, and with an expression as the
+// second operand (which runs to the end of the value).
+std::vector<Row> MinMaxRows() {
+  std::vector<Row> rows;
+  for (const char* word : {"MIN", "MAX"}) {
+    const bool max = std::string(word) == "MAX";
+    for (Kind k1 : kKinds) {
+      for (Kind k2 : kKinds) {
+        for (char dest : kDestinations) {
+          const std::string text = LeftOperand(k1, Machine{}, 300).text + " " + word + " " +
+                                   RightOperand(k2, Machine{}, 5).text;
+          rows.push_back({dest, text, [=](const Machine& m) {
+                            const long a = LeftOperand(k1, m, 300).value, b = RightOperand(k2, m, 5).value;
+                            return max ? std::max(a, b) : std::min(a, b);
+                          }});
+        }
+      }
+    }
+  }
+  rows.push_back({'S', "A MIN B + 1", [](const Machine& m) { return std::min(m.A, m.B + 1); }});
+  rows.push_back({'S', "V MAX U - 1", [](const Machine& m) { return std::max(m.V, m.U - 1); }});
+  rows.push_back({'S', "P MIN B * 2", [](const Machine& m) { return std::min(m.P, m.B * 2); }});
+  rows.push_back({'S', "300 MAX A + B", [](const Machine& m) { return std::max(300L, m.A + m.B); }});
+  rows.push_back({'S', "B + (A MIN 10)", [](const Machine& m) { return m.B + std::min(m.A, 10L); }});
+  rows.push_back({'R', "V MIN A * 2", [](const Machine& m) { return std::min(m.V, m.A * 2); }});
+  // A second operand that calls a routine, and a sign before the first
+  // operand (a word's negation or complement, as REV takes it).
+  rows.push_back({'S', "V MIN A * 3", [](const Machine& m) { return std::min(m.V, m.A * 3); }});
+  rows.push_back({'S', "300 MAX A * B", [](const Machine& m) { return std::max(300L, m.A * m.B); }});
+  rows.push_back({'S', "B + (V MIN A * 3)", [](const Machine& m) { return m.B + std::min(m.V, m.A * 3); }});
+  rows.push_back({'S', "-A MIN B", [](const Machine& m) { return std::min((65536 - m.A) & 0xFFFF, m.B); }});
+  rows.push_back({'S', "~V MAX U", [](const Machine& m) { return std::max(~m.V & 0xFFFF, m.U); }});
+  rows.push_back({'S', "-A MAX B * 3", [](const Machine& m) { return std::max((65536 - m.A) & 0xFFFF, m.B * 3); }});
+  rows.push_back({'S', "-P MIN 300", [](const Machine& m) { return std::min((65536 - m.P) & 0xFFFF, 300L); }});
+  rows.push_back({'S', "B + (-A MIN U)", [](const Machine& m) { return m.B + std::min((65536 - m.A) & 0xFFFF, m.U); }});
+  return rows;
+}
+
+long SignExtended(long byte) { return byte < 0 ? 65536 + byte : byte; }
+
+// Rows run at each of a few values of one variable (none: once, as they are).
+struct Sweep {
+  char var;
+  std::vector<long> values;
+  std::vector<Row> rows;
+};
+
+struct FunctionTable {
+  std::string name;
+  std::vector<Sweep> sweeps;
+};
+
+void AddSweeps(Steps& steps, const std::vector<Sweep>& sweeps) {
+  for (const Sweep& sweep : sweeps) {
+    if (sweep.var == 0) {
+      AddRows(steps, sweep.rows);
+      continue;
+    }
+    for (long value : sweep.values) {
+      steps.Set(sweep.var, value);
+      AddRows(steps, sweep.rows);
+    }
+  }
+}
+
+// A row that only gives a variable a value.
+Row Let(char var, long value) {
+  return {var, std::to_string(value), [value](const Machine&) { return value; }};
+}
+
+// DIV32 divides the 32-bit product that the multiplication before it left
+// (in the same step: a program's preset values are only its variables).
+long Div32(const Machine& m, long divisor) { return m.V * m.U / divisor; }
+
+const std::vector<FunctionTable> kFunctions = {
+    {"ABS",
+     {{'A', {250, 5, 128, 127},
+       {{'R', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
+        {'S', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
+        {'T', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
+        {'S', "ABS -A", [](const Machine& m) { return Abs8(-m.A); }},
+        {'S', "ABS A + 1", [](const Machine& m) { return Abs16(m.A + 1); }}}},
+      {'V', {65535, 32768, 300, 40000},
+       {{'R', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
+        {'S', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
+        {'T', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
+        {'S', "ABS V - 1", [](const Machine& m) { return Abs16(m.V - 1); }}}},
+      {0, {},
+       {{'S', "ABS -5", [](const Machine&) { return 5; }},
+        {'S', "ABS 200", [](const Machine&) { return 56; }},
+        {'S', "ABS 300", [](const Machine&) { return 300; }},
+        {'S', "ABS 65535", [](const Machine&) { return 1; }},
+        {'S', "ABS P", [](const Machine& m) { return m.P; }},
+        {'R', "ABS P", [](const Machine& m) { return m.P; }},
+        {'S', "V + (ABS A)", [](const Machine& m) { return m.V + Abs8(m.A); }},
+        {'S', "-ABS A", [](const Machine& m) { return -Abs8(m.A); }}}}}},
+    {"DCD",
+     {{'B', {0, 7, 8, 15, 17},
+       {{'S', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
+        {'R', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
+        {'T', "DCD B", [](const Machine& m) { return 1L << (m.B & 15); }},
+        {'S', "DCD B + 1", [](const Machine& m) { return 1L << ((m.B + 1) & 15); }}}},
+      {0, {},
+       {{'S', "DCD V", [](const Machine& m) { return 1L << (m.V & 15); }},
+        {'S', "DCD 3", [](const Machine&) { return 8; }},
+        {'S', "DCD P", [](const Machine& m) { return 1L << m.P; }},
+        {'T', "DCD P", [](const Machine& m) { return 1L << m.P; }},
+        {'S', "V - DCD B", [](const Machine& m) { return m.V - (1L << (m.B & 15)); }}}}}},
+    {"NCD",
+     {{'V', {0, 1, 300, 32768, 65535},
+       {{'S', "NCD V", [](const Machine& m) { return Ncd(m.V); }},
+        {'T', "NCD V", [](const Machine& m) { return Ncd(m.V); }},
+        {'S', "NCD V + 1", [](const Machine& m) { return Ncd((m.V + 1) & 0xFFFF); }}}},
+      {'A', {0, 1, 128, 255}, {{'R', "NCD A", [](const Machine& m) { return Ncd(m.A); }}}},
+      {0, {},
+       {{'S', "NCD 300", [](const Machine&) { return 9; }},
+        {'S', "NCD 5", [](const Machine&) { return 3; }},
+        {'S', "NCD P", [](const Machine& m) { return m.P; }},
+        {'S', "A + NCD V", [](const Machine& m) { return m.A + Ncd(m.V); }}}}}},
+    {"SQR",
+     {{'V', {0, 15, 16, 10000, 65535},
+       {{'R', "SQR V", [](const Machine& m) { return Sqr(m.V); }},
+        {'S', "SQR V", [](const Machine& m) { return Sqr(m.V); }},
+        {'S', "SQR A + V", [](const Machine& m) { return Sqr((m.A + m.V) & 0xFFFF); }}}},
+      {'A', {0, 200, 255},
+       {{'R', "SQR A", [](const Machine& m) { return Sqr(m.A); }},
+        {'T', "SQR A", [](const Machine& m) { return Sqr(m.A); }}}},
+      {0, {},
+       {{'S', "SQR 300", [](const Machine&) { return 17; }},
+        {'S', "SQR 99", [](const Machine&) { return 9; }},
+        {'S', "SQR P", [](const Machine& m) { return m.P; }},
+        {'S', "(SQR V) * 3 + A", [](const Machine& m) { return Sqr(m.V) * 3 + m.A; }}}}}},
+    {"DIG",
+     {{0, {}, {Let('V', 12345)}},
+      {'B', {0, 1, 2, 3, 4, 5}, {{'R', "V DIG B", [](const Machine& m) { return Digit(m.V, m.B); }}}},
+      {0, {},
+       {{'S', "DIG V, 2", [](const Machine& m) { return Digit(m.V, 2); }},
+        {'R', "V DIG 4", [](const Machine& m) { return Digit(m.V, 4); }},
+        {'T', "V DIG 0", [](const Machine& m) { return Digit(m.V, 0); }},
+        {'R', "A DIG 1", [](const Machine& m) { return Digit(m.A, 1); }},
+        {'S', "65535 DIG 4", [](const Machine&) { return 6; }},
+        {'R', "P DIG 0", [](const Machine& m) { return m.P; }},
+        {'S', "A + (V DIG 1)", [](const Machine& m) { return m.A + Digit(m.V, 1); }},
+        {'R', "-A DIG 0", [](const Machine& m) { return Digit((65536 - m.A) & 0xFFFF, 0); }},
+        {'S', "V DIG A / 50", [](const Machine& m) { return Digit(m.V, m.A / 50); }},
+        {'S', "1 + (V DIG A / 50)", [](const Machine& m) { return 1 + Digit(m.V, m.A / 50); }},
+        {'S', "A + (~V DIG 2)", [](const Machine& m) { return m.A + Digit(~m.V & 0xFFFF, 2); }}}}}},
+    {"REV",
+     {{0, {},
+       {Let('V', 0xB2C5),
+        {'S', "V REV 16", [](const Machine& m) { return Reverse(m.V, 16); }},
+        {'S', "V REV 8", [](const Machine& m) { return Reverse(m.V, 8); }},
+        {'R', "V REV 12", [](const Machine& m) { return Reverse(m.V, 12); }},
+        {'S', "V REV 0", [](const Machine&) { return 0; }},
+        {'S', "V REV B", [](const Machine& m) { return Reverse(m.V, m.B); }},
+        {'S', "A REV 8", [](const Machine& m) { return Reverse(m.A, 8); }},
+        {'S', "1 REV 4", [](const Machine&) { return 8; }},
+        {'T', "P REV 1", [](const Machine& m) { return m.P; }},
+        {'S', "(V REV 4) + 1", [](const Machine& m) { return Reverse(m.V, 4) + 1; }},
+        {'S', "-A REV 8", [](const Machine& m) { return Reverse((65536 - m.A) & 0xFFFF, 8); }},
+        {'S', "V REV A / 25", [](const Machine& m) { return Reverse(m.V, m.A / 25); }},
+        {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }}}}}},
+    {"DIV32",
+     {{0, {},
+       {Let('V', 65535), Let('U', 32769),
+        {'S', "V * U : S = DIV32 V", [](const Machine& m) { return Div32(m, 65535); }},
+        Let('U', 65535),
+        {'S', "V * U : S = DIV32 U", [](const Machine& m) { return Div32(m, 65535); }},
+        Let('V', 1000), Let('U', 300),
+        {'S', "V * U : S = DIV32 7", [](const Machine& m) { return Div32(m, 7); }},
+        {'S', "V * U : S = DIV32 B", [](const Machine& m) { return Div32(m, m.B); }},
+        {'S', "V * U : S = DIV32 1000", [](const Machine& m) { return Div32(m, 1000); }},
+        {'R', "V * U : R = DIV32 7", [](const Machine& m) { return Div32(m, 7); }},
+        {'S', "V * U : S = DIV32 B + 1", [](const Machine& m) { return Div32(m, m.B + 1); }},
+        Let('V', 40000), Let('U', 50000),
+        {'S', "V * U : S = DIV32 U", [](const Machine& m) { return Div32(m, 50000); }}}}}},
+    {"SIN and COS",
+     {{'A', {0, 32, 64, 65, 127, 128, 192, 200},
+       {{'R', "SIN A", [](const Machine& m) { return Sine(m.A); }},
+        {'S', "SIN A", [](const Machine& m) { return SignExtended(Sine(m.A)); }},
+        {'T', "SIN A", [](const Machine& m) { return Sine(m.A); }},
+        {'S', "COS A", [](const Machine& m) { return SignExtended(Sine(m.A + 64)); }},
+        {'R', "COS A", [](const Machine& m) { return Sine(m.A + 64); }}}},
+      {0, {},
+       {{'S', "SIN 64", [](const Machine&) { return 127; }},
+        {'S', "SIN A + 64", [](const Machine& m) { return SignExtended(Sine(m.A + 64)); }},
+        {'S', "SIN -A", [](const Machine& m) { return SignExtended(Sine(-m.A)); }},
+        {'S', "COS V", [](const Machine& m) { return SignExtended(Sine(m.V + 64)); }},
+        {'R', "SIN P", [](const Machine& m) { return Sine(m.P); }},
+        {'S', "V + SIN A", [](const Machine& m) { return m.V + (Sine(m.A) & 0xFF); }}}}}},
+};
+
+// LONG targets: constants, signed constants, folded constant expressions,
+// byte, word and bit values with and without a sign, and a LONG into the
+// narrower kinds.
+void AddLongSteps(Steps& s) {
+  const std::vector<Row> rows = {
+      {'L', "5", [](const Machine&) { return 5; }},
+      {'L', "70000", [](const Machine&) { return 70000; }},
+      {'L', "16777215", [](const Machine&) { return 16777215; }},
+      {'L', "-5", [](const Machine&) { return -5; }},
+      {'L', "~5", [](const Machine&) { return ~5L; }},
+      {'L', "-70000", [](const Machine&) { return -70000; }},
+      {'L', "2 * 3", [](const Machine&) { return 6; }},
+      {'L', "70000 + 5", [](const Machine&) { return 70005; }},
+      {'L', "-B", [](const Machine& m) { return -m.B; }},
+      {'L', "~B", [](const Machine& m) { return ~m.B; }},
+      {'L', "A", [](const Machine& m) { return m.A; }},
+      {'L', "V", [](const Machine& m) { return m.V; }},
+      {'L', "-V", [](const Machine& m) { return -m.V; }},
+      {'L', "~V", [](const Machine& m) { return ~m.V; }},
+      {'L', "P", [](const Machine& m) { return m.P; }},
+      {'L', "-P", [](const Machine& m) { return -m.P; }},
+      {'L', "~P", [](const Machine& m) { return ~m.P; }},
+      {'L', "-255", [](const Machine&) { return -255; }},
+      {'L', "98765", [](const Machine&) { return 98765; }},
+      {'R', "L", [](const Machine& m) { return m.L; }},
+      {'S', "L", [](const Machine& m) { return m.L; }},
+      {'T', "L", [](const Machine& m) { return m.L; }},
+  };
+  AddRows(s, rows);
+}
+
+}  // namespace
+
+// The binary operators of an expression's text.
+size_t OperatorCount(const std::string& text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (std::string("+-*/&|^<>").find(text[i]) == std::string::npos) continue;
+    const bool sign = i + 1 < text.size() && text[i + 1] != ' ';  // a sign touches its operand
+    if (text[i] == '-' && sign) continue;
+    ++count;
+    if (i + 1 < text.size() && std::string("*/<>").find(text[i + 1]) != std::string::npos) ++i;
+  }
+  return count;
+}
+
+// 1QA01 has no RAM beside the test's own variables for the temporaries of
+// more than two operators, nor for a product's work variables next to MIN's.
+std::vector<Row> FittingRows(const std::string& device, const std::vector<Row>& rows, size_t operators) {
+  std::vector<Row> fitting;
+  for (const Row& row : rows)
+    if (device != "1QA01" || OperatorCount(row.text) <= operators) fitting.push_back(row);
+  return fitting;
+}
+
+// The rows at the usual operands and again at `second`, on the compiler's
+// placement and (on a banked device) spread over the banks.
+void RunRowsAtTwoValueSets(KitTest& test, const std::string& device, const std::vector<Row>& rows,
+                           const Machine& second, KnownGaps& gaps, const std::string& what, size_t cost) {
+  for (const Layout& layout : Some(device)) {
+    Steps steps(kOperands);
+    AddRows(steps, rows);
+    steps.SetOperands(second);
+    AddRows(steps, rows);
+    RunSteps(test, layout, steps, gaps, what, cost);
+  }
+}
+
+// Expressions of several operators with parentheses.
+TEST_P(ArithmeticRunTest, Expressions) {
+  KnownGaps gaps;
+  RunRowsAtTwoValueSets(*this, GetParam(), FittingRows(GetParam(), kExpressions, 2),
+                        Values(3, 250, 65000, 40000, 0, 1), gaps, "expressions", 3);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_P(ArithmeticRunTest, MinAndMax) {
+  KnownGaps gaps;
+  RunRowsAtTwoValueSets(*this, GetParam(), FittingRows(GetParam(), MinMaxRows(), 0), Values(3, 250, 5, 40000, 0, 1),
+                        gaps, "MIN and MAX", 2);
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// ABS, DCD, NCD, SQR, DIG, REV, DIV32, SIN and COS, each in programs of its
+// own, so that a program holds few library routines.
+TEST_P(ArithmeticRunTest, Functions) {
+  const std::string device = GetParam();
+  KnownGaps gaps;
+  for (const FunctionTable& function : kFunctions) {
+    for (const Layout& layout : Some(device)) {
+      Steps steps(kOperands);
+      AddSweeps(steps, function.sweeps);
+      RunSteps(*this, layout, steps, gaps, function.name, 2);
+    }
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// NOT before a lone operand in a condition tests the whole operand for 0: a
+// word by both bytes, a bit by itself, a one-letter name as the assembler
+// knows it.
+TEST_P(ArithmeticRunTest, NotBeforeALoneOperand) {
+  auto r_is_2_when = [](std::function<bool(const Machine&)> zero) {
+    return [zero](const Machine& m) { return zero(m) ? 2L : 1L; };
+  };
+  const std::vector<Sweep> sweeps = {
+      {'V', {0, 256, 1}, {{'R', "1 : IF NOT V THEN R = 2", r_is_2_when([](const Machine& m) { return m.V == 0; })}}},
+      {'B', {0, 7}, {{'R', "1 : IF NOT B THEN R = 2", r_is_2_when([](const Machine& m) { return m.B == 0; })}}},
+      {'P', {0, 1}, {{'R', "1 : IF NOT P THEN R = 2", r_is_2_when([](const Machine& m) { return m.P == 0; })}}},
+      {0, {},
+       {{'R', "1 : IF NOT 0 THEN R = 2", [](const Machine&) { return 2; }},
+        {'R', "1 : IF NOT 5 THEN R = 2", [](const Machine&) { return 1; }}}},
+  };
+  KnownGaps gaps;
+  for (const Layout& layout : Some(GetParam())) {
+    Steps steps(kOperands);
+    AddSweeps(steps, sweeps);
+    RunSteps(*this, layout, steps, gaps, "NOT");
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// Variables declared AT the first RAM addresses, where the compiler also
+// places its own work variables.
+TEST_F(ArithmeticProgramTest, WorkVariablesLeaveFixedAddressesAlone) {
+  KnownGaps gaps;
+  for (const auto& [device, first_ram] : {std::pair{"1QA01", 0x07}, std::pair{"1QP16", 0x08}, std::pair{"1QB02", 0x0C}}) {
+    Steps steps(kOperands);
+    AddRows(steps,
+            {{'R', "A / B", [](const Machine& m) { return m.A / m.B; }},
+             {'S', "V * U", [](const Machine& m) { return m.V * m.U; }},
+             {'S', "V // U", [](const Machine& m) { return m.V % m.U; }}},
+            "");
+    RunSteps(*this, InOneBank(device, first_ram), steps, gaps, "fixed addresses");
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+TEST_P(ArithmeticRunTest, LongAssignments) {
+  const std::string device = GetParam();
+  if (!HasLong(device)) GTEST_SKIP() << "no LONG variables on the 12-bit core";
+  KnownGaps gaps;
+  std::vector<Layout> layouts = {Placed(device)};
+  for (const Layout& bank : Banks(device)) layouts.push_back(bank);
+  for (const Layout& layout : layouts) {
+    Steps steps(kOperands);
+    AddLongSteps(steps);
+    RunSteps(*this, layout, steps, gaps, "LONG");
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// RANDOM steps a 16-bit generator: from any seed, 0 included, it gives
+// non-zero values that do not repeat within a short run, both bytes vary,
+// and the statement form and the function form follow the same sequence.
+TEST_P(ArithmeticRunTest, RandomSequence) {
+  const std::string device = GetParam();
+  constexpr int kCount = 12;
+  for (const Layout& layout : Some(device)) {
+    std::vector<std::string> source = Declarations(layout);
+    source.insert(source.end(), {"V = 0", "S = 0", "R = 0"});
+    for (int i = 0; i < kCount; ++i) {
+      source.insert(source.end(), {"RANDOM V", "S = RANDOM", "R = RANDOM", Label(i) + ":"});
+    }
+    source.push_back("END");
+    const ProgramRun run = RunProgram(*this, source, {.until = Label(0)});
+    if (!run.Finished()) {
+      ADD_FAILURE() << run.Report();
+      continue;
+    }
+    std::vector<long> words, bytes;
+    for (int i = 0; i < kCount; ++i) {
+      if (i > 0) run.chip->Run(100'000, {run.build.LabelValue(Label(i)).value_or(0)});
+      words.push_back(run.Value("V").value_or(-1));
+      EXPECT_EQ(run.Value("S"), words.back()) << layout.name << ": the function form after " << i + 1 << " steps";
+      bytes.push_back(run.Value("R").value_or(-1));
+    }
+    const std::set<long> distinct(words.begin(), words.end());
+    std::set<long> highs, lows;
+    for (long w : words) highs.insert(w >> 8), lows.insert(w & 1);
+    EXPECT_EQ(distinct.size(), words.size()) << layout.name << ": a value repeats\n" << run.Report();
+    EXPECT_EQ(distinct.count(0), 0u) << layout.name;
+    EXPECT_GT(highs.size(), 4u) << layout.name << ": the high byte hardly moves";
+    EXPECT_EQ(lows.size(), 2u) << layout.name << ": bit 0 never changes";
+    EXPECT_GT(std::set<long>(bytes.begin(), bytes.end()).size(), 4u) << layout.name << ": a byte seed sticks";
+  }
+}
+
+// Forms the language has no code for are refused with a message, and the
+// build fails; nothing compiles to nothing.
+TEST_F(ArithmeticProgramTest, FormsWithoutCodeAreRefused) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"R = A + 1 MAX B", "Expressions not allowed as first variable in MAX"},
+      {"R = A + 1 MIN B", "Expressions not allowed as first variable in MIN"},
+      {"L = A + B", "LONG type variables not supported in expressions yet"},
+      {"R = A / P", "This type of expression not supported in DIVIDE"},
+      {"R = A // P", "This type of expression not supported in MODULUS"},
+      {"R = P ** A", "This type of expression not supported in MULTIPLY HIGH"},
+      {"R = A << P", "This type of expression not supported in SHIFT LEFT"},
+      {"R = P >> 1", "This type of expression not supported in SHIFT RIGHT"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = Declarations(Placed("1QC03"));
+    source.insert(source.end(), {c.line, "END"});
+    const KitRun build = Build(source);
+    EXPECT_FALSE(build.ReportSaysSuccess()) << c.line;
+    std::string report;
+    for (const std::string& line : build.Lines(".TWE")) report += line + "\n";
+    EXPECT_NE(report.find(c.message), std::string::npos) << c.line << "\n" << report;
+  }
+}
