@@ -131,9 +131,12 @@ void CompileArrayOperand(char sign) {
   FillSlot("BT", temp);
 }
 
-void CompilePlainOperand() {
+// A sign before a plain operand: a byte or word is negated or complemented
+// into a temporary of its width; a constant carries its signed value, which
+// the relation takes in the other operand's width.
+void CompilePlainOperand(char sign) {
   GetOperandToken();
-  const std::string text = Token;
+  std::string text = Token;
   ResolveOperand(1, text);
   // A label, W or any other kind has no relation members.
   std::string kind;
@@ -146,6 +149,22 @@ void CompilePlainOperand() {
       ReportError(1, "LONG type variables not supported in conditions yet");
       return;
     default: break;
+  }
+  if (sign != 0 && kind == "NM") {
+    const int64_t v = ConstantValue(CurrentOperand.AsmName);
+    text = std::to_string(sign == '-' ? -v : ~v);
+  } else if (sign != 0 && (kind == "BT" || kind == "WD")) {
+    const bool word = kind == "WD";
+    const std::string source = CurrentOperand.AsmName;
+    const std::string temp = ConditionTempVariable(word ? OperandType::Word : OperandType::Byte);
+    if (sign == '-') {
+      if (word) GenNegate_Word_To_Word(source, temp); else GenNegate_Byte_To_Byte(source, temp);
+    } else {
+      if (word) GenNot_Word_To_Word(source, temp); else GenNot_Byte_To_Byte(source, temp);
+    }
+    CurrentOperand.Type = word ? OperandType::Word : OperandType::Byte;
+    MoveTempCounter();
+    text = temp;
   }
   FillSlot(kind, text);
 }
@@ -167,7 +186,7 @@ void CompileSingleOperand() {
   if (CurrentOperand.Type == OperandType::ByteArray || CurrentOperand.Type == OperandType::WordArray) {
     return CompileArrayOperand(remembered);
   }
-  CompilePlainOperand();
+  CompilePlainOperand(remembered);
 }
 
 void CompileConditionFactor() {
@@ -205,13 +224,33 @@ void CompileConditionOperand() {
   if (LineChar(ScanPosition - 2) == ')') --ScanPosition;
 }
 
+// A negative constant against a variable: its value in the variable's
+// width (-1 is 255 beside a byte, 65535 beside a word).
+std::string OperandText(int slot) {
+  const std::string& text = S.Operand[slot];
+  const std::string& other = S.Kind[3 - slot];
+  if (S.Kind[slot] == "NM" && !text.empty() && text[0] == '-') {
+    const int64_t v = ConstantValue(text);
+    if (other == "BT") return std::to_string(v & 255);
+    if (other == "WD") return std::to_string(v & 65535);
+    if (other == "BI") return std::to_string(v & 1);
+    return text;
+  }
+  ResolveOperand(0, text);
+  return CurrentOperand.AsmName;
+}
+
+int OperandBit(int slot) {
+  if (S.Kind[slot] != "BI") return 0;
+  ResolveOperand(0, S.Operand[slot]);
+  return CurrentOperand.Attribute & 255;
+}
+
 void EmitRelation(const std::string& label) {
-  ResolveOperand(0, S.Operand[1]);
-  const std::string op1 = CurrentOperand.AsmName;
-  const int bit1 = CurrentOperand.Attribute & 255;
-  ResolveOperand(0, S.Operand[2]);
-  const std::string op2 = CurrentOperand.AsmName;
-  const int bit2 = CurrentOperand.Attribute & 255;
+  const std::string op1 = OperandText(1);
+  const int bit1 = OperandBit(1);
+  const std::string op2 = OperandText(2);
+  const int bit2 = OperandBit(2);
   const std::string& t = ConditionToken;
   int mode = S.BranchWhenTrue == 1 ? 3 : 2;
   if (t == "OR" || t == "XOR" || t == "NOR" || t == "AND" || t == "NAND" || S.RelationCount >= 2 ||
@@ -278,9 +317,42 @@ void CompileRelation(const std::string& label, bool under_not) {
   EmitRelation(label);
 }
 
+bool ChainOperator(const std::string& token) {
+  return token == "AND" || token == "NAND" || token == "OR" || token == "XOR" || token == "NOR";
+}
+
+// NOT inside a chain: W := 1 when the factor is 0, else 0, with Z to match,
+// so that the factor is negated and nothing else. A bare operand counts as
+// 1 when it is not 0; a relation's value is already 0 or 1.
+void EmitFactorNot() {
+  if (S.BareOperand) {
+    S.OperandIndex = 1;
+    ResolveOperand(0, S.Operand[1]);
+    const std::string name = CurrentOperand.AsmName;
+    const int bit = CurrentOperand.Attribute & 255;
+    if (S.Kind[1] == "BI") {
+      LoadBitToW(name, bit);
+    } else if (S.Kind[1] == "NM") {
+      EmitMovlw(ConstantValue(S.Operand[1]) != 0 ? "1" : "0");
+    } else {
+      if (S.Kind[1] == "WD") {
+        EmitMovfw(name + "H");
+        EmitIorwfW(name);
+      } else {
+        EmitMovfw(name);
+      }
+      EmitBtfss("STATUS", 2);
+      EmitMovlw("1");
+    }
+  }
+  EmitXorlw("1");
+}
+
 void EmitConditionNot() {
   const bool core12 = DeviceInfo.Core == 12;
-  if (S.BareOperand) {
+  if (S.Chained || ChainOperator(ConditionToken)) {
+    EmitFactorNot();
+  } else if (S.BareOperand) {
     S.OperandIndex = 1;
     // W non-zero exactly when the operand is, and the zero flag set when it
     // is 0; the final test then inverts. The operand by its assembler name.
@@ -358,6 +430,7 @@ void StartRightSide() {
   S.Operand[1].assign(1, ' ');
   S.Operand[2].assign(1, ' ');
   TempCounter = S.SavedTempCounter;
+  S.Chained = true;
   PushPartialResult();
   S.SavedScanPosition = ScanPosition;
   ConditionNext();
@@ -400,6 +473,7 @@ void PrepareCondition(bool until) {
   S.RelationCount = 0;
   S.NotFlag = 0;
   S.BareOperand = false;
+  S.Chained = false;
   S.BranchWhenTrue = until ? 1 : 0;
 }
 
@@ -413,8 +487,10 @@ void CompileConditionTo(const std::string& label) {
   S.SavedTempCounter = TempCounter;
   CompileCondition(label);
   TempCounter = S.SavedTempCounter;
-  if (S.RelationCount > 1 || S.NotFlag == 1) {
-    const bool jump_on_zero = (S.NotFlag == 1) == (S.BranchWhenTrue == 1);
+  if (S.RelationCount > 1 || S.NotFlag == 1 || S.Chained) {
+    // A NOT of the whole condition left W non-zero when its factor was 0.
+    const bool inverted = S.NotFlag == 1 && !S.Chained;
+    const bool jump_on_zero = inverted == (S.BranchWhenTrue == 1);
     if (jump_on_zero) JumpIfZeroFlag(label); else JumpIfNotZeroFlag(label);
   }
 }

@@ -21,6 +21,9 @@ struct ConditionStateRecord {
   int SavedTempCounter = 0;
   int SavedScanPosition = 0;
   bool BareOperand = false;
+  // An AND, NAND, OR, XOR or NOR has joined two factors: a NOT then applies
+  // to its own factor, and the final test is not inverted.
+  bool Chained = false;
 };
 extern ConditionStateRecord ConditionState;
 

@@ -5,6 +5,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 
 namespace {
@@ -113,19 +114,22 @@ void UpWordNum(const NextArgs& a) {
     EmitJumpTarget(n);
   }
 }
-// The 12-bit core has no Addlw: the low byte's carry increments vH itself,
-// and when that wraps the Incfsz skips the high addition, so the carry still
-// set from the low byte ends the loop. The bank of vH is selected first
-// because a skip cannot step over a banked macro.
+// The 12-bit core has no Addlw: the low byte's carry goes into the copy of
+// sH in PP4 (in the RAM every bank shares) as Incfsz reads it into W; when
+// that wraps (sH = 255) the high addition is skipped, which leaves vH right
+// (sH + 1 is 256), and the carry still set from the low byte ends the loop.
+// The bank of vH is selected first because a skip cannot step over a banked
+// macro.
 void UpWordWord12(const NextArgs& a) {
-  const std::string n = NewNextLabel();
+  NewNextLabel();
+  DeclareSystemVariable("PP4");
   LoadByteToW(a.s); EmitAddwfF(a.v); EmitMovfw(H(a.s));
+  EmitMovwf("PP4");
   EmitSelectBank(H(a.v));
   EmitSkpnc();
-  EmitLine("\tIncfsz " + H(a.v) + ",F");
+  EmitLine("\tIncfsz " + RegisterOperandText("PP4") + ",W");
   EmitLine("\tAddwf " + H(a.v) + ",F");
   JumpIfNoCarry(a.top);
-  EmitJumpTarget(n);
 }
 void UpWordWord(const NextArgs& a) {
   if (Core12()) return UpWordWord12(a);
@@ -151,15 +155,22 @@ void DownByteWord(const NextArgs& a) {
   JumpIfCarry(a.top);
   EmitJumpTarget(n);
 }
+// vH -= W after a borrow from the low byte. vH's bank is selected before
+// the skip, which must be followed by one plain instruction.
+void BorrowFromHigh(const NextArgs& a) {
+  EmitSelectBank(H(a.v));
+  EmitSkpc();
+  EmitLine("\tSubwf " + H(a.v) + ",F");
+}
 void DownWordByte(const NextArgs& a) {
-  LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovlw("1"); EmitSkpc(); EmitSubwfF(H(a.v)); JumpIfCarry(a.top);
+  LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovlw("1"); BorrowFromHigh(a); JumpIfCarry(a.top);
 }
 void DownWordNum(const NextArgs& a) {
   const std::string n1 = NewNextLabel();
   const std::string n2 = NewNextLabel();
   const int32_t step = ConstantValue(a.s);
   if (step == 1) {
-    EmitMovlw("1"); EmitSubwfF(a.v); EmitSkpc(); EmitSubwfF(H(a.v)); JumpIfCarry(a.top);
+    EmitMovlw("1"); EmitSubwfF(a.v); BorrowFromHigh(a); JumpIfCarry(a.top);
     return;
   }
   EmitMovlw(std::to_string(step & 255));
@@ -182,11 +193,14 @@ void DownWordWord(const NextArgs& a) {
   LoadByteToW(a.s); EmitSubwfF(a.v); EmitMovfw(H(a.s));
   BranchIfCarry(n1);
   if (Core12()) {
-    // No Addlw on the 12-bit core: after a borrow the high byte loses sH
-    // (a borrow there ends the loop) and then one more at N1.
+    // No Addlw on the 12-bit core: after a borrow the high byte loses sH,
+    // then one more at N1; when sH already borrowed, it loses the one here
+    // and the loop ends.
     EmitSubwfF(H(a.v));
-    JumpIfNoCarry(n2);
     EmitMovlw("1");
+    BranchIfCarry(n1);
+    EmitSubwfF(H(a.v));
+    EmitGotoLabel(n2);
   } else {
     EmitAddlw("1");
     BranchIfCarry(n2);

@@ -112,13 +112,19 @@ void IrpOff(bool high) {
   if (high) EmitLine("\tBcf STATUS,IRP");
 }
 
-// The 12-bit run-time address: FSR := the element through Find@address.
+// The 12-bit run-time address: FSR := the element through Find@address,
+// which adds W to PP4. The index goes into PP4 and the array's address into
+// W, so that an index expression may use PP4 itself (the multiply counts in
+// it). The routine counts addresses without the gaps between the banks'
+// upper halves (bank 1's first byte, 48, is 32 to it), so the array's
+// address is handed over counted that way.
 void FindAddress12(const string& a, const IndexOperand& index, const char* label) {
   DeclareSystemVariable("PP4");
   LibraryRequestFlags.find_address = 1;
-  EmitLine("\tMovlw " + a);
-  StoreWToByte("PP4");
   IndexToW(index);
+  StoreWToByte("PP4");
+  const uint32_t gaps = 16u * (GetVariableAddress(a) / 32u);
+  EmitLine("\tMovlw " + a + (gaps > 0 ? " - " + std::to_string(gaps) : ""));
   EmitCallLabel(label);
 }
 
@@ -205,6 +211,49 @@ bool ArrayFitsInBank(const std::string& array, int element_count) {
   return false;
 }
 
+namespace {
+
+int ElementCount(const string& a) {
+  const auto saved = CurrentOperand;
+  FindVariable(0, a);
+  const int count = CurrentOperand.Attribute;
+  CurrentOperand = saved;
+  return count;
+}
+
+// An array of the 14-bit core that runs from bank 2 into bank 3. FSR with
+// IRP set reaches both banks, so it takes the inline forms, with the gap
+// between the two banks stepped over; the run-time routines count their
+// addresses in one byte from bank 0 and cannot reach it.
+bool RunsFromBank2IntoBank3(const string& a, int count) {
+  if (Core() != 14 || DeviceInfo.RamBanks < 4 || count < 1) return false;
+  const uint32_t first = GetVariableAddress(a);
+  const uint32_t last = GetVariableAddress(a + "#" + std::to_string(count - 1));
+  auto in_bank = [](uint32_t x, int b) {
+    return static_cast<uint32_t>(DeviceInfo.BankStart[b]) <= x && x <= static_cast<uint32_t>(DeviceInfo.BankEnd[b]);
+  };
+  return in_bank(first, 2) && in_bank(last, 3);
+}
+
+// The inline forms reach the array's elements.
+bool InlineReach(const string& a, int count) { return ArrayFitsInBank(a, count) || RunsFromBank2IntoBank3(a, count); }
+
+// After FSR took the element's address counted on from the end of bank 2:
+// an address past that end moves on to bank 3 (its first byte is kept free
+// when interrupts save W there).
+void StepOverUpperGap(const string& a) {
+  if (!RunsFromBank2IntoBank3(a, ElementCount(a))) return;
+  const uint32_t past = static_cast<uint32_t>(DeviceInfo.BankEnd[2]) + 1u;
+  const uint32_t step = static_cast<uint32_t>(DeviceInfo.BankStart[3]) + (InterruptsUsed == 1 ? 1u : 0u) - past;
+  EmitMovlw(std::to_string(past & 255u));
+  EmitSubwfW("FSR");
+  EmitMovlw(std::to_string(step));
+  EmitSkpnc();
+  EmitAddwfF("FSR");
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Element loads
 
@@ -218,7 +267,7 @@ void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit)
   const int count = CurrentOperand.Attribute;
   if (SkipSpaces() != '[') return ReportError(ErrorKind::OpenBracketMissing);
   ++ScanPosition;
-  const bool fits = ArrayFitsInBank(a, count);
+  const bool fits = InlineReach(a, count);
   const bool high = AboveByteAddress(a);
   if (IndexIsArray()) return;
   IndexOperand index;
@@ -273,6 +322,7 @@ void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit)
         EmitAddlw(a);
       }
       EmitMovwf("FSR");
+      StepOverUpperGap(a);
       IrpOn(high);
       EmitMovfw("INDF");
       IrpOff(high);
@@ -345,10 +395,11 @@ void LoadArrayByte(const std::string& array, const std::string& index) {
   const string a = CurrentOperand.AsmName.empty() ? array : CurrentOperand.AsmName;
   if (Core() == 18) return ArrayLoad_Byte_To_Wreg(a, index);
   const IndexOperand i{OperandType::Byte, index, 0};
-  if (!ArrayFitsInBank(a, CurrentOperand.Attribute)) {
+  if (!InlineReach(a, CurrentOperand.Attribute)) {
     if (Core() == 12) {
       FindAddress12(a, i, "Find@address");
       EmitMovfw("INDF");
+      ForceBankZero12();
       return;
     }
     DeclareAll({"GEN3H", "PP3", "PP3H", "PP6", "PP6H"});
@@ -370,6 +421,7 @@ void LoadArrayByte(const std::string& array, const std::string& index) {
   EmitMovfw(index);
   EmitAddlw(a);
   EmitMovwf("FSR");
+  StepOverUpperGap(a);
   IrpOn(addr > 255);
   EmitMovfw("INDF");
   IrpOff(addr > 255);
@@ -389,7 +441,7 @@ void StoreArrayElement(int source_kind, const std::string& source, int source_bi
     CurrentOperand.Type = type_at_entry;
     return;
   }
-  const bool fits = ArrayFitsInBank(a, count);
+  const bool fits = InlineReach(a, count);
   if (IndexIsArray()) return;
   IndexOperand index;
   if (CountOperands() <= 1 && !ReadIndexOperand(index)) return;
@@ -443,7 +495,7 @@ void StoreArrayElement18(int source_kind, const std::string& source, int source_
 void StoreArrayByte(const std::string& array, const std::string& index, const std::string& source) {
   ResolveOperand(0, array);
   const string a = CurrentOperand.AsmName.empty() ? array : CurrentOperand.AsmName;
-  if (Core() == 18 || ArrayFitsInBank(a, CurrentOperand.Attribute)) {
+  if (Core() == 18 || InlineReach(a, CurrentOperand.Attribute)) {
     return ArrayStore_Byte_Byte(a, index, source);
   }
   const IndexOperand i{OperandType::Byte, index, 0};
@@ -589,7 +641,7 @@ void CompileArrayAssignment() {
   const int count = CurrentOperand.Attribute;
   if (SkipSpaces() != '[') return ReportError(ErrorKind::OpenBracketMissing);
   ++ScanPosition;
-  if (Core() == 18 || ArrayFitsInBank(a, count)) {
+  if (Core() == 18 || InlineReach(a, count)) {
     CurrentOperand.AsmName = a;
     if (CompileArrayAssignmentInline()) CurrentOperand.Type = type_at_entry;
     return;
@@ -627,8 +679,8 @@ void CompileArrayAssignment() {
     ScanPosition = index_start;
     RuntimeIndexPart(a, index);
     ScanPosition = after_value;
-    EmitMovfw("GEN");
-    EmitMovwf("INDF");
+    WriteThroughPP4_12(OperandType::Byte, "GEN", 0);
+    ForceBankZero12();
   } else if (variable) {
     CallPutArray();
   }
@@ -871,6 +923,7 @@ void ArrayStore(IndexForm index, const std::string& a, const std::string& i, int
       EmitAddlw(a);
     }
     EmitMovwf("FSR");
+    StepOverUpperGap(a);
   }
   const bool high = !core12 && AboveByteAddress(a);
   if (high) EmitBsf("STATUS", 7);

@@ -15,10 +15,19 @@ namespace {
 
 bool InSecondByte(int bit_spec) { return (bit_spec & 8) != 0; }
 
+bool IsPortName(const std::string& reg) {
+  for (const char* port : {"PORTA", "PORTB", "PORTC", "PORTD", "PORTE", "GPIO"}) {
+    if (reg == port) return true;
+  }
+  return false;
+}
+
 // The TRIS register lies 128 above its port on the 14-bit core and 18 above
 // it on the 16-bit core; the direction bit is cleared to make the pin an
-// output. The 12-bit core writes the TRIS shadow instead.
+// output. The 12-bit core writes the TRIS shadow instead. Only a port has a
+// direction: 128 (or 18) above a bit variable is other RAM.
 void MakeOutput(const std::string& port, int bit) {
+  if (!IsPortName(port)) return;
   if (DeviceInfo.Core == 12) {
     SetTrisBit("0", port, bit);
     return;
@@ -159,7 +168,9 @@ void SwapBitByte(const std::string& y, int m, const std::string& x) { SwapWithBi
 void SwapBitWord(const std::string& y, int m, const std::string& x) { SwapWithBit(x, y, m, true); }
 
 void SwapBitBit(const std::string& a, int n, const std::string& b, int m) {
-  const bool same_block = (GetVariableAddress(a) & 0xFF80u) == (GetVariableAddress(b) & 0xFF80u);
+  // The 12-bit core's banks are 32 bytes apart, the others' 128 or more.
+  const uint32_t block = DeviceInfo.Core == 12 ? 0xFFE0u : 0xFF80u;
+  const bool same_block = (GetVariableAddress(a) & block) == (GetVariableAddress(b) & block);
   EmitClrdc();
   EmitBtfscBanked(a, n);
   EmitSetdc();

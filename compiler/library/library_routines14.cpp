@@ -346,11 +346,13 @@ RoutineBodies TableBodies14() {
       {"output", {"output\tcall c@pin"}},
       {"out@t", {"out@t\txorlw 255"}},
       {"o@bi", {"o@bi\tbsf {FSR},7", "\tandwf {INDF},f"}},
-      // Digit filter: leading zeros and digits beyond the last GEN4H.
+      // Digit filter: leading zeros and digits beyond the last GEN4H. A
+      // dropped digit returns with the carry set: the callers that send with
+      // a time-out read a clear carry as a failed send.
       {"send@it",
        {"send@it\tmovwf {PP0}", "\tdecf {GEN4},f", "\tskpnz", "\tbcf {BPF},3", "\tmovfw {GEN4H}", "\tbz $ + 4",
-        "\tSubwf {GEN4},w", "\tskpnc", "\treturn", "\tmovfw {PP0}", "\tskpz", "\tbcf {BPF},3", "\tbtfsc {BPF},3",
-        "\treturn", "\tgoto d@snd"}},
+        "\tSubwf {GEN4},w", "\tskpnc", "\treturn", "\tmovfw {PP0}", "\tskpz", "\tbcf {BPF},3", "\tbtfss {BPF},3",
+        "\tgoto d@snd", "\tsetc", "\treturn"}},
       {"mb@strout",
        {"mb@strout movwf {PP2}", "\tclrf {GEN4H}", "mb@stroutlp", "\tmovfw {GEN4}", "\tskpnz", "\tgoto i@nt",
         "\tmovfw {PP2}", "\tmovwf {GEN3H}", "\tmovfw {GEN4H}", "\tcall get@array", "\tskpnz", "\tgoto i@nt",

@@ -51,7 +51,7 @@ void LcdCursor18(LibraryBuild& b) {
 void DigitFilter18(LibraryBuild& b) {
   b.AddAll({"send@it\tmovwf {PP0}", "\tdecf {GEN4},f", "\tskpnz", "\tbcf {BPF},3", "\tmovf {GEN4H},w",
             "\tbz snd@1", "\tsubwf {GEN4},w", "\tskpnc", "\treturn", "snd@1\tmovf {PP0},w", "\tskpz",
-            "\tbcf {BPF},3", "\tbtfsc {BPF},3", "\treturn", "\tgoto d@snd"});
+            "\tbcf {BPF},3", "\tbtfss {BPF},3", "\tgoto d@snd", "\tsetc", "\treturn"});
 }
 
 // W = the low byte, PP2H the high byte of the first character's address.

@@ -118,10 +118,13 @@ ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, con
     return run;
   }
   std::vector<uint32_t> targets_in_code;
+  // The symbol table read once: a program may have hundreds of labels.
+  const std::map<std::string, uint32_t> symbols = sim::ListingSymbols(run.build.Lines(".LST"));
   for (const std::string& label : ProgramLabels(run.build)) {
-    if (const std::optional<uint32_t> at = run.build.LabelValue(label)) {
-      targets_in_code.push_back(*at);
-      run.labels_[*at] = label;
+    const auto at = symbols.find(Upper(label));
+    if (at != symbols.end()) {
+      targets_in_code.push_back(at->second);
+      run.labels_[at->second] = label;
     }
   }
   run.chip->WatchJumpTargets(targets_in_code);

@@ -509,12 +509,7 @@ TEST_F(RunSerialTest, SeroutNumberItems) {
       const std::string head = "SEROUT " + std::string(pins) + (timed ? "" : ", 84");
       const ProgramRun run = Run(Program(device, {"DIM W AS WORD", "W = 1234",
                                                   head + ", [DEC W, \" \", HEX2 171, \"-\", BIN4 5]", "DONE:"}));
-      const std::string gap =
-          timed && std::string(device) != "1QD04"
-              ? "14-bit number output: a suppressed leading zero returns with the carry clear, which the time-out "
-                "test after the DEC item takes for a time-out"
-              : "";
-      TWV_CHECK_ROW(gaps, std::string(device) + ": " + head, gap,
+      TWV_CHECK_ROW(gaps, std::string(device) + ": " + head, "",
                     SentText(run, 'B', 0, {kBit9600, false}, "1234 AB-0101"));
     }
   }
