@@ -69,68 +69,34 @@ def basic_program(lines):
     return "\r\n".join(out[:lines]) + "\r\n"
 
 
+def bank_switch_macro():
+    """The bank switch: for each bank the register lies in, and each bank
+    selected before, the bit changes between the two."""
+    out = [".macro sab v"]
+    for bank in range(4):
+        out.append(" .if ((\\v & 384) == %d)" % (bank * 128))
+        for before in range(4):
+            if before == bank:
+                continue
+            out.append("  .if (pab == %d)" % before)
+            for bit, mask in ((1, 32), (2, 64)):
+                if before & bit and not bank & bit:
+                    out.append("   andb $%d, 3" % (255 - mask))
+                elif bank & bit and not before & bit:
+                    out.append("   orb $%d, 3" % mask)
+            out.append("  .endif")
+        out.append("  .set pab, %d" % bank)
+        out.append(" .endif")
+    out.append(".endm")
+    return "\n".join(out) + "\n"
+
+
 # The compiled program's library macros as GNU as macros of the same size: the
 # bank switch (a chain of conditions on the register's bank and the bank last
 # selected), the banked instructions that call it, and the page-selecting
 # jumps. GNU as reads a file once, so the conditions test the operands'
 # values where the original tests a label's address.
-GAS_LIBRARY = r"""
-.set pab, 0
-.macro sab v
- .if ((\v & 384) == 0)
-  .if (pab == 1)
-   andb $223, 3
-  .endif
-  .if (pab == 2)
-   andb $191, 3
-  .endif
-  .if (pab == 3)
-   andb $223, 3
-   andb $191, 3
-  .endif
-  .set pab, 0
- .endif
- .if ((\v & 384) == 128)
-  .if (pab == 0)
-   orb $32, 3
-  .endif
-  .if (pab == 2)
-   orb $32, 3
-   andb $191, 3
-  .endif
-  .if (pab == 3)
-   andb $191, 3
-  .endif
-  .set pab, 1
- .endif
- .if ((\v & 384) == 256)
-  .if (pab == 0)
-   orb $64, 3
-  .endif
-  .if (pab == 1)
-   andb $223, 3
-   orb $64, 3
-  .endif
-  .if (pab == 3)
-   andb $223, 3
-  .endif
-  .set pab, 2
- .endif
- .if ((\v & 384) == 384)
-  .if (pab == 0)
-   orb $32, 3
-   orb $64, 3
-  .endif
-  .if (pab == 1)
-   orb $64, 3
-  .endif
-  .if (pab == 2)
-   orb $32, 3
-  .endif
-  .set pab, 3
- .endif
-.endm
-.macro rab
+GAS_LIBRARY = ".set pab, 0\n" + bank_switch_macro() + r""".macro rab
  .if ((pab & 1) != 0)
   andb $223, 3
  .endif
