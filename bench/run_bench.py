@@ -91,12 +91,33 @@ def bank_switch_macro():
     return "\n".join(out) + "\n"
 
 
+def page_bits(value, indent):
+    """The page-selecting bits set from bits 11 and 12 of a value."""
+    pad = " " * indent
+    out = []
+    for bit, mask in ((2048, 8), (4096, 16)):
+        out += [pad + ".if ((%s & %d) == 0)" % (value, bit),
+                pad + " andb $%d, 10" % (255 - mask),
+                pad + ".else",
+                pad + " orb $%d, 10" % mask,
+                pad + ".endif"]
+    return "\n".join(out) + "\n"
+
+
+def banked_test(indent):
+    """The test of a bit of a banked register, by the macro's first argument."""
+    pad = " " * indent
+    return "\n".join([pad + ".if (\\cst == 0)", pad + " testb $1, \\v",
+                      pad + ".else", pad + " testb $2, \\v",
+                      pad + ".endif"]) + "\n"
+
+
 # The compiled program's library macros as GNU as macros of the same size: the
 # bank switch (a chain of conditions on the register's bank and the bank last
 # selected), the banked instructions that call it, and the page-selecting
 # jumps. GNU as reads a file once, so the conditions test the operands'
 # values where the original tests a label's address.
-GAS_LIBRARY = ".set pab, 0\n" + bank_switch_macro() + r""".macro rab
+GAS_LIBRARY = (".set pab, 0\n" + bank_switch_macro() + r""".macro rab
  .if ((pab & 1) != 0)
   andb $223, 3
  .endif
@@ -110,74 +131,24 @@ GAS_LIBRARY = ".set pab, 0\n" + bank_switch_macro() + r""".macro rab
  movb \b, %al
 .endm
 .macro tag cst, v, bit, dest
- .if ((\bit & 2048) == 0)
-  andb $247, 10
- .else
-  orb $8, 10
- .endif
- .if ((\bit & 4096) == 0)
-  andb $239, 10
- .else
-  orb $16, 10
- .endif
- .if ((\v & 65408) != 0)
+""" + page_bits("\\bit", 1) + r""" .if ((\v & 65408) != 0)
   sab \v
   clc
-  .if (\cst == 0)
-   testb $1, \v
-  .else
-   testb $2, \v
-  .endif
-  stc
+""" + banked_test(2) + r"""  stc
   rab
   jc 1f
  .else
   rab
-  .if (\cst == 0)
-   testb $1, \v
-  .else
-   testb $2, \v
-  .endif
- .endif
+""" + banked_test(2) + r""" .endif
 1:
- .if ((\v & 2048) == 0)
-  andb $247, 10
- .else
-  orb $8, 10
- .endif
- .if ((\v & 4096) == 0)
-  andb $239, 10
- .else
-  orb $16, 10
- .endif
- jmp \dest
+""" + page_bits("\\v", 1) + r""" jmp \dest
 .endm
 .macro fag dest
  rab
  .if (pab < 1)
-  .if ((pab & 2048) == 0)
-   andb $247, 10
-  .else
-   orb $8, 10
-  .endif
-  .if ((pab & 4096) == 0)
-   andb $239, 10
-  .else
-   orb $16, 10
-  .endif
- .else
+""" + page_bits("pab", 2) + r""" .else
   .if (pab > 1)
-   .if ((pab & 2048) == 0)
-    andb $247, 10
-   .else
-    orb $8, 10
-   .endif
-   .if ((pab & 4096) == 0)
-    andb $239, 10
-   .else
-    orb $16, 10
-   .endif
-  .else
+""" + page_bits("pab", 3) + r"""  .else
    .if ((pab & 6144) == 0)
     movb $0, 10
    .else
@@ -187,7 +158,7 @@ GAS_LIBRARY = ".set pab, 0\n" + bank_switch_macro() + r""".macro rab
  .endif
  jmp \dest
 .endm
-"""
+""")
 
 
 def gas_line(line):
