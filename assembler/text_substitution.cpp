@@ -129,14 +129,14 @@ std::string_view Replace(SubstitutionState& st, std::string_view token, bool ful
   return ExpandWord(st, token, text, pos, computed);
 }
 
-void Append(SubstitutionState& st, std::string& out, std::string_view piece) {
-  if (out.size() + piece.size() > kLineCapacity) {
+void Append(SubstitutionState& st, std::string& out, std::string_view addition) {
+  if (out.size() + addition.size() > kLineCapacity) {
     st.overflow = true;
-    out += piece;
+    out += addition;
     out.resize(kLineCapacity);
     return;
   }
-  out += piece;
+  out += addition;
 }
 
 // Where the token at `pos` ends: a run of symbol characters, a quoted string
