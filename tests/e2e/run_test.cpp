@@ -167,3 +167,14 @@ TEST_F(RunTest, BranchNearTheEndOfATwelveBitBlock) {
     }
   }
 }
+
+// The typed macro statements name variables as the assembler knows them:
+// one-letter names, words and bits.
+TEST_F(RunTest, TypedMacroStatementsReachTheirVariables) {
+  for (const char* device : {"1QB02", "1QC03", "1QA01"}) {
+    const ProgramRun run = Run({std::string("DEVICE ") + device, "DIM X AS BYTE", "DIM Y AS BYTE", "DIM W AS WORD",
+                                "DIM F AS BIT", "NUM_BYTE 5, X", "BYTE_BYTE X, Y", "NUM_WORD 1234, W", "NUM_BIT 1, F",
+                                "END"});
+    EXPECT_TRUE(run.Holds({{"X", 5}, {"Y", 5}, {"W", 1234}, {"F", 1}})) << device;
+  }
+}
