@@ -38,8 +38,11 @@ bool IsMacroOperatorChar(char c) {
 }
 
 // Pads an argument list to the 15 parameters every macro head and call has.
-void PadToFifteen(std::string& list, int count) {
-  for (int i = count; i < kMacroParameters; ++i) list += ",.";
+// The head's unused parameters are named "."; a call's missing arguments
+// are 0, so that a parameter the call leaves out (the one the head's
+// LST_PRM_NAME line names, say) still reads as a value.
+void PadToFifteen(std::string& list, int count, const char* filler) {
+  for (int i = count; i < kMacroParameters; ++i) list += std::string(",") + filler;
 }
 
 void CompileMacroHead(const std::string& name) {
@@ -88,7 +91,7 @@ void CompileMacroHead(const std::string& name) {
   } else {
     head.pop_back();
   }
-  PadToFifteen(head, count);
+  PadToFifteen(head, count, ".");
   EmitLine(head);
   EmitLine("\tLocal BYTE=0,WORD=1,BIT=2,LABEL=3,OPERAND=6,NUM8=8,NUM16=16,NUM24=24,ARRAY=20,LONG=5");
   if (!last_name.empty()) EmitLine("\tLocal LST_PRM_NAME=" + last_name);
@@ -225,7 +228,7 @@ void CompileMacroCall(int as_function, const std::string& name, int result_type,
       d += as_function == 1 ? ",PRM_C=0" : "Variable PRM_C=0";
       EmitLine(d);
     }
-    EmitLine("\t" + name + "  .,.,.,.,.,.,.,.,.,.,.,.,.,.,.");
+    EmitLine("\t" + name + "  0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
     EmitLine(MacroParamsSwitch == 1 ? d : std::string());
     CurrentOperand.Type = type_at_entry;
     return;
@@ -260,7 +263,7 @@ void CompileMacroCall(int as_function, const std::string& name, int result_type,
   }
   call.pop_back();
   d += (as_function == 1 ? ",PRM_C=" : "Variable PRM_C=") + std::to_string(n);
-  PadToFifteen(call, n);
+  PadToFifteen(call, n, "0");
   if (MacroParamsSwitch == 1) EmitLine(d);
   EmitLine(call);
   EmitLine("Variable LST_PRM=" + std::to_string(last_kind));

@@ -386,3 +386,13 @@ int ResolveOperand(int report, const std::string& text) {
   if (numeric_modifier) return ApplyBitNumber(modifier);
   return 0;
 }
+
+bool ReadOperand() {
+  GetOperandToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ResolveOperand(1, Token);
+  return true;
+}

@@ -26,3 +26,6 @@ void ForgetVariableIndex();
 // Resolves one operand text (sign, base, modifier) into CurrentOperand.
 // Returns 1 for a label or a bit operand, else 0.
 int ResolveOperand(int report, const std::string& text);
+// Reads the next operand (GetOperandToken) and resolves it into
+// CurrentOperand with reporting; an empty operand is a Syntax Error (false).
+bool ReadOperand();

@@ -60,12 +60,7 @@ struct IndexOperand {
 };
 
 bool ReadIndexOperand(IndexOperand& index) {
-  GetOperandToken();
-  if (Token.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, Token);
+  if (!ReadOperand()) return false;
   index.kind = CurrentOperand.Type;
   index.name = CurrentOperand.AsmName;
   index.bit = CurrentOperand.Attribute;
@@ -586,12 +581,7 @@ bool RightSideToW(char sign) {
     }
     return true;
   }
-  GetOperandToken();
-  if (Token.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, Token);
+  if (!ReadOperand()) return false;
   const string s = CurrentOperand.AsmName;
   const int m = CurrentOperand.Attribute;
   const bool neg = sign == '-', inv = sign == '~';
@@ -753,12 +743,7 @@ bool CompileArrayAssignmentInline() {
     have_source = true;
   }
   if (!have_source) {
-    GetOperandToken();
-    if (Token.empty()) {
-      ReportError(ErrorKind::Syntax);
-      return false;
-    }
-    ResolveOperand(1, Token);
+    if (!ReadOperand()) return false;
     const int kind = CurrentOperand.Type;
     if (IsArrayType(kind)) {
       if (constant) {

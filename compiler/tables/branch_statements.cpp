@@ -50,12 +50,7 @@ bool ReadBranchIndex(BranchIndex& index) {
     index = {temp, OperandType::JumpIndex, 0};
     return true;
   }
-  GetOperandToken();
-  if (Token.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, Token);
+  if (!ReadOperand()) return false;
   index = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
   return true;
 }

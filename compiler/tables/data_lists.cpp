@@ -237,12 +237,7 @@ void CompileEdata() {
         return ok;
       },
       [] {
-        GetOperandToken();
-        if (Token.empty()) {
-          ReportError(ErrorKind::Syntax);
-          return false;
-        }
-        ResolveOperand(1, Token);
+        if (!ReadOperand()) return false;
         if (CurrentOperand.Type != OperandType::Number) {
           ReportError(ErrorKind::Message, "Only constant values allowed in an EDATA statement");
           return false;

@@ -87,12 +87,7 @@ void CompileData14() {
         return true;
       },
       [] {
-        GetOperandToken();
-        if (Token.empty()) {
-          ReportError(ErrorKind::Syntax);
-          return false;
-        }
-        ResolveOperand(1, Token);
+        if (!ReadOperand()) return false;
         if (CurrentOperand.Type != OperandType::Number) {
           ReportError(ErrorKind::Message, "Only constant values allowed in a DATA statement");
           return false;
@@ -148,12 +143,7 @@ bool SetDataPointer(const char* statement) {
     CompileExpression(OperandType::Word, p, 0);
     return true;
   }
-  GetOperandToken();
-  if (Token.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, Token);
+  if (!ReadOperand()) return false;
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Number: StoreConstToWord(name, p); break;

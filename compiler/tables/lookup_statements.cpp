@@ -79,12 +79,7 @@ bool ReadValue(const StatementRow& s, Operand& value) {
       return true;
     });
   }
-  GetOperandToken();
-  if (Token.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ResolveOperand(1, Token);
+  if (!ReadOperand()) return false;
   if (CurrentOperand.Type == OperandType::ByteArray) {
     return evaluate([](int kind, const string& name) {
       LoadArrayElement(kind, name, 0);

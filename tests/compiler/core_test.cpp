@@ -335,7 +335,9 @@ TEST_F(CompilerTest, DuplicateLabelsAndMacros) {
   ASSERT_EQ(Compile({"DIM CNT AS BYTE", "SHOWIT MACRO A, B", "ENDM", "SHOWIT CNT, 300"}), 1);
   const auto a = Read("PROG.ASM");
   const std::vector<std::string> body(a.begin() + 8, a.end() - 2);
+  // The head names its unused parameters "."; the call's missing arguments are 0.
   const std::string pad = ",.,.,.,.,.,.,.,.,.,.,.,.,.";
+  const std::string zeros = ",0,0,0,0,0,0,0,0,0,0,0,0,0";
   const std::vector<std::string> expected = {
       "SHOWIT\tMacro A,B" + pad,
       "\tLocal BYTE=0,WORD=1,BIT=2,LABEL=3,OPERAND=6,NUM8=8,NUM16=16,NUM24=24,ARRAY=20,LONG=5",
@@ -344,7 +346,7 @@ TEST_F(CompilerTest, DuplicateLabelsAndMacros) {
       "Variable PRM_1=0,PRM_2=16",
       "Variable LST_PRM=16",
       "Variable PRM_C=2",
-      "\tSHOWIT CNT,300" + pad,
+      "\tSHOWIT CNT,300" + zeros,
       "Variable LST_PRM=16",
       "Variable PRM_C=2",
       "Variable PRM_1=0,PRM_2=16"};

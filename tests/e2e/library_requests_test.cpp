@@ -50,4 +50,14 @@ TEST_F(LibraryRequestTest, EnabledRoutinesDeclareTheirWorkOrNameTheMissingHardwa
   }
 }
 
+// A crystal for which the library has no microsecond delay: every timed
+// routine would call a routine that is not there.
+TEST_F(LibraryRequestTest, CrystalWithoutDelayRoutineIsRefused) {
+  for (const char* device : {"1QA01", "1QB02"}) {
+    const KitRun run = Build({std::string("DEVICE ") + device, "DECLARE XTAL 3", "DELAYMS 10", "END"});
+    EXPECT_TRUE(HasBlock(run.Lines(".TWE"), {"ERROR", "\t\t*** The library has no microsecond delay for XTAL 3 on this core ***"}))
+        << device;
+  }
+}
+
 }  // namespace

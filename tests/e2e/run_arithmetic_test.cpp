@@ -1020,7 +1020,13 @@ TEST_F(ArithmeticProgramTest, WorkVariablesLeaveFixedAddressesAlone) {
 
 TEST_P(ArithmeticRunTest, LongAssignments) {
   const std::string device = GetParam();
-  if (!HasLong(device)) GTEST_SKIP() << "no LONG variables on the 12-bit core";
+  if (!HasLong(device)) {
+    // The 12-bit core has no LONG variables: the declaration is refused.
+    const KitRun run = Build({"DEVICE " + device, "DIM L AS LONG", "END"});
+    EXPECT_TRUE(HasBlock(run.Lines(".TWE"), {"ERROR", "Error at Line [2]\tIn file [PROG.BAS]\t\t*** LONG variable types "
+                                                     "not supported with 12-bit core devices! ***"}));
+    return;
+  }
   KnownGaps gaps;
   std::vector<Layout> layouts = {Placed(device)};
   for (const Layout& bank : Banks(device)) layouts.push_back(bank);

@@ -167,3 +167,25 @@ TEST_F(RunTest, BranchNearTheEndOfATwelveBitBlock) {
     }
   }
 }
+
+// The typed macro statements name variables as the assembler knows them:
+// one-letter names, words and bits.
+TEST_F(RunTest, TypedMacroStatementsReachTheirVariables) {
+  for (const char* device : {"1QB02", "1QC03", "1QA01"}) {
+    const ProgramRun run = Run({std::string("DEVICE ") + device, "DIM X AS BYTE", "DIM Y AS BYTE", "DIM W AS WORD",
+                                "DIM F AS BIT", "NUM_BYTE 5, X", "BYTE_BYTE X, Y", "NUM_WORD 1234, W", "NUM_BIT 1, F",
+                                "END"});
+    EXPECT_TRUE(run.Holds({{"X", 5}, {"Y", 5}, {"W", 1234}, {"F", 1}})) << device;
+  }
+}
+
+// A program's own assembler macro called with fewer arguments than it has
+// parameters, and with none.
+TEST_F(RunTest, MacroCalledWithFewerArguments) {
+  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
+    const ProgramRun run = Run({std::string("DEVICE ") + device, "DIM X AS BYTE", "DIM Y AS BYTE", "SETX MACRO P1, P2",
+                                "@ movlw P1", "@ movwf _X", "ENDM", "TICK MACRO P1", "@ incf _Y,f", "ENDM", "SETX 5",
+                                "TICK", "TICK", "END"});
+    EXPECT_TRUE(run.Holds({{"X", 5}, {"Y", 2}})) << device;
+  }
+}
