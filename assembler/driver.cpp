@@ -49,8 +49,8 @@ int fatal_errors = 0;
 std::string cod_file_name;
 
 std::string FatalLineText(const FatalLine& f) {
-  std::string name = SourceFileName(f.fileNumber);
-  if (name.empty()) name = UpperCase(FileNames.SourceName);
+  std::string name = SourceFilePath(f.fileNumber);
+  if (name.empty()) name = FileNames.SourceName;
   return "Error[" + std::to_string(f.number) + "]   " + name + " " + std::to_string(std::max(f.lineNumber, 1u)) +
          " : " + f.text;
 }

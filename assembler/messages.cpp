@@ -106,7 +106,9 @@ std::string BuildText(const std::string& table_text, const std::string& argument
 
 void WriteReport(const std::string& head, const std::string& error_head, const std::string& text) {
   if (error_file) {
-    WriteErrorFileLine(error_head + SourceFileName(CurrentFileNumber) + " " +
+    // The file as it was opened: on a file system that tells case, the
+    // upper-cased name would name a file that is not there.
+    WriteErrorFileLine(error_head + SourceFilePath(CurrentFileNumber) + " " +
                        std::to_string(CurrentLineNumber) + " : " + text);
   }
   if (list_hook) list_hook(head + text);
@@ -284,6 +286,11 @@ SourceFileRecord* SourceFileByNumber(int number) {
 std::string SourceFileName(int number) {
   SourceFileRecord* rec = SourceFileByNumber(number);
   return rec ? rec->Name : std::string();
+}
+
+std::string SourceFilePath(int number) {
+  SourceFileRecord* rec = SourceFileByNumber(number);
+  return rec ? rec->OpenPath : std::string();
 }
 
 int SourceFileCount() { return static_cast<int>(source_files.size()); }

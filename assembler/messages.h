@@ -70,6 +70,8 @@ SourceFileRecord* AddSourceFile(int number, const std::string& name);
 SourceFileRecord* FindSourceFile(const std::string& name);
 SourceFileRecord* SourceFileByNumber(int number);
 std::string SourceFileName(int number);
+// The file's path as it was opened (the error file names files by it).
+std::string SourceFilePath(int number);
 int SourceFileCount();
 void ResetLineCounts();
 uint32_t TotalLines();

@@ -101,9 +101,7 @@ class AssemblerFixture : public ::testing::Test {
 // "Error[113]   " + upper-cased source path + " " + line + " : " + text.
 inline std::string ErrLine(const std::filesystem::path& src, const std::string& head, int line,
                            const std::string& text) {
-  std::string name = src.string();
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return head + name + " " + std::to_string(line) + " : " + text;
+  return head + src.string() + " " + std::to_string(line) + " : " + text;
 }
 
 }  // namespace asmtest

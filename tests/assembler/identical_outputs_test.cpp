@@ -2,8 +2,9 @@
 // for generated programs on the three cores and a source that uses every
 // repetition feature, each under the compiler's options and under options
 // that also ask for the cross-reference file and the macro expansions.
-// The fingerprints were taken once from a known-good assembler; a change
-// that alters any byte of any file fails here. bench/compare_outputs.py
+// The fingerprints were taken once from a known-good assembler (the error
+// files again since they name files as opened); a change that alters any
+// byte of any file fails here. bench/compare_outputs.py
 // shows where two assemblers differ on larger programs.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -37,14 +38,14 @@ const std::vector<std::string> kCompiler16 = {"/aINHX32", "/e+", "/l+", "/x-", "
 const std::vector<std::string> kEverything = {"/aINHX8M", "/e+", "/l+", "/x+", "/w0", "/c-", "/m+", "/q"};
 
 const OutputCase kCases[] = {
-    {"PROG14.ASM", kCompiler14, "9bad8b461bf48ed2", "a0ae708dc8c003e5", "413c02c15f6e87c8", "6faf0c1d26c7104c", "-"},
-    {"PROG14.ASM", kEverything, "9bad8b461bf48ed2", "3f518253002580a8", "9e583f6537ecd88a", "4e4e342c98077c61", "db059b7ac2706597"},
-    {"PROG12.ASM", kCompiler14, "487000aa42d0a276", "7e026ba5c6363ef9", "b9210e70525eabbe", "f5a050dc1a3838bb", "-"},
-    {"PROG12.ASM", kEverything, "487000aa42d0a276", "9b1995eec4c94a9d", "c45a5f9dac8df3d4", "6bdacd79e07a488e", "4ebff64a2bad7695"},
-    {"PROG16.ASM", kCompiler16, "4397fe789672a80c", "89596cd1183bb803", "a59fc76d0babc2b2", "8b76a17001e59542", "-"},
-    {"PROG16.ASM", kEverything, "60bc9bc6453dcb60", "0ca13eea58d13688", "b834ab8fcf177c94", "671537af7dfacdac", "581ebbfc182b84db"},
-    {"FEATURES.ASM", kCompiler14, "-", "8ac19725a386852e", "8c4656f27a11bbf2", "8b9198e7135beeca", "-"},
-    {"FEATURES.ASM", kEverything, "-", "62dc29026a92bc95", "d8e9910faa44ef5d", "e86f46fc53f64c37", "fd19681aae75a406"},
+    {"PROG14.ASM", kCompiler14, "9bad8b461bf48ed2", "a0ae708dc8c003e5", "336b9b81410bd77b", "6faf0c1d26c7104c", "-"},
+    {"PROG14.ASM", kEverything, "9bad8b461bf48ed2", "3f518253002580a8", "89a3d8cbc94fe7c7", "4e4e342c98077c61", "db059b7ac2706597"},
+    {"PROG12.ASM", kCompiler14, "487000aa42d0a276", "7e026ba5c6363ef9", "7444d0e3ff98b919", "f5a050dc1a3838bb", "-"},
+    {"PROG12.ASM", kEverything, "487000aa42d0a276", "9b1995eec4c94a9d", "8f7fbf3355b5e858", "6bdacd79e07a488e", "4ebff64a2bad7695"},
+    {"PROG16.ASM", kCompiler16, "4397fe789672a80c", "89596cd1183bb803", "0ef0c7ffd53ffb65", "8b76a17001e59542", "-"},
+    {"PROG16.ASM", kEverything, "60bc9bc6453dcb60", "0ca13eea58d13688", "72e159d9fd6fea45", "671537af7dfacdac", "581ebbfc182b84db"},
+    {"FEATURES.ASM", kCompiler14, "-", "8ac19725a386852e", "16a75ac11f457ef2", "8b9198e7135beeca", "-"},
+    {"FEATURES.ASM", kEverything, "-", "62dc29026a92bc95", "18e6fe66f5cf737d", "e86f46fc53f64c37", "fd19681aae75a406"},
 };
 
 std::string Fingerprint(const std::string& bytes) {
