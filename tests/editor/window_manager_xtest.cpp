@@ -118,7 +118,9 @@ TEST_F(EditorUnderWindowManager, SearchDialogsTakeTheKeyboardWhenTheyOpen) {
     TEdFindDlg* dialog = c.dialog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == dialog->winId(); }, kPatience))
         << "the active window is not the dialog";
-    EXPECT_EQ(QApplication::activeWindow(), dialog);
+    // Qt learns of the activation from the window manager a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, kPatience))
+        << "Qt does not see the dialog as active";
     // Typing goes into the text to find, not into the document.
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kPatience));
     EXPECT_EQ(QApplication::focusWidget()->focusProxy() ? QApplication::focusWidget()->focusProxy()
