@@ -102,6 +102,18 @@ const WordClass* FindWordClass(int core, std::string_view upper) {
   return found == it->second.end() ? nullptr : &found->second;
 }
 
+// The conditional directives, as the words are written with or without a
+// leading '#' or '.': 0 for none, 1 for one that opens or turns a block, 2
+// for one that closes it or ends the source.
+int ConditionalWordKind(std::string_view w) {
+  if (!w.empty() && (w[0] == '#' || w[0] == '.')) w.remove_prefix(1);
+  for (std::string_view word : {"IF", "IFDEF", "IFNDEF", "ELSE"})
+    if (EqualsNoCase(w, word)) return 1;
+  for (std::string_view word : {"ENDIF", "FI", "END"})
+    if (EqualsNoCase(w, word)) return 2;
+  return 0;
+}
+
 // Tries the word as instruction, special mnemonic, directive, macro.
 bool ClassifyWord(const Word& w, const std::string& s, size_t p, SplitResult& r) {
   // The word as the tables hold it: its first 32 characters, upper case.
@@ -134,6 +146,11 @@ bool ClassifyWord(const Word& w, const std::string& s, size_t p, SplitResult& r)
   // A mnemonic in column 1 is warned about while column warnings are on.
   if (w.start == 0) r.Quiet = false;
   r.Mnemonic = w.text;
+  if (r.Kind == kDirective) {
+    const int conditional = ConditionalWordKind(w.text);
+    r.Conditional = conditional != 0;
+    r.OpensConditional = conditional == 1;
+  }
   const std::string_view rest = p < s.size() ? TrimView(std::string_view(s).substr(p)) : std::string_view();
   if (operand_rule == 1) {
     if (!rest.empty()) {

@@ -18,6 +18,12 @@ struct SplitResult {
   int Kind = kNoMnemonic;
   int Index = 0;
   bool Ok = true;
+  // A directive that opens, turns or closes a conditional block (or END):
+  // acted on also where the assembly is off.
+  bool Conditional = false;
+  // IF, IFDEF, IFNDEF or ELSE: it opens or turns a conditional block and
+  // touches nothing else.
+  bool OpensConditional = false;
   // No report could have come of this split, whatever the state of the
   // assembly (column warnings, conditional assembly, warning levels).
   bool Quiet = true;

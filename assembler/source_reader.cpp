@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,14 @@ StoredSplit* physical_line_split = nullptr;
 // Where the split of the statement ReadLogicalLine gave last is kept: the
 // statement is a replayed line's own text, untouched by substitution.
 StoredSplit* statement_split = nullptr;
+// The listing text ReadLogicalLine gave last still waits for the arguments
+// of the running expansion: the list file leaves most expanded lines out,
+// so ProcessLine substitutes them only where the line may be listed. The
+// words of the line as it was stored (null for a line read from a file) and
+// where its comment starts.
+bool listing_awaits_arguments = false;
+const LineWords* awaiting_listing_words = nullptr;
+size_t awaiting_listing_comment = 0;
 
 // Lines of a file: a line ends at CR, CR LF or LF; character 26 ends the file.
 bool LoadLines(const std::string& path, std::vector<std::string>& lines) {
@@ -335,6 +344,7 @@ LineWords DescribeStoredLine(const std::string& line) {
 
 void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   RelocatableOperand = false;
+  listing_awaits_arguments = false;
   ReadPhysicalLine(listingText);
   static const LineWords kUnknown;
   const LineWords& stored = physical_line_words ? *physical_line_words : kUnknown;
@@ -375,27 +385,14 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   }
   TrimRightInPlace(statementText);
   if (!InPass1 && !ifdef_line && !define_line && !RecordingMacro && !CollectingWhile &&
-      MacroDepth > 0 && !unchanged_by_substitution &&
-      ((as_stored && SubstituteStoredLine(listingText, stored, false)) || SubstituteArguments(listingText, c))) {
-    // The comment keeps its column where the arguments made the text
-    // before it longer.
-    size_t new_c = CommentStart(listingText);
-    while (new_c > c && new_c >= 2 && listingText[new_c - 1] == ' ' && listingText[new_c - 2] == ' ') {
-      listingText.erase(new_c - 1, 1);
-      --new_c;
-    }
+      MacroDepth > 0 && !unchanged_by_substitution) {
+    listing_awaits_arguments = true;
+    awaiting_listing_words = as_stored ? &stored : nullptr;
+    awaiting_listing_comment = c;
   }
 }
 
 namespace {
-
-bool IsConditionalWord(const std::string& mnemonic) {
-  std::string_view w = mnemonic;
-  if (!w.empty() && (w[0] == '#' || w[0] == '.')) w.remove_prefix(1);
-  for (std::string_view word : {"IF", "IFDEF", "IFNDEF", "ELSE", "ENDIF", "FI", "END"})
-    if (EqualsNoCase(w, word)) return true;
-  return false;
-}
 
 void RunInstruction(const SplitResult& r) {
   LineObjectText = ListAddressText(AddressUnit, static_cast<uint32_t>(LocationCounter));
@@ -412,7 +409,56 @@ void RunInstruction(const SplitResult& r) {
 
 }  // namespace
 
+namespace {
+
+// The listing text with the arguments of the running expansion in place of
+// its parameters (the text itself where they change nothing).
+const std::string& ListingWithArguments(const std::string& listingText) {
+  static std::string text;
+  text = listingText;
+  const size_t c = awaiting_listing_comment;
+  if ((awaiting_listing_words && SubstituteStoredLine(text, *awaiting_listing_words, false)) ||
+      SubstituteArguments(text, c)) {
+    // The comment keeps its column where the arguments made the text
+    // before it longer.
+    size_t new_c = CommentStart(text);
+    while (new_c > c && new_c >= 2 && text[new_c - 1] == ' ' && text[new_c - 2] == ' ') {
+      text.erase(new_c - 1, 1);
+      --new_c;
+    }
+  }
+  return text;
+}
+
+// Running the statement may change whether the line is listed (a macro
+// call, EXITM, EXPAND, an ENDIF that closes the blocks of a macro ...):
+// nothing else does, which instructions, assignments, labels and the
+// directives that open or turn a conditional block never do.
+bool MayChangeListing(const SplitResult& r) {
+  switch (r.Kind) {
+    case kInstruction:
+    case kSpecialMnemonic:
+    case kAssignment:
+    case kNoMnemonic:
+      return false;
+    case kDirective:
+      return !r.OpensConditional;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 void ProcessLine(const std::string& listingText, const std::string& statementText) {
+  // An expanded line is listed only with the expansions (or where running
+  // it changes that); its listing text gets the arguments before it runs,
+  // while they are bound.
+  const bool awaits_arguments = listing_awaits_arguments;
+  listing_awaits_arguments = false;
+  const std::string* listing = &listingText;
+  if (awaits_arguments && (Options.MacroExpansion || InCblock))
+    listing = &ListingWithArguments(listingText);
   TheListFile().BeginSourceLine(
       CurrentFileNumber, CurrentLineNumber,
       static_cast<uint16_t>(AddressUnit == 1 ? LocationCounter / 2 : LocationCounter));
@@ -428,16 +474,19 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
     StoredSplit* stored = statement_split ? statement_split : KeptSplit(statementText);
     const bool known = stored && stored->valid && stored->coreKind == CoreKind &&
                        stored->macroTable == MacroTableGeneration();
-    SplitResult fresh;
+    std::optional<SplitResult> fresh;
     if (!known) {
       fresh = SplitStatement(statementText);
-      if (stored && fresh.Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), fresh};
+      if (stored && fresh->Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), *fresh};
     }
     // The kept split stays in place while its line is dispatched: nothing
     // that a statement does changes the body it was replayed from, and kept
     // statements are never dropped.
-    const SplitResult& r = known ? stored->result : fresh;
-    if (r.Ok && (IsAssembling() || (IfDepth > 0 && r.Kind == kDirective && IsConditionalWord(r.Mnemonic)))) {
+    const SplitResult& r = known ? stored->result : *fresh;
+    const bool runs = r.Ok && (IsAssembling() || (IfDepth > 0 && r.Conditional));
+    if (awaits_arguments && listing == &listingText && runs && MayChangeListing(r))
+      listing = &ListingWithArguments(listingText);
+    if (runs) {
       switch (r.Kind) {
         case kDirective:
           CallDirective(r.Label, r.Index, r.Operands);
@@ -462,7 +511,7 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
       }
     }
   }
-  ListCurrentSourceLine(listingText);
+  ListCurrentSourceLine(*listing);
 }
 
 void PopBlocksTo(int kind) {
