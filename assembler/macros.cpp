@@ -59,6 +59,8 @@ struct MacroRecord {
 };
 
 std::unordered_map<std::string, std::unique_ptr<MacroRecord>, TextHash, std::equal_to<>> macro_table;
+// The macro whose body held the line replayed last (null for a WHILE line).
+const MacroRecord* replayed_line_macro = nullptr;
 MacroRecord* macro_being_defined = nullptr;
 
 // One running expansion. Its arguments belong to the expansion, not to the
@@ -66,7 +68,7 @@ MacroRecord* macro_being_defined = nullptr;
 struct MacroLevel {
   MacroRecord* record = nullptr;
   size_t next = 0;
-  std::vector<std::string> arguments;
+  std::vector<BoundArgument> arguments;
   bool arguments_bound = false;
 };
 MacroLevel levels[kMaxMacroDepth + 1];
@@ -149,7 +151,22 @@ void RecordMacroLine(const std::string& line) {
     EndmSeen = true;
     return;
   }
-  if (macro_being_defined) macro_being_defined->body.push_back(StoredLine(line, CurrentLineNumber));
+  if (!macro_being_defined) return;
+  BodyLine stored = StoredLine(line, CurrentLineNumber);
+  // The words that name a parameter, found once here rather than at every
+  // expansion.
+  const std::vector<std::string>& parameters = macro_being_defined->parameters;
+  for (StoredToken& token : stored.words.tokens) {
+    if (!(token.bit & macro_being_defined->parameter_bits)) continue;
+    const std::string_view word(line.data() + token.start, token.length);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+      if (parameters[i] == word) {
+        token.parameter = static_cast<int16_t>(i);
+        break;
+      }
+    }
+  }
+  macro_being_defined->body.push_back(std::move(stored));
 }
 
 void StartMacroExpansion(const std::string& name, const std::string& argumentText) {
@@ -183,7 +200,7 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
     size_t pos = 0;
     for (int i = 0; i < count; ++i) {
       std::string arg = Cut(NextArgument(args, pos), 200);
-      level.arguments.push_back(RenameLocalsInArgument(arg));
+      level.arguments.push_back(BoundArgument{RenameLocalsInArgument(arg)});
     }
     level.arguments_bound = true;
   }
@@ -201,6 +218,7 @@ bool NextMacroLine(std::string& line) {
     line = body.text;
     replayed_line_words = &body.words;
     replayed_line_split = &body.split;
+    replayed_line_macro = level.record;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
     if (!Options.ObjectMode) CurrentFileNumber = level.record->defining_file;
@@ -238,9 +256,19 @@ const std::string* MacroArgumentFor(std::string_view word) {
     if (!level.record || !level.arguments_bound || !(level.record->parameter_bits & bit)) continue;
     const std::vector<std::string>& parameters = level.record->parameters;
     for (size_t i = 0; i < parameters.size() && i < level.arguments.size(); ++i)
-      if (parameters[i] == word) return &level.arguments[i];
+      if (parameters[i] == word) return &level.arguments[i].text;
   }
   return nullptr;
+}
+
+BoundArgument* ReplayedLineArgument(int index) {
+  if (MacroDepth <= 0) return nullptr;
+  MacroLevel& level = levels[MacroDepth];
+  // The innermost expansion binds its own parameters first.
+  if (!level.arguments_bound || level.record != replayed_line_macro ||
+      static_cast<size_t>(index) >= level.arguments.size())
+    return nullptr;
+  return &level.arguments[static_cast<size_t>(index)];
 }
 
 bool IsExpandingParameter(const std::string& word) {
@@ -392,6 +420,7 @@ bool NextWhileLine(std::string& line) {
       line = w.endw_text;
       replayed_line_words = nullptr;
       replayed_line_split = nullptr;
+      replayed_line_macro = nullptr;
       w.index = static_cast<int>(w.body.size()) + 1;
       CurrentLineNumber = static_cast<uint32_t>(w.start_line + w.index);
       CurrentFileNumber = w.file_number;
@@ -403,6 +432,7 @@ bool NextWhileLine(std::string& line) {
   line = w.body[w.cursor].text;
   replayed_line_words = &w.body[w.cursor].words;
   replayed_line_split = &w.body[w.cursor].split;
+  replayed_line_macro = nullptr;
   ++w.index;
   ++w.cursor;
   CurrentLineNumber = static_cast<uint32_t>(w.start_line + w.index);

@@ -20,6 +20,20 @@ bool NextWhileLine(std::string& line);
 // The argument the innermost expansion that binds `word` gives it; null when
 // no running expansion has a parameter of that name.
 const std::string* MacroArgumentFor(std::string_view word);
+// An argument of a running expansion, with what substitution learned of it
+// while the expansion runs: the DefineTableGeneration() for which the
+// argument is known to name nothing that substitution would replace, in full
+// and arguments-only substitution (0 while not known).
+struct BoundArgument {
+  std::string text;
+  uint64_t plain_in_full = 0;
+  uint64_t plain_in_arguments = 0;
+};
+// For a word of the line replayed last from a macro body that names the
+// macro's parameter `index`: the argument the innermost expansion binds to
+// it, as MacroArgumentFor gives it; null where that is to be asked of
+// MacroArgumentFor.
+BoundArgument* ReplayedLineArgument(int index);
 // The WordBit of every parameter that a running expansion binds.
 uint64_t ActiveParameterBits();
 // The words of the line that NextMacroLine or NextWhileLine gave last, and

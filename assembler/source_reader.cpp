@@ -367,7 +367,7 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText) {
   statementText.assign(listingText, 0, c);
   size_t p = 0;
   SkipBlanks(statementText, p);
-  const FirstWord first = FirstWordOf(statementText, p);
+  const FirstWord first = as_stored && stored.ordinary ? FirstWord::Other : FirstWordOf(statementText, p);
   const bool ifdef_line = first == FirstWord::Ifdef;
   const bool define_line = first == FirstWord::Define;
   statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line_split : nullptr;

@@ -19,6 +19,7 @@ constexpr size_t kLineCapacity = 200;
 
 std::map<std::string, DefineRecord, std::less<>> define_table;
 uint64_t define_name_bits = 0;  // WordBit of every name the table held since it was emptied
+uint64_t define_table_generation = 1;
 
 struct SubstitutionState {
   int depth = 0;
@@ -295,7 +296,9 @@ LineWords SummarizeLineWords(const std::string& line) {
   if (line.size() > kLineCapacity) return words;
   const std::string_view text = line;
   words.plain = ForEachToken(text, end, [&](size_t start, size_t stop, bool quoted) {
-    StoredToken stored{static_cast<uint16_t>(start), static_cast<uint16_t>(stop - start), 0};
+    StoredToken stored;
+    stored.start = static_cast<uint16_t>(start);
+    stored.length = static_cast<uint16_t>(stop - start);
     if (!quoted) {
       const std::string_view token = text.substr(start, stop - start);
       if (IsNameBuilder(text, token, stop)) return false;
@@ -329,12 +332,26 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) 
     out.append(stop - pos, ' ');
     pos = stop;
   };
+  const uint64_t generation = DefineTableGeneration();
   for (const StoredToken& t : words.tokens) {
     if (!(t.bit & active)) continue;
     const std::string_view token(text.data() + t.start, t.length);
-    const std::string* argument = ChangedArgument(token);
-    if (!argument) continue;
-    if (!NothingToSubstitute(*argument, full, argument->size())) return false;
+    const std::string* argument = nullptr;
+    if (BoundArgument* bound = t.parameter >= 0 ? ReplayedLineArgument(t.parameter) : nullptr) {
+      // The innermost expansion's own argument: whether it needs
+      // substituting itself is learned once for the expansion.
+      if (bound->text == token) continue;
+      argument = &bound->text;
+      uint64_t& plain = full ? bound->plain_in_full : bound->plain_in_arguments;
+      if (plain != generation) {
+        if (!NothingToSubstitute(*argument, full, argument->size())) return false;
+        plain = generation;
+      }
+    } else {
+      argument = ChangedArgument(token);
+      if (!argument) continue;
+      if (!NothingToSubstitute(*argument, full, argument->size())) return false;
+    }
     if (full || out.size() >= pos) {
       // Nothing before this word is padded: it goes out as it stands.
       out.append(text, pos, t.start - pos);
@@ -373,6 +390,7 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) 
 }
 
 uint64_t DefineNameBits() { return define_name_bits; }
+uint64_t DefineTableGeneration() { return define_table_generation; }
 
 void SubstituteFull(std::string& text, bool evaluate) {
   if (NothingToSubstitute(text, true, text.size())) return;
@@ -411,6 +429,7 @@ void DefineTextSubstitution(const std::string& name, const std::string& paramete
   rec.Text = Cut(text, kLineCapacity);
   bool with_params = !rec.Parameters.empty();
   define_table[key] = rec;
+  ++define_table_generation;
   define_name_bits |= WordBit(key);
   if (withSymbol) DefineSymbol(key, with_params ? kDefineWithParams : kDefinePlain, 1);
 }
@@ -424,6 +443,7 @@ void UndefineText(const std::string& name) {
     return;
   }
   define_table.erase(it);
+  ++define_table_generation;
   RemoveSymbol(key);
 }
 
@@ -439,6 +459,7 @@ std::string DefineTextOf(const std::string& name) {
 
 void ClearDefineTable() {
   define_table.clear();
+  ++define_table_generation;
   define_name_bits = 0;
 }
 

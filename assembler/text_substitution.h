@@ -23,6 +23,9 @@ struct DefineRecord {
 struct StoredToken {
   uint16_t start = 0;
   uint16_t length = 0;
+  // Of a line of a macro body: the index of the macro's parameter that the
+  // token names, -1 for none.
+  int16_t parameter = -1;
   uint64_t bit = 0;  // WordBit of an unquoted token, 0 for a quoted string
 };
 struct LineWords {
@@ -45,6 +48,8 @@ LineWords SummarizeLineWords(const std::string& line);
 bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full);
 // The WordBit of every #define name.
 uint64_t DefineNameBits();
+// Changes whenever the #define table does (never 0).
+uint64_t DefineTableGeneration();
 
 // Full substitution of the whole text (macro arguments, #define names and,
 // with evaluate, name builders replaced by their value), in place.
