@@ -169,38 +169,77 @@ void RecordMacroLine(const std::string& line) {
   macro_being_defined->body.push_back(std::move(stored));
 }
 
+namespace {
+
+// The arguments of a call: the items between commas outside quoted strings,
+// trimmed (none for a blank text).
+void SplitArguments(std::string_view text, std::vector<std::string_view>& items) {
+  items.clear();
+  if (TrimView(text).empty()) return;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+      i = QuoteEnd(text, i);
+      if (i >= text.size()) i = text.size() - 1;
+      continue;
+    }
+    if (i == text.size() || text[i] == ',') {
+      items.push_back(TrimView(text.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+}
+
+bool HasSymbolStart(std::string_view text) {
+  for (char c : text)
+    if (IsSymbolStart(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+}  // namespace
+
 void StartMacroExpansion(const std::string& name, const std::string& argumentText) {
   if (MacroDepth >= kMaxMacroDepth) {
     ReportAsmError(37);
     return;
   }
-  std::string args = Trim(argumentText);
-  if (StartsWithNoCase(args, "MACRO") && (args.size() == 5 || args[5] == ' ')) {
+  const std::string_view args = TrimView(argumentText);
+  if (args.size() >= 5 && EqualsNoCase(args.substr(0, 5), "MACRO") && (args.size() == 5 || args[5] == ' ')) {
     ReportAsmError(36, name);
     return;
   }
-  auto it = macro_table.find(Cut(name, 32));
+  auto it = macro_table.find(std::string_view(name).substr(0, 32));
   if (it == macro_table.end()) return;
   MacroRecord* rec = it->second.get();
   MacroCallLine = true;
-  int caller = CurrentExpansionNumber();
   ++MacroDepth;
   ++expansion_counter;
   expansion_number[MacroDepth] = expansion_counter;
   MacroLevel& level = levels[MacroDepth];
-  level = {rec, 0, {}, false};
-  int count = CountArguments(args);
-  int wanted = static_cast<int>(rec->parameters.size());
-  if (count > wanted) {
+  // The level's argument texts are written over, so that a call allocates
+  // nothing once its depth has been reached before.
+  level.record = rec;
+  level.next = 0;
+  level.arguments_bound = false;
+  static std::vector<std::string_view> items;
+  SplitArguments(args, items);
+  const size_t wanted = rec->parameters.size();
+  if (items.size() > wanted) {
     ReportAsmError(27);
-  } else if (count < wanted) {
+    level.arguments.clear();
+  } else if (items.size() < wanted) {
     ReportAsmError(28);
+    level.arguments.clear();
   } else {
-    (void)caller;
-    size_t pos = 0;
-    for (int i = 0; i < count; ++i) {
-      std::string arg = Cut(NextArgument(args, pos), 200);
-      level.arguments.push_back(BoundArgument{RenameLocalsInArgument(arg)});
+    level.arguments.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      BoundArgument& bound = level.arguments[i];
+      const std::string_view item = items[i].substr(0, 200);
+      // Only a word can name a LOCAL of the caller.
+      if (HasSymbolStart(item)) bound.text = RenameLocalsInArgument(std::string(item));
+      else bound.text.assign(item);
+      bound.plain_in_full = 0;
+      bound.plain_in_arguments = 0;
     }
     level.arguments_bound = true;
   }
@@ -242,7 +281,10 @@ void EndMacroExpansion() {
     DropInnermostBlock(kMacroBlock);
     return;
   }
-  levels[MacroDepth] = {};
+  // The argument texts stay for the next expansion at this depth to write
+  // over; without a record the level binds nothing.
+  levels[MacroDepth].record = nullptr;
+  levels[MacroDepth].arguments_bound = false;
   --MacroDepth;
   DropInnermostBlock(kMacroBlock);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -430,6 +429,15 @@ const std::string& ListingWithArguments(const std::string& listingText) {
   return text;
 }
 
+// The statement split anew, kept in `stored` (when given) where nothing
+// was reported of it. It holds until the next line is split.
+const SplitResult& FreshSplit(const std::string& statementText, StoredSplit* stored) {
+  static SplitResult fresh;
+  fresh = SplitStatement(statementText);
+  if (stored && fresh.Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), fresh};
+  return fresh;
+}
+
 // Running the statement may change whether the line is listed (a macro
 // call, EXITM, EXPAND, an ENDIF that closes the blocks of a macro ...):
 // nothing else does, which instructions, assignments, labels and the
@@ -474,15 +482,10 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
     StoredSplit* stored = statement_split ? statement_split : KeptSplit(statementText);
     const bool known = stored && stored->valid && stored->coreKind == CoreKind &&
                        stored->macroTable == MacroTableGeneration();
-    std::optional<SplitResult> fresh;
-    if (!known) {
-      fresh = SplitStatement(statementText);
-      if (stored && fresh->Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), *fresh};
-    }
     // The kept split stays in place while its line is dispatched: nothing
     // that a statement does changes the body it was replayed from, and kept
     // statements are never dropped.
-    const SplitResult& r = known ? stored->result : *fresh;
+    const SplitResult& r = known ? stored->result : FreshSplit(statementText, stored);
     const bool runs = r.Ok && (IsAssembling() || (IfDepth > 0 && r.Conditional));
     if (awaits_arguments && listing == &listingText && runs && MayChangeListing(r))
       listing = &ListingWithArguments(listingText);
