@@ -344,15 +344,14 @@ void ResetPass(bool pass2) {
 }
 
 void AssembleLines() {
-  std::string listing, statement;
   while (true) {
     BeginLineReports();
-    ReadLogicalLine(listing, statement);
+    const LogicalLine& line = NextLogicalLine();
     if (FatalStop || EndOfSource || EndSeen) {
       FlushLineReports();
       break;
     }
-    ProcessLine(listing, statement);
+    ProcessLine(*line.listing, *line.statement);
     FlushLineReports();
     Progress().ProcessEvents();
     if (InterruptRequested) {

@@ -249,19 +249,18 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
   AddReference(rec->name, '.');
 }
 
-bool NextMacroLine(std::string& line) {
+const std::string* NextMacroLine() {
   MacroLevel& level = levels[MacroDepth];
   if (MacroDepth > 0 && level.record && level.next < level.record->body.size()) {
     BodyLine& body = level.record->body[level.next++];
     CountExpandedLine();
-    line = body.text;
     replayed_line_words = &body.words;
     replayed_line_split = &body.split;
     replayed_line_macro = level.record;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
     if (!Options.ObjectMode) CurrentFileNumber = level.record->defining_file;
-    return true;
+    return &body.text;
   }
   if (TopBlockKind() != kMacroBlock) {
     // Close the blocks first, so that an IF left false in the body does
@@ -270,7 +269,7 @@ bool NextMacroLine(std::string& line) {
     ReportAsmError(43, "ENDM");
   }
   EndMacroExpansion();
-  return false;
+  return nullptr;
 }
 
 void EndMacroExpansion() {

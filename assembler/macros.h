@@ -15,7 +15,9 @@ bool IsMacroName(std::string_view name);
 void BeginMacroDefinition(const std::string& name, const std::string& parameterText);
 void RecordMacroLine(const std::string& line);
 void StartMacroExpansion(const std::string& name, const std::string& argumentText);
-bool NextMacroLine(std::string& line);  // false: the expansion ended, no line
+// The next line of the innermost expansion, as its macro's body holds it (the
+// text stays while the macro is defined); null: the expansion ended, no line.
+const std::string* NextMacroLine();
 bool NextWhileLine(std::string& line);
 // The argument the innermost expansion that binds `word` gives it; null when
 // no running expansion has a parameter of that name.

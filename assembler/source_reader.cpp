@@ -200,23 +200,37 @@ void CloseAllSources() {
   ClearBlocks();
 }
 
-bool ReadPhysicalLine(std::string& line) {
+namespace {
+
+// The next physical line: the text of a macro body line as it is stored, or
+// else `buffer` holding the line; null at the end of the source (`buffer`
+// emptied).
+const std::string* NextPhysicalLine(std::string& buffer) {
   physical_line_words = nullptr;
   physical_line_split = nullptr;
   while (true) {
     int kind = InnermostBlockKind();
-    if (kind == kMacroBlock || kind == kWhileBlock) {
-      if (kind == kMacroBlock ? NextMacroLine(line) : NextWhileLine(line)) {
+    if (kind == kMacroBlock) {
+      if (const std::string* text = NextMacroLine()) {
         physical_line_words = ReplayedLineWords();
         physical_line_split = ReplayedLineSplit();
-        return true;
+        return text;
+      }
+      continue;
+    }
+    if (kind == kWhileBlock) {
+      // A WHILE body goes when its loop ends: its lines are copied.
+      if (NextWhileLine(buffer)) {
+        physical_line_words = ReplayedLineWords();
+        physical_line_split = ReplayedLineSplit();
+        return &buffer;
       }
       continue;
     }
     if (include_stack.empty()) {
-      line.clear();
+      buffer.clear();
       EndOfSource = true;
-      return false;
+      return nullptr;
     }
     OpenSource& src = include_stack.back();
     if (src.next >= src.lines.size()) {
@@ -237,19 +251,21 @@ bool ReadPhysicalLine(std::string& line) {
       }
       ++src.record->LineCount;
       SetPositionFromFile(src);
-      line.clear();
+      buffer.clear();
       EndOfSource = true;
-      return false;
+      return nullptr;
     }
-    line = src.lines[src.next++];
+    buffer = src.lines[src.next++];
     ++src.record->LineCount;
     CountSourceLine();
-    ExpandTabs(line);
+    ExpandTabs(buffer);
     SetPositionFromFile(src);
     if (!InPass1) ShowProgress(src.record->Name, src.record->LineCount, src.record->LineTotal);
-    return true;
+    return &buffer;
   }
 }
+
+}  // namespace
 
 void OpenInclude(const std::string& given) {
   if (IncludeDepth >= kMaxIncludeDepth) {
@@ -337,19 +353,29 @@ LineWords DescribeStoredLine(const std::string& line) {
   SkipBlanks(statement, p);
   words.ordinary = FirstWordOf(statement, p) == FirstWord::Other;
   TrimRightInPlace(statement);
-  words.statement_end = statement.size();
+  words.statement = std::move(statement);
   return words;
 }
 
-void ReadLogicalLine(std::string& listingText, std::string& statementText) {
+namespace {
+
+// Reads the next logical line into the two buffers, unless it is a macro
+// body line that comes out as it is stored: then the line is the stored
+// texts.
+LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
   RelocatableOperand = false;
   listing_awaits_arguments = false;
-  ReadPhysicalLine(listingText);
+  const std::string* physical = NextPhysicalLine(listingText);
   static const LineWords kUnknown;
   const LineWords& stored = physical_line_words ? *physical_line_words : kUnknown;
   // A replayed line is as it was stored: already upper case, its comment
   // found.
   const bool as_stored = stored.known && (Options.CaseSensitive || stored.folded);
+  // Any other line is worked on in the buffer.
+  if (!as_stored && physical && physical != &listingText) {
+    listingText = *physical;
+    physical = &listingText;
+  }
   size_t c = as_stored ? stored.comment_start
              : Options.CaseSensitive ? CommentStart(listingText)
                                      : UpperToCommentStart(listingText);
@@ -359,10 +385,12 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText) {
       stored.plain && (stored.bits & (ActiveParameterBits() | DefineNameBits())) == 0;
   if (as_stored && stored.ordinary && (unchanged_by_substitution || RecordingMacro)) {
     // The statement is the stored text before the comment, trimmed.
-    statementText.assign(listingText, 0, stored.statement_end);
     statement_split = unchanged_by_substitution ? physical_line_split : nullptr;
-    return;
+    if (physical && physical != &listingText) return {physical, &stored.statement};
+    statementText = stored.statement;
+    return {&listingText, &statementText};
   }
+  if (physical && physical != &listingText) listingText = *physical;
   statementText.assign(listingText, 0, c);
   size_t p = 0;
   SkipBlanks(statementText, p);
@@ -389,6 +417,22 @@ void ReadLogicalLine(std::string& listingText, std::string& statementText) {
     awaiting_listing_words = as_stored ? &stored : nullptr;
     awaiting_listing_comment = c;
   }
+  return {&listingText, &statementText};
+}
+
+}  // namespace
+
+const LogicalLine& NextLogicalLine() {
+  static std::string listing, statement;
+  static LogicalLine line;
+  line = ReadLineInto(listing, statement);
+  return line;
+}
+
+void ReadLogicalLine(std::string& listingText, std::string& statementText) {
+  const LogicalLine line = ReadLineInto(listingText, statementText);
+  if (line.listing != &listingText) listingText = *line.listing;
+  if (line.statement != &statementText) statementText = *line.statement;
 }
 
 namespace {

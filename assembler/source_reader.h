@@ -19,8 +19,17 @@ void DropInnermostBlock(int kind);
 void PopBlocksTo(int kind);
 bool IsAssembling();
 
-// Reading.
-bool ReadPhysicalLine(std::string& line);
+// Reading. The next line's listing text (the line as the list file shows
+// it) and its statement (what is assembled: no comment, parameters and
+// #define names replaced).
+struct LogicalLine {
+  const std::string* listing = nullptr;
+  const std::string* statement = nullptr;
+};
+// The texts are the reader's own, or those of the macro body the line was
+// replayed from; they hold until the next line is read this way.
+const LogicalLine& NextLogicalLine();
+// The same, copied.
 void ReadLogicalLine(std::string& listingText, std::string& statementText);
 void ProcessLine(const std::string& listingText, const std::string& statementText);
 void OpenInclude(const std::string& name);

@@ -34,6 +34,11 @@ std::string SubstituteText(SubstitutionState& st, std::string_view text, bool fu
 
 bool IsSym(char c) { return IsSymbolChar(static_cast<unsigned char>(c)); }
 
+// The word is a #define name; its WordBit answers most words at once.
+bool IsDefineName(std::string_view word) {
+  return (WordBit(word) & define_name_bits) && define_table.find(word) != define_table.end();
+}
+
 std::vector<std::string> SplitParameters(const std::string& text) {
   std::vector<std::string> params;
   size_t pos = 0;
@@ -84,6 +89,7 @@ const std::string* ChangedArgument(std::string_view token) {
 std::string_view ExpandWord(SubstitutionState& st, std::string_view token, std::string_view text,
                             size_t& pos, std::string& computed) {
   if (const std::string* argument = ChangedArgument(token)) return *argument;
+  if (!(WordBit(token) & define_name_bits)) return token;
   auto it = define_table.find(token);
   if (it == define_table.end()) return token;
   AddReference(token, '.');
@@ -195,7 +201,7 @@ bool NothingToSubstitute(std::string_view text, bool full, size_t end) {
     if (quoted) return true;
     const std::string_view token = text.substr(start, stop - start);
     if (IsNameBuilder(text, token, stop) || ChangedArgument(token)) return false;
-    return !full || define_table.find(token) == define_table.end();
+    return !full || !IsDefineName(token);
   });
 }
 

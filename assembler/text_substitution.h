@@ -35,10 +35,10 @@ struct LineWords {
   uint64_t bits = 0;
   bool plain = false;
   std::vector<StoredToken> tokens;  // of a plain line: every token before the comment
-  // Filled in by the reader (DescribeStoredLine): the end of the statement
-  // (the text before the comment without its trailing blanks), and whether
-  // the reader substitutes it the ordinary way (no IFDEF or DEFINE line).
-  size_t statement_end = 0;
+  // Filled in by the reader (DescribeStoredLine): the statement (the text
+  // before the comment without its trailing blanks), and whether the reader
+  // substitutes it the ordinary way (no IFDEF or DEFINE line).
+  std::string statement;
   bool ordinary = false;
 };
 LineWords SummarizeLineWords(const std::string& line);
