@@ -146,6 +146,7 @@ bool ClassifyWord(const Word& w, const std::string& s, size_t p, SplitResult& r)
   // A mnemonic in column 1 is warned about while column warnings are on.
   if (w.start == 0) r.Quiet = false;
   r.Mnemonic = w.text;
+  r.OperandsFrom = p;
   if (r.Kind == kDirective) {
     const int conditional = ConditionalWordKind(w.text);
     r.Conditional = conditional != 0;
@@ -233,6 +234,7 @@ SplitResult SplitStatement(const std::string& s) {
   if (second.assignment) {
     r.Kind = kAssignment;
     r.Mnemonic = second.text;
+    r.OperandsFrom = p;
     r.Operands = p < s.size() ? TrimView(std::string_view(s).substr(p)).substr(0, 200) : std::string_view();
     if (r.Operands.empty() && second.text != "++" && second.text != "--") {
       ReportAsmError(28);

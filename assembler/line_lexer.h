@@ -15,6 +15,9 @@ struct SplitResult {
   std::string Label;
   std::string Mnemonic;
   std::string Operands;
+  // Where the text the operands are taken from starts in the statement:
+  // right after the mnemonic or assignment operator.
+  size_t OperandsFrom = 0;
   int Kind = kNoMnemonic;
   int Index = 0;
   bool Ok = true;

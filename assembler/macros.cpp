@@ -37,15 +37,15 @@ struct BodyLine {
   uint32_t line_number = 0;
   LineWords words;    // of the text, taken once when the line is stored
   StoredSplit split;  // of the text, once it has been split quietly
+  StoredSplit split_with_arguments;
 };
 
 BodyLine StoredLine(const std::string& text, uint32_t line_number) {
-  return {text, line_number, DescribeStoredLine(text), StoredSplit{}};
+  return {text, line_number, DescribeStoredLine(text), StoredSplit{}, StoredSplit{}};
 }
 
 // What the reader needs of the line replayed last.
-const LineWords* replayed_line_words = nullptr;
-StoredSplit* replayed_line_split = nullptr;
+ReplayedLine replayed_line;
 // Grows whenever a macro is defined or the table emptied: a word's kind
 // (macro call or label) holds while it stays the same.
 uint64_t macro_table_generation = 0;
@@ -254,8 +254,7 @@ const std::string* NextMacroLine() {
   if (MacroDepth > 0 && level.record && level.next < level.record->body.size()) {
     BodyLine& body = level.record->body[level.next++];
     CountExpandedLine();
-    replayed_line_words = &body.words;
-    replayed_line_split = &body.split;
+    replayed_line = {&body.words, &body.split, &body.split_with_arguments};
     replayed_line_macro = level.record;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
@@ -319,8 +318,7 @@ bool IsExpandingParameter(const std::string& word) {
   return false;
 }
 
-const LineWords* ReplayedLineWords() { return replayed_line_words; }
-StoredSplit* ReplayedLineSplit() { return replayed_line_split; }
+const ReplayedLine& LastReplayedLine() { return replayed_line; }
 uint64_t MacroTableGeneration() { return macro_table_generation; }
 
 uint64_t ActiveParameterBits() { return MacroDepth > 0 ? bound_parameter_bits[MacroDepth] : 0; }
@@ -459,8 +457,7 @@ bool NextWhileLine(std::string& line) {
       w.ended = true;
       w.endw_given = true;
       line = w.endw_text;
-      replayed_line_words = nullptr;
-      replayed_line_split = nullptr;
+      replayed_line = {};
       replayed_line_macro = nullptr;
       w.index = static_cast<int>(w.body.size()) + 1;
       CurrentLineNumber = static_cast<uint32_t>(w.start_line + w.index);
@@ -471,8 +468,8 @@ bool NextWhileLine(std::string& line) {
   }
   CountExpandedLine();
   line = w.body[w.cursor].text;
-  replayed_line_words = &w.body[w.cursor].words;
-  replayed_line_split = &w.body[w.cursor].split;
+  BodyLine& body = w.body[w.cursor];
+  replayed_line = {&body.words, &body.split, &body.split_with_arguments};
   replayed_line_macro = nullptr;
   ++w.index;
   ++w.cursor;

@@ -38,10 +38,16 @@ struct BoundArgument {
 BoundArgument* ReplayedLineArgument(int index);
 // The WordBit of every parameter that a running expansion binds.
 uint64_t ActiveParameterBits();
-// The words of the line that NextMacroLine or NextWhileLine gave last, and
-// the place for its split (both null for the closing ENDW of a WHILE).
-const LineWords* ReplayedLineWords();
-StoredSplit* ReplayedLineSplit();
+// What the reader needs of the line that NextMacroLine or NextWhileLine gave
+// last (all null for the closing ENDW of a WHILE): its words, the place for
+// its split, and the place for the split it has once arguments stand in its
+// operands (see ArgumentsSplit).
+struct ReplayedLine {
+  const LineWords* words = nullptr;
+  StoredSplit* split = nullptr;
+  StoredSplit* split_with_arguments = nullptr;
+};
+const ReplayedLine& LastReplayedLine();
 // Changes whenever the macro table does.
 uint64_t MacroTableGeneration();
 void EndMacroExpansion();

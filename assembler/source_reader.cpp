@@ -60,13 +60,17 @@ void ClearBlocks() {
   block_stack.clear();
   source_blocks.clear();
 }
-// The words of the line ReadPhysicalLine gave last, when it was replayed from
-// a macro or WHILE body (the words of a line read from a file are not known).
-const LineWords* physical_line_words = nullptr;
-StoredSplit* physical_line_split = nullptr;
+// What is known of the line NextPhysicalLine gave last, when it was
+// replayed from a macro or WHILE body (nothing of a line read from a file).
+ReplayedLine physical_line;
 // Where the split of the statement ReadLogicalLine gave last is kept: the
 // statement is a replayed line's own text, untouched by substitution.
 StoredSplit* statement_split = nullptr;
+// Else, for a replayed line that got arguments: the place for the split
+// that the line's statements have while the arguments stand in their
+// operands, and where the first argument starts.
+StoredSplit* arguments_split = nullptr;
+size_t arguments_from = 0;
 // The listing text ReadLogicalLine gave last still waits for the arguments
 // of the running expansion: the list file leaves most expanded lines out,
 // so ProcessLine substitutes them only where the line may be listed. The
@@ -206,14 +210,12 @@ namespace {
 // else `buffer` holding the line; null at the end of the source (`buffer`
 // emptied).
 const std::string* NextPhysicalLine(std::string& buffer) {
-  physical_line_words = nullptr;
-  physical_line_split = nullptr;
+  physical_line = {};
   while (true) {
     int kind = InnermostBlockKind();
     if (kind == kMacroBlock) {
       if (const std::string* text = NextMacroLine()) {
-        physical_line_words = ReplayedLineWords();
-        physical_line_split = ReplayedLineSplit();
+        physical_line = LastReplayedLine();
         return text;
       }
       continue;
@@ -221,8 +223,7 @@ const std::string* NextPhysicalLine(std::string& buffer) {
     if (kind == kWhileBlock) {
       // A WHILE body goes when its loop ends: its lines are copied.
       if (NextWhileLine(buffer)) {
-        physical_line_words = ReplayedLineWords();
-        physical_line_split = ReplayedLineSplit();
+        physical_line = LastReplayedLine();
         return &buffer;
       }
       continue;
@@ -365,9 +366,10 @@ namespace {
 LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
   RelocatableOperand = false;
   listing_awaits_arguments = false;
+  arguments_split = nullptr;
   const std::string* physical = NextPhysicalLine(listingText);
   static const LineWords kUnknown;
-  const LineWords& stored = physical_line_words ? *physical_line_words : kUnknown;
+  const LineWords& stored = physical_line.words ? *physical_line.words : kUnknown;
   // A replayed line is as it was stored: already upper case, its comment
   // found.
   const bool as_stored = stored.known && (Options.CaseSensitive || stored.folded);
@@ -385,7 +387,7 @@ LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
       stored.plain && (stored.bits & (ActiveParameterBits() | DefineNameBits())) == 0;
   if (as_stored && stored.ordinary && (unchanged_by_substitution || RecordingMacro)) {
     // The statement is the stored text before the comment, trimmed.
-    statement_split = unchanged_by_substitution ? physical_line_split : nullptr;
+    statement_split = unchanged_by_substitution ? physical_line.split : nullptr;
     if (physical && physical != &listingText) return {physical, &stored.statement};
     statementText = stored.statement;
     return {&listingText, &statementText};
@@ -397,10 +399,14 @@ LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
   const FirstWord first = as_stored && stored.ordinary ? FirstWord::Other : FirstWordOf(statementText, p);
   const bool ifdef_line = first == FirstWord::Ifdef;
   const bool define_line = first == FirstWord::Define;
-  statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line_split : nullptr;
+  statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line.split : nullptr;
   if (!ifdef_line && !define_line && !RecordingMacro) {
-    if (!unchanged_by_substitution && !(as_stored && SubstituteStoredLine(statementText, stored, true)))
-      SubstituteFull(statementText, true);
+    if (!unchanged_by_substitution) {
+      if (as_stored && SubstituteStoredLine(statementText, stored, true, &arguments_from))
+        arguments_split = physical_line.split_with_arguments;
+      else
+        SubstituteFull(statementText, true);
+    }
   } else if (ifdef_line) {
     size_t q = p;
     while (q < statementText.size() && statementText[q] != ' ') ++q;
@@ -473,6 +479,11 @@ const std::string& ListingWithArguments(const std::string& listingText) {
   return text;
 }
 
+// The split holds for the core and macros now in force.
+bool IsCurrent(const StoredSplit& kept) {
+  return kept.valid && kept.coreKind == CoreKind && kept.macroTable == MacroTableGeneration();
+}
+
 // The statement split anew, kept in `stored` (when given) where nothing
 // was reported of it. It holds until the next line is split.
 const SplitResult& FreshSplit(const std::string& statementText, StoredSplit* stored) {
@@ -480,6 +491,32 @@ const SplitResult& FreshSplit(const std::string& statementText, StoredSplit* sto
   fresh = SplitStatement(statementText);
   if (stored && fresh.Quiet) *stored = StoredSplit{true, CoreKind, MacroTableGeneration(), fresh};
   return fresh;
+}
+
+// The text the operands of the split are taken from, trimmed.
+std::string_view OperandText(const std::string& statementText, const SplitResult& r) {
+  return TrimView(std::string_view(statementText).substr(std::min(r.OperandsFrom, statementText.size())));
+}
+
+// A replayed line whose arguments stand in the operands of its statement
+// splits as any other statement of that line whose arguments did: the words
+// before the operands are the same, and so is all that the split reports
+// while there are operands. Only the operands are new. False where the kept
+// split cannot serve.
+bool TakeArgumentsSplit(const std::string& statementText, StoredSplit& kept) {
+  if (!IsCurrent(kept) || kept.result.OperandsFrom > arguments_from) return false;
+  const std::string_view operands = OperandText(statementText, kept.result);
+  if (operands.empty()) return false;
+  kept.result.Operands.assign(operands.substr(0, 200));
+  return true;
+}
+
+// Keeps the split of such a statement for the next ones of its line.
+void KeepArgumentsSplit(const std::string& statementText, const SplitResult& r, StoredSplit& kept) {
+  if (!r.Quiet || r.Kind == kNoMnemonic || r.OperandsFrom > arguments_from ||
+      OperandText(statementText, r).empty())
+    return;
+  kept = StoredSplit{true, CoreKind, MacroTableGeneration(), r};
 }
 
 // Running the statement may change whether the line is listed (a macro
@@ -523,13 +560,20 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
   } else if (!RecordingMacro) {
     // The split of the statement is kept with the replayed line it came from,
     // or else with the statements met before.
-    StoredSplit* stored = statement_split ? statement_split : KeptSplit(statementText);
-    const bool known = stored && stored->valid && stored->coreKind == CoreKind &&
-                       stored->macroTable == MacroTableGeneration();
+    const bool with_arguments = !statement_split && arguments_split;
+    StoredSplit* stored = statement_split;
+    bool known = with_arguments && TakeArgumentsSplit(statementText, *arguments_split);
+    if (known) {
+      stored = arguments_split;
+    } else {
+      if (!stored) stored = KeptSplit(statementText);
+      known = IsCurrent(*stored);
+    }
     // The kept split stays in place while its line is dispatched: nothing
     // that a statement does changes the body it was replayed from, and kept
     // statements are never dropped.
     const SplitResult& r = known ? stored->result : FreshSplit(statementText, stored);
+    if (with_arguments && stored != arguments_split) KeepArgumentsSplit(statementText, r, *arguments_split);
     const bool runs = r.Ok && (IsAssembling() || (IfDepth > 0 && r.Conditional));
     if (awaits_arguments && listing == &listingText && runs && MayChangeListing(r))
       listing = &ListingWithArguments(listingText);

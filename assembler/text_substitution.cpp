@@ -318,7 +318,7 @@ LineWords SummarizeLineWords(const std::string& line) {
   return words;
 }
 
-bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) {
+bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full, size_t* firstChange) {
   // Only macro arguments can change a plain line whose words name no
   // #define; an argument that needs substituting itself is left to the
   // general walk, and so is a line that grows past its capacity.
@@ -339,6 +339,7 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) 
     pos = stop;
   };
   const uint64_t generation = DefineTableGeneration();
+  size_t first_change = std::string::npos;
   for (const StoredToken& t : words.tokens) {
     if (!(t.bit & active)) continue;
     const std::string_view token(text.data() + t.start, t.length);
@@ -372,6 +373,7 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) 
     }
     out += *argument;
     pos = t.start + t.length;
+    if (first_change == std::string::npos) first_change = t.start;
   }
   if (full || out.size() >= pos) {
     out.append(text, pos, end - pos);
@@ -392,6 +394,7 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full) 
     if (out.size() > kLineCapacity) out.resize(kLineCapacity);
   }
   text.swap(out);
+  if (firstChange) *firstChange = first_change;
   return true;
 }
 

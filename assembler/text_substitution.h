@@ -44,8 +44,11 @@ struct LineWords {
 LineWords SummarizeLineWords(const std::string& line);
 // Substitution of a plain stored line, as SubstituteFull (full) or as
 // SubstituteArguments up to the comment (otherwise) would do it, from its
-// stored tokens; false (text untouched) where it must be left to them.
-bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full);
+// stored tokens; false (text untouched) where it must be left to them. With
+// `firstChange`, where the first word replaced starts (npos for none): the
+// text before it is as it was.
+bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full,
+                          size_t* firstChange = nullptr);
 // The WordBit of every #define name.
 uint64_t DefineNameBits();
 // Changes whenever the #define table does (never 0).
