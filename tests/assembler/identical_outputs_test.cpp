@@ -1,7 +1,8 @@
 // The output files of whole assemblies, fingerprinted: the compiler's output
-// for generated programs on the three cores and a source that uses every
-// repetition feature, each under the compiler's options and under options
-// that also ask for the cross-reference file and the macro expansions.
+// for generated programs on the three cores, a source that uses every
+// repetition feature and one that puts macro arguments everywhere, each
+// under the compiler's options and under options that also ask for the
+// cross-reference file and the macro expansions.
 // The fingerprints were taken once from a known-good assembler (the error
 // files again since they name files as opened); a change that alters any
 // byte of any file fails here. bench/compare_outputs.py
@@ -45,6 +46,8 @@ const OutputCase kCases[] = {
     {"PROG16.ASM", kCompiler16, "4397fe789672a80c", "89596cd1183bb803", "0ef0c7ffd53ffb65", "8b76a17001e59542", "-"},
     {"PROG16.ASM", kEverything, "60bc9bc6453dcb60", "0ca13eea58d13688", "72e159d9fd6fea45", "671537af7dfacdac", "581ebbfc182b84db"},
     {"FEATURES.ASM", kCompiler14, "-", "8ac19725a386852e", "16a75ac11f457ef2", "8b9198e7135beeca", "-"},
+    {"ARGUMENTS.ASM", kCompiler14, "-", "a67807f46d6ddb11", "5b519a3912932a7c", "7df67463c9cc8f52", "-"},
+    {"ARGUMENTS.ASM", kEverything, "-", "f7ceae8807f707a7", "006b7876ab485fc4", "2bc8cf25d8ddd4bd", "84dab174a71af913"},
     {"FEATURES.ASM", kEverything, "-", "62dc29026a92bc95", "18e6fe66f5cf737d", "e86f46fc53f64c37", "fd19681aae75a406"},
 };
 
