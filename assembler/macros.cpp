@@ -68,6 +68,7 @@ MacroRecord* macro_being_defined = nullptr;
 struct MacroLevel {
   MacroRecord* record = nullptr;
   size_t next = 0;
+  size_t body_size = 0;  // of the record's body, which stays as it is while it runs
   std::vector<BoundArgument> arguments;
   bool arguments_bound = false;
 };
@@ -220,6 +221,7 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
   // nothing once its depth has been reached before.
   level.record = rec;
   level.next = 0;
+  level.body_size = rec->body.size();
   level.arguments_bound = false;
   static std::vector<std::string_view> items;
   SplitArguments(args, items);
@@ -251,7 +253,7 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
 
 const std::string* NextMacroLine() {
   MacroLevel& level = levels[MacroDepth];
-  if (MacroDepth > 0 && level.record && level.next < level.record->body.size()) {
+  if (MacroDepth > 0 && level.record && level.next < level.body_size) {
     BodyLine& body = level.record->body[level.next++];
     CountExpandedLine();
     replayed_line = {&body.words, &body.split, &body.split_with_arguments};

@@ -360,16 +360,13 @@ LineWords DescribeStoredLine(const std::string& line) {
 
 namespace {
 
-// Reads the next logical line into the two buffers, unless it is a macro
-// body line that comes out as it is stored: then the line is the stored
-// texts.
-LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
-  RelocatableOperand = false;
-  listing_awaits_arguments = false;
-  arguments_split = nullptr;
-  const std::string* physical = NextPhysicalLine(listingText);
-  static const LineWords kUnknown;
-  const LineWords& stored = physical_line.words ? *physical_line.words : kUnknown;
+const LineWords kUnknownWords;
+
+// The logical line of a physical line that is not a replayed line coming
+// out as it was stored (see ReadLineInto).
+[[gnu::noinline]] LogicalLine ReadChangedLine(std::string& listingText, std::string& statementText,
+                                              const std::string* physical) {
+  const LineWords& stored = physical_line.words ? *physical_line.words : kUnknownWords;
   // A replayed line is as it was stored: already upper case, its comment
   // found.
   const bool as_stored = stored.known && (Options.CaseSensitive || stored.folded);
@@ -426,13 +423,37 @@ LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
   return {&listingText, &statementText};
 }
 
+// Reads the next logical line into the two buffers, unless it is a macro
+// body line that comes out as it is stored: then the line is the stored
+// texts. Most lines are such lines, replayed already upper case and naming
+// no parameter of a running expansion and no #define: their words, taken
+// when the line was stored, tell so at once.
+LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
+  RelocatableOperand = false;
+  listing_awaits_arguments = false;
+  arguments_split = nullptr;
+  const std::string* physical = NextPhysicalLine(listingText);
+  if (physical_line.words) {
+    const LineWords& stored = *physical_line.words;
+    if (stored.known && stored.ordinary && stored.plain && (Options.CaseSensitive || stored.folded) &&
+        (stored.bits & (ActiveParameterBits() | DefineNameBits())) == 0) {
+      statement_split = physical_line.split;
+      if (physical != &listingText) return {physical, &stored.statement};
+      statementText = stored.statement;
+      return {&listingText, &statementText};
+    }
+  }
+  return ReadChangedLine(listingText, statementText, physical);
+}
+
+std::string logical_listing, logical_statement;
+LogicalLine logical_line;
+
 }  // namespace
 
 const LogicalLine& NextLogicalLine() {
-  static std::string listing, statement;
-  static LogicalLine line;
-  line = ReadLineInto(listing, statement);
-  return line;
+  logical_line = ReadLineInto(logical_listing, logical_statement);
+  return logical_line;
 }
 
 void ReadLogicalLine(std::string& listingText, std::string& statementText) {

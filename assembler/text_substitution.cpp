@@ -197,11 +197,17 @@ bool ForEachToken(std::string_view text, size_t end, Visit visit) {
 // `end`); a token that runs on past `end` is left to SubstituteText.
 bool NothingToSubstitute(std::string_view text, bool full, size_t end) {
   if (text.size() > kLineCapacity) return false;
+  // The words that no running expansion binds, nor the #define table holds,
+  // are told by their bit alone.
+  const uint64_t active = ActiveParameterBits();
+  const uint64_t defined = full ? define_name_bits : 0;
   return ForEachToken(text, end, [&](size_t start, size_t stop, bool quoted) {
     if (quoted) return true;
     const std::string_view token = text.substr(start, stop - start);
-    if (IsNameBuilder(text, token, stop) || ChangedArgument(token)) return false;
-    return !full || !IsDefineName(token);
+    if (IsNameBuilder(text, token, stop)) return false;
+    const uint64_t bit = WordBit(token);
+    if ((bit & active) && ChangedArgument(token)) return false;
+    return !(bit & defined) || !IsDefineName(token);
   });
 }
 
