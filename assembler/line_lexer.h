@@ -12,24 +12,25 @@ enum StatementKind : int {
 };
 
 struct SplitResult {
-  std::string Label;
-  std::string Mnemonic;
-  std::string Operands;
-  // Where the text the operands are taken from starts in the statement:
-  // right after the mnemonic or assignment operator.
-  size_t OperandsFrom = 0;
+  // The fields asked for every line come first, together.
   int Kind = kNoMnemonic;
   int Index = 0;
   bool Ok = true;
+  // No report could have come of this split, whatever the state of the
+  // assembly (column warnings, conditional assembly, warning levels).
+  bool Quiet = true;
   // A directive that opens, turns or closes a conditional block (or END):
   // acted on also where the assembly is off.
   bool Conditional = false;
   // IF, IFDEF, IFNDEF or ELSE: it opens or turns a conditional block and
   // touches nothing else.
   bool OpensConditional = false;
-  // No report could have come of this split, whatever the state of the
-  // assembly (column warnings, conditional assembly, warning levels).
-  bool Quiet = true;
+  // Where the text the operands are taken from starts in the statement:
+  // right after the mnemonic or assignment operator.
+  size_t OperandsFrom = 0;
+  std::string Label;
+  std::string Mnemonic;
+  std::string Operands;
 };
 
 SplitResult SplitStatement(const std::string& statementText);

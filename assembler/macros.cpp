@@ -32,16 +32,17 @@ constexpr int kMaxWhileDepth = 8;
 constexpr int kMaxWhileLines = 100;
 constexpr int kMaxWhileIterations = 256;
 
+// What a replay reads of every line comes first.
 struct BodyLine {
-  std::string text;
   uint32_t line_number = 0;
   LineWords words;    // of the text, taken once when the line is stored
   StoredSplit split;  // of the text, once it has been split quietly
   StoredSplit split_with_arguments;
+  std::string text;
 };
 
 BodyLine StoredLine(const std::string& text, uint32_t line_number) {
-  return {text, line_number, DescribeStoredLine(text), StoredSplit{}, StoredSplit{}};
+  return {line_number, DescribeStoredLine(text), StoredSplit{}, StoredSplit{}, text};
 }
 
 // What the reader needs of the line replayed last.

@@ -62,7 +62,9 @@ void ClearBlocks() {
 }
 // What is known of the line NextPhysicalLine gave last, when it was
 // replayed from a macro or WHILE body (nothing of a line read from a file).
-ReplayedLine physical_line;
+// Null for a file line; taken by reference so that the fields are read one
+// by one as the replay just wrote them.
+const ReplayedLine* physical_line = nullptr;
 // Where the split of the statement ReadLogicalLine gave last is kept: the
 // statement is a replayed line's own text, untouched by substitution.
 StoredSplit* statement_split = nullptr;
@@ -210,12 +212,12 @@ namespace {
 // else `buffer` holding the line; null at the end of the source (`buffer`
 // emptied).
 const std::string* NextPhysicalLine(std::string& buffer) {
-  physical_line = {};
+  physical_line = nullptr;
   while (true) {
     int kind = InnermostBlockKind();
     if (kind == kMacroBlock) {
       if (const std::string* text = NextMacroLine()) {
-        physical_line = LastReplayedLine();
+        physical_line = &LastReplayedLine();
         return text;
       }
       continue;
@@ -223,7 +225,7 @@ const std::string* NextPhysicalLine(std::string& buffer) {
     if (kind == kWhileBlock) {
       // A WHILE body goes when its loop ends: its lines are copied.
       if (NextWhileLine(buffer)) {
-        physical_line = LastReplayedLine();
+        physical_line = &LastReplayedLine();
         return &buffer;
       }
       continue;
@@ -366,7 +368,7 @@ const LineWords kUnknownWords;
 // out as it was stored (see ReadLineInto).
 [[gnu::noinline]] LogicalLine ReadChangedLine(std::string& listingText, std::string& statementText,
                                               const std::string* physical) {
-  const LineWords& stored = physical_line.words ? *physical_line.words : kUnknownWords;
+  const LineWords& stored = physical_line && physical_line->words ? *physical_line->words : kUnknownWords;
   // A replayed line is as it was stored: already upper case, its comment
   // found.
   const bool as_stored = stored.known && (Options.CaseSensitive || stored.folded);
@@ -384,7 +386,7 @@ const LineWords kUnknownWords;
       stored.plain && (stored.bits & (ActiveParameterBits() | DefineNameBits())) == 0;
   if (as_stored && stored.ordinary && (unchanged_by_substitution || RecordingMacro)) {
     // The statement is the stored text before the comment, trimmed.
-    statement_split = unchanged_by_substitution ? physical_line.split : nullptr;
+    statement_split = unchanged_by_substitution ? physical_line->split : nullptr;
     if (physical && physical != &listingText) return {physical, &stored.statement};
     statementText = stored.statement;
     return {&listingText, &statementText};
@@ -396,11 +398,11 @@ const LineWords kUnknownWords;
   const FirstWord first = as_stored && stored.ordinary ? FirstWord::Other : FirstWordOf(statementText, p);
   const bool ifdef_line = first == FirstWord::Ifdef;
   const bool define_line = first == FirstWord::Define;
-  statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line.split : nullptr;
+  statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line->split : nullptr;
   if (!ifdef_line && !define_line && !RecordingMacro) {
     if (!unchanged_by_substitution) {
       if (as_stored && SubstituteStoredLine(statementText, stored, true, &arguments_from))
-        arguments_split = physical_line.split_with_arguments;
+        arguments_split = physical_line->split_with_arguments;
       else
         SubstituteFull(statementText, true);
     }
@@ -433,11 +435,11 @@ LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
   listing_awaits_arguments = false;
   arguments_split = nullptr;
   const std::string* physical = NextPhysicalLine(listingText);
-  if (physical_line.words) {
-    const LineWords& stored = *physical_line.words;
+  if (physical_line && physical_line->words) {
+    const LineWords& stored = *physical_line->words;
     if (stored.known && stored.ordinary && stored.plain && (Options.CaseSensitive || stored.folded) &&
         (stored.bits & (ActiveParameterBits() | DefineNameBits())) == 0) {
-      statement_split = physical_line.split;
+      statement_split = physical_line->split;
       if (physical != &listingText) return {physical, &stored.statement};
       statementText = stored.statement;
       return {&listingText, &statementText};

@@ -29,17 +29,19 @@ struct StoredToken {
   uint64_t bit = 0;  // WordBit of an unquoted token, 0 for a quoted string
 };
 struct LineWords {
+  // The fields asked for every line come first, together.
   bool known = false;
-  size_t comment_start = 0;
   bool folded = false;
-  uint64_t bits = 0;
   bool plain = false;
-  std::vector<StoredToken> tokens;  // of a plain line: every token before the comment
-  // Filled in by the reader (DescribeStoredLine): the statement (the text
-  // before the comment without its trailing blanks), and whether the reader
-  // substitutes it the ordinary way (no IFDEF or DEFINE line).
-  std::string statement;
+  // Filled in by the reader (DescribeStoredLine): whether it substitutes the
+  // line the ordinary way (no IFDEF or DEFINE line).
   bool ordinary = false;
+  uint64_t bits = 0;
+  size_t comment_start = 0;
+  std::vector<StoredToken> tokens;  // of a plain line: every token before the comment
+  // Filled in by the reader: the statement (the text before the comment
+  // without its trailing blanks).
+  std::string statement;
 };
 LineWords SummarizeLineWords(const std::string& line);
 // Substitution of a plain stored line, as SubstituteFull (full) or as
