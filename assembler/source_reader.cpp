@@ -391,21 +391,27 @@ const LineWords kUnknownWords;
     statementText = stored.statement;
     return {&listingText, &statementText};
   }
-  if (physical && physical != &listingText) listingText = *physical;
-  statementText.assign(listingText, 0, c);
+  // A line taken as stored is listed from its stored text; its statement
+  // is made from it at once where the stored words allow.
+  const std::string& listing = physical ? *physical : listingText;
+  bool substituted = false;
+  if (as_stored && stored.ordinary && !RecordingMacro && !unchanged_by_substitution &&
+      SubstituteStoredLine(listing, statementText, stored, true, &arguments_from)) {
+    arguments_split = physical_line->split_with_arguments;
+    substituted = true;
+  }
   size_t p = 0;
-  SkipBlanks(statementText, p);
-  const FirstWord first = as_stored && stored.ordinary ? FirstWord::Other : FirstWordOf(statementText, p);
+  FirstWord first = FirstWord::Other;
+  if (!substituted) {
+    statementText.assign(listing, 0, c);
+    SkipBlanks(statementText, p);
+    if (!(as_stored && stored.ordinary)) first = FirstWordOf(statementText, p);
+  }
   const bool ifdef_line = first == FirstWord::Ifdef;
   const bool define_line = first == FirstWord::Define;
   statement_split = !ifdef_line && !define_line && unchanged_by_substitution ? physical_line->split : nullptr;
-  if (!ifdef_line && !define_line && !RecordingMacro) {
-    if (!unchanged_by_substitution) {
-      if (as_stored && SubstituteStoredLine(statementText, stored, true, &arguments_from))
-        arguments_split = physical_line->split_with_arguments;
-      else
-        SubstituteFull(statementText, true);
-    }
+  if (!substituted && !ifdef_line && !define_line && !RecordingMacro) {
+    if (!unchanged_by_substitution) SubstituteFull(statementText, true);
   } else if (ifdef_line) {
     size_t q = p;
     while (q < statementText.size() && statementText[q] != ' ') ++q;
@@ -422,7 +428,7 @@ const LineWords kUnknownWords;
     awaiting_listing_words = as_stored ? &stored : nullptr;
     awaiting_listing_comment = c;
   }
-  return {&listingText, &statementText};
+  return {&listing, &statementText};
 }
 
 // Reads the next logical line into the two buffers, unless it is a macro
@@ -489,7 +495,7 @@ const std::string& ListingWithArguments(const std::string& listingText) {
   static std::string text;
   text = listingText;
   const size_t c = awaiting_listing_comment;
-  if ((awaiting_listing_words && SubstituteStoredLine(text, *awaiting_listing_words, false)) ||
+  if ((awaiting_listing_words && SubstituteStoredLine(text, text, *awaiting_listing_words, false)) ||
       SubstituteArguments(text, c)) {
     // The comment keeps its column where the arguments made the text
     // before it longer.

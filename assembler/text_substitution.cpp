@@ -324,7 +324,8 @@ LineWords SummarizeLineWords(const std::string& line) {
   return words;
 }
 
-bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full, size_t* firstChange) {
+bool SubstituteStoredLine(const std::string& text, std::string& result, const LineWords& words, bool full,
+                          size_t* firstChange) {
   // Only macro arguments can change a plain line whose words name no
   // #define; an argument that needs substituting itself is left to the
   // general walk, and so is a line that grows past its capacity.
@@ -399,7 +400,7 @@ bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full, 
     out.append(text, end, std::string::npos);
     if (out.size() > kLineCapacity) out.resize(kLineCapacity);
   }
-  text.swap(out);
+  result.swap(out);
   if (firstChange) *firstChange = first_change;
   return true;
 }

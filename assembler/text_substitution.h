@@ -44,13 +44,15 @@ struct LineWords {
   std::string statement;
 };
 LineWords SummarizeLineWords(const std::string& line);
-// Substitution of a plain stored line, as SubstituteFull (full) or as
+// Substitution of a plain stored line (`source`, or in full substitution
+// its text up to the comment), as SubstituteFull (full) or as
 // SubstituteArguments up to the comment (otherwise) would do it, from its
-// stored tokens; false (text untouched) where it must be left to them. With
-// `firstChange`, where the first word replaced starts (npos for none): the
-// text before it is as it was.
-bool SubstituteStoredLine(std::string& text, const LineWords& words, bool full,
-                          size_t* firstChange = nullptr);
+// stored tokens, into `result` (which may be the source); false (result
+// untouched) where it must be left to them. With `firstChange`, where the
+// first word replaced starts (npos for none): the text before it is as it
+// was.
+bool SubstituteStoredLine(const std::string& source, std::string& result, const LineWords& words,
+                          bool full, size_t* firstChange = nullptr);
 // The WordBit of every #define name.
 uint64_t DefineNameBits();
 // Changes whenever the #define table does (never 0).
