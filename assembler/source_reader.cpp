@@ -454,6 +454,7 @@ LogicalLine ReadLineInto(std::string& listingText, std::string& statementText) {
   return ReadChangedLine(listingText, statementText, physical);
 }
 
+// The reader's buffers for NextLogicalLine.
 std::string logical_listing, logical_statement;
 LogicalLine logical_line;
 
@@ -484,10 +485,6 @@ void RunInstruction(const SplitResult& r) {
   if (Options.CaseSensitive) EncodeInstruction(ctx, UpperCase(r.Mnemonic), r.Operands);
   else EncodeInstruction(ctx, r.Mnemonic, r.Operands);
 }
-
-}  // namespace
-
-namespace {
 
 // The listing text with the arguments of the running expansion in place of
 // its parameters (the text itself where they change nothing).
