@@ -90,11 +90,12 @@ void ListCurrentSourceLine(const std::string& listingText) {
 
 void BeginLineReports() {
   deferring_reports = true;
-  deferred_reports.clear();
+  if (!deferred_reports.empty()) deferred_reports.clear();
 }
 
 void FlushLineReports() {
   deferring_reports = false;
+  if (deferred_reports.empty()) return;  // most lines report nothing
   for (const std::string& line : deferred_reports) ListFileInstance().ListReportLine(line);
   deferred_reports.clear();
 }

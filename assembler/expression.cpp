@@ -782,7 +782,19 @@ ExpressionForm ReadForm(std::string_view operand) {
   try {
     TreeBuilder builder(operand, &open);
     NodePtr root = builder.Build();
-    if (!held.AnyRaised()) return KeptForm(root, open);
+    if (held.AnyRaised()) return ExpressionForm{};
+    ExpressionForm form = KeptForm(root, open);
+    // A text of numbers alone has one value: worked out now, unless working
+    // it out reports something (which every use must then report again).
+    if (form.symbols.empty() && form.locations.empty() && !form.nodes.empty()) {
+      const int32_t value = Evaluate(&form.nodes[0]);
+      if (!held.AnyRaised()) {
+        form.nodes.resize(1);
+        form.nodes[0] = ExprNode{};
+        form.nodes[0].value = value;
+      }
+    }
+    return form;
   } catch (const StopExpression&) {
   }
   return ExpressionForm{};
