@@ -271,6 +271,14 @@ void RemoveSymbol(const std::string& given) {
 }
 
 std::string RenameLocalsInArgument(const std::string& text) {
+  // With no local name of the caller and no references to record, every
+  // word stays as it is.
+  const bool recording_references = !InPass1 && !xref_file_name.empty();
+  if (!recording_references && !MayHaveLocalPrefix(CallerExpansionNumber())) {
+    if (text.size() <= 200) return text;
+    ReportAsmError(48);
+    return text.substr(0, 200);
+  }
   std::string out;
   std::string prefix = "_" + std::to_string(CallerExpansionNumber());
   size_t i = 0;
