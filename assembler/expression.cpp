@@ -4,7 +4,6 @@
 #include <cctype>
 #include <deque>
 #include <functional>
-#include <unordered_map>
 #include <string_view>
 #include <algorithm>
 #include <utility>
@@ -759,22 +758,6 @@ ExpressionForm KeptForm(NodePtr root, const OpenPlaces& places) {
   return form;
 }
 
-// The kept form of an operand text, read the first time the text comes:
-// both passes meet nearly every text, and macro bodies repeat theirs
-// thousands of times. The radix is part of the key: it decides how numbers
-// read. The table is emptied when it is full, so that a long source of ever
-// new texts does not make it grow without end.
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-struct KeptText {
-  int radix = -1;
-  ExpressionForm form;
-};
-std::unordered_map<std::string, KeptText, TextHash, std::equal_to<>> kept_texts;
-constexpr size_t kKeptTextLimit = 32768;
-
 ExpressionForm ReadForm(std::string_view operand) {
   const NodeScope scope;
   const ReportsHeld held;
@@ -800,15 +783,32 @@ ExpressionForm ReadForm(std::string_view operand) {
   return ExpressionForm{};
 }
 
-ExpressionForm& FormOf(std::string_view operand) {
-  auto it = kept_texts.find(operand);
-  if (it == kept_texts.end()) {
-    if (kept_texts.size() >= kKeptTextLimit) kept_texts.clear();
-    it = kept_texts.emplace(std::string(operand), KeptText{CurrentRadix, ReadForm(operand)}).first;
-  } else if (it->second.radix != CurrentRadix) {
-    it->second = KeptText{CurrentRadix, ReadForm(operand)};
+// The kept form of an operand text, read when the text comes a second time
+// (a text met once, such as a jump to a label of its own, is not worth it);
+// null until then. The places are few and chosen by the text's hash, a newer
+// text taking an older one's place, so that looking up stays in the
+// processor's cache. The radix is part of the key: it decides how numbers
+// read.
+ExpressionForm* FormOf(std::string_view operand) {
+  struct Place {
+    std::string key;
+    bool read = false;  // the form has been read
+    ExpressionForm form;
+  };
+  static std::array<Place, 512> places;
+  static std::string key;  // one buffer for every look-up
+  key.assign(1, static_cast<char>('0' + CurrentRadix));
+  key += operand;
+  Place& place = places[std::hash<std::string>()(key) % places.size()];
+  if (place.key != key) {
+    place.key = key;
+    place.read = false;
+    return nullptr;
   }
-  return it->second.form;
+  if (place.read) return &place.form;
+  place.read = true;
+  place.form = ReadForm(operand);
+  return &place.form;
 }
 
 // A text that is one symbol name and nothing else (no operator word): its
@@ -844,8 +844,8 @@ int32_t EvaluateExpression(const std::string& text, bool allowRelocatable) {
       name.assign(operand);
       return NamedValue(name).value;
     }
-    ExpressionForm& form = FormOf(operand);
-    if (form.usable) return EvaluateForm(form);
+    ExpressionForm* form = FormOf(operand);
+    if (form && form->usable) return EvaluateForm(*form);
   }
   const NodeScope scope;
   try {
