@@ -785,26 +785,36 @@ ExpressionForm ReadForm(std::string_view operand) {
 
 // The kept form of an operand text, read when the text comes a second time
 // (a text met once, such as a jump to a label of its own, is not worth it);
-// null until then. The places are few and chosen by the text's hash, a newer
-// text taking an older one's place, so that looking up stays in the
-// processor's cache. The radix is part of the key: it decides how numbers
-// read.
+// null until then. The places are few, so that looking up stays in the
+// processor's cache: two for each value of the text's hash, a new text
+// taking the place of the one less recently used (two texts of one hash
+// that take turns, as a macro's conditions do, then both stay). The radix is
+// part of the key: it decides how numbers read.
 ExpressionForm* FormOf(std::string_view operand) {
   struct Place {
     std::string key;
     bool read = false;  // the form has been read
     ExpressionForm form;
   };
-  static std::array<Place, 512> places;
+  struct Pair {
+    Place place[2];
+    int recent = 0;  // the place used last
+  };
+  static std::array<Pair, 256> pairs;
   static std::string key;  // one buffer for every look-up
   key.assign(1, static_cast<char>('0' + CurrentRadix));
   key += operand;
-  Place& place = places[std::hash<std::string>()(key) % places.size()];
-  if (place.key != key) {
-    place.key = key;
-    place.read = false;
+  Pair& pair = pairs[std::hash<std::string>()(key) % pairs.size()];
+  int way = pair.place[pair.recent].key == key ? pair.recent : pair.place[1 - pair.recent].key == key ? 1 - pair.recent : -1;
+  if (way < 0) {
+    way = 1 - pair.recent;
+    pair.recent = way;
+    pair.place[way].key = key;
+    pair.place[way].read = false;
     return nullptr;
   }
+  pair.recent = way;
+  Place& place = pair.place[way];
   if (place.read) return &place.form;
   place.read = true;
   place.form = ReadForm(operand);
