@@ -14,8 +14,11 @@ bool StoringConfigWords = false;
 
 namespace {
 
+// Asked for by nearly every line: the making is kept out of the asking.
+[[gnu::noinline]] std::unique_ptr<ListFile> NewListFile() { return std::make_unique<ListFile>(); }
+
 std::unique_ptr<ListFile>& ListFileSlot() {
-  static std::unique_ptr<ListFile> list = std::make_unique<ListFile>();
+  static std::unique_ptr<ListFile> list = NewListFile();
   return list;
 }
 ListFile& ListFileInstance() { return *ListFileSlot(); }
@@ -93,17 +96,24 @@ void BeginLineReports() {
   if (!deferred_reports.empty()) deferred_reports.clear();
 }
 
-void FlushLineReports() {
-  deferring_reports = false;
-  if (deferred_reports.empty()) return;  // most lines report nothing
+namespace {
+
+[[gnu::noinline]] void ListDeferredReports() {
   for (const std::string& line : deferred_reports) ListFileInstance().ListReportLine(line);
   deferred_reports.clear();
+}
+
+}  // namespace
+
+void FlushLineReports() {
+  deferring_reports = false;
+  if (!deferred_reports.empty()) ListDeferredReports();  // most lines report nothing
 }
 
 void ResetOutputs() {
   deferring_reports = false;
   deferred_reports.clear();
-  ListFileSlot() = std::make_unique<ListFile>();
+  ListFileSlot() = NewListFile();
   TheCodeImage().Reset();
   TheMemoryMaps() = MemoryMaps{};
   StoringConfigWords = false;
