@@ -174,8 +174,8 @@ NodePtr SectionNameOperand(const std::string& name) {
 
 // The value of a symbol operand: an absent name is reported (and reads as 0),
 // a name of a kind that has no value is warned about.
-SymbolInfo NamedValue(const std::string& name) {
-  const SymbolInfo info = GetSymbolInfo(name);
+SymbolInfo NamedValue(const std::string& name, SymbolLookupCache* cache = nullptr) {
+  const SymbolInfo info = cache ? GetSymbolInfo(name, *cache) : GetSymbolInfo(name);
   switch (info.kind) {
     case kAddressLabel: case kConstant: case kVariable: case kLocalName: case kUndefined:
     case kExternal: case kGlobal: case kSection:
@@ -193,7 +193,12 @@ SymbolInfo NamedValue(const std::string& name) {
 struct ExpressionForm {
   bool usable = false;  // read without a report, outside object files
   std::vector<ExprNode> nodes;  // nodes[0] is the root; none for an empty tree
-  std::vector<std::pair<size_t, std::string>> symbols;
+  struct Symbol {
+    size_t node;
+    std::string name;
+    SymbolLookupCache found;  // where the name was found the last time
+  };
+  std::vector<Symbol> symbols;
   std::vector<size_t> locations;
 };
 
@@ -752,7 +757,7 @@ ExpressionForm KeptForm(NodePtr root, const OpenPlaces& places) {
     if (n.left) n.left = &form.nodes[index(n.left)];
     if (n.right) n.right = &form.nodes[index(n.right)];
   }
-  for (const auto& [node, name] : places.symbols) form.symbols.emplace_back(index(node), name);
+  for (const auto& [node, name] : places.symbols) form.symbols.push_back({index(node), name, {}});
   for (NodePtr node : places.locations) form.locations.push_back(index(node));
   form.usable = true;
   return form;
@@ -835,7 +840,7 @@ bool IsLoneName(std::string_view operand) {
 }
 
 int32_t EvaluateForm(ExpressionForm& form) {
-  for (const auto& [node, name] : form.symbols) form.nodes[node].value = NamedValue(name).value;
+  for (auto& symbol : form.symbols) form.nodes[symbol.node].value = NamedValue(symbol.name, &symbol.found).value;
   const int32_t location = AddressUnit == 1 ? LocationCounter / 2 : LocationCounter;
   for (size_t node : form.locations) form.nodes[node].value = location;
   return form.nodes.empty() ? 0 : Evaluate(&form.nodes[0]);
