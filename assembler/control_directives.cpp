@@ -227,8 +227,7 @@ void IfndefDirective(const std::string&, const std::string& operand) { IfdefComm
 
 // ELSE and ENDIF take nothing; what stands after them is reported.
 static void ReportOperandNotWanted(const std::string& operand) {
-  const std::string_view text = TrimView(operand);
-  if (!text.empty()) ReportAsmError(27, std::string(text));
+  if (!IsBlankText(operand)) ReportAsmError(27, std::string(TrimView(operand)));
 }
 
 void ElseDirective(const std::string&, const std::string& operand) {

@@ -590,7 +590,7 @@ void CallDirective(const std::string& given_label, int entry, const std::string&
     ReportAsmError(21, *label);
     label = &kNoLabel;
   }
-  if (d.operand == OperandRule::Required && TrimView(given_operand).empty()) {
+  if (d.operand == OperandRule::Required && IsBlankText(given_operand)) {
     ReportAsmError(28);
     return;
   }

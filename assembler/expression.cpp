@@ -851,7 +851,7 @@ int32_t EvaluateForm(ExpressionForm& form) {
 int32_t EvaluateExpression(const std::string& text, bool allowRelocatable) {
   RelocatableOperand = false;
   const std::string_view operand = std::string_view(text).substr(0, 200);
-  if (TrimView(operand).empty()) return 0;
+  if (IsBlankText(operand)) return 0;
   if (!Options.ObjectMode) {
     // Outside object files nothing is relocated: a kept form gives the value.
     if (IsLoneName(operand)) {
