@@ -810,7 +810,8 @@ ExpressionForm* FormOf(std::string_view operand) {
   key.assign(1, static_cast<char>('0' + CurrentRadix));
   key += operand;
   Pair& pair = pairs[std::hash<std::string>()(key) % pairs.size()];
-  int way = pair.place[pair.recent].key == key ? pair.recent : pair.place[1 - pair.recent].key == key ? 1 - pair.recent : -1;
+  int way = pair.recent;
+  if (pair.place[way].key != key) way = pair.place[1 - way].key == key ? 1 - way : -1;
   if (way < 0) {
     way = 1 - pair.recent;
     pair.recent = way;

@@ -112,7 +112,8 @@ std::string ListFile::HeaderLine(int pageNumber) const {
 }
 
 void ListFile::WriteRaw(std::string_view text) {
-  if (out_.is_open() && MayWriteOutput(text.size())) out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out_.is_open() && MayWriteOutput(text.size()))
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void ListFile::Record(std::uint8_t flags, std::uint16_t address) {
