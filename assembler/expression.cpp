@@ -797,25 +797,26 @@ ExpressionForm ReadForm(std::string_view operand) {
 // part of the key: it decides how numbers read.
 ExpressionForm* FormOf(std::string_view operand) {
   struct Place {
-    std::string key;
+    std::string text;
+    int radix = -1;
     bool read = false;  // the form has been read
     ExpressionForm form;
+    bool Holds(std::string_view t) const { return radix == CurrentRadix && text == t; }
   };
   struct Pair {
     Place place[2];
     int recent = 0;  // the place used last
   };
   static std::array<Pair, 256> pairs;
-  static std::string key;  // one buffer for every look-up
-  key.assign(1, static_cast<char>('0' + CurrentRadix));
-  key += operand;
-  Pair& pair = pairs[std::hash<std::string>()(key) % pairs.size()];
+  const size_t hash = std::hash<std::string_view>()(operand) ^ static_cast<size_t>(CurrentRadix);
+  Pair& pair = pairs[hash % pairs.size()];
   int way = pair.recent;
-  if (pair.place[way].key != key) way = pair.place[1 - way].key == key ? 1 - way : -1;
+  if (!pair.place[way].Holds(operand)) way = pair.place[1 - way].Holds(operand) ? 1 - way : -1;
   if (way < 0) {
     way = 1 - pair.recent;
     pair.recent = way;
-    pair.place[way].key = key;
+    pair.place[way].text.assign(operand);
+    pair.place[way].radix = CurrentRadix;
     pair.place[way].read = false;
     return nullptr;
   }
