@@ -14,8 +14,11 @@ bool StoringConfigWords = false;
 
 namespace {
 
+// Asked for by nearly every line: the making is kept out of the asking.
+[[gnu::noinline]] std::unique_ptr<ListFile> NewListFile() { return std::make_unique<ListFile>(); }
+
 std::unique_ptr<ListFile>& ListFileSlot() {
-  static std::unique_ptr<ListFile> list = std::make_unique<ListFile>();
+  static std::unique_ptr<ListFile> list = NewListFile();
   return list;
 }
 ListFile& ListFileInstance() { return *ListFileSlot(); }
@@ -90,19 +93,27 @@ void ListCurrentSourceLine(const std::string& listingText) {
 
 void BeginLineReports() {
   deferring_reports = true;
+  if (!deferred_reports.empty()) deferred_reports.clear();
+}
+
+namespace {
+
+[[gnu::noinline]] void ListDeferredReports() {
+  for (const std::string& line : deferred_reports) ListFileInstance().ListReportLine(line);
   deferred_reports.clear();
 }
 
+}  // namespace
+
 void FlushLineReports() {
   deferring_reports = false;
-  for (const std::string& line : deferred_reports) ListFileInstance().ListReportLine(line);
-  deferred_reports.clear();
+  if (!deferred_reports.empty()) ListDeferredReports();  // most lines report nothing
 }
 
 void ResetOutputs() {
   deferring_reports = false;
   deferred_reports.clear();
-  ListFileSlot() = std::make_unique<ListFile>();
+  ListFileSlot() = NewListFile();
   TheCodeImage().Reset();
   TheMemoryMaps() = MemoryMaps{};
   StoringConfigWords = false;

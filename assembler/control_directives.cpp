@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "assembler/assembly_outputs.h"
@@ -224,8 +225,13 @@ static void IfdefCommon(const std::string& operand, bool negate) {
 void IfdefDirective(const std::string&, const std::string& operand) { IfdefCommon(operand, false); }
 void IfndefDirective(const std::string&, const std::string& operand) { IfdefCommon(operand, true); }
 
+// ELSE and ENDIF take nothing; what stands after them is reported.
+static void ReportOperandNotWanted(const std::string& operand) {
+  if (!IsBlankText(operand)) ReportAsmError(27, std::string(TrimView(operand)));
+}
+
 void ElseDirective(const std::string&, const std::string& operand) {
-  if (!Trim(operand).empty()) ReportAsmError(27, Trim(operand));
+  ReportOperandNotWanted(operand);
   if (if_levels.empty() || !if_levels.back().else_allowed) {
     ReportAsmError(25);
     return;
@@ -236,7 +242,7 @@ void ElseDirective(const std::string&, const std::string& operand) {
 }
 
 void EndifDirective(const std::string&, const std::string& operand) {
-  if (!Trim(operand).empty()) ReportAsmError(27, Trim(operand));
+  ReportOperandNotWanted(operand);
   if (if_levels.empty()) {
     ReportAsmError(25, "ENDIF");
     return;

@@ -581,19 +581,20 @@ void CallDirective(const std::string& given_label, int entry, const std::string&
   // The texts are handed on as they are unless they need cutting: a
   // directive runs for nearly every line of a macro body.
   static const std::string kNoLabel;
-  const std::string cut_label = given_label.size() > 32 ? given_label.substr(0, 32) : std::string();
-  const std::string cut_operand = given_operand.size() > 200 ? given_operand.substr(0, 200) : std::string();
-  const std::string* label = given_label.size() > 32 ? &cut_label : &given_label;
-  const std::string& operand = given_operand.size() > 200 ? cut_operand : given_operand;
+  if (given_label.size() > 32 || given_operand.size() > 200) {
+    CallDirective(given_label.substr(0, 32), entry, given_operand.substr(0, 200));
+    return;
+  }
+  const std::string* label = &given_label;
   if (!d.takes_label && !label->empty()) {
     ReportAsmError(21, *label);
     label = &kNoLabel;
   }
-  if (d.operand == OperandRule::Required && TrimView(operand).empty()) {
+  if (d.operand == OperandRule::Required && IsBlankText(given_operand)) {
     ReportAsmError(28);
     return;
   }
-  d.handler(*label, operand);
+  d.handler(*label, given_operand);
 }
 
 void CblockLine(const std::string& statementText) {

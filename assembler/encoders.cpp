@@ -879,7 +879,8 @@ EncodeResult EncodeInstruction(const EncodeContext& ctx, std::string_view mnemon
     r.found = true;
     return r;
   }
-  std::string operands = operandText.size() > 200 ? operandText.substr(0, 200) : operandText;
+  const std::string cut = operandText.size() > 200 ? operandText.substr(0, 200) : std::string();
+  const std::string& operands = operandText.size() > 200 ? cut : operandText;
   if (const InstructionEntry* e = FindInstruction(ctx.coreKind, mnemonic)) {
     enc.Run(e->opcode, e->format, operands);
   } else if (const SpecialMnemonicEntry* s = FindSpecialMnemonic(ctx.coreKind, mnemonic)) {

@@ -174,8 +174,8 @@ NodePtr SectionNameOperand(const std::string& name) {
 
 // The value of a symbol operand: an absent name is reported (and reads as 0),
 // a name of a kind that has no value is warned about.
-SymbolInfo NamedValue(const std::string& name) {
-  const SymbolInfo info = GetSymbolInfo(name);
+SymbolInfo NamedValue(const std::string& name, SymbolLookupCache* cache = nullptr) {
+  const SymbolInfo info = cache ? GetSymbolInfo(name, *cache) : GetSymbolInfo(name);
   switch (info.kind) {
     case kAddressLabel: case kConstant: case kVariable: case kLocalName: case kUndefined:
     case kExternal: case kGlobal: case kSection:
@@ -193,7 +193,12 @@ SymbolInfo NamedValue(const std::string& name) {
 struct ExpressionForm {
   bool usable = false;  // read without a report, outside object files
   std::vector<ExprNode> nodes;  // nodes[0] is the root; none for an empty tree
-  std::vector<std::pair<size_t, std::string>> symbols;
+  struct Symbol {
+    size_t node;
+    std::string name;
+    SymbolLookupCache found;  // where the name was found the last time
+  };
+  std::vector<Symbol> symbols;
   std::vector<size_t> locations;
 };
 
@@ -752,51 +757,92 @@ ExpressionForm KeptForm(NodePtr root, const OpenPlaces& places) {
     if (n.left) n.left = &form.nodes[index(n.left)];
     if (n.right) n.right = &form.nodes[index(n.right)];
   }
-  for (const auto& [node, name] : places.symbols) form.symbols.emplace_back(index(node), name);
+  for (const auto& [node, name] : places.symbols) form.symbols.push_back({index(node), name, {}});
   for (NodePtr node : places.locations) form.locations.push_back(index(node));
   form.usable = true;
   return form;
 }
 
-// The kept form of an operand text, read when the text comes a second time
-// (a text met once, such as a jump to a label of its own, is not worth it);
-// null until then. The places are few and chosen by the text's hash, a newer
-// text taking an older one's place, so that looking up stays in the
-// processor's cache. The radix is part of the key: it decides how numbers
-// read.
-ExpressionForm* FormOf(std::string_view operand) {
-  struct Place {
-    std::string key;
-    bool read = false;  // the form has been read
-    ExpressionForm form;
-  };
-  static std::array<Place, 512> places;
-  static std::string key;  // one buffer for every look-up
-  key.assign(1, static_cast<char>('0' + CurrentRadix));
-  key += operand;
-  Place& place = places[std::hash<std::string>()(key) % places.size()];
-  if (place.key != key) {
-    place.key = key;
-    place.read = false;
-    return nullptr;
-  }
-  if (place.read) return &place.form;
-  place.read = true;
-  place.form = ExpressionForm{};
+ExpressionForm ReadForm(std::string_view operand) {
   const NodeScope scope;
   const ReportsHeld held;
   OpenPlaces open;
   try {
     TreeBuilder builder(operand, &open);
     NodePtr root = builder.Build();
-    if (!held.AnyRaised()) place.form = KeptForm(root, open);
+    if (held.AnyRaised()) return ExpressionForm{};
+    ExpressionForm form = KeptForm(root, open);
+    // A text of numbers alone has one value: worked out now, unless working
+    // it out reports something (which every use must then report again).
+    if (form.symbols.empty() && form.locations.empty() && !form.nodes.empty()) {
+      const int32_t value = Evaluate(&form.nodes[0]);
+      if (!held.AnyRaised()) {
+        form.nodes.resize(1);
+        form.nodes[0] = ExprNode{};
+        form.nodes[0].value = value;
+      }
+    }
+    return form;
   } catch (const StopExpression&) {
   }
+  return ExpressionForm{};
+}
+
+// The kept form of an operand text, read when the text comes a second time
+// (a text met once, such as a jump to a label of its own, is not worth it);
+// null until then. The places are few, so that looking up stays in the
+// processor's cache: two for each value of the text's hash, a new text
+// taking the place of the one less recently used (two texts of one hash
+// that take turns, as a macro's conditions do, then both stay). The radix is
+// part of the key: it decides how numbers read.
+ExpressionForm* FormOf(std::string_view operand) {
+  struct Place {
+    std::string text;
+    int radix = -1;
+    bool read = false;  // the form has been read
+    ExpressionForm form;
+    bool Holds(std::string_view t) const { return radix == CurrentRadix && text == t; }
+  };
+  struct Pair {
+    Place place[2];
+    int recent = 0;  // the place used last
+  };
+  static std::array<Pair, 256> pairs;
+  const size_t hash = std::hash<std::string_view>()(operand) ^ static_cast<size_t>(CurrentRadix);
+  Pair& pair = pairs[hash % pairs.size()];
+  int way = pair.recent;
+  if (!pair.place[way].Holds(operand)) way = pair.place[1 - way].Holds(operand) ? 1 - way : -1;
+  if (way < 0) {
+    way = 1 - pair.recent;
+    pair.recent = way;
+    pair.place[way].text.assign(operand);
+    pair.place[way].radix = CurrentRadix;
+    pair.place[way].read = false;
+    return nullptr;
+  }
+  pair.recent = way;
+  Place& place = pair.place[way];
+  if (place.read) return &place.form;
+  place.read = true;
+  place.form = ReadForm(operand);
   return &place.form;
 }
 
+// A text that is one symbol name and nothing else (no operator word): its
+// value is the symbol's, read without building a tree.
+bool IsLoneName(std::string_view operand) {
+  if (operand.empty() || operand[0] == '.' || !IsSymbolStart(static_cast<unsigned char>(operand[0]))) return false;
+  for (char c : operand)
+    if (!IsSymbolChar(static_cast<unsigned char>(c))) return false;
+  char upper[16];  // longer than every operator word
+  if (operand.size() >= sizeof upper) return true;
+  for (size_t i = 0; i < operand.size(); ++i)
+    upper[i] = operand[i] >= 'a' && operand[i] <= 'z' ? static_cast<char>(operand[i] - 32) : operand[i];
+  return !IsOperatorWord(std::string_view(upper, operand.size()));
+}
+
 int32_t EvaluateForm(ExpressionForm& form) {
-  for (const auto& [node, name] : form.symbols) form.nodes[node].value = NamedValue(name).value;
+  for (auto& symbol : form.symbols) form.nodes[symbol.node].value = NamedValue(symbol.name, &symbol.found).value;
   const int32_t location = AddressUnit == 1 ? LocationCounter / 2 : LocationCounter;
   for (size_t node : form.locations) form.nodes[node].value = location;
   return form.nodes.empty() ? 0 : Evaluate(&form.nodes[0]);
@@ -807,9 +853,14 @@ int32_t EvaluateForm(ExpressionForm& form) {
 int32_t EvaluateExpression(const std::string& text, bool allowRelocatable) {
   RelocatableOperand = false;
   const std::string_view operand = std::string_view(text).substr(0, 200);
-  if (TrimView(operand).empty()) return 0;
+  if (IsBlankText(operand)) return 0;
   if (!Options.ObjectMode) {
     // Outside object files nothing is relocated: a kept form gives the value.
+    if (IsLoneName(operand)) {
+      static std::string name;  // one buffer for every look-up
+      name.assign(operand);
+      return NamedValue(name).value;
+    }
     ExpressionForm* form = FormOf(operand);
     if (form && form->usable) return EvaluateForm(*form);
   }

@@ -52,6 +52,8 @@ bool ListFile::Open(const std::filesystem::path& path) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   con_ = upper == "CON" || upper == "CON:";
   if (con_) return true;
+  // A listing runs to megabytes: written in large blocks.
+  out_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(kBufferSize));
   out_.open(path, std::ios::binary | std::ios::trunc);
   return out_.is_open();
 }
@@ -109,8 +111,9 @@ std::string ListFile::HeaderLine(int pageNumber) const {
   return ListProductText() + buf;
 }
 
-void ListFile::WriteRaw(const std::string& text) {
-  if (out_.is_open() && MayWriteOutput(text.size())) out_ << text;
+void ListFile::WriteRaw(std::string_view text) {
+  if (out_.is_open() && MayWriteOutput(text.size()))
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void ListFile::Record(std::uint8_t flags, std::uint16_t address) {

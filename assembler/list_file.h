@@ -7,7 +7,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code_image.h"
@@ -112,12 +114,14 @@ class ListFile {
   const std::vector<ListLineEntry>& ListLineEntries() const { return entries_; }
 
  private:
-  void WriteRaw(const std::string& text);
+  void WriteRaw(std::string_view text);
   void WriteListLine(const std::string& text, bool generated = false);
   void ListLineAs(const std::string& text, bool generated);
   void Record(std::uint8_t flags, std::uint16_t address);
   bool Active() const { return pass2_ && listingRequested_ && out_.is_open(); }
 
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};  // declared before out_, which uses it
   std::ofstream out_;
   bool con_ = false;
   std::string mainSourceName_;

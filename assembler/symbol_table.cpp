@@ -77,7 +77,16 @@ void ForEachLocalPrefix(std::string_view name, Visit visit) {
   }
 }
 
-bool MayHaveLocalPrefix(int expansion) { return local_prefixes.count(expansion) != 0; }
+bool MayHaveLocalPrefix(int expansion) { return !local_prefixes.empty() && local_prefixes.count(expansion) != 0; }
+
+// Counts the additions and removals of symbols (never reset, so that what a
+// look-up kept in one run is never trusted in the next).
+uint64_t table_generation = 1;
+
+// Whether a name looked up now could be found under a macro-local prefix.
+bool LocalNameMayApply() {
+  return (MacroDepth > 0 && MayHaveLocalPrefix(CurrentExpansionNumber())) || MayHaveLocalPrefix(0);
+}
 
 SymbolNode* Lookup(std::string_view name) {
   auto it = symbol_index.find(name);
@@ -85,6 +94,7 @@ SymbolNode* Lookup(std::string_view name) {
 }
 
 SymbolNode& Insert(const std::string& name, SymbolNode node) {
+  ++table_generation;
   auto [it, added] = symbols.insert_or_assign(name, std::move(node));
   if (added) {
     symbol_index.emplace(it->first, it);
@@ -94,6 +104,7 @@ SymbolNode& Insert(const std::string& name, SymbolNode node) {
 }
 
 std::map<std::string, SymbolNode>::iterator Erase(std::map<std::string, SymbolNode>::iterator it) {
+  ++table_generation;
   ForEachLocalPrefix(it->first, [](int n) {
     if (--local_prefixes[n] == 0) local_prefixes.erase(n);
   });
@@ -251,6 +262,32 @@ SymbolInfo GetSymbolInfo(const std::string& given) {
   return info;
 }
 
+SymbolInfo GetSymbolInfo(const std::string& given, SymbolLookupCache& cache) {
+  const bool local_may_apply = LocalNameMayApply();
+  const SymbolNode* node = nullptr;
+  std::string_view found;
+  if (cache.generation == table_generation && !local_may_apply) {
+    node = static_cast<const SymbolNode*>(cache.node);
+    found = cache.found;
+  } else {
+    node = FindNode(given, found);
+    if (!node) {
+      cache.generation = 0;
+      ReportAsmError(13, Cut(given, 32));
+      return SymbolInfo{};
+    }
+    if (local_may_apply) cache.generation = 0;
+    else cache = {table_generation, node, found};
+  }
+  AddReference(found, '.');
+  SymbolInfo info;
+  info.value = node->value;
+  info.kind = node->kind;
+  info.section = node->section;
+  info.objectIndex = node->objectIndex;
+  return info;
+}
+
 int32_t GetSymbolValue(const std::string& given) { return GetSymbolInfo(given).value; }
 
 int GetSymbolKind(const std::string& given) {
@@ -271,6 +308,14 @@ void RemoveSymbol(const std::string& given) {
 }
 
 std::string RenameLocalsInArgument(const std::string& text) {
+  // With no local name of the caller and no references to record, every
+  // word stays as it is.
+  const bool recording_references = !InPass1 && !xref_file_name.empty();
+  if (!recording_references && !MayHaveLocalPrefix(CallerExpansionNumber())) {
+    if (text.size() <= 200) return text;
+    ReportAsmError(48);
+    return text.substr(0, 200);
+  }
   std::string out;
   std::string prefix = "_" + std::to_string(CallerExpansionNumber());
   size_t i = 0;
@@ -325,6 +370,7 @@ void PurgeMacroLocalSymbols() {
 }
 
 void ClearSymbolTable() {
+  ++table_generation;
   symbol_index.clear();
   local_prefixes.clear();
   symbols.clear();

@@ -45,6 +45,15 @@ struct SymbolInfo {
   int objectIndex = -1;
 };
 SymbolInfo GetSymbolInfo(const std::string& name);
+// Where a name was found, for an operand that looks the same name up again
+// and again: trusted while no symbol has been added or removed and no
+// macro-local name can stand in the way.
+struct SymbolLookupCache {
+  uint64_t generation = 0;  // 0: nothing kept
+  const void* node = nullptr;
+  std::string_view found;
+};
+SymbolInfo GetSymbolInfo(const std::string& name, SymbolLookupCache& cache);
 bool IsSymbolDefined(const std::string& name);
 void RemoveSymbol(const std::string& name);
 void AddReference(std::string_view name, char mark);

@@ -57,6 +57,12 @@ size_t MatchingParen(std::string_view text, size_t pos);  // text.size() when no
 size_t QuoteEnd(std::string_view text, size_t pos);       // text.size() when none
 std::string Trim(const std::string& text);
 std::string_view TrimView(std::string_view text);
+// Whether the text is empty or only blanks (what TrimView leaves empty).
+inline bool IsBlankText(std::string_view text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t') return false;
+  return true;
+}
 void TrimRightInPlace(std::string& text);
 std::string UpperCase(std::string text);
 std::string UpperOutsideQuotes(const std::string& text, size_t end);

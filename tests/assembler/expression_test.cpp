@@ -138,4 +138,32 @@ TEST(Expression, ForwardReferenceIsSilentInPass1) {
   assembler::ResetAssembler();
 }
 
+// The evaluator keeps what it read of a text that comes again and again (and
+// where its names were found): the value must still follow the names as they
+// are set, removed and made anew.
+TEST(Expression, RepeatedTextFollowsItsNames) {
+  assembler::ResetAssembler();
+  assembler::InPass1 = false;
+  assembler::CoreKind = 2;
+  assembler::SetReportListHook(&Capture);
+  captured.clear();
+  assembler::DefineSymbol("V", assembler::kVariable, 3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(assembler::EvaluateExpression("(V * 2)"), 6);
+  assembler::DefineSymbol("V", assembler::kVariable, 5);
+  EXPECT_EQ(assembler::EvaluateExpression("(V * 2)"), 10);
+  assembler::RemoveSymbol("V");
+  EXPECT_EQ(assembler::EvaluateExpression("(V * 2)"), 0);
+  EXPECT_EQ(captured, std::vector<std::string>{"Error[113]  : Symbol not previously defined (V)"});
+  assembler::DefineSymbol("W", assembler::kConstant, 1);  // the table changes shape again
+  assembler::DefineSymbol("V", assembler::kVariable, 7);
+  EXPECT_EQ(assembler::EvaluateExpression("(V * 2)"), 14);
+  EXPECT_EQ(assembler::EvaluateExpression("V"), 7);
+  assembler::ResetAssembler();
+  assembler::CoreKind = 2;
+  assembler::InPass1 = false;
+  assembler::DefineSymbol("V", assembler::kVariable, 9);  // a new run: nothing found before is trusted
+  EXPECT_EQ(assembler::EvaluateExpression("(V * 2)"), 18);
+  assembler::ResetAssembler();
+}
+
 }  // namespace
