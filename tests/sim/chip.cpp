@@ -167,9 +167,9 @@ void Chip::LoadImage(const std::map<uint32_t, uint8_t>& bytes) {
 
 void Chip::InstallCoreRegisters() {
   if (core() != 16) {
-    const int pclath = 0x0A;
+    constexpr int pclath = 0x0A;
     OnRead(0x02, [this] { return static_cast<uint8_t>(pc_); });
-    OnWrite(0x02, [this, pclath](uint8_t v) {
+    OnWrite(0x02, [this](uint8_t v) {
       if (core() == 12) {
         // PA bits give the page; bit 8 is always clear after a PCL write.
         Jump(static_cast<uint32_t>(((data_[3] >> 5) & 3) << 9 | v));
@@ -181,7 +181,7 @@ void Chip::InstallCoreRegisters() {
     // The time-out and power-down marks only change by reset, SLEEP and CLRWDT.
     OnWrite(0x03, [this](uint8_t v) { data_[3] = static_cast<uint8_t>((v & ~0x18) | (data_[3] & 0x18)); });
     if (core() == 14) {
-      OnWrite(pclath, [this, pclath](uint8_t v) { data_[pclath] = v & 0x1F; });
+      OnWrite(pclath, [this](uint8_t v) { data_[pclath] = v & 0x1F; });
     } else {
       // FSR bits above the device's banks read as 1.
       const uint8_t unused = static_cast<uint8_t>(~(map_.size - 1) & 0xFF);
