@@ -572,14 +572,14 @@ struct Decl {
   bool second = false;
 };
 
-Decl ParseDecl(std::string spec) {
+Decl ParseDecl(std::string text) {
   Decl d;
-  d.second = !spec.empty() && spec[0] == '*';
-  const bool as_written = !spec.empty() && spec[0] == '!';
-  if (d.second || as_written) spec.erase(0, 1);
-  const size_t end = spec.find_first_of(" [");
-  d.name = spec.substr(0, end);
-  d.rest = end == std::string::npos ? "" : spec.substr(end);
+  d.second = !text.empty() && text[0] == '*';
+  const bool as_written = !text.empty() && text[0] == '!';
+  if (d.second || as_written) text.erase(0, 1);
+  const size_t end = text.find_first_of(" [");
+  d.name = text.substr(0, end);
+  d.rest = end == std::string::npos ? "" : text.substr(end);
   if (d.rest.find("AS") == std::string::npos) d.rest += " AS BYTE";
   if (d.rest.find("WORD") != std::string::npos) d.size = 2;
   if (d.rest.find("BIT") != std::string::npos) d.size = 0;
