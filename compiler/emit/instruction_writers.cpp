@@ -165,6 +165,16 @@ void WriteAddwfc(const std::string& reg, const char* suffix) {
 void EmitAddwfcW(const std::string& reg) { WriteAddwfc(reg, ",W"); }
 void EmitAddwfcF(const std::string& reg) { WriteAddwfc(reg, ",F"); }
 
+void EmitAddCodeAddress(const std::string& address, const std::string& low, const std::string& high,
+                        const std::string& upper) {
+  EmitLine("\tMovlw low " + address);
+  EmitAddwfF(low);
+  EmitLine("\tMovlw low (" + address + " >> 8)");
+  EmitAddwfcF(high);
+  EmitLine("\tMovlw " + address + " >> 16");
+  EmitAddwfcF(upper);
+}
+
 void EmitMovlwMovwf(const std::string& value, const std::string& reg) {
   const bool unbanked = IsUnbankedRegister(reg);
   const std::string operand = RegisterOperandText(reg);

@@ -58,6 +58,10 @@ void EmitSetf(const std::string& reg);      // cores 12/14: Movlw 255 + Movwf (W
 void EmitAddwfcW(const std::string& reg);   // 16-bit core; banked: S@B first
 void EmitAddwfcF(const std::string& reg);
 void EmitMovlwMovwf(const std::string& value, const std::string& reg);
+// 16-bit core: adds a code address to the 24-bit pointer in low, high and
+// upper (a table's entry offset becomes its place in program memory).
+void EmitAddCodeAddress(const std::string& address, const std::string& low, const std::string& high,
+                        const std::string& upper);
 void EmitMovff(const std::string& source, const std::string& dest);  // texts unchanged
 void EmitSelectBank(const std::string& reg);  // "\tS@B " r
 void EmitResetBank();                         // "\tR@B"

@@ -356,12 +356,7 @@ void GenBranchl_Word(int /*evaluated*/, const string& index, const string& n, co
       EmitRlfF("PCLATH");
       EmitRlfF("PCLATU");
     }
-    EmitLine("\tMovlw low " + t.table);
-    EmitAddwfF("PP0");
-    EmitLine("\tMovlw low (" + t.table + " >> 8)");
-    EmitAddwfcF("PCLATH");
-    EmitLine("\tMovlw " + t.table + " >> 16");
-    EmitAddwfcF("PCLATU");
+    EmitAddCodeAddress(t.table, "PP0", "PCLATH", "PCLATU");
     EmitMovfw("PP0");
     EmitMovwf("PCL");
     EmitLine(t.table);

@@ -211,12 +211,7 @@ void PointAtEntry18(const TableGeneratorCall& call, const LookupLabels& l, int s
       EmitRlfF("TBLPTRH");
     }
   }
-  EmitLine("\tMovlw low " + l.table);
-  EmitAddwfF("TBLPTRL");
-  EmitLine("\tMovlw low (" + l.table + " >> 8)");
-  EmitAddwfcF("TBLPTRH");
-  EmitLine("\tMovlw " + l.table + " >> 16");
-  EmitAddwfcF("TBLPTRU");
+  EmitAddCodeAddress(l.table, "TBLPTRL", "TBLPTRH", "TBLPTRU");
 }
 
 void StoreValueFromW(const TableGeneratorCall& call) {
