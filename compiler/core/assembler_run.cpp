@@ -105,7 +105,11 @@ std::vector<std::string> AssemblerArguments() {
 }
 
 std::string LibraryIncludeName() {
-  const std::string& full = CompilerFiles.LibraryIncludePath;
+  // The assembler runs in the source's folder, so a path relative to where
+  // the compiler was started would name another file: it gets the whole path.
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(CompilerFiles.LibraryIncludePath, ec);
+  const std::string full = ec ? CompilerFiles.LibraryIncludePath : absolute.string();
   if (AssemblerReadsWhole(full)) return full;
   return fs::path(full).filename().string();
 }

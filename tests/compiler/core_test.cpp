@@ -293,6 +293,25 @@ TEST_F(CompilerTest, PathsTheAssemblerCannotReadWholeStillBuild) {
   EXPECT_NE(report[1].find(platform::WithExtension(source, ".TWV").string()), std::string::npos);
 }
 
+TEST_F(CompilerTest, ASourceNamedFromAnotherFolderIncludesItsLibraryByTheWholePath) {
+  // The assembler runs in the source's folder: a library path relative to
+  // where the compiler started would name a file that is not there.
+  Mode("clean 3");
+  const fs::path sub = dir_ / "rel";
+  fs::create_directories(sub);
+  fs::copy_file(dir_ / "STANDIN.MODE", sub / "STANDIN.MODE", fs::copy_options::overwrite_existing);
+  platform::WriteTextLines(sub / "PROG.BAS", {"' x"});
+  const fs::path started_in = fs::current_path();
+  fs::current_path(dir_);
+  SetupCompilerFiles({"rel/PROG.BAS", "-q"}, dir_.string());
+  const int result = CompileProgram();
+  fs::current_path(started_in);
+  ASSERT_EQ(result, 1);
+  const auto asm_lines = platform::ReadTextLines(sub / "PROG.ASM").value();
+  EXPECT_EQ(asm_lines[5], "\t#include \"" + (sub / "PROG.TWV").string() + "\" ");
+  EXPECT_TRUE(fs::exists(sub / "PROG.TWV"));
+}
+
 // Blocks of every kind, nested `depth` deep, the kinds taking turns.
 std::vector<std::string> NestedBlocks(int depth) {
   struct Block {
