@@ -483,6 +483,7 @@ struct GlcdTextRow {
   std::function<void(GlcdModel&)> draw;  // what the statements draw
   bool pattern = false;                  // the display starts with Pattern()
   bool chooses_font = false;             // FONT 0: the device must read its program memory
+  bool banked = false;                   // needs RAM beyond bank 0
 };
 
 const TextMode kInverse{true, Combine::kReplace, Font::kDefault};
@@ -521,6 +522,11 @@ std::vector<GlcdTextRow> GlcdTextRows() {
        [](GlcdModel& m) { m.At(0, 0); m.Print("ok"); m.At(3, 5); m.Print("z"); }},
       {"CLS inside PRINT", {"CLS", "PRINT AT 6, 1, \"q\", CLS, \"r\""},
        [](GlcdModel& m) { m.Clear(); m.Print("r"); }},
+      {"values from beyond bank 0",
+       {"DIM PAD[90] AS BYTE", "DIM FAR AS WORD", "DIM ROW AS BYTE", "FAR = 1234", "ROW = 6", "CLS",
+        "PRINT AT ROW, FAR - 1230, INVERSE 1, DEC FAR, \"/\", XOR 1, HEX3 FAR"},
+       [](GlcdModel& m) { m.Clear(); m.At(6, 4); m.Print("1234/", kInverse); m.Print("4D2", {true, Combine::kXor, Font::kDefault}); },
+       false, false, true},
       {"FONT chooses the font for the rest of its statement",
        {"CLS", "PRINT \"a\", FONT 1, \"b\", FONT 0, \"c\", FONT 1", "PRINT \"d\""},
        [](GlcdModel& m) {
@@ -583,7 +589,10 @@ TEST_F(TextOutputRunTest, GraphicTextPixels) {
     for (const GlcdTextRow& row : GlcdTextRows()) {
       const std::string what = std::string(d.name) + (d.reads_code ? " (font in code)" : " (font in I2C memory)") +
                                ": " + row.what;
-      if (row.chooses_font && std::string(d.name) != "1QC03") continue;
+      // FONT 0 needs a device that reads its program memory, the RAM beyond
+      // bank 0 one that has it.
+      if (row.chooses_font && !d.reads_code && std::string(d.name) != "1QC03") continue;
+      if (row.banked && std::string(d.name) == "1QB02") continue;
       std::vector<std::string> source = {std::string("DEVICE ") + d.name, "DECLARE LCD_TYPE GRAPHIC"};
       source.insert(source.end(), d.wiring.begin(), d.wiring.end());
       source.insert(source.end(), kVariables.begin(), kVariables.end());
