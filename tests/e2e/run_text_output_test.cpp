@@ -541,11 +541,14 @@ std::vector<GlcdTextRow> GlcdTextRows() {
 
 // A device with the module and the I2C memory on its pins.
 struct GlcdDevice {
+  const char* label;  // the test's name
   const char* name;
   std::vector<std::string> wiring;
   sim::GraphicLcdWiring pins;
   sim::PinRef sda, scl;
   bool reads_code;  // the font in program memory is its default
+  bool flash;       // can read its program memory (FONT 0)
+  bool banked;      // has RAM beyond bank 0
 };
 
 std::vector<GlcdDevice> GlcdDevices() {
@@ -565,10 +568,10 @@ std::vector<GlcdDevice> GlcdDevices() {
   bus_font_with_address.insert(bus_font_with_address.end(),
                                {"DECLARE INTERNAL_FONT OFF", "DECLARE FONT_ADDR 3"});
   return {
-      {"1QC03", on_c_and_d, c_and_d, {'B', 4}, {'B', 5}, true},
-      {"1QC03", bus_font_with_address, c_and_d, {'B', 4}, {'B', 5}, false},
-      {"1QB02", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false},
-      {"1QN15", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false},
+      {"1QC03", "1QC03", on_c_and_d, c_and_d, {'B', 4}, {'B', 5}, true, true, true},
+      {"1QC03_I2cFont", "1QC03", bus_font_with_address, c_and_d, {'B', 4}, {'B', 5}, false, true, true},
+      {"1QB02", "1QB02", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false, false, false},
+      {"1QN15", "1QN15", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false, false, true},
   };
 }
 
@@ -584,59 +587,60 @@ int FontAddress(const GlcdDevice& d) {
 // PRINT on a graphic LCD on every 14-bit model that can drive one, with the
 // font read from program memory or from the I2C memory (loaded by the test
 // with the bytes the model draws from).
-TEST_F(TextOutputRunTest, GraphicTextPixels) {
-  for (const GlcdDevice& d : GlcdDevices()) {
-    for (const GlcdTextRow& row : GlcdTextRows()) {
-      const std::string what = std::string(d.name) + (d.reads_code ? " (font in code)" : " (font in I2C memory)") +
-                               ": " + row.what;
-      // FONT 0 needs a device that reads its program memory, the RAM beyond
-      // bank 0 one that has it.
-      if (row.chooses_font && !d.reads_code && std::string(d.name) != "1QC03") continue;
-      if (row.banked && std::string(d.name) == "1QB02") continue;
-      std::vector<std::string> source = {std::string("DEVICE ") + d.name, "DECLARE LCD_TYPE GRAPHIC"};
-      source.insert(source.end(), d.wiring.begin(), d.wiring.end());
-      source.insert(source.end(), kVariables.begin(), kVariables.end());
-      source.insert(source.end(), row.statements.begin(), row.statements.end());
-      source.push_back("END");
-      // The I2C memory holds the kit's font, or the other one where the
-      // test must tell the two apart.
-      const std::function<GlcdGlyph(int)> bus_font =
-          row.chooses_font ? std::function<GlcdGlyph(int)>(OtherGlyph) : std::function<GlcdGlyph(int)>(GlcdGlyphOf);
-      auto memory = std::make_shared<sim::I2cMemory>(static_cast<uint8_t>(0x50 | FontAddress(d)), 2);
-      for (int code = kGlcdFontFirst; code <= kGlcdFontLast; ++code) {
-        const GlcdGlyph glyph = bus_font(code);
-        for (int column = 0; column < kGlcdGlyphColumns; ++column) {
-          memory->Cell((code - kGlcdFontFirst) * kGlcdGlyphColumns + column) = glyph[column];
+class GraphicTextRunTest : public ProgramTest, public ::testing::WithParamInterface<GlcdDevice> {};
+
+TEST_P(GraphicTextRunTest, Pixels) {
+  const GlcdDevice& d = GetParam();
+  for (const GlcdTextRow& row : GlcdTextRows()) {
+    const std::string what = std::string(d.name) + (d.reads_code ? " (font in code)" : " (font in I2C memory)") +
+                             ": " + row.what;
+    if ((row.chooses_font && !d.flash) || (row.banked && !d.banked)) continue;
+    std::vector<std::string> source = {std::string("DEVICE ") + d.name, "DECLARE LCD_TYPE GRAPHIC"};
+    source.insert(source.end(), d.wiring.begin(), d.wiring.end());
+    source.insert(source.end(), kVariables.begin(), kVariables.end());
+    source.insert(source.end(), row.statements.begin(), row.statements.end());
+    source.push_back("END");
+    // The I2C memory holds the kit's font, or the other one where the
+    // test must tell the two apart.
+    const std::function<GlcdGlyph(int)> bus_font =
+        row.chooses_font ? std::function<GlcdGlyph(int)>(OtherGlyph) : std::function<GlcdGlyph(int)>(GlcdGlyphOf);
+    auto memory = std::make_shared<sim::I2cMemory>(static_cast<uint8_t>(0x50 | FontAddress(d)), 2);
+    for (int code = kGlcdFontFirst; code <= kGlcdFontLast; ++code) {
+      const GlcdGlyph glyph = bus_font(code);
+      for (int column = 0; column < kGlcdGlyphColumns; ++column) {
+        memory->Cell((code - kGlcdFontFirst) * kGlcdGlyphColumns + column) = glyph[column];
+      }
+    }
+    std::shared_ptr<sim::GraphicLcd> lcd;
+    RunOptions options;
+    options.max_cycles = 5'000'000;
+    options.setup = [&](sim::Chip& chip) {
+      lcd = std::make_shared<sim::GraphicLcd>(chip.ports(), d.pins);
+      if (row.pattern) {
+        for (int page = 0; page < 8; ++page) {
+          for (int x = 0; x < 128; ++x) lcd->SetByte(page, x, Pattern(page, x));
         }
       }
-      std::shared_ptr<sim::GraphicLcd> lcd;
-      RunOptions options;
-      options.max_cycles = 5'000'000;
-      options.setup = [&](sim::Chip& chip) {
-        lcd = std::make_shared<sim::GraphicLcd>(chip.ports(), d.pins);
-        if (row.pattern) {
-          for (int page = 0; page < 8; ++page) {
-            for (int x = 0; x < 128; ++x) lcd->SetByte(page, x, Pattern(page, x));
-          }
-        }
-        auto& bus = static_cast<sim::I2cPins&>(chip.Attach(std::make_unique<sim::I2cPins>(chip, *memory, d.sda, d.scl)));
-        sim::GraphicLcd* module = lcd.get();
-        chip.ports().SetInputSource([module, &bus](char port, int bit, uint64_t) {
-          const std::optional<bool> level = module->DataLevel(port, bit);
-          return level ? level : bus.Level(port, bit);
-        });
-      };
-      const ProgramRun run = Run(source, options);
-      ASSERT_TRUE(run.Holds({})) << what;
-      ASSERT_NE(lcd, nullptr) << what;
-      lcd->Sync();
-      GlcdModel model(row.pattern, d.reads_code, bus_font);
-      row.draw(model);
-      EXPECT_TRUE(lcd->DisplayOn()) << what;
-      EXPECT_TRUE(SameDisplay(*lcd, model)) << what;
-    }
+      auto& bus = static_cast<sim::I2cPins&>(chip.Attach(std::make_unique<sim::I2cPins>(chip, *memory, d.sda, d.scl)));
+      sim::GraphicLcd* module = lcd.get();
+      chip.ports().SetInputSource([module, &bus](char port, int bit, uint64_t) {
+        const std::optional<bool> level = module->DataLevel(port, bit);
+        return level ? level : bus.Level(port, bit);
+      });
+    };
+    const ProgramRun run = Run(source, options);
+    ASSERT_TRUE(run.Holds({})) << what;
+    ASSERT_NE(lcd, nullptr) << what;
+    lcd->Sync();
+    GlcdModel model(row.pattern, d.reads_code, bus_font);
+    row.draw(model);
+    EXPECT_TRUE(lcd->DisplayOn()) << what;
+    EXPECT_TRUE(SameDisplay(*lcd, model)) << what;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, GraphicTextRunTest, ::testing::ValuesIn(GlcdDevices()),
+                         [](const ::testing::TestParamInfo<GlcdDevice>& info) { return info.param.label; });
 
 // Where the font goes and what it costs: its 475 bytes take a program word
 // each, in the library file after the text writer; with the font in the I2C
