@@ -332,6 +332,8 @@ extern int BitByteCount;
 
 extern NameSlots LabelTable;  // kLabelTableSize slots, "" = free
 extern std::array<int, kDuplicateLabelSlots> DuplicateLabelLines;
+// The file of each duplicate (a label in an include file is reported there).
+extern std::array<std::string, kDuplicateLabelSlots> DuplicateLabelFiles;
 extern int DuplicateLabelCount;
 extern NameSlots MacroTable;  // kMacroTableSize slots
 extern std::array<uint8_t, kMacroTableSize> MacroReturnTypes;  // 0 BYTE, 1 WORD, 255 none
@@ -435,6 +437,9 @@ extern uint8_t ContextSaveRequest;
 // A flag by routine label ("m@py", "Glcd@cls") or #ENABLE word
 // ("MULTIPLY"); nullptr when there is none.
 uint8_t* FindRequestFlag(std::string_view name);
+// The name of a flag of LibraryRequestFlags: its routine's label where it
+// has one; empty for the marks that no name selects.
+std::string_view RequestFlagName(const uint8_t* flag);
 // Clears every flag and mark except dv@32 and dv@32w (once per compilation).
 void ClearRequestFlags();
 
