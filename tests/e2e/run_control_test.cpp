@@ -287,8 +287,11 @@ struct Probe {
 
 // Constants at the points where the generators change their form.
 const std::vector<long> kByteConstants = {0, 1, 2, 254, 255, 256};
-const std::vector<long> kWordConstants = {0, 1, 2, 254, 255, 256, 511, 512, 4097, 4660, 65280, 65298, 65534, 65535};
-const std::vector<long> kBitConstants = {0, 1};
+// A constant past 65535 is above every word.
+const std::vector<long> kWordConstants = {0,    1,    2,     254,   255,   256,   511,  512,
+                                          4097, 4660, 65280, 65298, 65534, 65535, 65536, 70000};
+// A bit is 0 or 1, whatever constant it is compared with.
+const std::vector<long> kBitConstants = {0, 1, 2, 255, 256, 65535};
 
 // Every relation for every pair of operand kinds (byte, word, bit, constant).
 std::vector<Probe> RelationProbes() {
@@ -305,13 +308,18 @@ std::vector<Probe> RelationProbes() {
     for (long c : *l.constants) pairs.emplace_back(l.var, std::to_string(c));
   for (const Side& r : right)
     for (long c : *r.constants) pairs.emplace_back(std::to_string(c), r.var);
-  for (const auto& [x, y] : {std::pair<long, long>{3, 3}, {3, 4}, {300, 3}})
-    pairs.emplace_back(std::to_string(x), std::to_string(y));
   std::vector<Probe> probes;
   for (const Relation& rel : kRelations) {
     for (const auto& [x, y] : pairs) {
       probes.push_back({x + " " + rel.text + " " + y,
                         [x = x, y = y, f = rel.holds](const Inputs& in) { return f(ValueOf(x, in), ValueOf(y, in)); }});
+    }
+    // Two constants compare as 16-bit values, a negative one as its two's
+    // complement (what a word assigned it holds).
+    for (const auto& [x, y] : {std::pair<long, long>{3, 3}, {3, 4}, {300, 3}, {-1, 5}, {5, -1}, {-1, 65535},
+                               {-300, 65236}, {-300, 300}, {0, -1}}) {
+      const bool holds = rel.holds(x & 0xFFFF, y & 0xFFFF);
+      probes.push_back({std::to_string(x) + " " + rel.text + " " + std::to_string(y), [holds](const Inputs&) { return holds; }});
     }
   }
   return probes;
