@@ -157,8 +157,13 @@ int32_t ShiftLevel() {
     }
     GetChar();
     Match(op);
-    const int count = AdditiveLevel() & 31;
-    v = op == '<' ? Wrap(U(v) << count) : (v >> count);
+    // A count past the 32-bit width shifts every bit out.
+    const int32_t count = AdditiveLevel();
+    if (count < 0 || count > 31) {
+      v = 0;
+    } else {
+      v = op == '<' ? Wrap(U(v) << count) : (v >> count);
+    }
   }
   return v;
 }

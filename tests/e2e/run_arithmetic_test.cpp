@@ -50,8 +50,8 @@ const std::vector<OpRow> kOperators = {
     {Op::And, "&", {44, 5, 300}, {5, 300}},
     {Op::Or, "|", {44, 5, 300}, {5, 300}},
     {Op::Xor, "^", {44, 5, 300}, {5, 300}},
-    {Op::Shl, "<<", {3, 1, 2, 9}, {300, 5}},
-    {Op::Shr, ">>", {3, 1, 2, 4, 9}, {300, 5}},
+    {Op::Shl, "<<", {3, 1, 2, 9, 16, 256}, {300, 5}},
+    {Op::Shr, ">>", {3, 1, 2, 4, 9, 16, 256}, {300, 5}},
 };
 
 long Apply(Op op, long a, long b) {
@@ -69,8 +69,8 @@ long Apply(Op op, long a, long b) {
     case Op::And: r = a & b; break;
     case Op::Or: r = a | b; break;
     case Op::Xor: r = a ^ b; break;
-    case Op::Shl: r = (b & 255) >= 16 ? 0 : a << (b & 255); break;  // the count is one byte
-    case Op::Shr: r = (b & 255) >= 16 ? 0 : a >> (b & 255); break;
+    case Op::Shl: r = b >= 16 ? 0 : a << b; break;  // every bit shifted out
+    case Op::Shr: r = b >= 16 ? 0 : a >> b; break;
   }
   return r & 0xFFFF;
 }
