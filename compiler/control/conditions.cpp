@@ -208,6 +208,7 @@ void CompileConditionFactor() {
     return;
   }
   if (S.OperandCount <= 1) return CompileSingleOperand();
+  if (const std::string op = NamedOperatorAfterCount(); !op.empty()) return CompileNamedOperatorOperand(op);
   const std::string temp = ConditionTempVariable(OperandType::Word);
   CompileExpression(OperandType::Word, temp, 0);
   CurrentOperand.Type = OperandType::Word;

@@ -534,6 +534,23 @@ std::vector<Probe> Combinations() {
       {"W = -1", [](In i) { return i.w == 65535; }},
       {"-W < V", [](In i) { return ((65536 - i.w) & 0xFFFF) < i.v; }},
       {"V >= ~W", [](In i) { return i.v >= 65535 - i.w; }},
+      // A sign belongs to the operand it stands before, on either side and
+      // after AND; a sign before parentheses to the group.
+      {"-A + B = W", [](In i) { return ((256 - i.a) & 255) + i.b == i.w; }},
+      {"V < ~A + B", [](In i) { return i.v < (255 - i.a) + i.b; }},
+      {"A < B AND -W + V > 5", [](In i) { return i.a < i.b && ((65536 - i.w + i.v) & 0xFFFF) > 5; }},
+      {"-(A + B) = W OR T = U", [](In i) { return ((65536 - i.a - i.b) & 0xFFFF) == i.w || i.t == i.u; }},
+      // A bit against a constant beyond 0 and 1, and a negative constant
+      // beside a bit in the bit's width (as T = -1 sets T).
+      {"T = 2 OR U < 2", [](In i) { return i.u < 2; }},
+      {"T <> 256 AND U > 1", [](In) { return false; }},
+      {"T = -1", [](In i) { return i.t == 1; }},
+      // REV and DIG after a parenthesised group take the whole group.
+      {"(A + 1) DIG 0 = B", [](In i) { return (i.a + 1) % 10 == i.b; }},
+      {"A < 9 AND (W - 1) REV 2 > A", [](In i) {
+         const long x = (i.w - 1) & 0xFFFF;
+         return i.a < 9 && ((x & 1) << 1 | (x >> 1 & 1)) > i.a;
+       }},
   };
 }
 
@@ -978,6 +995,10 @@ std::vector<Flow> ArrayRows() {
       {"negated and complemented stores", {"TAB[6]", "I", "X"},
        {"X = 5", "I = 1", "TAB[I] = -X", "I = 2", "TAB[I] = ~X"},
        {{"TAB#1", 251}, {"TAB#2", 250}}},
+      {"a sign on the first operand of a stored expression", {"TAB[6]", "I", "X", "*Y"},
+       {"X = 1", "Y = 3", "I = 1", "TAB[I] = -X + Y", "TAB[2] = ~X - Y", "I = 3", "TAB[I] = -(X + Y) * 2",
+        "TAB[4] = -X * 2 + Y"},
+       {{"TAB#1", 2}, {"TAB#2", 251}, {"TAB#3", 248}, {"TAB#4", 1}}},
       {"constant, word and bit sources", {"TAB[6]", "I", "S AS WORD", "F AS BIT"},
        {"I = 5", "TAB[I] = 200", "S = 4660", "I = 0", "TAB[I] = S", "F = 1", "I = 3", "TAB[I] = F"},
        {{"TAB#5", 200}, {"TAB#0", 52}, {"TAB#3", 1}}},
