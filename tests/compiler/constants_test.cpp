@@ -110,7 +110,7 @@ TEST_F(ConstantsTest, EvaluatesExpressions) {
       {"PORTB + 1", 7, ""},
       {"COUNT.HIGHBYTE", 0x21, ""},
       {"SIZE * 2", 20, ""},
-      {"-(2 + 3)", 251, ""},
+      {"-(2 + 3)", 65531, ""},  // a group's value is a word
       {"2147483647 + 1", INT32_MIN, ""},
       {"65536 * 65536", 0, ""},
       {"2 * -3", 0, "Integer Expected"},

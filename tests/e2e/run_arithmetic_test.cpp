@@ -692,6 +692,10 @@ const std::vector<Row> kExpressions = {
     {'S', "-(A + B) + V", [](const Machine& m) { return 65536 - m.A - m.B + m.V; }},
     {'S', "-5 + A", [](const Machine& m) { return 251 + m.A; }},
     {'S', "-300 + V", [](const Machine& m) { return 65236 + m.V; }},
+    // Folded at compile time with the same meaning.
+    {'S', "-1 + 2", [](const Machine&) { return 257; }},
+    {'S', "-(2 + 3)", [](const Machine&) { return 65531; }},
+    {'S', "~(1 + 2) - 1", [](const Machine&) { return 65531; }},
     {'S', "B + -A", [](const Machine& m) { return m.B + ((256 - m.A) & 0xFF); }},
     {'S', "V + ~A", [](const Machine& m) { return m.V + (255 - m.A); }},
     {'S', "~(A + B)", [](const Machine& m) { return ~(m.A + m.B); }},
