@@ -692,6 +692,9 @@ const std::vector<Row> kExpressions = {
     {'S', "-(A + B) + V", [](const Machine& m) { return 65536 - m.A - m.B + m.V; }},
     {'S', "-5 + A", [](const Machine& m) { return 251 + m.A; }},
     {'S', "-300 + V", [](const Machine& m) { return 65236 + m.V; }},
+    // A count of 256 or more shifts every bit out.
+    {'S', "V << U - 44", [](const Machine& m) { return ((m.U - 44) & 0xFFFF) >= 16 ? 0 : m.V << (m.U - 44); }},
+    {'R', "V >> U - 44", [](const Machine& m) { return ((m.U - 44) & 0xFFFF) >= 16 ? 0 : m.V >> (m.U - 44); }},
     // Folded at compile time with the same meaning.
     {'S', "-1 + 2", [](const Machine&) { return 257; }},
     {'S', "-(2 + 3)", [](const Machine&) { return 65531; }},
