@@ -69,6 +69,7 @@ std::vector<TextRow> SharedItems() {
       {"#W1, \" \", @B", "2623 10"},
       {"DEC -B", Decimal(256 - 10)},
       {"DEC B + 300", Decimal(310)},
+      {"DEC -B + 300, -B + 75", Decimal(256 - 10 + 300) + "A"},  // the sign belongs to B
       {"HEX2 B", Hex(10, 2)},
       {"HEX W1", Hex(2623, 4)},
       {"HEX1 W1", Hex(2623, 1)},
@@ -248,6 +249,7 @@ TEST_F(TextOutputRunTest, TwelveBitPrintAndRsout) {
       {"DEC 0", "0"},
       {"DEC -B", Decimal(256 - 10)},
       {"65, B + 56, ~B", std::string("AB") + static_cast<char>(~10 & 255)},
+      {"DEC -B + 300, -B + 75", Decimal(256 - 10 + 300) + "A"},
   };
   KnownGaps gaps;
   for (const TextRow& row : items) {
