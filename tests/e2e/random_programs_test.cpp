@@ -116,6 +116,14 @@ const std::vector<FoundRow> kFound = {
       "XF0 = 1", "XA0[XI0] = XI0 | XF0", "END"},
      {{"XA0#5", 5}},
      "the build fails with \"Variable ' NONE ' not defined\""},
+    // The MIN and MAX routines take a byte-array element as second operand
+    // in W; the 16-bit core's copy into PP1 does not pass through W.
+    {"a constant or a bit MIN or MAX a byte-array element", {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XB0 AS BYTE", "DIM XB1 AS BYTE", "DIM XW0 AS WORD", "DIM XW1 AS WORD", "DIM XF0 AS BIT", "DIM XI0 AS BYTE",
+      "DIM XA0[6] AS BYTE", "XA0[0] = 200", "XA0[4] = 0", "XF0 = 1", "XI0 = 4", "XB0 = 1 MAX XA0[0]",
+      "XW0 = 300 MIN XA0[0]", "XB1 = XF0 MAX XA0[0]", "XW1 = XF0 MIN XA0[XI0]", "END"},
+     {{"XB0", 200}, {"XW0", 200}, {"XB1", 200}, {"XW1", 0}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
