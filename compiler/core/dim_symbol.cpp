@@ -109,7 +109,7 @@ void DimByteArray(const std::string& name, int count) {
     CurrentOperand.Type = OperandType::Byte;
     CurrentOperand.Attribute = -1;
     CurrentOperand.AsmName = element;
-    if (skip_gaps) SkipBankGaps();
+    if (skip_gaps) SkipBankGaps(true);
     AddVariable(1, element, at_address ? VariableClass::FixedArrayElement : VariableClass::ArrayElement);
     ++NextFreeAddress;
     ++SystemBytesUsed;

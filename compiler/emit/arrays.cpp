@@ -197,11 +197,13 @@ bool SourceReadableAtElement12(ElementSource source, const string& s, const stri
 bool ArrayFitsInBank(const std::string& array, int element_count) {
   const uint32_t a = GetVariableAddress(array);
   const uint32_t last = a + static_cast<uint32_t>(element_count) - 1u;
-  const uint32_t skip = (InterruptsUsed == 1 && Core() != 18) ? 1u : 0u;
   for (int b = 0; b < 4; ++b) {
-    const uint32_t start = static_cast<uint32_t>(DeviceInfo.BankStart[b]) + skip;
+    const uint32_t start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
     const uint32_t end = static_cast<uint32_t>(DeviceInfo.BankEnd[b]);
-    if (start <= a && last <= end && a <= last) return true;
+    // The interrupt's W byte parts the elements around it.
+    const int64_t w_save = InterruptWSaveAddress(b);
+    const bool parted = w_save >= a && w_save <= last;
+    if (start <= a && last <= end && a <= last && !parted) return true;
   }
   return false;
 }
@@ -234,12 +236,11 @@ bool RunsFromBank2IntoBank3(const string& a, int count) {
 bool InlineReach(const string& a, int count) { return ArrayFitsInBank(a, count) || RunsFromBank2IntoBank3(a, count); }
 
 // After FSR took the element's address counted on from the end of bank 2:
-// an address past that end moves on to bank 3 (its first byte is kept free
-// when interrupts save W there).
+// an address past that end moves on to where the array goes on in bank 3.
 void StepOverUpperGap(const string& a) {
   if (!RunsFromBank2IntoBank3(a, ElementCount(a))) return;
   const uint32_t past = static_cast<uint32_t>(DeviceInfo.BankEnd[2]) + 1u;
-  const uint32_t step = static_cast<uint32_t>(DeviceInfo.BankStart[3]) + (InterruptsUsed == 1 ? 1u : 0u) - past;
+  const uint32_t step = ArrayContinuationAddress(3) - past;
   EmitMovlw(std::to_string(past & 255u));
   EmitSubwfW("FSR");
   EmitMovlw(std::to_string(step));
