@@ -218,6 +218,28 @@ void PlaceClearOf(const std::set<uint32_t>& fixed, int span) {
   }
 }
 
+// A byte of the device's general-purpose RAM.
+bool InRam(uint32_t address) {
+  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
+  for (int k = 0; k < banks; ++k) {
+    const auto b = static_cast<std::size_t>(k);
+    const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
+    if (start <= address && address <= static_cast<uint32_t>(DeviceInfo.BankEnd[b])) return true;
+  }
+  return false;
+}
+
+// The byte counts that refuse a declaration cannot see the bytes that
+// placement leaves unused (before a variable at a fixed address, before and
+// around the interrupt's W bytes), so the addresses themselves are checked:
+// a variable past the end of RAM would be written over registers or nothing.
+void ReportVariablesPastRam(const std::string& first_outside) {
+  if (first_outside.empty() || PassNumber != 4) return;
+  ErrorMemo.push_back("\t\t*** Too Many Variables used for this device: no RAM left for '" + first_outside +
+                      "' ***");
+  ++ErrorCount;
+}
+
 }  // namespace
 
 void AllocateVariables() {
@@ -225,6 +247,10 @@ void AllocateVariables() {
   NextFreeAddress = FirstRamAddress();
   const uint32_t start = NextFreeAddress;
   UserBytesUsed = 0;
+  std::string first_outside;  // the first variable placed past the RAM
+  auto check_in_ram = [&first_outside](const VariableEntry& e) {
+    if (first_outside.empty() && !InRam(e.Address)) first_outside = e.SourceName;
+  };
   std::vector<VariableEntry> table;
   table.reserve(static_cast<std::size_t>(VariableCount));
   const int count = VariableCount;
@@ -243,6 +269,7 @@ void AllocateVariables() {
     }
     if (i == 0 || VariableTable[i - 1].SourceName + "H" != e.SourceName) PlaceClearOf(fixed, SpanOf(i));
     e.Address = NextFreeAddress++;
+    check_in_ram(e);
     table.push_back(e);
   }
   for (int i = 0; i < count; ++i) {
@@ -264,6 +291,7 @@ void AllocateVariables() {
       ++UserBytesUsed;
       ++NextFreeAddress;
     }
+    check_in_ram(e);
     table.push_back(e);
     WarnBankCrossing(e);
   }
@@ -288,6 +316,7 @@ void AllocateVariables() {
   VariableCount = static_cast<int>(table.size());
   ForgetVariableIndex();
   NextFreeAddress = start;
+  ReportVariablesPastRam(first_outside);
 }
 
 void WriteVariableDefinitions() {

@@ -106,7 +106,10 @@ Lines Source(const Plan& p) {
   // pointer the main program's array statements use itself.
   if (p.core == 16) src.insert(src.end(), {"F0 = FSR0L", "F1 = FSR0H"});
   src.insert(src.end(), {"CNT = CNT + 1", "INTCON.2 = 0", "HT[J] = CNT", "J = J + 1", "J = J & 3"});
-  for (size_t k = 0; k < p.banks.size(); ++k) src.push_back("H" + std::to_string(k) + " = H" + std::to_string(k) + " + 1");
+  for (size_t k = 0; k < p.banks.size(); ++k) {
+    const std::string h = "H" + std::to_string(k);
+    src.push_back(h + " = " + h + " + 1");
+  }
   if (p.core == 14) {
     src.push_back("CONTEXT RESTORE");
   } else {

@@ -289,7 +289,8 @@ TEST(Interrupts, Timer0OverflowCallsTheVector) {
       {"1QD04",
        "\torg 0\n\tgoto start\n\torg 8\n\tincf 0x20,f,0\n\tmovlb 0\n\tmovlw 0x55\n\tbcf 0xFF2,2,0\n\tretfie 1\n"
        "start\n\tclrf 0x20,0\n\tmovlw 0xC8\n\tmovwf 0xFD5,0\n\tmovlw 0xF0\n\tmovwf 0xFD6,0\n\tmovlb 2\n"
-       "\tmovlw 0xA0\n\tmovwf 0xFF2,0\nwait\n\ttstfsz 0x20,0\n\tbra done\n\tbra wait\ndone\n\tbcf 0xFF2,7,0\nstop\n\tnop",
+       "\tmovlw 0xA0\n\tmovwf 0xFF2,0\nwait\n\ttstfsz 0x20,0\n\tbra done\n\tbra wait\ndone\n"
+       "\tbcf 0xFF2,7,0\nstop\n\tnop",
        0x20, {{"BSR", 2}, {"W", 0xA0}}},
   };
   for (const Case& c : cases) {
