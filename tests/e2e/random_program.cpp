@@ -42,17 +42,9 @@ Features AllFeatures() {
 
 Features SuiteFeatures() {
   Features f;
-  // Known faults that are being mended: MIN and MAX into array elements.
-  // Turn each on once its mend has landed.
-  f.minmax_to_arrays = false;
   // Constant folding works on 32 bits, the run-time code on 16: a different
   // meaning by design, not a fault the model should report.
   f.constant_subexpressions = false;
-  // Found by the hunt, open: an array element that lies past a bank gap
-  // assigned a byte combined with a bit by & | ^ fails to build ("Variable
-  // ' NONE ' not defined"). GOSUB stays on, but the suite leaves it out on
-  // 1QP16, where the return stack pointer can land outside bank 0.
-  f.bit_logic_to_arrays = false;
   return f;
 }
 
