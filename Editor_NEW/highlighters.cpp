@@ -230,8 +230,16 @@ void TSyntaxLexer::styleText(int start, int end) {
     while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
     const QList<Style> styles = StyleLine(text);
     startStyling(lineStart);
-    for (Style s : styles) setStyling(1, s);
-    const int rest = bytes - static_cast<int>(styles.size());
+    // Styles go by bytes of the control's text: in UTF-8 a character takes
+    // one to four (a pair of surrogates two each).
+    int styled = 0;
+    for (int k = 0; k < styles.size(); ++k) {
+      const char16_t unit = text[k].unicode();
+      const int width = !ed->isUtf8() || unit < 0x80 ? 1 : unit < 0x800 ? 2 : QChar::isSurrogate(unit) ? 2 : 3;
+      setStyling(width, styles[k]);
+      styled += width;
+    }
+    const int rest = bytes - styled;
     if (rest > 0) setStyling(rest, kDefault);
   }
 }

@@ -135,7 +135,9 @@ TEditorMainForm::~TEditorMainForm() {
 }
 
 void TEditorMainForm::ApplyEditorSettings() {
-  editor_->setUtf8(false);
+  // The control holds UTF-8, so that any character typed can be kept;
+  // single-byte files are converted as they load and save.
+  editor_->setUtf8(true);
   editor_->setFont(EditorFont(16));
   editor_->setMarginType(0, QsciScintilla::NumberMargin);
   editor_->setMarginLineNumbers(0, true);

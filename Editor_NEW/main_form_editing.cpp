@@ -106,7 +106,7 @@ void TEditorMainForm::Showall1Click() {
     int end = static_cast<int>(editor_->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND));
     editor_->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, kShowAllIndicator);
     editor_->SendScintilla(QsciScintilla::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), static_cast<long>(end - start));
-    if (end <= start) end = start + 1;  // an empty match moves on by one
+    if (end <= start) end = NextCharacter(*editor_, start);  // an empty match moves on
     if (end > length) break;
     editor_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(end), static_cast<long>(end));
   }

@@ -69,12 +69,16 @@ bool SearchText(QsciScintilla& control, const QString& text, quint32 options) {
                            true);
 }
 
+int NextCharacter(QsciScintilla& control, int pos) {
+  return static_cast<int>(control.SendScintilla(QsciScintilla::SCI_POSITIONAFTER, static_cast<unsigned long>(pos)));
+}
+
 void StepOverSelectedMatch(QsciScintilla& control, const QString& text, bool caseSensitive) {
   const QString selected = control.selectedText();
   if (selected.isEmpty() || text.isEmpty()) return;
   const bool same = caseSensitive ? selected == text : selected.toLower() == text.toLower();
   if (!same) return;
-  const int pos = SelectionStart(control) + 1;
+  const int pos = NextCharacter(control, SelectionStart(control));
   control.SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(pos), static_cast<long>(pos));
 }
 
@@ -268,7 +272,7 @@ void TEdReplDlg::ReplaceAllButtonClick() {
     if (replace) control_->replace(repl);
     int end = SelectionEnd(*control_);
     if (replace) end = static_cast<int>(control_->SendScintilla(QsciScintilla::SCI_GETTARGETEND));
-    if (end <= matchStart) end = matchStart + 1;  // an empty match moves on by one
+    if (end <= matchStart) end = NextCharacter(*control_, matchStart);  // an empty match moves on
     if (end > control_->SendScintilla(QsciScintilla::SCI_GETLENGTH)) break;
     control_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(end), static_cast<long>(end));
   }

@@ -26,6 +26,9 @@ inline constexpr quint32 kSearchBackwards = 0x80;
 // Searches from the end of the selection (backwards: from its start); on a
 // match selects it and returns true.
 bool SearchText(QsciScintilla& control, const QString& text, quint32 options);
+// The position of the character after the one at pos (characters may take
+// several bytes of the control's text).
+int NextCharacter(QsciScintilla& control, int pos);
 // Before searching again for the text that is selected, the caret moves one
 // character past the selection start so the same match is not found again.
 void StepOverSelectedMatch(QsciScintilla& control, const QString& text, bool caseSensitive);
