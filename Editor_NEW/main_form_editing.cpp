@@ -86,7 +86,12 @@ void TEditorMainForm::Searchagain1Click() {
   if (text.isEmpty()) return;
   const quint32 options = history_->FindOptions();
   if (!(options & kSearchRegExp)) StepOverSelectedMatch(*editor_, text, options & kSearchCaseSensitive);
-  if (!SearchText(*editor_, text, options)) prompter_->ShowInfo(QStringLiteral("\"%1\" not found").arg(text));
+  if (SearchText(*editor_, text, options)) return;
+  // With a search dialog open, which stays on top, the message belongs to it
+  // or it would open behind the dialog and the editor would look frozen.
+  TEdFindDlg* open = findDlg_->isVisible() ? findDlg_ : replDlg_->isVisible() ? replDlg_ : nullptr;
+  if (open) open->ShowNotFound(text);
+  else prompter_->ShowInfo(QStringLiteral("\"%1\" not found").arg(text));
 }
 
 void TEditorMainForm::Showall1Click() {

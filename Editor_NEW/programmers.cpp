@@ -65,6 +65,14 @@ void ReportWriteFailure(QWidget* parent, const SettingsFile& settings) {
   tools::ShowErrorBox(parent, QStringLiteral("Cannot write to ") + settings.Path());
 }
 
+// A label that names its field (read out with it, and the field's name in
+// the dialog's order).
+QLabel* LabelFor(QWidget* field, const QString& text) {
+  auto* label = new QLabel(text, field->parentWidget());
+  label->setBuddy(field);
+  return label;
+}
+
 Qt::WindowFlags DialogFlags() {
   return Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 }
@@ -174,11 +182,11 @@ ProgrammerPathDialog::ProgrammerPathDialog(QWidget* parent, const QString& setti
   path_ = new QLineEdit(this);
   command_ = new QLineEdit(this);
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("Programmer's Name"), this), 0, 0);
+  grid->addWidget(LabelFor(name_, QStringLiteral("Programmer's Name")), 0, 0);
   grid->addWidget(name_, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Programmer's Directory Path"), this), 1, 0);
+  grid->addWidget(LabelFor(path_, QStringLiteral("Programmer's Directory Path")), 1, 0);
   grid->addWidget(path_, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Optional Command Line Parameters"), this), 2, 0);
+  grid->addWidget(LabelFor(command_, QStringLiteral("Optional Command Line Parameters")), 2, 0);
   grid->addWidget(command_, 2, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -238,7 +246,7 @@ QuillPathDialog::QuillPathDialog(QWidget* parent, const QString& settings_path)
   setWindowTitle(QStringLiteral("Find QUILL Directory Path"));
   path_ = new QLineEdit(this);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("QUILL Directory Path"), this));
+  layout->addWidget(LabelFor(path_, QStringLiteral("QUILL Directory Path")));
   layout->addWidget(path_);
   layout->addLayout(ButtonRow(this, [this] { Browse(); }, [this] { Ok(); }));
   setMinimumWidth(420);

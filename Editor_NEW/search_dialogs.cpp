@@ -48,6 +48,18 @@ QStringList Items(const QComboBox* box) {
 
 QString NotFound(const QString& text) { return QStringLiteral("\"%1\" not found").arg(text); }
 
+}  // namespace
+
+void ChainTabOrder(std::initializer_list<QWidget*> fields) {
+  QWidget* previous = nullptr;
+  for (QWidget* field : fields) {
+    if (previous) QWidget::setTabOrder(previous, field);
+    previous = field;
+  }
+}
+
+namespace {
+
 // A label whose text has an '&' marks its field's access key; without the
 // field as its buddy it would show the '&' itself.
 QLabel* LabelFor(QWidget* field, const QString& text, QWidget* parent) {
@@ -124,6 +136,8 @@ TEdFindDlg::TEdFindDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
   buttons->addWidget(cancel);
   layout->addLayout(buttons, 4, 0, 1, 3);
 
+  cancelButton_ = cancel;
+  ChainTabOrder({findBox_, caseBox_, wordsBox_, regexBox_, forwardButton_, backButton_, okButton_, cancel});
   connect(findBox_, &QComboBox::editTextChanged, this,
           [this](const QString& t) { okButton_->setEnabled(!t.isEmpty()); });
   connect(okButton_, &QPushButton::clicked, this, [this] { OKButtonClick(); });
@@ -183,9 +197,11 @@ bool TEdFindDlg::OKButtonClick() {
   history_->SetFindText(text);
   history_->SetFindOptions(options | kSearchAlways);
   if (SearchText(*control_, text, options)) return true;
-  prompter_->ShowInfo(NotFound(text));
+  ShowNotFound(text);
   return false;
 }
+
+void TEdFindDlg::ShowNotFound(const QString& text) { prompter_->ShowInfo(NotFound(text)); }
 
 void TEdFindDlg::done(int result) {
   history_->WriteFindHistory(Items(findBox_));
@@ -202,10 +218,15 @@ TEdReplDlg::TEdReplDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
   replBox_->setEditable(true);
   replBox_->setInsertPolicy(QComboBox::NoInsert);
   layout->addWidget(replBox_, 1, 1, 1, 2);
-  promptBox_ = new QCheckBox(QStringLiteral("&Prompt on Replace"), this);
-  layout->addWidget(promptBox_, 3, 0, 1, 2);
+  auto* optionsBox = caseBox_->parentWidget();
+  promptBox_ = new QCheckBox(QStringLiteral("&Prompt on Replace"), optionsBox);
+  optionsBox->layout()->addWidget(promptBox_);
   replaceAllButton_ = new QPushButton(QStringLiteral("Replace All"), this);
   static_cast<QHBoxLayout*>(layout->itemAtPosition(4, 0)->layout())->insertWidget(2, replaceAllButton_);
+  // Tab goes through the fields as they stand: a Replace All typed into the
+  // wrong field would replace every match by nothing.
+  ChainTabOrder({findBox_, replBox_, caseBox_, wordsBox_, regexBox_, promptBox_, forwardButton_, backButton_,
+                 okButton_, replaceAllButton_, cancelButton_});
   disconnect(okButton_, &QPushButton::clicked, this, nullptr);
   connect(okButton_, &QPushButton::clicked, this, [this] { ReplaceOKButtonClick(); });
   connect(replaceAllButton_, &QPushButton::clicked, this, [this] { ReplaceAllButtonClick(); });

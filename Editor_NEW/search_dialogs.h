@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class QCheckBox;
@@ -12,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QWidget;
 class QsciScintilla;
 class TEdPersistent;
 class Prompter;
@@ -33,6 +35,9 @@ int NextCharacter(QsciScintilla& control, int pos);
 // character past the selection start so the same match is not found again.
 void StepOverSelectedMatch(QsciScintilla& control, const QString& text, bool caseSensitive);
 
+// Tab moves through the fields in the order given (their order on the dialog).
+void ChainTabOrder(std::initializer_list<QWidget*> fields);
+
 // The dialogs' questions and messages: the prompter given, or (nullptr) real
 // boxes that belong to the dialog, so that they open above it.
 class TEdFindDlg : public QDialog {
@@ -41,6 +46,9 @@ class TEdFindDlg : public QDialog {
   ~TEdFindDlg() override;
   void StartFind(const QString& text, quint32 options);
   bool OKButtonClick();  // true when a match was found
+  // The "not found" message, in a box that belongs to the dialog (so it opens
+  // above it).
+  void ShowNotFound(const QString& text);
 
   QComboBox* FindHistoryBox() const { return findBox_; }
 
@@ -60,6 +68,7 @@ class TEdFindDlg : public QDialog {
   QRadioButton* forwardButton_;
   QRadioButton* backButton_;
   QPushButton* okButton_;
+  QPushButton* cancelButton_;
   QString startText_;
 };
 

@@ -15,8 +15,13 @@
 
 #include <functional>
 
+#include <QAbstractButton>
+#include <QLabel>
+
 #include "editor_test_support.h"
+#include "history_file.h"
 #include "main_form.h"
+#include "programmers.h"
 #include "search_dialogs.h"
 
 namespace {
@@ -177,6 +182,114 @@ TEST_F(EditorUnderWindowManager, MessageBoxesOpenAboveTheirDialogs) {
     dialog->reject();
   });
   form->Gotolinenumber1Click();
+}
+
+// What a field of a dialog is called: a button's caption, else the text of
+// the label that names it.
+QString FieldName(QWidget* field) {
+  if (auto* button = qobject_cast<QAbstractButton*>(field)) return button->text();
+  for (QWidget* w = field; w; w = w->parentWidget()) {
+    for (QLabel* label : w->window()->findChildren<QLabel*>()) {
+      if (label->buddy() == w) return label->text();
+    }
+    if (w->isWindow()) break;
+  }
+  return field->objectName();
+}
+
+// The fields in the order Tab reaches them, from the one that has the focus
+// round to it again.
+QStringList TabOrder(QWidget* dialog) {
+  QStringList names;
+  QWidget* first = QApplication::focusWidget();
+  if (!first || !dialog->isAncestorOf(first)) return names;
+  QWidget* at = first;
+  do {
+    QWidget* field = at;
+    // An editable list box's text field stands for the list box.
+    if (field->parentWidget() && qobject_cast<QComboBox*>(field->parentWidget())) field = field->parentWidget();
+    names.append(FieldName(field));
+    QTest::keyClick(at, Qt::Key_Tab);
+    at = QApplication::focusWidget();
+  } while (at && at != first && names.size() < 30);
+  return names;
+}
+
+TEST_F(EditorUnderWindowManager, TabFollowsTheFieldsOfEveryDialog) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> open;
+    QStringList fields;
+  };
+  std::unique_ptr<QDialog> owned;
+  const Case cases[] = {
+      {"Find",
+       [this] {
+         form->Find1Click();
+         return form->FindDialog();
+       },
+       {"&Text to find", "&Case sensitive", "&Whole words", "&Regular expressions", "Forwar&d", "OK", "Cancel"}},
+      {"Replace",
+       [this] {
+         form->Replace1Click();
+         return form->ReplaceDialog();
+       },
+       {"&Text to find", "Replace with", "&Case sensitive", "&Whole words", "&Regular expressions",
+        "&Prompt on Replace", "Forwar&d", "OK", "Replace All", "Cancel"}},
+      {"Programmer Directory Path",
+       [&] {
+         owned = std::make_unique<twv::programmers::ProgrammerPathDialog>(form.get(), kit.paths.settingsPath);
+         owned->show();
+         return owned.get();
+       },
+       {"Programmer's Name", "Programmer's Directory Path", "Optional Command Line Parameters", "Browse...", "OK",
+        "Cancel"}},
+      {"Find QUILL Directory Path",
+       [&] {
+         owned = std::make_unique<twv::programmers::QuillPathDialog>(form.get(), kit.paths.settingsPath);
+         owned->show();
+         return owned.get();
+       },
+       {"QUILL Directory Path", "Browse...", "OK", "Cancel"}},
+  };
+  form->History()->SetFindText(QStringLiteral("HIGH"));  // OK is enabled only with a text to find
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* dialog = c.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kPatience));
+    EXPECT_EQ(TabOrder(dialog).join(QStringLiteral(" | ")).toStdString(), c.fields.join(QStringLiteral(" | ")).toStdString());
+    dialog->hide();
+  }
+}
+
+TEST_F(EditorUnderWindowManager, ReplaceAllTypedAsAUserTypesReplacesEveryMatch) {
+  form->Editor()->setText(QStringLiteral("HIGH LED\r\nLOW LED\r\n"));
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatience));
+  QTest::keyClick(form->Editor(), Qt::Key_R, Qt::ControlModifier);
+  TEdReplDlg* dialog = form->ReplaceDialog();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kPatience));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("LED"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("LAMP"));
+  dialog->ReplaceAllButtonClick();
+  EXPECT_EQ(form->Editor()->text(), QStringLiteral("HIGH LAMP\r\nLOW LAMP\r\n"));
+  dialog->reject();
+}
+
+TEST_F(EditorUnderWindowManager, SearchAgainNotFoundOpensAboveTheSearchDialog) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Replace dialog open" : "Find dialog open");
+    TEdFindDlg* dialog = replace ? static_cast<TEdFindDlg*>(form->ReplaceDialog()) : form->FindDialog();
+    if (replace) form->Replace1Click();
+    else form->Find1Click();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, kPatience));
+    form->History()->SetFindText(QStringLiteral("no such text"));
+    form->History()->SetFindOptions(kSearchAlways);
+    ExpectBoxAbove(dialog, [&] { form->Searchagain1Click(); }, "F3: not found");
+    dialog->reject();
+  }
 }
 
 }  // namespace
