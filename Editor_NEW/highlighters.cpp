@@ -116,6 +116,11 @@ QColor TSyntaxLexer::defaultColor(int style) const {
 
 QColor TSyntaxLexer::defaultPaper(int) const { return QColor(Qt::white); }
 
+QColor TSyntaxLexer::PrintColor(int style) const {
+  if (style < kDefault || style > kLabel) return QColor(Qt::black);
+  return QColor::fromRgb(ColoursOf(style).light);
+}
+
 void TSyntaxLexer::FollowPalette(const QPalette& palette) {
   const QColor paper = palette.color(QPalette::Base);
   const QColor text = palette.color(QPalette::Text);

@@ -29,6 +29,10 @@ class TSyntaxLexer : public QsciLexerCustom {
   // looks like the rest of a light or a dark desktop.
   void FollowPalette(const QPalette& palette);
 
+  // The colour a style prints in: dark on white paper whatever the screen's
+  // theme.
+  QColor PrintColor(int style) const;
+
   // The style of one word, as the highlighter colours it (tests use it).
   Style WordStyle(const QString& word) const;
   // Styles of every character of one line of text.
