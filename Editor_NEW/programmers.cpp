@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +74,19 @@ QLabel* LabelFor(QWidget* field, const QString& text) {
   label->setBuddy(field);
   return label;
 }
+
+class RunnableFilesOnly : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+    return info.isDir() || info.isExecutable();
+  }
+};
 
 Qt::WindowFlags DialogFlags() {
   return Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -169,9 +184,13 @@ std::unique_ptr<QFileDialog> ProgramFileDialog(QWidget* parent, const QString& t
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   // Programs on this system are files that may be run, whatever their name;
-  // the desktop's own dialog would show every file.
+  // the desktop's own dialog would show every file. The dialog's own
+  // permission filter would hide folders and programs alike, so the files
+  // are sorted out by a filter of their own: every folder, and the files
+  // that may be run.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+  dialog->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  dialog->setProxyModel(new RunnableFilesOnly(dialog.get()));
   return dialog;
 }
 

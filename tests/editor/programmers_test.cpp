@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
@@ -195,13 +200,46 @@ TEST_F(ProgrammerCommand, KitTools) {
 namespace twv::programmers {
 namespace {
 
-TEST(ProgrammerBrowse, OffersFilesThatMayBeRun) {
-  for (const char* filter : {kProgramsFilter, kQuillFilter}) {
+TEST(ProgrammerBrowse, OffersFoldersAndTheFilesThatMayBeRun) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath(QStringLiteral("tools"));
+  const auto make = [&](const QString& name, QFileDevice::Permissions permissions) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(permissions));
+  };
+  const QFileDevice::Permissions plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  make(QStringLiteral("burner"), plain | QFileDevice::ExeOwner);
+  make(QStringLiteral("QUILLWIN"), plain | QFileDevice::ExeOwner);
+  make(QStringLiteral("notes.txt"), plain);
+  struct Case {
+    const char* filter;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {kProgramsFilter, {"QUILLWIN", "burner", "tools"}},
+      {kQuillFilter, {"QUILLWIN", "tools"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
     std::unique_ptr<QFileDialog> dialog =
-        ProgramFileDialog(nullptr, "Find Programmer Directory", "/", QString::fromLatin1(filter));
-    EXPECT_TRUE(dialog->filter().testFlag(QDir::Executable)) << filter;
-    EXPECT_TRUE(dialog->filter().testFlag(QDir::AllDirs)) << filter;
+        ProgramFileDialog(nullptr, "Find Programmer Directory", dir.path(), QString::fromLatin1(c.filter));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    dialog->show();
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    QStringList shown;
+    const auto names = [&] {
+      shown.clear();
+      const QModelIndex root = view->rootIndex();
+      for (int row = 0; row < view->model()->rowCount(root); ++row)
+        shown.append(view->model()->index(row, 0, root).data().toString());
+      shown.sort(Qt::CaseSensitive);
+      return shown == c.shown;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(names, 5000)) << shown.join(' ').toStdString();
   }
   // A program here needs no ".EXE" to be offered.
   EXPECT_EQ(QString::fromLatin1(kProgramsFilter), QStringLiteral("Programs (*)"));
