@@ -33,9 +33,7 @@ int main(int argc, char** argv) {
 
   const KitPaths paths = ResolveKitPaths(QString::fromStdString(platform::ProgramDir().string()));
   if (paths.settingsPath.isEmpty()) {
-    const QString text = QStringLiteral(
-        "Could not Find TWV.INI\nMake sure it is in the INC folder and is not Write Protected\n"
-        "The Compiler will now Close");
+    const QString text = MissingSettingsText(paths);
     if (platform::HasDisplay()) {
       QMessageBox::critical(nullptr, QStringLiteral("FATAL ERROR!"), text, QMessageBox::Ok | QMessageBox::Cancel);
     } else {

@@ -141,8 +141,8 @@ void TEditorMainForm::ApplyEditorSettings() {
   editor_->setFont(EditorFont(16));
   editor_->setMarginType(0, QsciScintilla::NumberMargin);
   editor_->setMarginLineNumbers(0, true);
-  editor_->setMarginsFont(EditorFont(13));
-  editor_->setMarginWidth(0, QStringLiteral("000000"));
+  lineNumberFont_ = EditorFont(13);
+  editor_->setMarginsFont(lineNumberFont_);
   editor_->setMarginType(1, QsciScintilla::SymbolMargin);
   editor_->setMarginWidth(1, 14);
   editor_->setMarginMarkerMask(1, 0x3FF);  // bookmarks 0..9
@@ -275,8 +275,8 @@ void TEditorMainForm::BuildMenus() {
   });
   AddItem(options, QStringLiteral("&Line number font..."), this, [this] {
     bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, editor_->font(), this);
-    if (ok) editor_->setMarginsFont(f);
+    QFont f = QFontDialog::getFont(&ok, lineNumberFont_, this);
+    if (ok) SetLineNumberFont(f);
   });
   options->addSeparator();
   QMenu* choose = options->addMenu(QStringLiteral("Choose Programmer..."));
@@ -430,6 +430,7 @@ void TEditorMainForm::SyntaxMemo1Change() {
   int line = 0, col = 0;
   editor_->getCursorPosition(&line, &col);
   SetPanel(0, QString::asprintf("%6d:%4d", line + 1, col + 1));
+  FitLineNumberGutter();
   SetPanel(1, current_ && IsModified(*current_, *editor_) ? QStringLiteral("Modified") : QString());
   undoAction_->setEnabled(editor_->isUndoAvailable());
   redoAction_->setEnabled(editor_->isRedoAvailable());
@@ -445,6 +446,25 @@ void TEditorMainForm::SyntaxMemo1Change() {
                                       : overwrite ? QStringLiteral(" Overwrite") : QStringLiteral(" Insert"));
   }
   if (current_) setWindowTitle(current_->fileName);
+}
+
+void TEditorMainForm::SetLineNumberFont(const QFont& font) {
+  lineNumberFont_ = font;
+  editor_->setMarginsFont(font);
+  FitLineNumberGutter();
+}
+
+void TEditorMainForm::FitLineNumberGutter() {
+  // Wide enough for five digits (more in a longer text) in the font the
+  // numbers are drawn in now: a highlighter or a font change may have
+  // changed it since the width was last set.
+  const int digits = std::max(5, static_cast<int>(QString::number(editor_->lines()).size()));
+  const QByteArray sample(digits, '9');
+  const long width = editor_->SendScintilla(QsciScintilla::SCI_TEXTWIDTH,
+                                            static_cast<unsigned long>(QsciScintilla::STYLE_LINENUMBER),
+                                            sample.constData());
+  const int wanted = static_cast<int>(width) + 8;  // a little room on both sides
+  if (editor_->marginWidth(0) != wanted) editor_->setMarginWidth(0, wanted);
 }
 
 void TEditorMainForm::ShowStatusHint(const QString& text) {

@@ -2,6 +2,7 @@
 // The editor's main window TEditorMainForm: tool bar, document tabs over one
 // editor control, status bar, and the command handlers of its menus.
 #include <QMainWindow>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -101,6 +102,10 @@ class TEditorMainForm : public QMainWindow {
   // Refresh of buttons, menus, caption and status panels.
   void SyntaxMemo1Change();
   void ShowStatusHint(const QString& text);
+  // The gutter's font ("Line number font..."); the gutter keeps room for
+  // five-digit line numbers in it.
+  void SetLineNumberFont(const QFont& font);
+  void FitLineNumberGutter();
 
   // State, for the commands of other windows and for tests.
   QsciScintilla* Editor() const { return editor_; }
@@ -185,6 +190,7 @@ class TEditorMainForm : public QMainWindow {
   QString extProgName_ = QStringLiteral("Undefined");
   QString savedModeText_;
   QTimer infoTimer_;
+  QFont lineNumberFont_;
 
   QList<QLabel*> panels_;
   QList<QAction*> documentActions_;  // visible only while documents are open

@@ -113,16 +113,36 @@ TEST_F(ProgrammerCommand, StartsTheChosenProgrammer) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(ProgrammerCommand, FailedStartsAreReported) {
+TEST_F(ProgrammerCommand, FailedStartsNameTheProgramAndTheReason) {
   start_succeeds_ = false;
-  SettingsFile s = Settings();
-  s.WriteString("QUILL", "PATHNAME", "/opt/quill/missing");
-  ProgramDevice(nullptr, ini_, "/w/PROG.HEX", "");
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Problem Running /opt/quill/missing");
-
-  EXPECT_FALSE(tools::RunProgram(nullptr, "", {}));
-  EXPECT_EQ(messages_.back(), "Problem Running ");
+  const std::string runnable = (dir_ / "burner").string();
+  const std::string plain = (dir_ / "notes.txt").string();
+  std::ofstream(runnable) << "#!/bin/sh\n";
+  std::ofstream(plain) << "text\n";
+  std::filesystem::permissions(runnable, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(plain, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  struct Case {
+    std::string program;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "No program is set: give its path under Options, QUILL Path or Programmer Path."},
+      {"/opt/quill/missing", "There is no such file."},
+      {dir_.string(), "That is a folder, not a program."},
+      {plain, "The file may not be run: it lacks the permission to execute."},
+      {runnable, "The system could not start it."},
+  };
+  for (const Case& c : cases) {
+    SettingsFile s = Settings();
+    s.WriteString("QUILL", "PATHNAME", QString::fromStdString(c.program));
+    messages_.clear();
+    // With no path set, Program asks for one first (a dialog); the start
+    // that follows is the same.
+    if (c.program.empty()) EXPECT_FALSE(tools::RunProgram(nullptr, c.program, {}));
+    else ProgramDevice(nullptr, ini_, "/w/PROG.HEX", "");
+    ASSERT_EQ(messages_.size(), 1u) << c.program;
+    EXPECT_EQ(messages_[0], "Problem Running " + c.program + "\n" + c.reason);
+  }
 }
 
 TEST_F(ProgrammerCommand, ProgrammerDialogStoresWhatWasTyped) {
