@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TWV_Editor"));
   QApplication::setOrganizationName(QStringLiteral("TARNWICK_VANE"));
-  QApplication::setApplicationDisplayName(QStringLiteral("TARNWICK Vane Editor"));
+  // No display name: the window manager would add it to every window's
+  // title, and the dialogs' own titles would be cut short.
 
   const QStringList args = QApplication::arguments();
   const QString file = args.size() > 1 ? QFileInfo(args[1]).absoluteFilePath() : QString();

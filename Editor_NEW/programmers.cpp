@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "Editor_NEW/dialog_fields.h"
 #include "Editor_NEW/settings_file.h"
 #include "Editor_NEW/tools.h"
 #include "platform/process.h"
@@ -211,6 +212,7 @@ ProgrammerPathDialog::ProgrammerPathDialog(QWidget* parent, const QString& setti
   layout->addLayout(grid);
   layout->addLayout(ButtonRow(this, [this] { Browse(); }, [this] { Ok(); }));
   setMinimumWidth(480);
+  FitTitle(this);
 }
 
 void ProgrammerPathDialog::showEvent(QShowEvent* event) {
@@ -269,6 +271,7 @@ QuillPathDialog::QuillPathDialog(QWidget* parent, const QString& settings_path)
   layout->addWidget(path_);
   layout->addLayout(ButtonRow(this, [this] { Browse(); }, [this] { Ok(); }));
   setMinimumWidth(420);
+  FitTitle(this);
 }
 
 void QuillPathDialog::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "dialog_fields.h"
 #include "history_file.h"
 #include "prompter.h"
 
@@ -48,17 +49,6 @@ QStringList Items(const QComboBox* box) {
 
 QString NotFound(const QString& text) { return QStringLiteral("\"%1\" not found").arg(text); }
 
-}  // namespace
-
-void ChainTabOrder(std::initializer_list<QWidget*> fields) {
-  QWidget* previous = nullptr;
-  for (QWidget* field : fields) {
-    if (previous) QWidget::setTabOrder(previous, field);
-    previous = field;
-  }
-}
-
-namespace {
 
 // A label whose text has an '&' marks its field's access key; without the
 // field as its buddy it would show the '&' itself.
@@ -142,6 +132,7 @@ TEdFindDlg::TEdFindDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
           [this](const QString& t) { okButton_->setEnabled(!t.isEmpty()); });
   connect(okButton_, &QPushButton::clicked, this, [this] { OKButtonClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  FitTitle(this);
 }
 
 TEdFindDlg::~TEdFindDlg() = default;
@@ -212,6 +203,7 @@ TEdReplDlg::TEdReplDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
                        Prompter* prompter)
     : TEdFindDlg(owner, control, history, prompter) {
   setWindowTitle(QStringLiteral("Find and replace text..."));
+  FitTitle(this);
   auto* layout = static_cast<QGridLayout*>(this->layout());
   replBox_ = new QComboBox(this);
   layout->addWidget(LabelFor(replBox_, QStringLiteral("Replace with"), this), 1, 0);
@@ -310,6 +302,7 @@ TGotoLineDialog::TGotoLineDialog(QWidget* owner, Prompter* prompter)
       ownPrompter_(prompter ? nullptr : std::make_unique<QtPrompter>(this)),
       prompter_(prompter ? prompter : ownPrompter_.get()) {
   setWindowTitle(QStringLiteral("Go to line number"));
+  FitTitle(this);
   auto* layout = new QVBoxLayout(this);
   edit_ = new QLineEdit(this);
   layout->addWidget(LabelFor(edit_, QStringLiteral("&Enter new line number"), this));

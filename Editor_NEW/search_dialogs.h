@@ -35,9 +35,6 @@ int NextCharacter(QsciScintilla& control, int pos);
 // character past the selection start so the same match is not found again.
 void StepOverSelectedMatch(QsciScintilla& control, const QString& text, bool caseSensitive);
 
-// Tab moves through the fields in the order given (their order on the dialog).
-void ChainTabOrder(std::initializer_list<QWidget*> fields);
-
 // The dialogs' questions and messages: the prompter given, or (nullptr) real
 // boxes that belong to the dialog, so that they open above it.
 class TEdFindDlg : public QDialog {

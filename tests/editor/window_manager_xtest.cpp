@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include <functional>
@@ -215,6 +216,16 @@ QStringList TabOrder(QWidget* dialog) {
   return names;
 }
 
+// Tab reaches the fields in the order given, and the dialog is wide enough
+// that the window manager shows its whole title beside the frame's buttons.
+void ExpectFieldsInOrder(QWidget* dialog, const QStringList& fields) {
+  SCOPED_TRACE(dialog->windowTitle().toStdString());
+  EXPECT_EQ(TabOrder(dialog).join(QStringLiteral(" | ")).toStdString(), fields.join(QStringLiteral(" | ")).toStdString());
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 100);
+}
+
 TEST_F(EditorUnderWindowManager, TabFollowsTheFieldsOfEveryDialog) {
   struct Case {
     const char* name;
@@ -258,9 +269,23 @@ TEST_F(EditorUnderWindowManager, TabFollowsTheFieldsOfEveryDialog) {
     QWidget* dialog = c.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, kPatience));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kPatience));
-    EXPECT_EQ(TabOrder(dialog).join(QStringLiteral(" | ")).toStdString(), c.fields.join(QStringLiteral(" | ")).toStdString());
+    ExpectFieldsInOrder(dialog, c.fields);
     dialog->hide();
   }
+  // The go-to-line dialog is modal: it is looked at while it waits.
+  QTimer::singleShot(0, [&] {
+    QWidget* go = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          go = QApplication::activeModalWidget();
+          return go && ActiveWindow() == go->winId() && go->isAncestorOf(QApplication::focusWidget());
+        },
+        kPatience);
+    ASSERT_NE(go, nullptr);
+    ExpectFieldsInOrder(go, {"&Enter new line number", "&OK", "&Cancel"});
+    static_cast<QDialog*>(go)->reject();
+  });
+  form->Gotolinenumber1Click();
 }
 
 TEST_F(EditorUnderWindowManager, ReplaceAllTypedAsAUserTypesReplacesEveryMatch) {

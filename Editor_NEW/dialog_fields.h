@@ -1,0 +1,13 @@
+#pragma once
+// What every dialog of the editor does alike: Tab goes through its fields in
+// the order they stand, and its title is never cut short.
+#include <initializer_list>
+
+class QWidget;
+
+// Tab moves through the fields in the order given (their order on the dialog).
+void ChainTabOrder(std::initializer_list<QWidget*> fields);
+
+// Makes the dialog at least as wide as its title needs beside the window
+// frame's buttons (the window manager cuts a longer title short).
+void FitTitle(QWidget* dialog);
