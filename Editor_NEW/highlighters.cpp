@@ -108,7 +108,7 @@ double ContrastRatio(const QColor& a, const QColor& b) {
   return (la + 0.05) / (lb + 0.05);
 }
 
-bool IsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
+bool IsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Base).lightness() < 128; }
 
 QColor TSyntaxLexer::defaultColor(int style) const {
   return QColor::fromRgb(ColoursOf(style).light);
@@ -122,8 +122,10 @@ QColor TSyntaxLexer::PrintColor(int style) const {
 }
 
 void TSyntaxLexer::FollowPalette(const QPalette& palette) {
-  const QColor paper = palette.color(QPalette::Base);
-  const QColor text = palette.color(QPalette::Text);
+  // The colours of a window in use: a tool window is disabled while it is
+  // hidden, and its disabled colours (grey on grey) must not stay.
+  const QColor paper = palette.color(QPalette::Active, QPalette::Base);
+  const QColor text = palette.color(QPalette::Active, QPalette::Text);
   const bool dark = IsDarkPalette(palette);
   setDefaultPaper(paper);
   setDefaultColor(text);
@@ -139,13 +141,19 @@ void TSyntaxLexer::FollowPalette(const QPalette& palette) {
 
 void FollowPalette(QsciScintilla& control, const QPalette& palette) {
   if (auto* lexer = dynamic_cast<TSyntaxLexer*>(control.lexer())) lexer->FollowPalette(palette);
-  control.setPaper(palette.color(QPalette::Base));
-  control.setColor(palette.color(QPalette::Text));
-  control.setCaretForegroundColor(palette.color(QPalette::Text));
-  control.setMarginsBackgroundColor(palette.color(QPalette::Window));
-  control.setMarginsForegroundColor(palette.color(QPalette::WindowText));
-  control.setFoldMarginColors(palette.color(QPalette::Window), palette.color(QPalette::Window));
-  control.setEdgeColor(palette.color(QPalette::Mid));
+  const auto colour = [&](QPalette::ColorRole role) { return palette.color(QPalette::Active, role); };
+  control.setPaper(colour(QPalette::Base));
+  control.setColor(colour(QPalette::Text));
+  // Text no highlighter has styled yet is drawn in the default style.
+  control.SendScintilla(QsciScintilla::SCI_STYLESETFORE, static_cast<unsigned long>(QsciScintilla::STYLE_DEFAULT),
+                        colour(QPalette::Text));
+  control.SendScintilla(QsciScintilla::SCI_STYLESETBACK, static_cast<unsigned long>(QsciScintilla::STYLE_DEFAULT),
+                        colour(QPalette::Base));
+  control.setCaretForegroundColor(colour(QPalette::Text));
+  control.setMarginsBackgroundColor(colour(QPalette::Window));
+  control.setMarginsForegroundColor(colour(QPalette::WindowText));
+  control.setFoldMarginColors(colour(QPalette::Window), colour(QPalette::Window));
+  control.setEdgeColor(colour(QPalette::Mid));
 }
 
 QFont TSyntaxLexer::defaultFont(int style) const {
