@@ -50,7 +50,61 @@ QFont EditorFont(int pixelSize) {
 }
 
 TSyntaxLexer::TSyntaxLexer(Language language, QObject* parent)
-    : QsciLexerCustom(parent), lang_(language) {}
+    : QsciLexerCustom(parent), lang_(language) {
+  for (int style = kDefault; style <= kLabel; ++style) {
+    const QFont font = defaultFont(style);
+    choices_.append({QColor(), font.bold(), font.italic()});
+    themeColours_[style] = defaultColor(style);
+  }
+}
+
+StyleChoice TSyntaxLexer::Choice(int style) const { return choices_.value(style); }
+
+void TSyntaxLexer::SetChoice(int style, const StyleChoice& choice) {
+  if (style < kDefault || style > kLabel) return;
+  choices_[style] = choice;
+  ApplyChoice(style);
+}
+
+void TSyntaxLexer::ApplyChoice(int style) {
+  const StyleChoice& choice = choices_[style];
+  setColor(choice.colour.isValid() ? choice.colour : themeColours_[style], style);
+  QFont f = font(style);
+  f.setBold(choice.bold);
+  f.setItalic(choice.italic);
+  setFont(f, style);
+}
+
+void TSyntaxLexer::SetFontKeepingStyles(const QFont& chosen) {
+  for (int style = kDefault; style <= kLabel; ++style) {
+    QFont f = chosen;
+    f.setBold(choices_[style].bold);
+    f.setItalic(choices_[style].italic);
+    setFont(f, style);
+  }
+}
+
+void TSyntaxLexer::SaveChoices(QSettings& settings) const {
+  for (int style = kDefault; style <= kLabel; ++style) {
+    const QString key = QStringLiteral("Highlighting/%1/%2/").arg(QString::fromLatin1(language()), description(style));
+    const StyleChoice& c = choices_[style];
+    settings.setValue(key + QStringLiteral("colour"), c.colour.isValid() ? c.colour.name() : QString());
+    settings.setValue(key + QStringLiteral("bold"), c.bold);
+    settings.setValue(key + QStringLiteral("italic"), c.italic);
+  }
+}
+
+void TSyntaxLexer::LoadChoices(const QSettings& settings) {
+  for (int style = kDefault; style <= kLabel; ++style) {
+    const QString key = QStringLiteral("Highlighting/%1/%2/").arg(QString::fromLatin1(language()), description(style));
+    if (!settings.contains(key + QStringLiteral("bold"))) continue;
+    StyleChoice c;
+    c.colour = QColor(settings.value(key + QStringLiteral("colour")).toString());
+    c.bold = settings.value(key + QStringLiteral("bold")).toBool();
+    c.italic = settings.value(key + QStringLiteral("italic")).toBool();
+    SetChoice(style, c);
+  }
+}
 
 const char* TSyntaxLexer::language() const {
   return lang_ == Language::kBasic ? "TARNWICK" : "ASSEMBLER";
@@ -118,6 +172,8 @@ QColor TSyntaxLexer::defaultPaper(int) const { return QColor(Qt::white); }
 
 QColor TSyntaxLexer::PrintColor(int style) const {
   if (style < kDefault || style > kLabel) return QColor(Qt::black);
+  const QColor chosen = choices_[style].colour;
+  if (chosen.isValid() && ContrastRatio(chosen, Qt::white) >= 3.0) return chosen;
   return QColor::fromRgb(ColoursOf(style).light);
 }
 
@@ -134,7 +190,9 @@ void TSyntaxLexer::FollowPalette(const QPalette& palette) {
     // Whatever the theme's paper, a style that would not stand out from it
     // is written in the theme's own text colour.
     if (style == kDefault || ContrastRatio(colour, paper) < 3.0) colour = text;
-    setColor(colour, style);
+    themeColours_[style] = colour;
+    // A colour the user chose stays, on any theme.
+    setColor(choices_.value(style).colour.isValid() ? choices_[style].colour : colour, style);
     setPaper(paper, style);
   }
 }
@@ -272,14 +330,19 @@ TSyntaxLexer* TParserRepository::FindParser(const QString& language) const {
 
 void TParserRepository::SaveParsersToRegistry() const {
   QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
-  for (TSyntaxLexer* p : parsers_) p->writeSettings(settings, "/TARNWICK_VANE");
+  for (TSyntaxLexer* p : parsers_) {
+    p->writeSettings(settings, "/TARNWICK_VANE");
+    p->SaveChoices(settings);
+  }
 }
 
 void TParserRepository::LoadParsersFromRegistry(const QPalette& palette) {
   QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
   for (TSyntaxLexer* p : parsers_) {
     p->readSettings(settings, "/TARNWICK_VANE");
-    // Colours follow the desktop's theme, not the one of the last run.
+    p->LoadChoices(settings);
+    // Colours follow the desktop's theme, not the one of the last run; the
+    // ones the user chose stay.
     p->FollowPalette(palette);
   }
 }

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -262,16 +263,11 @@ void TEditorMainForm::BuildMenus() {
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
   documentMenus_ << options;
-  // The editor control has no properties dialog of its own here.
-  AddItem(options, QStringLiteral("&Properties..."), this,
-          [this] { ShowStatusHint(QStringLiteral("Use Font... and Line number font...")); });
+  AddItem(options, QStringLiteral("&Properties..."), this, [this] { Properties1Click(); });
   AddItem(options, QStringLiteral("&Font..."), this, [this] {
     bool ok = false;
     QFont f = QFontDialog::getFont(&ok, editor_->font(), this);
-    if (ok) {
-      editor_->setFont(f);
-      if (auto* lexer = editor_->lexer()) lexer->setFont(f);
-    }
+    if (ok) SetEditorFont(f);
   });
   AddItem(options, QStringLiteral("&Line number font..."), this, [this] {
     bool ok = false;
@@ -448,6 +444,44 @@ void TEditorMainForm::SyntaxMemo1Change() {
   if (current_) setWindowTitle(current_->fileName);
 }
 
+void TEditorMainForm::SetEditorFont(const QFont& font) {
+  editor_->setFont(font);
+  if (auto* lexer = dynamic_cast<TSyntaxLexer*>(editor_->lexer())) lexer->SetFontKeepingStyles(font);
+  else if (editor_->lexer()) editor_->lexer()->setFont(font);
+  FitLineNumberGutter();
+}
+
+void TEditorMainForm::Properties1Click() {
+  const TSyntaxLexer* lexer = parsers_->FindParser(QStringLiteral("TARNWICK"));
+  if (!lexer) return;
+  TPropertiesDialog dialog(this, options_, *lexer);
+  if (dialog.exec() == QDialog::Accepted) ApplyProperties(dialog.Options(), dialog.Choices());
+}
+
+void TEditorMainForm::ApplyProperties(const EditorOptions& options, const QList<StyleChoice>& choices) {
+  options_ = options;
+  TSyntaxLexer* lexer = parsers_->FindParser(QStringLiteral("TARNWICK"));
+  if (lexer) {
+    for (int style = 0; style < choices.size(); ++style) lexer->SetChoice(style, choices[style]);
+  }
+  ApplyEditorOptions();
+  QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
+  WriteEditorOptions(settings, options_);
+  if (lexer) lexer->SaveChoices(settings);
+}
+
+void TEditorMainForm::ApplyEditorOptions() {
+  // Tab width and indentation belong to each text store, so they are set
+  // again whenever another document is shown.
+  editor_->setTabWidth(options_.tabWidth);
+  editor_->setIndentationWidth(options_.indentWidth);
+  editor_->setAutoIndent(options_.autoIndent);
+  const auto wrap = options_.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone;
+  if (editor_->wrapMode() != wrap) editor_->setWrapMode(wrap);
+  for (const auto& doc : docs_) doc->wordWrap = options_.wordWrap;
+  FitLineNumberGutter();
+}
+
 void TEditorMainForm::SetLineNumberFont(const QFont& font) {
   lineNumberFont_ = font;
   editor_->setMarginsFont(font);
@@ -458,6 +492,10 @@ void TEditorMainForm::FitLineNumberGutter() {
   // Wide enough for five digits (more in a longer text) in the font the
   // numbers are drawn in now: a highlighter or a font change may have
   // changed it since the width was last set.
+  if (!options_.lineNumbers) {
+    if (editor_->marginWidth(0) != 0) editor_->setMarginWidth(0, 0);
+    return;
+  }
   const int digits = std::max(5, static_cast<int>(QString::number(editor_->lines()).size()));
   const QByteArray sample(digits, '9');
   const long width = editor_->SendScintilla(QsciScintilla::SCI_TEXTWIDTH,

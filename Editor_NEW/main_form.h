@@ -15,6 +15,7 @@
 #include "history_file.h"
 #include "kit_paths.h"
 #include "preview_printer.h"
+#include "properties_dialog.h"
 
 class QAction;
 class QLabel;
@@ -107,6 +108,14 @@ class TEditorMainForm : public QMainWindow {
   void SetLineNumberFont(const QFont& font);
   void FitLineNumberGutter();
 
+  // Options: the editing control's properties dialog, and what it sets (kept
+  // in the settings); the control's font, each token class keeping its
+  // weight and slant.
+  void Properties1Click();
+  void ApplyProperties(const EditorOptions& options, const QList<StyleChoice>& choices);
+  const EditorOptions& Options() const { return options_; }
+  void SetEditorFont(const QFont& font);
+
   // State, for the commands of other windows and for tests.
   QsciScintilla* Editor() const { return editor_; }
   QTabBar* Tabs() const { return tabs_; }
@@ -151,6 +160,7 @@ class TEditorMainForm : public QMainWindow {
   void BuildStatusBar();
   void SetDocumentState(bool open);
   void ApplyEditorSettings();
+  void ApplyEditorOptions();
   void FollowTheme();
   void SwitchTo(int index);
   int FindTab(const QString& path) const;
@@ -191,6 +201,7 @@ class TEditorMainForm : public QMainWindow {
   QString savedModeText_;
   QTimer infoTimer_;
   QFont lineNumberFont_;
+  EditorOptions options_;
 
   QList<QLabel*> panels_;
   QList<QAction*> documentActions_;  // visible only while documents are open

@@ -18,11 +18,14 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTabBar>
 
 #include "editor_test_support.h"
 #include "history_file.h"
 #include "main_form.h"
+#include "highlighters.h"
 #include "programmers.h"
+#include "properties_dialog.h"
 #include "search_dialogs.h"
 
 namespace {
@@ -189,6 +192,7 @@ TEST_F(EditorUnderWindowManager, MessageBoxesOpenAboveTheirDialogs) {
 // the label that names it.
 QString FieldName(QWidget* field) {
   if (auto* button = qobject_cast<QAbstractButton*>(field)) return button->text();
+  if (qobject_cast<QTabBar*>(field)) return QStringLiteral("page tabs");
   for (QWidget* w = field; w; w = w->parentWidget()) {
     for (QLabel* label : w->window()->findChildren<QLabel*>()) {
       if (label->buddy() == w) return label->text();
@@ -262,6 +266,15 @@ TEST_F(EditorUnderWindowManager, TabFollowsTheFieldsOfEveryDialog) {
          return owned.get();
        },
        {"QUILL Directory Path", "Browse...", "OK", "Cancel"}},
+      {"Editor Properties",
+       [&] {
+         owned = std::make_unique<TPropertiesDialog>(
+             form.get(), form->Options(), *dynamic_cast<TSyntaxLexer*>(form->Editor()->lexer()));
+         owned->show();
+         return owned.get();
+       },
+       {"page tabs", "&Tab width", "&Indentation step", "&Auto indent", "&Word wrap",
+        "&Line numbers in the gutter", "OK", "Cancel"}},
   };
   form->History()->SetFindText(QStringLiteral("HIGH"));  // OK is enabled only with a text to find
   for (const Case& c : cases) {
