@@ -64,6 +64,19 @@ bool MatchesAt(const std::string& text, size_t pos, const char* word) {
   return true;
 }
 
+// The path boxes ask for a program: the kit starts the file named there.
+// A folder typed into one is refused with a word on what belongs there.
+void AskForProgram(QLineEdit* box) {
+  box->setPlaceholderText(QStringLiteral("the programmer program itself, for example /usr/local/bin/quill"));
+}
+
+bool RefuseFolder(QWidget* parent, const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return false;
+  tools::ShowErrorBox(parent, QStringLiteral("\"%1\" is a folder: give the path of the programmer program in it.")
+                                  .arg(path));
+  return true;
+}
+
 void ReportWriteFailure(QWidget* parent, const SettingsFile& settings) {
   tools::ShowErrorBox(parent, QStringLiteral("Cannot write to ") + settings.Path());
 }
@@ -201,6 +214,7 @@ ProgrammerPathDialog::ProgrammerPathDialog(QWidget* parent, const QString& setti
   name_ = new QLineEdit(this);
   path_ = new QLineEdit(this);
   command_ = new QLineEdit(this);
+  AskForProgram(path_);
   auto* grid = new QGridLayout;
   grid->addWidget(LabelFor(name_, QStringLiteral("Programmer's Name")), 0, 0);
   grid->addWidget(name_, 0, 1);
@@ -244,6 +258,7 @@ void ProgrammerPathDialog::Ok() {
   held.name = name_->text();
   held.path = path_->text();
   held.command = command_->text();
+  if (RefuseFolder(this, held.path)) return;
   if (held.name.isEmpty()) held.name = QStringLiteral("Undefined");
   SettingsFile settings(settings_path_);
   if (!settings.WriteString(kExtProg, "NAME", held.name) ||
@@ -266,6 +281,7 @@ QuillPathDialog::QuillPathDialog(QWidget* parent, const QString& settings_path)
     : QDialog(parent, DialogFlags()), settings_path_(settings_path) {
   setWindowTitle(QStringLiteral("Find QUILL Directory Path"));
   path_ = new QLineEdit(this);
+  AskForProgram(path_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(LabelFor(path_, QStringLiteral("QUILL Directory Path")));
   layout->addWidget(path_);
@@ -297,6 +313,7 @@ void QuillPathDialog::Browse() {
 void QuillPathDialog::Ok() {
   HeldValues& held = Held();
   held.quill_path = path_->text();
+  if (RefuseFolder(this, held.quill_path)) return;
   SettingsFile settings(settings_path_);
   if (!settings.WriteString(kQuill, "PATHNAME", held.quill_path)) {
     ReportWriteFailure(this, settings);

@@ -165,6 +165,14 @@ TEST_F(ProgrammerCommand, ProgrammerDialogStoresWhatWasTyped) {
   dialog.Browse();
   EXPECT_EQ(dialog.pathBox()->text(), "/opt/new/prog");
 
+  // A folder is no program: refused, with what belongs there.
+  dialog.pathBox()->setText(QString::fromStdString(dir_.string()));
+  dialog.Ok();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "\"" + dir_.string() + "\" is a folder: give the path of the programmer program in it.");
+  dialog.pathBox()->setText("/opt/new/prog");
+
   dialog.nameBox()->setText("");
   dialog.commandBox()->setText("-p%JEX");
   dialog.Ok();
