@@ -3,9 +3,16 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
+
+QLabel* LabelFor(QWidget* field, const QString& text) {
+  auto* label = new QLabel(text, field->parentWidget());
+  label->setBuddy(field);
+  return label;
+}
 
 void ChainTabOrder(std::initializer_list<QWidget*> fields) {
   QWidget* previous = nullptr;

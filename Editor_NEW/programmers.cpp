@@ -81,14 +81,6 @@ void ReportWriteFailure(QWidget* parent, const SettingsFile& settings) {
   tools::ShowErrorBox(parent, QStringLiteral("Cannot write to ") + settings.Path());
 }
 
-// A label that names its field (read out with it, and the field's name in
-// the dialog's order).
-QLabel* LabelFor(QWidget* field, const QString& text) {
-  auto* label = new QLabel(text, field->parentWidget());
-  label->setBuddy(field);
-  return label;
-}
-
 class RunnableFilesOnly : public QSortFilterProxyModel {
  public:
   using QSortFilterProxyModel::QSortFilterProxyModel;

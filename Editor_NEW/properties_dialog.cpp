@@ -4,6 +4,8 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -40,12 +42,6 @@ QSpinBox* Spin(QWidget* parent, int value) {
   box->setRange(1, 16);
   box->setValue(value);
   return box;
-}
-
-QLabel* LabelFor(QWidget* field, const QString& text) {
-  auto* label = new QLabel(text, field->parentWidget());
-  label->setBuddy(field);
-  return label;
 }
 
 }  // namespace
@@ -85,8 +81,8 @@ TPropertiesDialog::TPropertiesDialog(QWidget* owner, const EditorOptions& option
   colour_ = new QPushButton(QStringLiteral("&Colour..."), lightPage);
   themeColour_ = new QCheckBox(QStringLiteral("&Theme's colour"), lightPage);
   bold_ = new QCheckBox(QStringLiteral("&Bold"), lightPage);
-  italic_ = new QCheckBox(QStringLiteral("Itali&c"), lightPage);
-  grid->addWidget(LabelFor(classes_, QStringLiteral("Token &class")), 0, 0);
+  italic_ = new QCheckBox(QStringLiteral("&Italic"), lightPage);
+  grid->addWidget(LabelFor(classes_, QStringLiteral("Token c&lass")), 0, 0);
   grid->addWidget(classes_, 1, 0, 5, 1);
   grid->addWidget(colour_, 1, 1);
   grid->addWidget(themeColour_, 2, 1);
@@ -136,7 +132,9 @@ void TPropertiesDialog::ShowChoice(int style) {
   themeColour_->setChecked(!c.colour.isValid());
   bold_->setChecked(c.bold);
   italic_->setChecked(c.italic);
-  colour_->setStyleSheet(QStringLiteral("QPushButton { border-left: 14px solid %1; }").arg(shownColours_[style].name()));
+  QPixmap swatch(16, 16);
+  swatch.fill(shownColours_[style]);
+  colour_->setIcon(QIcon(swatch));
   showing_ = false;
 }
 

@@ -49,15 +49,6 @@ QStringList Items(const QComboBox* box) {
 
 QString NotFound(const QString& text) { return QStringLiteral("\"%1\" not found").arg(text); }
 
-
-// A label whose text has an '&' marks its field's access key; without the
-// field as its buddy it would show the '&' itself.
-QLabel* LabelFor(QWidget* field, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(field);
-  return label;
-}
-
 }  // namespace
 
 bool SearchText(QsciScintilla& control, const QString& text, quint32 options) {
@@ -92,7 +83,7 @@ TEdFindDlg::TEdFindDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
   setWindowTitle(QStringLiteral("Find text..."));
   auto* layout = new QGridLayout(this);
   findBox_ = new QComboBox(this);
-  layout->addWidget(LabelFor(findBox_, QStringLiteral("&Text to find"), this), 0, 0);
+  layout->addWidget(LabelFor(findBox_, QStringLiteral("&Text to find")), 0, 0);
   findBox_->setEditable(true);
   findBox_->setInsertPolicy(QComboBox::NoInsert);
   findBox_->setMinimumWidth(260);
@@ -206,7 +197,7 @@ TEdReplDlg::TEdReplDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
   FitTitle(this);
   auto* layout = static_cast<QGridLayout*>(this->layout());
   replBox_ = new QComboBox(this);
-  layout->addWidget(LabelFor(replBox_, QStringLiteral("Replace with"), this), 1, 0);
+  layout->addWidget(LabelFor(replBox_, QStringLiteral("Replace with")), 1, 0);
   replBox_->setEditable(true);
   replBox_->setInsertPolicy(QComboBox::NoInsert);
   layout->addWidget(replBox_, 1, 1, 1, 2);
@@ -305,7 +296,7 @@ TGotoLineDialog::TGotoLineDialog(QWidget* owner, Prompter* prompter)
   FitTitle(this);
   auto* layout = new QVBoxLayout(this);
   edit_ = new QLineEdit(this);
-  layout->addWidget(LabelFor(edit_, QStringLiteral("&Enter new line number"), this));
+  layout->addWidget(LabelFor(edit_, QStringLiteral("&Enter new line number")));
   layout->addWidget(edit_);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
