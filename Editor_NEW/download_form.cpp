@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -76,7 +77,12 @@ TDownloadForm::TDownloadForm(QWidget* parent, const QString& settings_path, Link
   buttons->addWidget(cancel_button);
   buttons->addWidget(close_button);
   auto* layout = new QVBoxLayout(this);
+  // A port named as older settings name it (COM1) opens a device of this
+  // system: the window says which, so a wrong one is seen before RESET is
+  // pressed on a target that listens on another.
+  port_label_ = new QLabel(this);
   layout->addWidget(info_);
+  layout->addWidget(port_label_);
   layout->addWidget(gauge_);
   layout->addLayout(buttons);
   BuildMenus();
@@ -146,7 +152,14 @@ void TDownloadForm::RebuildPortMenu() {
   });
 }
 
+QString TDownloadForm::PortText() const {
+  const std::string& port = downloader_.settings.port;
+  const std::string device = SystemPortName(port);
+  return QStringLiteral("Port: ") + QString::fromStdString(port == device ? port : port + " = " + device);
+}
+
 void TDownloadForm::SyncChecks() {
+  port_label_->setText(PortText());
   for (int mode = 1; mode <= 4; ++mode) {
     // A mode outside 1 to 4 leaves its line's items unchecked.
     dtr_actions_[mode - 1]->setChecked(downloader_.settings.dtr_mode == mode);
@@ -278,6 +291,7 @@ void TDownloadForm::ChoosePort(const QString& name) {
   downloader_.settings.port = name.toStdString();
   // The menu is not rebuilt here: its item is still delivering this choice.
   for (QAction* a : port_group_->actions()) a->setChecked(a->text() == name);
+  port_label_->setText(PortText());
   WriteSetting([&](SettingsFile& f) { return f.WriteString(kSection, "PORT", name); });
 }
 

@@ -11,6 +11,7 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -45,6 +46,8 @@ class TDownloadForm : public QDialog, public DownloadView {
   void ChooseLineMode(ModemLine line, int mode);
   // Without a display: every information line also goes to standard error.
   void SetEchoInfo(bool echo) { echo_info_ = echo; }
+  // The port line of the window: the port's name and the device it opens.
+  QString PortText() const;
 
   // The Port menu; its "Other..." asks for any device path through this.
   QMenu* PortMenu() const { return port_menu_; }
@@ -78,6 +81,7 @@ class TDownloadForm : public QDialog, public DownloadView {
   GaugeColour colour_ = GaugeColour::kLime;
 
   QLineEdit* info_ = nullptr;
+  QLabel* port_label_ = nullptr;  // the serial device in use
   QProgressBar* gauge_ = nullptr;
   QPushButton* write_button_ = nullptr;
   QMenu* port_menu_ = nullptr;

@@ -2,12 +2,115 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include "highlighters.h"
 #include "platform/text_file.h"
 
 TFileObject::TFileObject() = default;
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at i (no overlong forms, no
+// surrogates, nothing above U+10FFFF) and its code point; 0 when there is none.
+size_t Utf8Sequence(const std::string& s, size_t i, char32_t* codePoint) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  size_t length = 0;
+  char32_t cp = 0, least = 0;
+  if (lead < 0x80) {
+    *codePoint = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  *codePoint = cp;
+  return length;
+}
+
+}  // namespace
+
+DecodedText DecodeFileBytes(const std::string& bytes) {
+  DecodedText decoded;
+  bool utf8 = true, beyondAscii = false;
+  for (size_t i = 0; i < bytes.size() && utf8;) {
+    char32_t cp = 0;
+    const size_t n = Utf8Sequence(bytes, i, &cp);
+    utf8 = n > 0;
+    beyondAscii = beyondAscii || n > 1;
+    i += n;
+  }
+  if (utf8) {
+    decoded.utf8 = bytes;
+    decoded.encoding = beyondAscii ? TextEncoding::kUtf8 : TextEncoding::kLatin1;
+    return decoded;
+  }
+  // Every byte of a single-byte file is one character of the same number.
+  decoded.utf8.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      decoded.utf8 += c;
+    } else {
+      decoded.utf8 += static_cast<char>(0xC0 | (b >> 6));
+      decoded.utf8 += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  decoded.encoding = TextEncoding::kLatin1;
+  return decoded;
+}
+
+std::string EncodeFileBytes(const std::string& utf8, TextEncoding* encoding) {
+  if (*encoding == TextEncoding::kLatin1) {
+    std::string latin1;
+    latin1.reserve(utf8.size());
+    bool fits = true;
+    for (size_t i = 0; i < utf8.size() && fits;) {
+      char32_t cp = 0;
+      const size_t n = Utf8Sequence(utf8, i, &cp);
+      fits = n > 0 && cp <= 0xFF;
+      latin1 += static_cast<char>(cp);
+      i += n;
+    }
+    if (fits) return latin1;
+    // Latin-1 has no byte for some character: the whole file becomes UTF-8
+    // rather than losing it.
+    *encoding = TextEncoding::kUtf8;
+  }
+  return utf8;
+}
+
+std::string ControlBytes(QsciScintilla& control) {
+  const long length = control.SendScintilla(QsciScintilla::SCI_GETLENGTH);
+  if (length <= 0) return {};
+  const auto* text = reinterpret_cast<const char*>(control.SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+  return text ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+void SetControlBytes(QsciScintilla& control, const std::string& utf8) {
+  // Text with a NUL byte must go in with its length: a plain text setter
+  // stops at the first NUL.
+  control.SendScintilla(QsciScintilla::SCI_CLEARALL);
+  if (!utf8.empty())
+    control.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+  control.SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+  control.setModified(false);
+}
 
 void StoreState(TFileObject& doc, QsciScintilla& control) {
   doc.selAnchor = static_cast<int>(control.SendScintilla(QsciScintilla::SCI_GETANCHOR));
@@ -47,12 +150,12 @@ bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
   control.setUpdatesEnabled(false);
   control.clear();
   control.setWrapMode(QsciScintilla::WrapNone);
-  auto bytes = platform::ReadWholeFile(path.toStdString());
+  auto bytes = platform::ReadWholeFile(QFile::encodeName(path).toStdString());
   bool ok = bytes.has_value();
   // Loading is not an edit: the text comes without undo history and unmodified.
-  control.setText(ok ? QString::fromLatin1(bytes->data(), static_cast<int>(bytes->size())) : QString());
-  control.SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
-  control.setModified(false);
+  const DecodedText decoded = ok ? DecodeFileBytes(*bytes) : DecodedText{};
+  SetControlBytes(control, decoded.utf8);
+  doc.encoding = decoded.encoding;
   control.setCursorPosition(0, 0);
   if (TSyntaxLexer* lexer = parsers ? parsers->FindParser(QStringLiteral("TARNWICK")) : nullptr) {
     doc.language = QString::fromLatin1(lexer->language());
@@ -75,9 +178,10 @@ void NewDocument(TFileObject& doc, QsciScintilla& control) {
 }
 
 bool SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path) {
-  const QByteArray text = control.text().toLatin1();
-  if (!platform::WriteWholeFile(path.toStdString(), std::string(text.constData(), text.size())))
-    return false;
+  TextEncoding encoding = doc.encoding;
+  const std::string bytes = EncodeFileBytes(ControlBytes(control), &encoding);
+  if (!platform::SaveFileInPlace(QFile::encodeName(path).toStdString(), bytes)) return false;
+  doc.encoding = encoding;
   doc.fileName = path;
   control.setModified(false);
   return true;
@@ -104,9 +208,13 @@ QString BackupPathFor(const QString& path) {
 
 bool MakeBackupCopy(const QString& path) {
   if (!QFileInfo(path).isFile()) return true;
-  auto bytes = platform::ReadWholeFile(path.toStdString());
+  const std::string name = QFile::encodeName(path).toStdString();
+  auto bytes = platform::ReadWholeFile(name);
   if (!bytes) return false;
-  return platform::WriteWholeFile(BackupPathFor(path).toStdString(), *bytes);
+  // The copy is as private as the file it keeps.
+  struct stat info {};
+  const unsigned mode = ::stat(name.c_str(), &info) == 0 ? info.st_mode & 0777 : 0600;
+  return platform::WriteWholeFileWithMode(QFile::encodeName(BackupPathFor(path)).toStdString(), *bytes, mode);
 }
 
 bool SameFile(const QString& a, const QString& b) {

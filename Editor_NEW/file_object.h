@@ -9,9 +9,34 @@
 #include <QFont>
 #include <QString>
 
+#include <string>
+
 class TParserRepository;
 
 inline const QString kUntitledName = QStringLiteral("No_name.bas");
+
+// How a document's characters are stored in its file. The kit's files are
+// single-byte (Latin-1) text; a file that is valid UTF-8 with characters
+// beyond ASCII is kept as UTF-8, and so is a document that comes to hold
+// characters Latin-1 has no byte for.
+enum class TextEncoding { kLatin1, kUtf8 };
+
+// A file's bytes as the editor control holds them (UTF-8) and the encoding
+// to save them in again: every byte comes through, NUL bytes included.
+struct DecodedText {
+  std::string utf8;
+  TextEncoding encoding = TextEncoding::kLatin1;
+};
+DecodedText DecodeFileBytes(const std::string& bytes);
+// The bytes to save for the control's text: in the document's encoding, or
+// in UTF-8 (and encoding becomes kUtf8) when Latin-1 cannot hold the text.
+// A file loaded and saved unchanged is saved byte for byte as it was.
+std::string EncodeFileBytes(const std::string& utf8, TextEncoding* encoding);
+
+// The control's whole text as bytes, NUL bytes and all; and the control's
+// text replaced by bytes (no undo step, not modified).
+std::string ControlBytes(QsciScintilla& control);
+void SetControlBytes(QsciScintilla& control, const std::string& utf8);
 
 class TFileObject {
  public:
@@ -32,6 +57,7 @@ class TFileObject {
   // The line ends the file was loaded with; a new line typed into it gets
   // the same (a new document: CR LF, as the kit's files have).
   QsciScintilla::EolMode eolMode = QsciScintilla::EolWindows;
+  TextEncoding encoding = TextEncoding::kLatin1;
 
   bool IsUntitled() const { return fileName == kUntitledName; }
 };
@@ -46,8 +72,9 @@ void RestoreState(TFileObject& doc, QsciScintilla& control, const TParserReposit
 bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
                   const TParserRepository* parsers);
 void NewDocument(TFileObject& doc, QsciScintilla& control);
-// Writes the control's text to the path; on success the document takes the
-// path as its name and the save point moves. False when it cannot be written.
+// Writes the control's text to the path (to the file a link names, keeping
+// the file's permissions); on success the document takes the path as its name
+// and the save point moves. False when it cannot be written.
 bool SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path);
 
 // The modified test for the shown document and for one that is not shown.

@@ -50,7 +50,61 @@ QFont EditorFont(int pixelSize) {
 }
 
 TSyntaxLexer::TSyntaxLexer(Language language, QObject* parent)
-    : QsciLexerCustom(parent), lang_(language) {}
+    : QsciLexerCustom(parent), lang_(language) {
+  for (int style = kDefault; style <= kLabel; ++style) {
+    const QFont font = defaultFont(style);
+    choices_.append({QColor(), font.bold(), font.italic()});
+    themeColours_[style] = defaultColor(style);
+  }
+}
+
+StyleChoice TSyntaxLexer::Choice(int style) const { return choices_.value(style); }
+
+void TSyntaxLexer::SetChoice(int style, const StyleChoice& choice) {
+  if (style < kDefault || style > kLabel) return;
+  choices_[style] = choice;
+  ApplyChoice(style);
+}
+
+void TSyntaxLexer::ApplyChoice(int style) {
+  const StyleChoice& choice = choices_[style];
+  setColor(choice.colour.isValid() ? choice.colour : themeColours_[style], style);
+  QFont f = font(style);
+  f.setBold(choice.bold);
+  f.setItalic(choice.italic);
+  setFont(f, style);
+}
+
+void TSyntaxLexer::SetFontKeepingStyles(const QFont& chosen) {
+  for (int style = kDefault; style <= kLabel; ++style) {
+    QFont f = chosen;
+    f.setBold(choices_[style].bold);
+    f.setItalic(choices_[style].italic);
+    setFont(f, style);
+  }
+}
+
+void TSyntaxLexer::SaveChoices(QSettings& settings) const {
+  for (int style = kDefault; style <= kLabel; ++style) {
+    const QString key = QStringLiteral("Highlighting/%1/%2/").arg(QString::fromLatin1(language()), description(style));
+    const StyleChoice& c = choices_[style];
+    settings.setValue(key + QStringLiteral("colour"), c.colour.isValid() ? c.colour.name() : QString());
+    settings.setValue(key + QStringLiteral("bold"), c.bold);
+    settings.setValue(key + QStringLiteral("italic"), c.italic);
+  }
+}
+
+void TSyntaxLexer::LoadChoices(const QSettings& settings) {
+  for (int style = kDefault; style <= kLabel; ++style) {
+    const QString key = QStringLiteral("Highlighting/%1/%2/").arg(QString::fromLatin1(language()), description(style));
+    if (!settings.contains(key + QStringLiteral("bold"))) continue;
+    StyleChoice c;
+    c.colour = QColor(settings.value(key + QStringLiteral("colour")).toString());
+    c.bold = settings.value(key + QStringLiteral("bold")).toBool();
+    c.italic = settings.value(key + QStringLiteral("italic")).toBool();
+    SetChoice(style, c);
+  }
+}
 
 const char* TSyntaxLexer::language() const {
   return lang_ == Language::kBasic ? "TARNWICK" : "ASSEMBLER";
@@ -108,7 +162,7 @@ double ContrastRatio(const QColor& a, const QColor& b) {
   return (la + 0.05) / (lb + 0.05);
 }
 
-bool IsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
+bool IsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Base).lightness() < 128; }
 
 QColor TSyntaxLexer::defaultColor(int style) const {
   return QColor::fromRgb(ColoursOf(style).light);
@@ -116,9 +170,18 @@ QColor TSyntaxLexer::defaultColor(int style) const {
 
 QColor TSyntaxLexer::defaultPaper(int) const { return QColor(Qt::white); }
 
+QColor TSyntaxLexer::PrintColor(int style) const {
+  if (style < kDefault || style > kLabel) return QColor(Qt::black);
+  const QColor chosen = choices_[style].colour;
+  if (chosen.isValid() && ContrastRatio(chosen, Qt::white) >= 3.0) return chosen;
+  return QColor::fromRgb(ColoursOf(style).light);
+}
+
 void TSyntaxLexer::FollowPalette(const QPalette& palette) {
-  const QColor paper = palette.color(QPalette::Base);
-  const QColor text = palette.color(QPalette::Text);
+  // The colours of a window in use: a tool window is disabled while it is
+  // hidden, and its disabled colours (grey on grey) must not stay.
+  const QColor paper = palette.color(QPalette::Active, QPalette::Base);
+  const QColor text = palette.color(QPalette::Active, QPalette::Text);
   const bool dark = IsDarkPalette(palette);
   setDefaultPaper(paper);
   setDefaultColor(text);
@@ -127,20 +190,28 @@ void TSyntaxLexer::FollowPalette(const QPalette& palette) {
     // Whatever the theme's paper, a style that would not stand out from it
     // is written in the theme's own text colour.
     if (style == kDefault || ContrastRatio(colour, paper) < 3.0) colour = text;
-    setColor(colour, style);
+    themeColours_[style] = colour;
+    // A colour the user chose stays, on any theme.
+    setColor(choices_.value(style).colour.isValid() ? choices_[style].colour : colour, style);
     setPaper(paper, style);
   }
 }
 
 void FollowPalette(QsciScintilla& control, const QPalette& palette) {
   if (auto* lexer = dynamic_cast<TSyntaxLexer*>(control.lexer())) lexer->FollowPalette(palette);
-  control.setPaper(palette.color(QPalette::Base));
-  control.setColor(palette.color(QPalette::Text));
-  control.setCaretForegroundColor(palette.color(QPalette::Text));
-  control.setMarginsBackgroundColor(palette.color(QPalette::Window));
-  control.setMarginsForegroundColor(palette.color(QPalette::WindowText));
-  control.setFoldMarginColors(palette.color(QPalette::Window), palette.color(QPalette::Window));
-  control.setEdgeColor(palette.color(QPalette::Mid));
+  const auto colour = [&](QPalette::ColorRole role) { return palette.color(QPalette::Active, role); };
+  control.setPaper(colour(QPalette::Base));
+  control.setColor(colour(QPalette::Text));
+  // Text no highlighter has styled yet is drawn in the default style.
+  control.SendScintilla(QsciScintilla::SCI_STYLESETFORE, static_cast<unsigned long>(QsciScintilla::STYLE_DEFAULT),
+                        colour(QPalette::Text));
+  control.SendScintilla(QsciScintilla::SCI_STYLESETBACK, static_cast<unsigned long>(QsciScintilla::STYLE_DEFAULT),
+                        colour(QPalette::Base));
+  control.setCaretForegroundColor(colour(QPalette::Text));
+  control.setMarginsBackgroundColor(colour(QPalette::Window));
+  control.setMarginsForegroundColor(colour(QPalette::WindowText));
+  control.setFoldMarginColors(colour(QPalette::Window), colour(QPalette::Window));
+  control.setEdgeColor(colour(QPalette::Mid));
 }
 
 QFont TSyntaxLexer::defaultFont(int style) const {
@@ -230,8 +301,16 @@ void TSyntaxLexer::styleText(int start, int end) {
     while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
     const QList<Style> styles = StyleLine(text);
     startStyling(lineStart);
-    for (Style s : styles) setStyling(1, s);
-    const int rest = bytes - static_cast<int>(styles.size());
+    // Styles go by bytes of the control's text: in UTF-8 a character takes
+    // one to four (a pair of surrogates two each).
+    int styled = 0;
+    for (int k = 0; k < styles.size(); ++k) {
+      const char16_t unit = text[k].unicode();
+      const int width = !ed->isUtf8() || unit < 0x80 ? 1 : unit < 0x800 ? 2 : QChar::isSurrogate(unit) ? 2 : 3;
+      setStyling(width, styles[k]);
+      styled += width;
+    }
+    const int rest = bytes - styled;
     if (rest > 0) setStyling(rest, kDefault);
   }
 }
@@ -251,14 +330,19 @@ TSyntaxLexer* TParserRepository::FindParser(const QString& language) const {
 
 void TParserRepository::SaveParsersToRegistry() const {
   QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
-  for (TSyntaxLexer* p : parsers_) p->writeSettings(settings, "/TARNWICK_VANE");
+  for (TSyntaxLexer* p : parsers_) {
+    p->writeSettings(settings, "/TARNWICK_VANE");
+    p->SaveChoices(settings);
+  }
 }
 
 void TParserRepository::LoadParsersFromRegistry(const QPalette& palette) {
   QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
   for (TSyntaxLexer* p : parsers_) {
     p->readSettings(settings, "/TARNWICK_VANE");
-    // Colours follow the desktop's theme, not the one of the last run.
+    p->LoadChoices(settings);
+    // Colours follow the desktop's theme, not the one of the last run; the
+    // ones the user chose stay.
     p->FollowPalette(palette);
   }
 }

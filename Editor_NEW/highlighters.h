@@ -4,11 +4,22 @@
 // highlighters the documents use, found by their language name.
 #include <Qsci/qscilexercustom.h>
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
 class QPalette;
+class QSettings;
 class QsciScintilla;
+
+// What the user chose for one token class in the properties dialog: a colour
+// of its own (none: the theme's), bold and italic.
+struct StyleChoice {
+  QColor colour;  // invalid: the colour that suits the theme
+  bool bold = false;
+  bool italic = false;
+  bool operator==(const StyleChoice&) const = default;
+};
 
 class TSyntaxLexer : public QsciLexerCustom {
  public:
@@ -29,13 +40,31 @@ class TSyntaxLexer : public QsciLexerCustom {
   // looks like the rest of a light or a dark desktop.
   void FollowPalette(const QPalette& palette);
 
+  // The colour a style prints in: dark on white paper whatever the screen's
+  // theme (a colour the user chose, when it is dark enough for paper).
+  QColor PrintColor(int style) const;
+
+  // The user's choice for a style (at first its colour follows the theme,
+  // statements and directives bold, comments italic); a new choice shows at
+  // once.
+  StyleChoice Choice(int style) const;
+  void SetChoice(int style, const StyleChoice& choice);
+  // Another font for every style, each keeping its own weight and slant.
+  void SetFontKeepingStyles(const QFont& font);
+  // The choices, kept in the settings (group "Highlighting").
+  void SaveChoices(QSettings& settings) const;
+  void LoadChoices(const QSettings& settings);
+
   // The style of one word, as the highlighter colours it (tests use it).
   Style WordStyle(const QString& word) const;
   // Styles of every character of one line of text.
   QList<Style> StyleLine(const QString& line) const;
 
  private:
+  void ApplyChoice(int style);
   Language lang_;
+  QList<StyleChoice> choices_;
+  QColor themeColours_[8];
 };
 
 class TParserRepository {

@@ -54,5 +54,5 @@ bool TEdPersistent::FlushHistory() {
   std::vector<std::string> out;
   out.reserve(lines_.size());
   for (const QString& line : lines_) out.push_back(line.toLatin1().toStdString());
-  return platform::WriteTextLines(historyPath_.toStdString(), out);
+  return platform::SaveFileInPlace(historyPath_.toStdString(), platform::JoinLinesCrLf(out));
 }

@@ -76,6 +76,11 @@ KitPaths ResolveKitPaths(const QString& programDir, const QString& userConfigDir
   return p;
 }
 
+QString MissingSettingsText(const KitPaths& paths) {
+  return QStringLiteral("Could not Find TWV.INI\nIt belongs in the INC folder: %1\nThe Compiler will now Close")
+      .arg(QDir::toNativeSeparators(paths.incFolder + QStringLiteral("TWV.INI")));
+}
+
 const KitPaths& CurrentKitPaths() { return g_paths; }
 void SetCurrentKitPaths(const KitPaths& paths) { g_paths = paths; }
 

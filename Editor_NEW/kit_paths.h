@@ -28,6 +28,10 @@ using WritableCheck = std::function<bool(const QString& path)>;
 KitPaths ResolveKitPaths(const QString& programDir, const QString& userConfigDir = QString(),
                          const WritableCheck& writable = nullptr);
 
+// The message of an editor that cannot start without its settings file: what
+// was looked for, and where.
+QString MissingSettingsText(const KitPaths& paths);
+
 // The paths the running editor uses (set once at start, and by tests).
 const KitPaths& CurrentKitPaths();
 void SetCurrentKitPaths(const KitPaths& paths);

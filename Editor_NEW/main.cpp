@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TWV_Editor"));
   QApplication::setOrganizationName(QStringLiteral("TARNWICK_VANE"));
-  QApplication::setApplicationDisplayName(QStringLiteral("TARNWICK Vane Editor"));
+  // No display name: the window manager would add it to every window's
+  // title, and the dialogs' own titles would be cut short.
 
   const QStringList args = QApplication::arguments();
   const QString file = args.size() > 1 ? QFileInfo(args[1]).absoluteFilePath() : QString();
@@ -33,9 +34,7 @@ int main(int argc, char** argv) {
 
   const KitPaths paths = ResolveKitPaths(QString::fromStdString(platform::ProgramDir().string()));
   if (paths.settingsPath.isEmpty()) {
-    const QString text = QStringLiteral(
-        "Could not Find TWV.INI\nMake sure it is in the INC folder and is not Write Protected\n"
-        "The Compiler will now Close");
+    const QString text = MissingSettingsText(paths);
     if (platform::HasDisplay()) {
       QMessageBox::critical(nullptr, QStringLiteral("FATAL ERROR!"), text, QMessageBox::Ok | QMessageBox::Cancel);
     } else {

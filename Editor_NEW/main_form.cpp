@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -135,12 +136,14 @@ TEditorMainForm::~TEditorMainForm() {
 }
 
 void TEditorMainForm::ApplyEditorSettings() {
-  editor_->setUtf8(false);
+  // The control holds UTF-8, so that any character typed can be kept;
+  // single-byte files are converted as they load and save.
+  editor_->setUtf8(true);
   editor_->setFont(EditorFont(16));
   editor_->setMarginType(0, QsciScintilla::NumberMargin);
   editor_->setMarginLineNumbers(0, true);
-  editor_->setMarginsFont(EditorFont(13));
-  editor_->setMarginWidth(0, QStringLiteral("000000"));
+  lineNumberFont_ = EditorFont(13);
+  editor_->setMarginsFont(lineNumberFont_);
   editor_->setMarginType(1, QsciScintilla::SymbolMargin);
   editor_->setMarginWidth(1, 14);
   editor_->setMarginMarkerMask(1, 0x3FF);  // bookmarks 0..9
@@ -260,21 +263,16 @@ void TEditorMainForm::BuildMenus() {
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
   documentMenus_ << options;
-  // The editor control has no properties dialog of its own here.
-  AddItem(options, QStringLiteral("&Properties..."), this,
-          [this] { ShowStatusHint(QStringLiteral("Use Font... and Line number font...")); });
+  AddItem(options, QStringLiteral("&Properties..."), this, [this] { Properties1Click(); });
   AddItem(options, QStringLiteral("&Font..."), this, [this] {
     bool ok = false;
     QFont f = QFontDialog::getFont(&ok, editor_->font(), this);
-    if (ok) {
-      editor_->setFont(f);
-      if (auto* lexer = editor_->lexer()) lexer->setFont(f);
-    }
+    if (ok) SetEditorFont(f);
   });
   AddItem(options, QStringLiteral("&Line number font..."), this, [this] {
     bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, editor_->font(), this);
-    if (ok) editor_->setMarginsFont(f);
+    QFont f = QFontDialog::getFont(&ok, lineNumberFont_, this);
+    if (ok) SetLineNumberFont(f);
   });
   options->addSeparator();
   QMenu* choose = options->addMenu(QStringLiteral("Choose Programmer..."));
@@ -428,6 +426,7 @@ void TEditorMainForm::SyntaxMemo1Change() {
   int line = 0, col = 0;
   editor_->getCursorPosition(&line, &col);
   SetPanel(0, QString::asprintf("%6d:%4d", line + 1, col + 1));
+  FitLineNumberGutter();
   SetPanel(1, current_ && IsModified(*current_, *editor_) ? QStringLiteral("Modified") : QString());
   undoAction_->setEnabled(editor_->isUndoAvailable());
   redoAction_->setEnabled(editor_->isRedoAvailable());
@@ -443,6 +442,67 @@ void TEditorMainForm::SyntaxMemo1Change() {
                                       : overwrite ? QStringLiteral(" Overwrite") : QStringLiteral(" Insert"));
   }
   if (current_) setWindowTitle(current_->fileName);
+}
+
+void TEditorMainForm::SetEditorFont(const QFont& font) {
+  editor_->setFont(font);
+  if (auto* lexer = dynamic_cast<TSyntaxLexer*>(editor_->lexer())) lexer->SetFontKeepingStyles(font);
+  else if (editor_->lexer()) editor_->lexer()->setFont(font);
+  FitLineNumberGutter();
+}
+
+void TEditorMainForm::Properties1Click() {
+  const TSyntaxLexer* lexer = parsers_->FindParser(QStringLiteral("TARNWICK"));
+  if (!lexer) return;
+  TPropertiesDialog dialog(this, options_, *lexer);
+  if (dialog.exec() == QDialog::Accepted) ApplyProperties(dialog.Options(), dialog.Choices());
+}
+
+void TEditorMainForm::ApplyProperties(const EditorOptions& options, const QList<StyleChoice>& choices) {
+  options_ = options;
+  TSyntaxLexer* lexer = parsers_->FindParser(QStringLiteral("TARNWICK"));
+  if (lexer) {
+    for (int style = 0; style < choices.size(); ++style) lexer->SetChoice(style, choices[style]);
+  }
+  ApplyEditorOptions();
+  QSettings settings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor"));
+  WriteEditorOptions(settings, options_);
+  if (lexer) lexer->SaveChoices(settings);
+}
+
+void TEditorMainForm::ApplyEditorOptions() {
+  // Tab width and indentation belong to each text store, so they are set
+  // again whenever another document is shown.
+  editor_->setTabWidth(options_.tabWidth);
+  editor_->setIndentationWidth(options_.indentWidth);
+  editor_->setAutoIndent(options_.autoIndent);
+  const auto wrap = options_.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone;
+  if (editor_->wrapMode() != wrap) editor_->setWrapMode(wrap);
+  for (const auto& doc : docs_) doc->wordWrap = options_.wordWrap;
+  FitLineNumberGutter();
+}
+
+void TEditorMainForm::SetLineNumberFont(const QFont& font) {
+  lineNumberFont_ = font;
+  editor_->setMarginsFont(font);
+  FitLineNumberGutter();
+}
+
+void TEditorMainForm::FitLineNumberGutter() {
+  // Wide enough for five digits (more in a longer text) in the font the
+  // numbers are drawn in now: a highlighter or a font change may have
+  // changed it since the width was last set.
+  if (!options_.lineNumbers) {
+    if (editor_->marginWidth(0) != 0) editor_->setMarginWidth(0, 0);
+    return;
+  }
+  const int digits = std::max(5, static_cast<int>(QString::number(editor_->lines()).size()));
+  const QByteArray sample(digits, '9');
+  const long width = editor_->SendScintilla(QsciScintilla::SCI_TEXTWIDTH,
+                                            static_cast<unsigned long>(QsciScintilla::STYLE_LINENUMBER),
+                                            sample.constData());
+  const int wanted = static_cast<int>(width) + 8;  // a little room on both sides
+  if (editor_->marginWidth(0) != wanted) editor_->setMarginWidth(0, wanted);
 }
 
 void TEditorMainForm::ShowStatusHint(const QString& text) {

@@ -2,6 +2,7 @@
 // The editor's main window TEditorMainForm: tool bar, document tabs over one
 // editor control, status bar, and the command handlers of its menus.
 #include <QMainWindow>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include "history_file.h"
 #include "kit_paths.h"
 #include "preview_printer.h"
+#include "properties_dialog.h"
 
 class QAction;
 class QLabel;
@@ -101,6 +103,18 @@ class TEditorMainForm : public QMainWindow {
   // Refresh of buttons, menus, caption and status panels.
   void SyntaxMemo1Change();
   void ShowStatusHint(const QString& text);
+  // The gutter's font ("Line number font..."); the gutter keeps room for
+  // five-digit line numbers in it.
+  void SetLineNumberFont(const QFont& font);
+  void FitLineNumberGutter();
+
+  // Options: the editing control's properties dialog, and what it sets (kept
+  // in the settings); the control's font, each token class keeping its
+  // weight and slant.
+  void Properties1Click();
+  void ApplyProperties(const EditorOptions& options, const QList<StyleChoice>& choices);
+  const EditorOptions& Options() const { return options_; }
+  void SetEditorFont(const QFont& font);
 
   // State, for the commands of other windows and for tests.
   QsciScintilla* Editor() const { return editor_; }
@@ -146,6 +160,7 @@ class TEditorMainForm : public QMainWindow {
   void BuildStatusBar();
   void SetDocumentState(bool open);
   void ApplyEditorSettings();
+  void ApplyEditorOptions();
   void FollowTheme();
   void SwitchTo(int index);
   int FindTab(const QString& path) const;
@@ -185,6 +200,8 @@ class TEditorMainForm : public QMainWindow {
   QString extProgName_ = QStringLiteral("Undefined");
   QString savedModeText_;
   QTimer infoTimer_;
+  QFont lineNumberFont_;
+  EditorOptions options_;
 
   QList<QLabel*> panels_;
   QList<QAction*> documentActions_;  // visible only while documents are open

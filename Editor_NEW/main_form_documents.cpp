@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -50,6 +51,7 @@ void TEditorMainForm::SwitchTo(int index) {
   }
   current_ = docs_[index].get();
   RestoreState(*current_, *editor_, parsers_.get());
+  ApplyEditorOptions();
   showAllActive_ = current_->showAll;
   SelectTab(index);
   editor_->setFocus();
@@ -73,6 +75,7 @@ void TEditorMainForm::NewButtonClick() {
   NewDocument(*current_, *editor_);
   current_->language = QStringLiteral("TARNWICK");
   RestoreState(*current_, *editor_, parsers_.get());
+  ApplyEditorOptions();
   showAllActive_ = false;
   AddTab(std::move(doc), kUntitledName);
   SelectTab(tabs_->count() - 1);
@@ -127,6 +130,7 @@ bool TEditorMainForm::OpenFile(const QString& path) {
   }
   current_ = doc.get();
   RestoreState(*current_, *editor_, parsers_.get());
+  ApplyEditorOptions();
   showAllActive_ = current_->showAll;
   AddTab(std::move(doc), QFileInfo(full).fileName());
   SelectTab(FindTab(full));
@@ -254,6 +258,7 @@ bool TEditorMainForm::Close1Click() {
     const int next = index >= static_cast<int>(docs_.size()) ? static_cast<int>(docs_.size()) - 1 : index;
     current_ = docs_[next].get();
     RestoreState(*current_, *editor_, parsers_.get());
+    ApplyEditorOptions();
     showAllActive_ = current_->showAll;
     SelectTab(next);
     editor_->setFocus();
@@ -330,6 +335,8 @@ void TEditorMainForm::WriteWorkingFolder() {
 void TEditorMainForm::FormShow() {
   Close1Click();
   parsers_->LoadParsersFromRegistry(palette());
+  options_ = ReadEditorOptions(QSettings(QStringLiteral("TARNWICK_VANE"), QStringLiteral("TWV_Editor")));
+  ApplyEditorOptions();
 }
 
 void TEditorMainForm::FormActivate() {

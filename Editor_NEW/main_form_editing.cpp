@@ -86,7 +86,12 @@ void TEditorMainForm::Searchagain1Click() {
   if (text.isEmpty()) return;
   const quint32 options = history_->FindOptions();
   if (!(options & kSearchRegExp)) StepOverSelectedMatch(*editor_, text, options & kSearchCaseSensitive);
-  if (!SearchText(*editor_, text, options)) prompter_->ShowInfo(QStringLiteral("\"%1\" not found").arg(text));
+  if (SearchText(*editor_, text, options)) return;
+  // With a search dialog open, which stays on top, the message belongs to it
+  // or it would open behind the dialog and the editor would look frozen.
+  TEdFindDlg* open = findDlg_->isVisible() ? findDlg_ : replDlg_->isVisible() ? replDlg_ : nullptr;
+  if (open) open->ShowNotFound(text);
+  else prompter_->ShowInfo(QStringLiteral("\"%1\" not found").arg(text));
 }
 
 void TEditorMainForm::Showall1Click() {
@@ -106,7 +111,7 @@ void TEditorMainForm::Showall1Click() {
     int end = static_cast<int>(editor_->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND));
     editor_->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, kShowAllIndicator);
     editor_->SendScintilla(QsciScintilla::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), static_cast<long>(end - start));
-    if (end <= start) end = start + 1;  // an empty match moves on by one
+    if (end <= start) end = NextCharacter(*editor_, start);  // an empty match moves on
     if (end > length) break;
     editor_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(end), static_cast<long>(end));
   }

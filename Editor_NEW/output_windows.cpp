@@ -1,5 +1,7 @@
 #include "output_windows.h"
 
+#include "tools.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -142,7 +144,7 @@ bool TASMList::SaveAndAssemble(const QString& path, const QStringList& options) 
   ExecuteResult r = ExecuteAndWait(CurrentKitPaths().AssemblerPath(), options);
   if (!r.started && prompter) {
     prompter->ShowError(QStringLiteral("Error"),
-                        QStringLiteral("Problem Running ") + CurrentKitPaths().AssemblerPath());
+                        twv::tools::ProblemRunningText(CurrentKitPaths().AssemblerPath().toStdString()));
   }
   return r.started;
 }

@@ -1,5 +1,7 @@
 #include "preview_form.h"
 
+#include "dialog_fields.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -477,4 +479,5 @@ TGoPageForm::TGoPageForm(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+  FitTitle(this);
 }

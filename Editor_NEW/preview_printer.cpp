@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPageLayout>
+#include <QtMath>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "highlighters.h"
 #include "preview_form.h"
 
 namespace {
@@ -26,27 +28,79 @@ QFont PageFont() {
   return font;
 }
 
-DeviceMeasures MeasuresOf(const QPrinter& printer) {
+// The sheet a page layout describes (its paper and orientation) measured at
+// dpiX by dpiY pixels per inch.
+DeviceMeasures SheetMeasures(const QPageLayout& layout, int dpiX, int dpiY) {
   DeviceMeasures m;
-  m.dpiX = printer.logicalDpiX();
-  m.dpiY = printer.logicalDpiY();
-  const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
-  m.pageWidth = page.width();
-  m.pageHeight = page.height();
+  m.dpiX = dpiX;
+  m.dpiY = dpiY;
+  const QSizeF inches = layout.fullRect(QPageLayout::Inch).size();
+  m.pageWidth = qRound(inches.width() * dpiX);
+  m.pageHeight = qRound(inches.height() * dpiY);
+  QPageLayout inInches = layout;
+  inInches.setUnits(QPageLayout::Inch);
+  const QMarginsF edge = inInches.minimumMargins();
+  m.unprintable = QMargins(qCeil(edge.left() * dpiX), qCeil(edge.top() * dpiY), qCeil(edge.right() * dpiX),
+                           qCeil(edge.bottom() * dpiY));
   return m;
 }
 
+DeviceMeasures MeasuresOf(const QPrinter& printer) {
+  return SheetMeasures(printer.pageLayout(), printer.logicalDpiX(), printer.logicalDpiY());
+}
+
 QRect InsetPage(const DeviceMeasures& device, double left, double top, double right, double bottom) {
-  const int l = qRound(left * device.dpiX);
-  const int t = qRound(top * device.dpiY);
-  const int r = device.pageWidth - qRound(right * device.dpiX);
-  const int b = device.pageHeight - qRound(bottom * device.dpiY);
+  const int l = std::max(qRound(left * device.dpiX), device.unprintable.left());
+  const int t = std::max(qRound(top * device.dpiY), device.unprintable.top());
+  const int r = device.pageWidth - std::max(qRound(right * device.dpiX), device.unprintable.right());
+  const int b = device.pageHeight - std::max(qRound(bottom * device.dpiY), device.unprintable.bottom());
   return QRect(l, t, r - l, b - t);
 }
 
 QPageLayout::Orientation ToPageOrientation(TOrientation o) {
   return o == TOrientation::kPortrait ? QPageLayout::Portrait : QPageLayout::Landscape;
 }
+
+// While it lives, the control's styles have their print colours: text dark
+// on white paper whatever the screen's theme (a dark theme's light text would
+// print white on white), the line numbers too.
+class PrintColours {
+ public:
+  explicit PrintColours(QsciScintilla& control) : control_(control) {
+    const auto* lexer = dynamic_cast<const TSyntaxLexer*>(control.lexer());
+    for (int style = 0; style <= QsciScintillaBase::STYLE_LINENUMBER; ++style) {
+      if (style > TSyntaxLexer::kLabel && style < QsciScintillaBase::STYLE_DEFAULT) continue;
+      saved_.push_back({style, Get(QsciScintillaBase::SCI_STYLEGETFORE, style),
+                        Get(QsciScintillaBase::SCI_STYLEGETBACK, style)});
+      QColor ink = lexer && style <= TSyntaxLexer::kLabel ? lexer->PrintColor(style) : QColor(Qt::black);
+      if (ContrastRatio(ink, Qt::white) < 3.0) ink = Qt::black;
+      Set(QsciScintillaBase::SCI_STYLESETFORE, style, ink);
+      Set(QsciScintillaBase::SCI_STYLESETBACK, style, Qt::white);
+    }
+  }
+  ~PrintColours() {
+    for (const Saved& s : saved_) {
+      control_.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, static_cast<unsigned long>(s.style), s.fore);
+      control_.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, static_cast<unsigned long>(s.style), s.back);
+    }
+  }
+  PrintColours(const PrintColours&) = delete;
+  PrintColours& operator=(const PrintColours&) = delete;
+
+ private:
+  struct Saved {
+    int style;
+    long fore, back;
+  };
+  long Get(int message, int style) {
+    return control_.SendScintilla(static_cast<unsigned>(message), static_cast<unsigned long>(style));
+  }
+  void Set(int message, int style, const QColor& c) {
+    control_.SendScintilla(static_cast<unsigned>(message), static_cast<unsigned long>(style), c);
+  }
+  QsciScintilla& control_;
+  std::vector<Saved> saved_;
+};
 
 // Restores the cursor however the work ends.
 struct WaitCursor {
@@ -78,12 +132,17 @@ long DrawMemoPage(QsciScintilla& control, QPainter& painter, const QRect& rect, 
 
   const QRect text(rect.left(), rule + line / 2, rect.width(), foot.top() - line / 2 - (rule + line / 2));
   if (from >= length || text.width() <= 0 || text.height() <= 0) return length;
-  // Printed text is dark on white paper whatever the screen's theme.
   control.SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, QsciScintillaBase::SC_WRAP_WORD);
   control.SendScintilla(QsciScintillaBase::SCI_SETPRINTCOLOURMODE,
                         QsciScintillaBase::SC_PRINT_COLOURONWHITE);
-  const long next =
-      control.SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, 1, &painter, text, from, length);
+  long next = 0;
+  {
+    PrintColours colours(control);
+    // The control draws with the painter's state: it starts from a plain one.
+    painter.save();
+    next = control.SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, 1, &painter, text, from, length);
+    painter.restore();
+  }
   // A page too small for a single line would never end the document.
   return next > from ? next : length;
 }
@@ -170,20 +229,18 @@ DeviceMeasures TPreviewPrinter::ReferenceMeasures() {
     printer_->setPageOrientation(ToPageOrientation(Orientation));
     return MeasuresOf(*printer_);
   }
-  // Without a printer the pages are laid out for a sheet of 8.5 by 11 inches
-  // at the screen's resolution.
-  DeviceMeasures m;
+  // Without a printer the pages are laid out at the screen's resolution on
+  // the paper chosen in the page setup (they may be printed on it later, to
+  // a file), or on a sheet of 8.5 by 11 inches.
+  int dpiX = 96, dpiY = 96;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    m.dpiX = qRound(screen->logicalDotsPerInchX());
-    m.dpiY = qRound(screen->logicalDotsPerInchY());
+    dpiX = qRound(screen->logicalDotsPerInchX());
+    dpiY = qRound(screen->logicalDotsPerInchY());
   }
-  m.pageWidth = qRound(8.5 * m.dpiX);
-  m.pageHeight = 11 * m.dpiY;
-  if (Orientation == TOrientation::kLandscape) {
-    m.pageWidth = qRound(11.0 * m.dpiX);
-    m.pageHeight = qRound(8.5 * m.dpiY);
-  }
-  return m;
+  QPageLayout sheet = printer_ ? printer_->pageLayout()
+                               : QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+  sheet.setOrientation(ToPageOrientation(Orientation));
+  return SheetMeasures(sheet, dpiX, dpiY);
 }
 
 void TPreviewPrinter::BeginDoc() {

@@ -3,6 +3,7 @@
 // document is cut into pages, one recorded picture per printed page, drawn
 // against the printer (the screen when the system has no printer); the
 // preview window shows the recordings and prints them again when asked.
+#include <QMargins>
 #include <QPicture>
 #include <QRect>
 #include <QSize>
@@ -33,10 +34,13 @@ struct DeviceMeasures {
   int dpiY = 96;
   int pageWidth = 816;
   int pageHeight = 1056;
+  // The edges of the sheet the device cannot print on, in pixels.
+  QMargins unprintable;
 };
 
 // The physical page of the device reduced by margins given in thousandths of
-// an inch, each inset rounded to the nearest pixel.
+// an inch, each inset rounded to the nearest pixel; a margin smaller than
+// the device's unprintable edge takes that edge, so no character is cut.
 QRect PrintRectangle(const DeviceMeasures& device, const PageSetupRecord& margins);
 
 // What each printed page carries besides the text: the document's name, the

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "Editor_NEW/dialog_fields.h"
 #include "Editor_NEW/settings_file.h"
 #include "Editor_NEW/tools.h"
 #include "platform/process.h"
@@ -61,9 +64,35 @@ bool MatchesAt(const std::string& text, size_t pos, const char* word) {
   return true;
 }
 
+// The path boxes ask for a program: the kit starts the file named there.
+// A folder typed into one is refused with a word on what belongs there.
+void AskForProgram(QLineEdit* box) {
+  box->setPlaceholderText(QStringLiteral("the programmer program itself, for example /usr/local/bin/quill"));
+}
+
+bool RefuseFolder(QWidget* parent, const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return false;
+  tools::ShowErrorBox(parent, QStringLiteral("\"%1\" is a folder: give the path of the programmer program in it.")
+                                  .arg(path));
+  return true;
+}
+
 void ReportWriteFailure(QWidget* parent, const SettingsFile& settings) {
   tools::ShowErrorBox(parent, QStringLiteral("Cannot write to ") + settings.Path());
 }
+
+class RunnableFilesOnly : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+    return info.isDir() || info.isExecutable();
+  }
+};
 
 Qt::WindowFlags DialogFlags() {
   return Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -161,9 +190,13 @@ std::unique_ptr<QFileDialog> ProgramFileDialog(QWidget* parent, const QString& t
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   // Programs on this system are files that may be run, whatever their name;
-  // the desktop's own dialog would show every file.
+  // the desktop's own dialog would show every file. The dialog's own
+  // permission filter would hide folders and programs alike, so the files
+  // are sorted out by a filter of their own: every folder, and the files
+  // that may be run.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+  dialog->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  dialog->setProxyModel(new RunnableFilesOnly(dialog.get()));
   return dialog;
 }
 
@@ -173,17 +206,19 @@ ProgrammerPathDialog::ProgrammerPathDialog(QWidget* parent, const QString& setti
   name_ = new QLineEdit(this);
   path_ = new QLineEdit(this);
   command_ = new QLineEdit(this);
+  AskForProgram(path_);
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("Programmer's Name"), this), 0, 0);
+  grid->addWidget(LabelFor(name_, QStringLiteral("Programmer's Name")), 0, 0);
   grid->addWidget(name_, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Programmer's Directory Path"), this), 1, 0);
+  grid->addWidget(LabelFor(path_, QStringLiteral("Programmer's Directory Path")), 1, 0);
   grid->addWidget(path_, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Optional Command Line Parameters"), this), 2, 0);
+  grid->addWidget(LabelFor(command_, QStringLiteral("Optional Command Line Parameters")), 2, 0);
   grid->addWidget(command_, 2, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addLayout(ButtonRow(this, [this] { Browse(); }, [this] { Ok(); }));
   setMinimumWidth(480);
+  FitTitle(this);
 }
 
 void ProgrammerPathDialog::showEvent(QShowEvent* event) {
@@ -215,6 +250,7 @@ void ProgrammerPathDialog::Ok() {
   held.name = name_->text();
   held.path = path_->text();
   held.command = command_->text();
+  if (RefuseFolder(this, held.path)) return;
   if (held.name.isEmpty()) held.name = QStringLiteral("Undefined");
   SettingsFile settings(settings_path_);
   if (!settings.WriteString(kExtProg, "NAME", held.name) ||
@@ -237,11 +273,13 @@ QuillPathDialog::QuillPathDialog(QWidget* parent, const QString& settings_path)
     : QDialog(parent, DialogFlags()), settings_path_(settings_path) {
   setWindowTitle(QStringLiteral("Find QUILL Directory Path"));
   path_ = new QLineEdit(this);
+  AskForProgram(path_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("QUILL Directory Path"), this));
+  layout->addWidget(LabelFor(path_, QStringLiteral("QUILL Directory Path")));
   layout->addWidget(path_);
   layout->addLayout(ButtonRow(this, [this] { Browse(); }, [this] { Ok(); }));
   setMinimumWidth(420);
+  FitTitle(this);
 }
 
 void QuillPathDialog::showEvent(QShowEvent* event) {
@@ -267,6 +305,7 @@ void QuillPathDialog::Browse() {
 void QuillPathDialog::Ok() {
   HeldValues& held = Held();
   held.quill_path = path_->text();
+  if (RefuseFolder(this, held.quill_path)) return;
   SettingsFile settings(settings_path_);
   if (!settings.WriteString(kQuill, "PATHNAME", held.quill_path)) {
     ReportWriteFailure(this, settings);

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "dialog_fields.h"
 #include "history_file.h"
 #include "prompter.h"
 
@@ -48,14 +49,6 @@ QStringList Items(const QComboBox* box) {
 
 QString NotFound(const QString& text) { return QStringLiteral("\"%1\" not found").arg(text); }
 
-// A label whose text has an '&' marks its field's access key; without the
-// field as its buddy it would show the '&' itself.
-QLabel* LabelFor(QWidget* field, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(field);
-  return label;
-}
-
 }  // namespace
 
 bool SearchText(QsciScintilla& control, const QString& text, quint32 options) {
@@ -69,12 +62,16 @@ bool SearchText(QsciScintilla& control, const QString& text, quint32 options) {
                            true);
 }
 
+int NextCharacter(QsciScintilla& control, int pos) {
+  return static_cast<int>(control.SendScintilla(QsciScintilla::SCI_POSITIONAFTER, static_cast<unsigned long>(pos)));
+}
+
 void StepOverSelectedMatch(QsciScintilla& control, const QString& text, bool caseSensitive) {
   const QString selected = control.selectedText();
   if (selected.isEmpty() || text.isEmpty()) return;
   const bool same = caseSensitive ? selected == text : selected.toLower() == text.toLower();
   if (!same) return;
-  const int pos = SelectionStart(control) + 1;
+  const int pos = NextCharacter(control, SelectionStart(control));
   control.SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(pos), static_cast<long>(pos));
 }
 
@@ -86,7 +83,7 @@ TEdFindDlg::TEdFindDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
   setWindowTitle(QStringLiteral("Find text..."));
   auto* layout = new QGridLayout(this);
   findBox_ = new QComboBox(this);
-  layout->addWidget(LabelFor(findBox_, QStringLiteral("&Text to find"), this), 0, 0);
+  layout->addWidget(LabelFor(findBox_, QStringLiteral("&Text to find")), 0, 0);
   findBox_->setEditable(true);
   findBox_->setInsertPolicy(QComboBox::NoInsert);
   findBox_->setMinimumWidth(260);
@@ -120,10 +117,13 @@ TEdFindDlg::TEdFindDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
   buttons->addWidget(cancel);
   layout->addLayout(buttons, 4, 0, 1, 3);
 
+  cancelButton_ = cancel;
+  ChainTabOrder({findBox_, caseBox_, wordsBox_, regexBox_, forwardButton_, backButton_, okButton_, cancel});
   connect(findBox_, &QComboBox::editTextChanged, this,
           [this](const QString& t) { okButton_->setEnabled(!t.isEmpty()); });
   connect(okButton_, &QPushButton::clicked, this, [this] { OKButtonClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  FitTitle(this);
 }
 
 TEdFindDlg::~TEdFindDlg() = default;
@@ -179,9 +179,11 @@ bool TEdFindDlg::OKButtonClick() {
   history_->SetFindText(text);
   history_->SetFindOptions(options | kSearchAlways);
   if (SearchText(*control_, text, options)) return true;
-  prompter_->ShowInfo(NotFound(text));
+  ShowNotFound(text);
   return false;
 }
+
+void TEdFindDlg::ShowNotFound(const QString& text) { prompter_->ShowInfo(NotFound(text)); }
 
 void TEdFindDlg::done(int result) {
   history_->WriteFindHistory(Items(findBox_));
@@ -192,16 +194,22 @@ TEdReplDlg::TEdReplDlg(QWidget* owner, QsciScintilla* control, TEdPersistent* hi
                        Prompter* prompter)
     : TEdFindDlg(owner, control, history, prompter) {
   setWindowTitle(QStringLiteral("Find and replace text..."));
+  FitTitle(this);
   auto* layout = static_cast<QGridLayout*>(this->layout());
   replBox_ = new QComboBox(this);
-  layout->addWidget(LabelFor(replBox_, QStringLiteral("Replace with"), this), 1, 0);
+  layout->addWidget(LabelFor(replBox_, QStringLiteral("Replace with")), 1, 0);
   replBox_->setEditable(true);
   replBox_->setInsertPolicy(QComboBox::NoInsert);
   layout->addWidget(replBox_, 1, 1, 1, 2);
-  promptBox_ = new QCheckBox(QStringLiteral("&Prompt on Replace"), this);
-  layout->addWidget(promptBox_, 3, 0, 1, 2);
+  auto* optionsBox = caseBox_->parentWidget();
+  promptBox_ = new QCheckBox(QStringLiteral("&Prompt on Replace"), optionsBox);
+  optionsBox->layout()->addWidget(promptBox_);
   replaceAllButton_ = new QPushButton(QStringLiteral("Replace All"), this);
   static_cast<QHBoxLayout*>(layout->itemAtPosition(4, 0)->layout())->insertWidget(2, replaceAllButton_);
+  // Tab goes through the fields as they stand: a Replace All typed into the
+  // wrong field would replace every match by nothing.
+  ChainTabOrder({findBox_, replBox_, caseBox_, wordsBox_, regexBox_, promptBox_, forwardButton_, backButton_,
+                 okButton_, replaceAllButton_, cancelButton_});
   disconnect(okButton_, &QPushButton::clicked, this, nullptr);
   connect(okButton_, &QPushButton::clicked, this, [this] { ReplaceOKButtonClick(); });
   connect(replaceAllButton_, &QPushButton::clicked, this, [this] { ReplaceAllButtonClick(); });
@@ -268,7 +276,7 @@ void TEdReplDlg::ReplaceAllButtonClick() {
     if (replace) control_->replace(repl);
     int end = SelectionEnd(*control_);
     if (replace) end = static_cast<int>(control_->SendScintilla(QsciScintilla::SCI_GETTARGETEND));
-    if (end <= matchStart) end = matchStart + 1;  // an empty match moves on by one
+    if (end <= matchStart) end = NextCharacter(*control_, matchStart);  // an empty match moves on
     if (end > control_->SendScintilla(QsciScintilla::SCI_GETLENGTH)) break;
     control_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(end), static_cast<long>(end));
   }
@@ -285,9 +293,10 @@ TGotoLineDialog::TGotoLineDialog(QWidget* owner, Prompter* prompter)
       ownPrompter_(prompter ? nullptr : std::make_unique<QtPrompter>(this)),
       prompter_(prompter ? prompter : ownPrompter_.get()) {
   setWindowTitle(QStringLiteral("Go to line number"));
+  FitTitle(this);
   auto* layout = new QVBoxLayout(this);
   edit_ = new QLineEdit(this);
-  layout->addWidget(LabelFor(edit_, QStringLiteral("&Enter new line number"), this));
+  layout->addWidget(LabelFor(edit_, QStringLiteral("&Enter new line number")));
   layout->addWidget(edit_);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class QCheckBox;
@@ -12,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QWidget;
 class QsciScintilla;
 class TEdPersistent;
 class Prompter;
@@ -26,6 +28,9 @@ inline constexpr quint32 kSearchBackwards = 0x80;
 // Searches from the end of the selection (backwards: from its start); on a
 // match selects it and returns true.
 bool SearchText(QsciScintilla& control, const QString& text, quint32 options);
+// The position of the character after the one at pos (characters may take
+// several bytes of the control's text).
+int NextCharacter(QsciScintilla& control, int pos);
 // Before searching again for the text that is selected, the caret moves one
 // character past the selection start so the same match is not found again.
 void StepOverSelectedMatch(QsciScintilla& control, const QString& text, bool caseSensitive);
@@ -38,6 +43,9 @@ class TEdFindDlg : public QDialog {
   ~TEdFindDlg() override;
   void StartFind(const QString& text, quint32 options);
   bool OKButtonClick();  // true when a match was found
+  // The "not found" message, in a box that belongs to the dialog (so it opens
+  // above it).
+  void ShowNotFound(const QString& text);
 
   QComboBox* FindHistoryBox() const { return findBox_; }
 
@@ -57,6 +65,7 @@ class TEdFindDlg : public QDialog {
   QRadioButton* forwardButton_;
   QRadioButton* backButton_;
   QPushButton* okButton_;
+  QPushButton* cancelButton_;
   QString startText_;
 };
 

@@ -41,8 +41,26 @@ bool RunProgram(QWidget* parent, const std::string& program, const std::vector<s
     bool started = Starter() ? Starter()(program, args) : platform::StartDetached(program, args);
     if (started) return true;
   }
-  ShowErrorBox(parent, QString::fromLatin1(kProblemRunning) + QString::fromStdString(program));
+  ShowErrorBox(parent, ProblemRunningText(program));
   return false;
+}
+
+QString ProblemRunningText(const std::string& program) {
+  const QString path = QString::fromStdString(program);
+  const QFileInfo info(path);
+  QString reason;
+  if (program.empty()) {
+    reason = QStringLiteral("No program is set: give its path under Options, QUILL Path or Programmer Path.");
+  } else if (!info.exists()) {
+    reason = QStringLiteral("There is no such file.");
+  } else if (info.isDir()) {
+    reason = QStringLiteral("That is a folder, not a program.");
+  } else if (!info.isExecutable()) {
+    reason = QStringLiteral("The file may not be run: it lacks the permission to execute.");
+  } else {
+    reason = QStringLiteral("The system could not start it.");
+  }
+  return QString::fromLatin1(kProblemRunning) + path + QStringLiteral("\n") + reason;
 }
 
 std::string KitToolPath(const QString& inc_folder, const QString& file_name, bool is_program) {

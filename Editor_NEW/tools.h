@@ -14,9 +14,14 @@ namespace twv::tools {
 inline constexpr const char* kProblemRunning = "Problem Running ";
 
 // Starts program with args (each its own argument, never through a shell) and
-// does not wait. When the start fails, shows "Problem Running " and the path
-// in an error box and returns false.
+// does not wait. When the start fails, shows ProblemRunningText in an error
+// box and returns false.
 bool RunProgram(QWidget* parent, const std::string& program, const std::vector<std::string>& args);
+
+// "Problem Running ", the program's path and, on a line of its own, why it
+// could not be started (no path set, no such file, a folder, a file that may
+// not be run, or a start the system refused).
+QString ProblemRunningText(const std::string& program);
 
 // How programs are started; replaceable so tests can see the argument
 // vectors without starting anything. An empty starter restores the real one.

@@ -161,7 +161,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
     while (insert > range->first && Trim(lines[insert - 1]).empty()) --insert;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), entry);
   }
-  return WriteTextLines(path_, lines);
+  return SaveFileInPlace(path_, JoinLinesCrLf(lines));
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -179,7 +179,7 @@ bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
   auto at = FindKey(lines, *range, key);
   if (!at) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
-  return WriteTextLines(path_, lines);
+  return SaveFileInPlace(path_, JoinLinesCrLf(lines));
 }
 
 bool IniFile::EraseSection(const std::string& section) {
@@ -188,7 +188,7 @@ bool IniFile::EraseSection(const std::string& section) {
   if (!range) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
               lines.begin() + static_cast<std::ptrdiff_t>(range->second));
-  return WriteTextLines(path_, lines);
+  return SaveFileInPlace(path_, JoinLinesCrLf(lines));
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,29 +89,117 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-}  // namespace
+// What a file written beside its final name gets before the rename.
+struct NewFileAttributes {
+  mode_t mode = 0;
+  bool setOwner = false;  // give the file owner and group below
+  uid_t owner = 0;
+  gid_t group = 0;
+  // Hold a lock on the temporary file until it has its final name, so that a
+  // later save can tell the leftovers of a killed save from a save at work.
+  bool lock = false;
+};
 
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+std::string TemporaryPattern(const std::filesystem::path& path) { return path.string() + ".tmpXXXXXX"; }
+
+bool WriteBeside(const std::filesystem::path& path, const std::string& bytes, const NewFileAttributes& attributes) {
   // Write beside the target and rename over it: the old file stays intact
   // until the new one is complete. The temporary name is unpredictable and
   // created exclusively (mkostemp), so a link planted in the folder is never
   // followed and two writers never share a file.
   IgnoreFileSizeSignal();
-  std::string temp = path.string() + ".tmpXXXXXX";
+  std::string temp = TemporaryPattern(path);
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, NewFileMode()) == 0 && WriteAll(fd, bytes);
-  if (::close(fd) != 0) ok = false;
+  if (attributes.lock) (void)::flock(fd, LOCK_EX);
+  if (attributes.setOwner && ::fchown(fd, attributes.owner, attributes.group) != 0) {
+    // Another owner is the system's to give; the group often is the user's.
+    (void)::fchown(fd, static_cast<uid_t>(-1), attributes.group);
+  }
+  bool ok = ::fchmod(fd, attributes.mode) == 0 && WriteAll(fd, bytes);
+  // A locked file stays open, and so locked, until it has its final name.
+  if (!attributes.lock && ::close(fd) != 0) ok = false;
   std::error_code ec;
   if (ok) {
     std::filesystem::rename(temp, path, ec);
     ok = !ec;
   }
   if (!ok) std::filesystem::remove(temp, ec);
+  if (attributes.lock) ::close(fd);
   return ok;
 }
 
-bool WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+// Removes the temporary files of earlier saves of path that were killed
+// before their rename: same folder, the file's name, ".tmp" and six
+// characters, a plain file of this user that no living save holds locked.
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+  const std::string prefix = path.filename().string() + ".tmp";
+  std::error_code ec;
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the file that was checked: a name taken over meanwhile is left.
+      struct stat now {};
+      if (::lstat(it->path().c_str(), &now) == 0 && now.st_ino == info.st_ino && now.st_dev == info.st_dev)
+        ::unlink(it->path().c_str());
+    }
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+  NewFileAttributes attributes;
+  attributes.mode = NewFileMode();
+  return WriteBeside(path, bytes, attributes);
+}
+
+bool WriteWholeFileWithMode(const std::filesystem::path& path, const std::string& bytes, unsigned mode) {
+  NewFileAttributes attributes;
+  attributes.mode = static_cast<mode_t>(mode & 07777);
+  return WriteBeside(path, bytes, attributes);
+}
+
+std::filesystem::path FollowLinks(const std::filesystem::path& path) {
+  std::filesystem::path current = path;
+  // As many links as the system itself follows in one path.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec))) return current;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+    if (ec) return current;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return {};
+}
+
+bool SaveFileInPlace(const std::filesystem::path& path, const std::string& bytes) {
+  const std::filesystem::path target = FollowLinks(path);
+  if (target.empty()) return false;
+  NewFileAttributes attributes;
+  attributes.mode = NewFileMode();
+  attributes.lock = true;
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return false;
+    attributes.mode = info.st_mode & 07777;
+    attributes.setOwner = info.st_uid != ::geteuid() || info.st_gid != ::getegid();
+    attributes.owner = info.st_uid;
+    attributes.group = info.st_gid;
+  }
+  RemoveStaleTemporaries(target);
+  return WriteBeside(target, bytes, attributes);
+}
+
+std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
   std::string bytes;
   size_t size = 0;
   for (const auto& line : lines) size += line.size() + 2;
@@ -119,7 +208,11 @@ bool WriteTextLines(const std::filesystem::path& path, const std::vector<std::st
     bytes += line;
     bytes += "\r\n";
   }
-  return WriteWholeFile(path, bytes);
+  return bytes;
+}
+
+bool WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+  return WriteWholeFile(path, JoinLinesCrLf(lines));
 }
 
 }  // namespace platform

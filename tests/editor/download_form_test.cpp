@@ -2,6 +2,8 @@
 // written by the menus and at close, the port choice ending a search, and a
 // close during a transfer waiting for the transfer to end.
 #include <gtest/gtest.h>
+
+#include <QLabel>
 #include <unistd.h>
 
 #include <QAction>
@@ -98,6 +100,19 @@ TEST_F(DownloadFormTest, ActivationReadsTheSettingsAndWrites) {
   EXPECT_EQ(form.downloader().settings.rts_mode, 2);
   EXPECT_FALSE(form.ProgramEeprom());
   EXPECT_FALSE(form.CloseOnCompletion());
+}
+
+TEST_F(DownloadFormTest, TheWindowShowsTheSerialDeviceInUse) {
+  WriteIni("[DOWNLOAD]\r\nPORT=COM1\r\nCLOSE=0\r\n");
+  TDownloadForm form(nullptr, ini_, Opener());
+  form.SetHexFileName(hex_);
+  form.Activate();
+  EXPECT_EQ(form.PortText(), "Port: COM1 = /dev/ttyS0");
+  form.ChoosePort("ttyUSB0");
+  EXPECT_EQ(form.PortText(), "Port: ttyUSB0 = /dev/ttyUSB0");
+  form.ChoosePort("/dev/serial/by-id/usb-jex");
+  EXPECT_EQ(form.PortText(), "Port: /dev/serial/by-id/usb-jex");
+  EXPECT_EQ(form.findChild<QLabel*>()->text(), form.PortText());
 }
 
 TEST_F(DownloadFormTest, MissingHexFileSendsNothing) {

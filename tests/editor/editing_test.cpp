@@ -262,3 +262,20 @@ TEST_F(MainWindowTest, FindDialogSelectsItsTextForTyping) {
   EXPECT_EQ(edit->selectedText(), QStringLiteral("abc"));
   EXPECT_TRUE(form->FindDialog()->isVisible());
 }
+
+TEST_F(MainWindowTest, FiveDigitLineNumbersFitTheGutter) {
+  QStringList lines;
+  for (int i = 0; i < 12000; ++i) lines << QStringLiteral("' line");
+  Start(kit.Write(QStringLiteral("long.bas"), lines));
+  QsciScintilla& editor = *form->Editor();
+  const auto roomFor = [&](const char* number) {
+    const long text = editor.SendScintilla(QsciScintilla::SCI_TEXTWIDTH,
+                                           static_cast<unsigned long>(QsciScintilla::STYLE_LINENUMBER), number);
+    return editor.marginWidth(0) >= text + 4;
+  };
+  EXPECT_TRUE(roomFor("12000")) << "gutter " << editor.marginWidth(0);
+  QFont big = editor.font();
+  big.setPointSize(20);
+  form->SetLineNumberFont(big);
+  EXPECT_TRUE(roomFor("12000")) << "gutter " << editor.marginWidth(0) << " after a larger line number font";
+}

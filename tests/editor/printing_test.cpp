@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -113,11 +115,58 @@ TEST(PrintRectangle, MarginsInThousandthsOfAnInchInsetThePhysicalPage) {
     QRect expected;
   };
   const Case cases[] = {
-      {{600, 600, 5100, 6600}, {1000, 1000, 1000, 1000}, QRect(600, 600, 3900, 5400)},
-      {{300, 300, 2550, 3300}, {0, 0, 0, 0}, QRect(0, 0, 2550, 3300)},  // before any page setup
-      {{600, 300, 5100, 3300}, {500, 250, 1001, 1}, QRect(300, 75, 5100 - 601 - 300, 3300 - 0 - 75)},
+      {{600, 600, 5100, 6600, {}}, {1000, 1000, 1000, 1000}, QRect(600, 600, 3900, 5400)},
+      {{300, 300, 2550, 3300, {}}, {0, 0, 0, 0}, QRect(0, 0, 2550, 3300)},  // before any page setup
+      {{600, 300, 5100, 3300, {}}, {500, 250, 1001, 1}, QRect(300, 75, 5100 - 601 - 300, 3300 - 0 - 75)},
+      // A printer that cannot print to the sheet's edge: no margin is smaller
+      // than its unprintable edge.
+      {{600, 600, 4960, 7016, QMargins(100, 90, 80, 70)}, {0, 0, 0, 0}, QRect(100, 90, 4960 - 180, 7016 - 160)},
+      {{600, 600, 4960, 7016, QMargins(100, 90, 80, 70)}, {1000, 100, 0, 1000}, QRect(600, 90, 4960 - 680, 7016 - 690)},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintRectangle(c.device, c.margins), c.expected) << c.expected.x();
+}
+
+// A word of a PDF page with its box in points (1/72 inch) from the top left.
+struct PdfWord {
+  QString text;
+  QRectF box;
+};
+
+QList<PdfWord> PdfWords(const QString& pdf, int page) {
+  const QString n = QString::number(page);
+  const QString html = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {"-f", n, "-l", n, "-bbox", pdf, "-"}));
+  static const QRegularExpression kWord(QStringLiteral(
+      "<word xMin=\"(-?[\\d.]+)\" yMin=\"(-?[\\d.]+)\" xMax=\"(-?[\\d.]+)\" yMax=\"(-?[\\d.]+)\">([^<]*)</word>"));
+  QList<PdfWord> words;
+  for (auto it = kWord.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    const QPointF a(m.captured(1).toDouble(), m.captured(2).toDouble());
+    const QPointF b(m.captured(3).toDouble(), m.captured(4).toDouble());
+    QString text = m.captured(5);
+    text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&quot;"), QLatin1String("\""));
+    words.append({text, QRectF(a, b)});
+  }
+  return words;
+}
+
+// The page rendered in grey at 72 pixels per inch, so a pixel is a point.
+QImage RenderGrey(const QString& pdf, int page, const QString& folder) {
+  const QString prefix = folder + QStringLiteral("/grey");
+  const QString n = QString::number(page);
+  RunTool(QStringLiteral("pdftoppm"), {"-r", "72", "-gray", "-png", "-singlefile", "-f", n, "-l", n, pdf, prefix});
+  return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Whether a word can be read on paper: dark ink inside its box.
+bool Inked(const QImage& page, const QRectF& box) {
+  const QRect r = box.toAlignedRect().intersected(page.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (qGray(page.pixel(x, y)) < 110) return true;
+    }
+  }
+  return false;
 }
 
 TEST(PreviewPrinter, PaginatesWithProgressAndPrintsARangeOfPages) {
@@ -222,6 +271,96 @@ TEST_F(PrintToPdf, PagesKeepTheMarginsOrientationAndOrderOfTheText) {
     for (int i = 1; i <= 150; ++i) expected.append(i);
     EXPECT_EQ(all, expected);
   }
+}
+
+TEST_F(PrintToPdf, DarkThemePrintsDarkOnWhiteHeaderIncluded) {
+  const QStringList sample = {"DEVICE 1QB02", "A = B + 3", "HIGH PORTB.0 ; lamp on", "PRINT \"Hello\", 12"};
+  Start(kit.Write(QStringLiteral("dark.bas"), sample));
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+  dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+  dark.setColor(QPalette::Text, QColor(0xDC, 0xDC, 0xDC));
+  form->setPalette(dark);
+  QsciScintilla& editor = *form->Editor();
+  const long screenInk = editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 0UL);
+  ASSERT_GT(qGray(QRgb(screenInk)), 180) << "the screen shows light text";
+
+  QTemporaryDir dir;
+  for (const bool throughPreview : {false, true}) {
+    SCOPED_TRACE(throughPreview ? "preview" : "print");
+    const QString pdf = dir.filePath(throughPreview ? QStringLiteral("preview.pdf") : QStringLiteral("print.pdf"));
+    QPrinter& app = *form->Printer();
+    app.setOutputFormat(QPrinter::PdfFormat);
+    app.setOutputFileName(pdf);
+    form->PageSetup() = {500, 500, 500, 500};
+    PrintOptions options = form->DocumentPrintOptions();
+    options.date = QStringLiteral("14-12-2026");
+    if (throughPreview) {
+      TPreviewPrinter& preview = *form->PreviewPrinter();
+      preview.TextOptions = {0.5, 0.5, 0.5, 0.5};
+      preview.PrintMemo(editor, options);
+      ASSERT_TRUE(preview.PrintPages(0, 0));
+    } else {
+      QString error;
+      ASSERT_TRUE(PrintDocument(editor, app, form->PageSetup(), options, &error)) << error.toStdString();
+    }
+    const QImage page = RenderGrey(pdf, 1, dir.path());
+    const QList<PdfWord> words = PdfWords(pdf, 1);
+    QStringList expected = QStringList{QStringLiteral("dark.bas"), options.date, QStringLiteral("Page"), QStringLiteral("1")};
+    for (const QString& line : sample) expected += line.split(' ');
+    for (const QString& word : expected) {
+      bool found = false;
+      for (const PdfWord& w : words) {
+        if (!w.text.endsWith(word)) continue;
+        found = true;
+        EXPECT_TRUE(Inked(page, w.box)) << "\"" << word.toStdString() << "\" prints in no dark ink";
+      }
+      EXPECT_TRUE(found) << "\"" << word.toStdString() << "\" is not on the page";
+    }
+  }
+  // The screen keeps its own colours.
+  EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 0UL), screenInk);
+}
+
+TEST(PrintOnA4, NoCharacterIsCutWithoutMarginsOrWithoutAPrinter) {
+  // A line longer than the sheet is wide, and a long date in the header.
+  const QString longLine = QStringLiteral("LONG") + QString(QStringLiteral("0123456789ABCDEFGHIJ")).repeated(12) + QStringLiteral("END");
+  QsciScintilla control;
+  control.setText(QStringLiteral("DEVICE 1QD04\r\n") + longLine + QStringLiteral("\r\nEND\r\n"));
+  const PrintOptions options{QStringLiteral("/home/user/programs/a4.bas"), QStringLiteral("Monday 14 December 2026")};
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("a4.pdf"));
+  // No printer on the system: a PDF printer without a file to print to.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setFullPage(true);
+  ASSERT_FALSE(PrinterAvailable(printer));
+  TPreviewPrinter preview(&printer);
+  preview.TextOptions = {0, 0, 0, 0};
+  preview.PrintMemo(control, options);
+  ASSERT_GE(preview.PageCount(), 1);
+  const DeviceMeasures& laid = preview.GetPage(0).Measures();
+  EXPECT_NEAR(laid.pageWidth * 25.4 / laid.dpiX, 210.0, 1.0) << "the pages are not laid out on A4";
+  EXPECT_NEAR(laid.pageHeight * 25.4 / laid.dpiY, 297.0, 1.0);
+  // The pages printed later to a file on that paper.
+  printer.setOutputFileName(pdf);
+  ASSERT_TRUE(preview.PrintPages(0, preview.PageCount() - 1));
+
+  const double widthPt = 210.0 / 25.4 * 72, heightPt = 297.0 / 25.4 * 72;
+  QString all;
+  for (int p = 1; p <= PdfPageCount(pdf); ++p) {
+    for (const PdfWord& w : PdfWords(pdf, p)) {
+      all += w.text;
+      EXPECT_GE(w.box.left(), -0.5) << w.text.toStdString();
+      EXPECT_LE(w.box.right(), widthPt + 0.5) << w.text.toStdString() << " runs off the sheet";
+      EXPECT_LE(w.box.bottom(), heightPt + 0.5) << w.text.toStdString();
+    }
+  }
+  EXPECT_TRUE(all.contains(longLine)) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Monday14December2026"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(options.fileName));
 }
 
 TEST_F(PrintToPdf, NoPrinterIsReported) {

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
@@ -108,16 +113,36 @@ TEST_F(ProgrammerCommand, StartsTheChosenProgrammer) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(ProgrammerCommand, FailedStartsAreReported) {
+TEST_F(ProgrammerCommand, FailedStartsNameTheProgramAndTheReason) {
   start_succeeds_ = false;
-  SettingsFile s = Settings();
-  s.WriteString("QUILL", "PATHNAME", "/opt/quill/missing");
-  ProgramDevice(nullptr, ini_, "/w/PROG.HEX", "");
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Problem Running /opt/quill/missing");
-
-  EXPECT_FALSE(tools::RunProgram(nullptr, "", {}));
-  EXPECT_EQ(messages_.back(), "Problem Running ");
+  const std::string runnable = (dir_ / "burner").string();
+  const std::string plain = (dir_ / "notes.txt").string();
+  std::ofstream(runnable) << "#!/bin/sh\n";
+  std::ofstream(plain) << "text\n";
+  std::filesystem::permissions(runnable, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(plain, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  struct Case {
+    std::string program;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "No program is set: give its path under Options, QUILL Path or Programmer Path."},
+      {"/opt/quill/missing", "There is no such file."},
+      {dir_.string(), "That is a folder, not a program."},
+      {plain, "The file may not be run: it lacks the permission to execute."},
+      {runnable, "The system could not start it."},
+  };
+  for (const Case& c : cases) {
+    SettingsFile s = Settings();
+    s.WriteString("QUILL", "PATHNAME", QString::fromStdString(c.program));
+    messages_.clear();
+    // With no path set, Program asks for one first (a dialog); the start
+    // that follows is the same.
+    if (c.program.empty()) EXPECT_FALSE(tools::RunProgram(nullptr, c.program, {}));
+    else ProgramDevice(nullptr, ini_, "/w/PROG.HEX", "");
+    ASSERT_EQ(messages_.size(), 1u) << c.program;
+    EXPECT_EQ(messages_[0], "Problem Running " + c.program + "\n" + c.reason);
+  }
 }
 
 TEST_F(ProgrammerCommand, ProgrammerDialogStoresWhatWasTyped) {
@@ -139,6 +164,14 @@ TEST_F(ProgrammerCommand, ProgrammerDialogStoresWhatWasTyped) {
   });
   dialog.Browse();
   EXPECT_EQ(dialog.pathBox()->text(), "/opt/new/prog");
+
+  // A folder is no program: refused, with what belongs there.
+  dialog.pathBox()->setText(QString::fromStdString(dir_.string()));
+  dialog.Ok();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "\"" + dir_.string() + "\" is a folder: give the path of the programmer program in it.");
+  dialog.pathBox()->setText("/opt/new/prog");
 
   dialog.nameBox()->setText("");
   dialog.commandBox()->setText("-p%JEX");
@@ -195,13 +228,46 @@ TEST_F(ProgrammerCommand, KitTools) {
 namespace twv::programmers {
 namespace {
 
-TEST(ProgrammerBrowse, OffersFilesThatMayBeRun) {
-  for (const char* filter : {kProgramsFilter, kQuillFilter}) {
+TEST(ProgrammerBrowse, OffersFoldersAndTheFilesThatMayBeRun) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath(QStringLiteral("tools"));
+  const auto make = [&](const QString& name, QFileDevice::Permissions permissions) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(permissions));
+  };
+  const QFileDevice::Permissions plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  make(QStringLiteral("burner"), plain | QFileDevice::ExeOwner);
+  make(QStringLiteral("QUILLWIN"), plain | QFileDevice::ExeOwner);
+  make(QStringLiteral("notes.txt"), plain);
+  struct Case {
+    const char* filter;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {kProgramsFilter, {"QUILLWIN", "burner", "tools"}},
+      {kQuillFilter, {"QUILLWIN", "tools"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
     std::unique_ptr<QFileDialog> dialog =
-        ProgramFileDialog(nullptr, "Find Programmer Directory", "/", QString::fromLatin1(filter));
-    EXPECT_TRUE(dialog->filter().testFlag(QDir::Executable)) << filter;
-    EXPECT_TRUE(dialog->filter().testFlag(QDir::AllDirs)) << filter;
+        ProgramFileDialog(nullptr, "Find Programmer Directory", dir.path(), QString::fromLatin1(c.filter));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    dialog->show();
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    QStringList shown;
+    const auto names = [&] {
+      shown.clear();
+      const QModelIndex root = view->rootIndex();
+      for (int row = 0; row < view->model()->rowCount(root); ++row)
+        shown.append(view->model()->index(row, 0, root).data().toString());
+      shown.sort(Qt::CaseSensitive);
+      return shown == c.shown;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(names, 5000)) << shown.join(' ').toStdString();
   }
   // A program here needs no ".EXE" to be offered.
   EXPECT_EQ(QString::fromLatin1(kProgramsFilter), QStringLiteral("Programs (*)"));

@@ -85,7 +85,12 @@ TEST(KitPaths, WritableKitKeepsItsFilesBesideThePrograms) {
   EXPECT_EQ(kit.paths.historyPath, kit.File(QStringLiteral("TWLANG.DAT")));
   EXPECT_EQ(kit.paths.CompilerPath(), kit.File(QStringLiteral("TW_Vane")));
   QFile::remove(kit.paths.settingsPath);
-  EXPECT_TRUE(ResolveKitPaths(kit.dir.path(), kit.File(QStringLiteral("cfg"))).settingsPath.isEmpty());
+  const KitPaths missing = ResolveKitPaths(kit.dir.path(), kit.File(QStringLiteral("cfg")));
+  EXPECT_TRUE(missing.settingsPath.isEmpty());
+  // The editor then ends saying which file it looked for, and where.
+  EXPECT_EQ(MissingSettingsText(missing), QStringLiteral("Could not Find TWV.INI\nIt belongs in the INC folder: ") +
+                                               kit.File(QStringLiteral("INC/TWV.INI")) +
+                                               QStringLiteral("\nThe Compiler will now Close"));
 }
 
 TEST(KitPaths, WritableSettingsFileInAFolderThatIsNotUsesTheUserCopy) {

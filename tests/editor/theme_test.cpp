@@ -49,6 +49,21 @@ void ExpectReadable(const QsciScintilla& control, const QPalette& theme, const c
       << what;
 }
 
+// The colours the control really draws each style in (they may differ from
+// its highlighter's, for example while the control is disabled).
+void ExpectDrawnReadable(QsciScintilla& control, const char* what) {
+  const auto colour = [&](unsigned message, unsigned long style) {
+    const long bgr = control.SendScintilla(message, style);
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  };
+  for (unsigned long style : {0UL, 1UL, 2UL, 3UL, 4UL, 5UL, 6UL, 7UL, 32UL}) {
+    const QColor fore = colour(QsciScintilla::SCI_STYLEGETFORE, style);
+    const QColor back = colour(QsciScintilla::SCI_STYLEGETBACK, style);
+    EXPECT_GE(ContrastRatio(fore, back), style == 0 || style == 32 ? 4.5 : 3.0)
+        << what << " style " << style << ": " << fore.name().toStdString() << " on " << back.name().toStdString();
+  }
+}
+
 class ThemeTest : public MainWindowTest {
  protected:
   void TearDown() override {
@@ -61,6 +76,8 @@ TEST_F(ThemeTest, EditingAreasFollowALightAndADarkTheme) {
   Start(kit.Write(QStringLiteral("prog.bas"), {"DEVICE 1QB02", "' a comment", "HIGH PORTB.0"}));
   kit.Write(QStringLiteral("prog.ASM"), {"\tORG 0"});
   form->ASMButtonClick();
+  // As the tool window first opens (it was disabled while hidden).
+  ExpectDrawnReadable(*form->AsmWindow()->ASMText(), "assembler source as it opens");
   for (const QPalette& theme : {DarkPalette(), LightPalette()}) {
     QApplication::setPalette(theme);
     QApplication::processEvents();
@@ -68,6 +85,8 @@ TEST_F(ThemeTest, EditingAreasFollowALightAndADarkTheme) {
     SCOPED_TRACE(name);
     ExpectReadable(*form->Editor(), theme, "BASIC source");
     ExpectReadable(*form->AsmWindow()->ASMText(), theme, "assembler source");
+    ExpectDrawnReadable(*form->AsmWindow()->ASMText(), "assembler source");
+    ExpectDrawnReadable(*form->Editor(), "BASIC source");
     // The highlighter settings stored by an earlier run do not bring back
     // the colours of the theme it ran under.
     form->FormShow();

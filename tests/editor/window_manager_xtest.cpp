@@ -11,12 +11,21 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include <functional>
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTabBar>
+
 #include "editor_test_support.h"
+#include "history_file.h"
 #include "main_form.h"
+#include "highlighters.h"
+#include "programmers.h"
+#include "properties_dialog.h"
 #include "search_dialogs.h"
 
 namespace {
@@ -177,6 +186,148 @@ TEST_F(EditorUnderWindowManager, MessageBoxesOpenAboveTheirDialogs) {
     dialog->reject();
   });
   form->Gotolinenumber1Click();
+}
+
+// What a field of a dialog is called: a button's caption, else the text of
+// the label that names it.
+QString FieldName(QWidget* field) {
+  if (auto* button = qobject_cast<QAbstractButton*>(field)) return button->text();
+  if (qobject_cast<QTabBar*>(field)) return QStringLiteral("page tabs");
+  for (QWidget* w = field; w; w = w->parentWidget()) {
+    for (QLabel* label : w->window()->findChildren<QLabel*>()) {
+      if (label->buddy() == w) return label->text();
+    }
+    if (w->isWindow()) break;
+  }
+  return field->objectName();
+}
+
+// The fields in the order Tab reaches them, from the one that has the focus
+// round to it again.
+QStringList TabOrder(QWidget* dialog) {
+  QStringList names;
+  QWidget* first = QApplication::focusWidget();
+  if (!first || !dialog->isAncestorOf(first)) return names;
+  QWidget* at = first;
+  do {
+    QWidget* field = at;
+    // An editable list box's text field stands for the list box.
+    if (field->parentWidget() && qobject_cast<QComboBox*>(field->parentWidget())) field = field->parentWidget();
+    names.append(FieldName(field));
+    QTest::keyClick(at, Qt::Key_Tab);
+    at = QApplication::focusWidget();
+  } while (at && at != first && names.size() < 30);
+  return names;
+}
+
+// Tab reaches the fields in the order given, and the dialog is wide enough
+// that the window manager shows its whole title beside the frame's buttons.
+void ExpectFieldsInOrder(QWidget* dialog, const QStringList& fields) {
+  SCOPED_TRACE(dialog->windowTitle().toStdString());
+  EXPECT_EQ(TabOrder(dialog).join(QStringLiteral(" | ")).toStdString(), fields.join(QStringLiteral(" | ")).toStdString());
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 100);
+}
+
+TEST_F(EditorUnderWindowManager, TabFollowsTheFieldsOfEveryDialog) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> open;
+    QStringList fields;
+  };
+  std::unique_ptr<QDialog> owned;
+  const Case cases[] = {
+      {"Find",
+       [this] {
+         form->Find1Click();
+         return form->FindDialog();
+       },
+       {"&Text to find", "&Case sensitive", "&Whole words", "&Regular expressions", "Forwar&d", "OK", "Cancel"}},
+      {"Replace",
+       [this] {
+         form->Replace1Click();
+         return form->ReplaceDialog();
+       },
+       {"&Text to find", "Replace with", "&Case sensitive", "&Whole words", "&Regular expressions",
+        "&Prompt on Replace", "Forwar&d", "OK", "Replace All", "Cancel"}},
+      {"Programmer Directory Path",
+       [&] {
+         owned = std::make_unique<twv::programmers::ProgrammerPathDialog>(form.get(), kit.paths.settingsPath);
+         owned->show();
+         return owned.get();
+       },
+       {"Programmer's Name", "Programmer's Directory Path", "Optional Command Line Parameters", "Browse...", "OK",
+        "Cancel"}},
+      {"Find QUILL Directory Path",
+       [&] {
+         owned = std::make_unique<twv::programmers::QuillPathDialog>(form.get(), kit.paths.settingsPath);
+         owned->show();
+         return owned.get();
+       },
+       {"QUILL Directory Path", "Browse...", "OK", "Cancel"}},
+      {"Editor Properties",
+       [&] {
+         owned = std::make_unique<TPropertiesDialog>(
+             form.get(), form->Options(), *dynamic_cast<TSyntaxLexer*>(form->Editor()->lexer()));
+         owned->show();
+         return owned.get();
+       },
+       {"page tabs", "&Tab width", "&Indentation step", "&Auto indent", "&Word wrap",
+        "&Line numbers in the gutter", "OK", "Cancel"}},
+  };
+  form->History()->SetFindText(QStringLiteral("HIGH"));  // OK is enabled only with a text to find
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* dialog = c.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kPatience));
+    ExpectFieldsInOrder(dialog, c.fields);
+    dialog->hide();
+  }
+  // The go-to-line dialog is modal: it is looked at while it waits.
+  QTimer::singleShot(0, [&] {
+    QWidget* go = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          go = QApplication::activeModalWidget();
+          return go && ActiveWindow() == go->winId() && go->isAncestorOf(QApplication::focusWidget());
+        },
+        kPatience);
+    ASSERT_NE(go, nullptr);
+    ExpectFieldsInOrder(go, {"&Enter new line number", "&OK", "&Cancel"});
+    static_cast<QDialog*>(go)->reject();
+  });
+  form->Gotolinenumber1Click();
+}
+
+TEST_F(EditorUnderWindowManager, ReplaceAllTypedAsAUserTypesReplacesEveryMatch) {
+  form->Editor()->setText(QStringLiteral("HIGH LED\r\nLOW LED\r\n"));
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatience));
+  QTest::keyClick(form->Editor(), Qt::Key_R, Qt::ControlModifier);
+  TEdReplDlg* dialog = form->ReplaceDialog();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, kPatience));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("LED"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("LAMP"));
+  dialog->ReplaceAllButtonClick();
+  EXPECT_EQ(form->Editor()->text(), QStringLiteral("HIGH LAMP\r\nLOW LAMP\r\n"));
+  dialog->reject();
+}
+
+TEST_F(EditorUnderWindowManager, SearchAgainNotFoundOpensAboveTheSearchDialog) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Replace dialog open" : "Find dialog open");
+    TEdFindDlg* dialog = replace ? static_cast<TEdFindDlg*>(form->ReplaceDialog()) : form->FindDialog();
+    if (replace) form->Replace1Click();
+    else form->Find1Click();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, kPatience));
+    form->History()->SetFindText(QStringLiteral("no such text"));
+    form->History()->SetFindOptions(kSearchAlways);
+    ExpectBoxAbove(dialog, [&] { form->Searchagain1Click(); }, "F3: not found");
+    dialog->reject();
+  }
 }
 
 }  // namespace

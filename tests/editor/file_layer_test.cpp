@@ -1,0 +1,146 @@
+// The editor never loses text in its files: every byte of a source comes
+// through a load and a save (and into the .BAK copy), any character typed is
+// saved, and a save writes the file a link names, keeping its permissions;
+// the settings and history files are saved the same way.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "file_object.h"
+#include "main_window_fixture.h"
+#include "platform/text_file.h"
+
+namespace {
+
+QByteArray Bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+unsigned ModeOf(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+class FileLayer : public MainWindowTest {};
+
+TEST_F(FileLayer, EveryByteOfASourceComesThroughLoadAndSave) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"a NUL byte in a comment", QByteArray("DEVICE 1QB02\r\n' a\0b\r\nHIGH PORTB.0\r\nEND\r\n", 38)},
+      {"NUL bytes at the start and the end", QByteArray("\0\0END\0", 6)},
+      {"Latin-1 letters", QByteArray("' caf\xE9 \xFC\xDF\xFF\r\nEND\r\n")},
+      {"UTF-8 letters", QByteArray("' caf\xC3\xA9 \xE2\x82\xAC\r\nEND\r\n")},
+      {"bytes that are no UTF-8 beside some that are", QByteArray("' \xC3\xA9 \xE9 \xC3\r\n\x80\xBF")},
+      {"a byte order mark, lone CR line ends", QByteArray("\xEF\xBB\xBF' x\rEND\r")},
+      {"an empty file", QByteArray()},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = kit.File(QStringLiteral("prog.bas"));
+    WriteBytes(file, c.bytes);
+    ASSERT_TRUE(form->OpenFile(file));
+    EXPECT_EQ(ControlBytes(*form->Editor()).size(), static_cast<size_t>(DecodeFileBytes(c.bytes.toStdString()).utf8.size()));
+    // Saved twice, as Compile does: the file and its .BAK copy stay whole.
+    ASSERT_TRUE(form->SaveButtonClick());
+    ASSERT_TRUE(form->SaveButtonClick());
+    EXPECT_EQ(Bytes(file), c.bytes);
+    EXPECT_EQ(Bytes(kit.File(QStringLiteral("prog.BAK"))), c.bytes);
+    ASSERT_TRUE(form->Close1Click());
+  }
+  EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+}
+
+TEST_F(FileLayer, CharactersTypedAreSavedFaithfully) {
+  struct Case {
+    const char* name;
+    QByteArray before;
+    QString typed;
+    QByteArray after;
+  };
+  const Case cases[] = {
+      // The kit's files stay single-byte while they can.
+      {"a Latin-1 letter into a plain file", "END\r\n", QStringLiteral("' \u00E9\r\n"), "' \xE9\r\nEND\r\n"},
+      {"beyond Latin-1: the file becomes UTF-8", "' \xE9\r\n", QStringLiteral("' \u20AC \u4E2D\r\n"),
+       "' \xE2\x82\xAC \xE4\xB8\xAD\r\n' \xC3\xA9\r\n"},
+      {"a UTF-8 file stays UTF-8", "' \xC3\xA9\r\n", QStringLiteral("' \u00FC\r\n"), "' \xC3\xBC\r\n' \xC3\xA9\r\n"},
+      {"a character outside the basic plane", "END\r\n", QStringLiteral("' \U0001F600\r\n"),
+       "' \xF0\x9F\x98\x80\r\nEND\r\n"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = kit.File(QStringLiteral("typed.bas"));
+    WriteBytes(file, c.before);
+    ASSERT_TRUE(form->OpenFile(file));
+    form->Editor()->setCursorPosition(0, 0);
+    Type(c.typed);
+    ASSERT_TRUE(form->SaveButtonClick());
+    EXPECT_EQ(Bytes(file), c.after);
+    // Read again, the document shows what was typed.
+    ASSERT_TRUE(form->Close1Click());
+    ASSERT_TRUE(form->OpenFile(file));
+    EXPECT_TRUE(Text().startsWith(c.typed)) << Text().toStdString();
+    ASSERT_TRUE(form->Close1Click());
+  }
+}
+
+TEST_F(FileLayer, SavesGoThroughLinksAndKeepPermissions) {
+  QDir(kit.dir.path()).mkpath(QStringLiteral("real"));
+  const QString real = kit.Write(QStringLiteral("real/prog.bas"), {"OLD"});
+  ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  const QString link = kit.File(QStringLiteral("prog.bas"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("real/prog.bas"), link));
+  Start(link);
+  Type(QStringLiteral("NEW\r\n"));
+  ASSERT_TRUE(form->SaveButtonClick());
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(Bytes(real), QByteArray("NEW\r\nOLD\r\n"));
+  EXPECT_EQ(ModeOf(real), 0600u);
+  // The copy of the old text is as private as the file.
+  EXPECT_EQ(Bytes(kit.File(QStringLiteral("prog.BAK"))), QByteArray("OLD\r\n"));
+  EXPECT_EQ(ModeOf(kit.File(QStringLiteral("prog.BAK"))), 0600u);
+
+  // The settings and the history file, each a link to a file elsewhere.
+  for (const QString& path : {kit.paths.settingsPath, kit.paths.historyPath}) {
+    const QString target = kit.File(QStringLiteral("real/") + QFileInfo(path).fileName());
+    ASSERT_TRUE(QFile::rename(path, target));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::link(target, path));
+  }
+  form->QuillProgClick();       // writes a setting
+  ASSERT_TRUE(form->Close1Click());  // writes the recent files
+  for (const QString& path : {kit.paths.settingsPath, kit.paths.historyPath}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    const QString target = QFileInfo(path).symLinkTarget();
+    EXPECT_EQ(ModeOf(target), 0600u);
+    EXPECT_TRUE(Bytes(target).contains(path == kit.paths.settingsPath ? QByteArray("TYPE=QUILL") : link.toUtf8()));
+  }
+}
+
+TEST_F(FileLayer, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+  const QString file = kit.Write(QStringLiteral("prog.bas"), {"END"});
+  for (const char* stale : {"prog.bas.tmpQ7xZ01", "prog.bas.tmpa1b2c3"}) WriteBytes(kit.File(stale), "half");
+  Start(file);
+  Type(QStringLiteral("' x\r\n"));
+  ASSERT_TRUE(form->SaveButtonClick());
+  const QStringList left = QDir(kit.dir.path()).entryList({QStringLiteral("prog.bas.tmp*")}, QDir::Files);
+  EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+}  // namespace
