@@ -86,6 +86,8 @@ void AddMacros14(LibraryBuild& build);
 // The conversion and return macros (shared by both cores).
 void AddConversionMacros(LibraryBuild& build);
 void AddReturnMacros(LibraryBuild& build);
+// BRSET and BRCLR, after the bit-test jump macro (every core).
+void AddBitBranchMacros(LibraryBuild& build);
 // The macros of the 16-bit core's file.
 void AddMacros18(LibraryBuild& build);
 // The run-time routine section: the fixed catalogue order, each requested
