@@ -114,6 +114,9 @@ void AddSerialBodies(RoutineBodies& bodies);
 // PWM, pulses, POT, RCTIME and the shift routines.
 void AddTimingSpecialBodies(SpecialBodies& bodies);
 void AddTimingBodies(RoutineBodies& bodies);
+// FREQOUT's phase increments for the crystals without a shift form (false
+// where the caller writes its own entries); written in the core's mnemonics.
+bool AddToneScaling(LibraryBuild& build, bool core16);
 // I2C buses, graphic LCD, keypad, tones, sine, COUNT and BUTTON.
 void AddDeviceSpecialBodies(SpecialBodies& bodies);
 void AddDeviceBodies(RoutineBodies& bodies);
