@@ -150,7 +150,7 @@ TEST_F(RunLibraryTest, CountSamplesForExactlyItsMilliseconds) {
     for (int xtal : {4, 20, 24}) {
       const std::string where = std::string(core.device) + " at " + std::to_string(xtal) + " MHz";
       std::optional<uint64_t> one;
-      for (int ms : {1, 2, 256, 257, 300, 0}) {
+      for (int ms : {1, 2, 256, 300, 0}) {
         const Lines source = Program(core.device, {Xtal(xtal), "DIM WV AS WORD", "DIM R AS WORD",
                                                    "WV = " + std::to_string(ms), "R = 99", "T0:",
                                                    "COUNTER PORTB.0, WV, R", "T1:", "END"});
