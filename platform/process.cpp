@@ -27,7 +27,7 @@ void DecodeStatus(int status, ProcessResult& result) {
 // posix_spawn with an argument vector; the working folder is set through the
 // child's own chdir (posix_spawn_file_actions_addchdir_np), no shell involved.
 pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
-            const std::filesystem::path& working_dir) {
+            const std::filesystem::path& working_dir, bool errors_to_output) {
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
   storage.push_back(program.string());
@@ -41,6 +41,7 @@ pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>
   if (!working_dir.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
   }
+  if (errors_to_output) posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, storage[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -71,14 +72,14 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& working_dir) {
+                         const std::filesystem::path& working_dir, bool errors_to_output) {
   result_ = ProcessResult{};
   std::error_code ec;
   if (!std::filesystem::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
     pid_ = -1;
     return false;
   }
-  pid_ = Spawn(program, args, working_dir);
+  pid_ = Spawn(program, args, working_dir, errors_to_output);
   result_.started = pid_ > 0;
   return result_.started;
 }
@@ -140,7 +141,7 @@ bool StartDetached(const std::filesystem::path& program, const std::vector<std::
   if (!std::filesystem::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
     return false;
   }
-  pid_t pid = Spawn(program, args, working_dir);
+  pid_t pid = Spawn(program, args, working_dir, false);
   if (pid <= 0) return false;
   // Reap it whenever it ends, without making the caller wait.
   std::thread([pid] {

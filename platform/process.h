@@ -34,8 +34,10 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  // `errors_to_output`: the program's standard error goes where its standard
+  // output goes (ours), so that what it prints stays in one stream in order.
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
-             const std::filesystem::path& working_dir = {});
+             const std::filesystem::path& working_dir = {}, bool errors_to_output = false);
   bool Running() const { return pid_ > 0 && !result_.exited && result_.signal == 0; }
   // Checks without blocking; true once the program has ended (Result() valid).
   bool Poll();
