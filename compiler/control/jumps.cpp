@@ -67,6 +67,11 @@ void CompileAsmLine() {
 }
 
 void CompileAsmBlock() {
+  // An unclosed block would turn the rest of the program into assembler
+  // text; the error points at the line that opened it.
+  const std::string opening_file = CurrentFileName;
+  const int opening_line = CurrentLineNumber;
+  bool closed = false;
   for (;;) {
     std::string word;
     if (ReadSourceLine() == 1) {
@@ -87,13 +92,19 @@ void CompileAsmBlock() {
         EmitLine(LineCopy);
       }
     }
+    closed = word == "ENDASM" || word == "ENDASM-";
     ++WorkLineIndex;
-    if (WorkLineIndex >= WorkLineCount || WorkLineIndex >= WorkLineLimit) break;
-    if (word == "ENDASM" || word == "ENDASM-") break;
+    if (closed || WorkLineIndex >= WorkLineCount || WorkLineIndex >= WorkLineLimit) break;
   }
   --WorkLineIndex;
   // The rest of the closing line is not compiled.
   ScanPosition = LineLength;
+  if (!closed) {
+    CurrentFileName = opening_file;
+    CurrentLineNumber = opening_line;
+    ErrorOnLine = 0;
+    ReportError(ErrorKind::Message, "ASM without a matching ENDASM");
+  }
 }
 
 void CompileRem() {

@@ -88,6 +88,7 @@ uint8_t SLOW_BUS = 0;
 uint8_t BUS_SCL = 0;
 
 int32_t HBUS_BITRATE = 9;
+uint8_t HbusBitrateFromDefaults = 0;
 
 std::string LCD_DTPORT = "PORTB";
 int32_t LCD_DTPIN = 4;
@@ -163,8 +164,9 @@ void ResetSettings() {
   SLOW_BUS = 0;
   BUS_SCL = 0;
 
-  // The register value for a 400 kHz bus at the default crystal.
+  // The register value for a 100 kHz bus at the default crystal.
   HBUS_BITRATE = static_cast<int32_t>(static_cast<uint32_t>(XTAL) * 1000u / 400u - 1u);
+  HbusBitrateFromDefaults = 0;
 
   LCD_DTPORT = "PORTB";
   LCD_DTPIN = 4;

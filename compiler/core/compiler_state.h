@@ -243,6 +243,10 @@ extern uint8_t SLOW_BUS;
 extern uint8_t BUS_SCL;
 
 extern int32_t HBUS_BITRATE;
+// Set when a defaults file gave HBUS_BITRATE (a register value for its own
+// crystal); otherwise the library writer derives the 100 kHz value from the
+// crystal the program declared.
+extern uint8_t HbusBitrateFromDefaults;
 
 extern std::string LCD_DTPORT;
 extern int32_t LCD_DTPIN;

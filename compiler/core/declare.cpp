@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/device_description.h"
 #include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
@@ -271,7 +272,11 @@ std::vector<DeclarationKey> BuildKeyTable() {
       {"WATCHDOG", false, Switch(WATCHDOG)},
       {"LIBRARY", true, Switch(LIBRARY)},
       {"BOOTLOADER", false, ReadBootloader},
-      {"XTAL", false, Number(XTAL)},
+      {"XTAL", false, [] {
+         XTAL = ReadNumber();
+         SetCrystalConstant();
+         return Marker::Set;
+       }},
       {"RSOUT_PIN", true, Pin(RSOUT_PORT, RSOUT_PIN)},
       {"RSIN_PIN", true, Pin(RSIN_PORT, RSIN_PIN)},
       {"SERIAL_BAUD", true, Number(SERIAL_BAUD)},

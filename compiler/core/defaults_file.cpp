@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/device_description.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/statement_handlers.h"
@@ -94,6 +95,8 @@ void ReadDefaultsFile(const std::string& path) {
           ini.ReadString(e.section, e.key, e.text ? e.text : bus_port);
     }
   }
+  HbusBitrateFromDefaults = ini.ReadString("HI2C", "HBUS_BITRATE", "").empty() ? 0 : 1;
+  SetCrystalConstant();
 }
 
 void CompileSetDefaults() {

@@ -287,3 +287,13 @@ void ReadHardwareRegisters() {
   }
   ScanState = saved_scan;
 }
+
+void SetCrystalConstant() {
+  for (int i = 0; i < VariableCount; ++i) {
+    VariableEntry& entry = VariableTable[static_cast<size_t>(i)];
+    if (entry.SourceName != "XTAL" || entry.Type != OperandType::Number) continue;
+    entry.Address = static_cast<uint32_t>(XTAL);
+    entry.AsmName = std::to_string(XTAL);
+    return;
+  }
+}

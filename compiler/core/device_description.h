@@ -5,6 +5,9 @@
 
 void ReadDeviceFile();         // fills DeviceInfo; DeviceFound 0 when missing
 void ReadHardwareRegisters();  // registers, port aliases, XTAL, reserved names
+// The constant XTAL takes the crystal setting as it now stands (after a
+// DECLARE XTAL, a defaults file, or the reset at a pass start).
+void SetCrystalConstant();
 
 // Line n of the loaded file (loadfile), upper-cased and trimmed, into the
 // scanner's line buffer.

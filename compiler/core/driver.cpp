@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "compiler/core/assembler_run.h"
+#include "compiler/core/call_nesting.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/device_description.h"
 #include "compiler/core/dispatcher.h"
@@ -96,6 +99,8 @@ void CompilePass() {
 void StartPass(int pass) {
   PassNumber = pass;
   ResetPassState();
+  // Pass 4 keeps the table of pass 3, whose XTAL the declarations changed.
+  SetCrystalConstant();
 }
 
 void RunPasses() {
@@ -183,6 +188,20 @@ void FailAssembly() {
   ++ErrorCount;
 }
 
+// Nesting deeper than the return stack holds returns to the wrong place
+// without a sound: say so, with the chain of calls that gets there.
+void WarnOfCallNesting(const std::vector<std::string>& program) {
+  const std::optional<std::vector<std::string>> library =
+      platform::ReadTextLines(CompilerFiles.LibraryIncludePath);
+  if (!library) return;
+  std::vector<std::string> handlers;
+  if (InterruptsUsed) handlers = {InterruptLabel, HighInterruptLabel, LowInterruptLabel};
+  for (const std::string& text :
+       CallNestingWarnings(program, *library, handlers, CallNestingLimitsOf(DeviceInfo.Core))) {
+    ReportWarning(0, text);
+  }
+}
+
 void BuildOutput() {
   Front().ShowDevice(DeviceInfo.DeviceName);
   if (const std::string problem = AssemblerPathProblem(); !problem.empty()) {
@@ -195,6 +214,7 @@ void BuildOutput() {
     ++ErrorCount;
     return;
   }
+  const std::vector<std::string> program = std::move(asmlist);
   asmlist.clear();
   LibraryFileFailed = 0;
   if (DeviceInfo.Core == 12) WriteLibraryFile12();
@@ -203,6 +223,7 @@ void BuildOutput() {
   // The writer has reported why; assembling a missing or stale library file
   // would only add misleading assembler errors.
   if (LibraryFileFailed) return;
+  WarnOfCallNesting(program);
   // Files of an earlier build must not pass for this build's (the editor
   // loads whatever HEX file it finds).
   if (!RemoveOldAssemblerOutputs()) {

@@ -12,22 +12,6 @@
 #include "compiler/emit/jumps_calls.h"
 
 namespace {
-void EmitWithRest(const std::string& prefix) {
-  GetRestOfStatement();
-  EmitLine(prefix + Token);
-}
-}  // namespace
-
-void CompileLgoto() {
-  GetRestOfStatement();
-  EmitGotoLabel(Token);
-}
-
-void CompileTgoto() { EmitWithRest("\tt@g "); }
-void CompileBrset() { EmitWithRest("\tBrset "); }
-void CompileBrclr() { EmitWithRest("\tBrclr "); }
-
-namespace {
 
 // The operands as the assembler knows them: a variable's name becomes its
 // assembler name (one-letter names take a leading underscore); anything
@@ -62,12 +46,27 @@ std::string OperandsAsAssemblerNames(const std::string& rest) {
   return out;
 }
 
+// The macro line: the prefix, then the operands with their variables by
+// their assembler names.
+void EmitWithOperands(const std::string& prefix) {
+  GetRestOfStatement();
+  EmitLine(prefix + OperandsAsAssemblerNames(Token));
+}
+
 }  // namespace
+
+void CompileLgoto() {
+  GetRestOfStatement();
+  EmitGotoLabel(Token);
+}
+
+void CompileTgoto() { EmitWithOperands("\tt@g "); }
+void CompileBrset() { EmitWithOperands("\tBrset "); }
+void CompileBrclr() { EmitWithOperands("\tBrclr "); }
 
 // NUM_WREG ... RETURN_BIT: the macro is the statement word in lower case.
 void CompileTypedMacro() {
   std::string name = StatementWord;
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  GetRestOfStatement();
-  EmitLine("\t" + name + " " + OperandsAsAssemblerNames(Token));
+  EmitWithOperands("\t" + name + " ");
 }

@@ -128,3 +128,10 @@ void AddReturnMacros(LibraryBuild& b) {
     b.Add("\tendm");
   }
 }
+
+// BRSET and BRCLR: jump when the bit is set (clear), through the bit-test
+// jump macro, which every core's file defines before these.
+void AddBitBranchMacros(LibraryBuild& b) {
+  b.AddAll({"Brset\tmacro varin,bitin,dest", "\tt@g 1,varin,bitin,dest", "\tendm", "Brclr\tmacro varin,bitin,dest",
+            "\tt@g 0,varin,bitin,dest", "\tendm"});
+}

@@ -43,6 +43,8 @@ void AddComputedValues(LibraryBuild& b) {
   b.values["MSLOOP_L"] = Num(ms_loop & 255);
   b.values["NOISE_LOOP"] = Num(50 - 224 / xtal);
   b.values["XTAL_50_4"] = Num(static_cast<int64_t>(xtal) * 50 / 4);
+  b.values["XTAL_50_4_L"] = Num(static_cast<int64_t>(xtal) * 50 / 4 & 255);
+  b.values["XTAL_50_4_H"] = Num(static_cast<int64_t>(xtal) * 50 / 4 >> 8 & 255);
   b.values["BUTTON_DELAY"] = Num(BUTTON_DELAY);
   if (SERIAL_BAUD > 0) b.values["BIT_TIME"] = Num(1000000 / SERIAL_BAUD - 52 / xtal);
   bool found = false;
@@ -218,15 +220,23 @@ bool AddSerialSettings(LibraryBuild& b, std::string& error) {
     b.Add("HSERIAL_RCSTA = " + Num(HSERIAL_RCSTA));
     b.Add("HSERIAL_BAUD = " + Num(HSERIAL_BAUD));
   }
-  if (KeyDeclared("HBUS_BITRATE")) {
-    if (HBUS_BITRATE > 0) {
-      HBUS_BITRATE = static_cast<int32_t>(static_cast<uint32_t>(XTAL) * 1000u /
-                                              (static_cast<uint32_t>(HBUS_BITRATE) * 4u) -
-                                          1u);
-    } else if (flags.MsspStartup) {
+  // A declared rate is in kHz; without one (nor a defaults file's register
+  // value) the bus runs at 100 kHz on the declared crystal. SSPADD is 8 bits
+  // wide: another value would give another rate.
+  const bool declared = KeyDeclared("HBUS_BITRATE");
+  if (declared || !HbusBitrateFromDefaults) {
+    const int64_t khz = declared ? HBUS_BITRATE : 100;
+    if (khz <= 0) {
+      if (!flags.MsspStartup) return true;
       error = "HBUS_BITRATE must be above 0";
       return false;
     }
+    const int64_t value = static_cast<int64_t>(XTAL) * 1000 / (khz * 4) - 1;
+    if (flags.MsspStartup && (value < 0 || value > 255)) {
+      error = "HBUS_BITRATE " + Num(khz) + " is not possible with XTAL " + Num(XTAL);
+      return false;
+    }
+    HBUS_BITRATE = static_cast<int32_t>(value);
   }
   return true;
 }

@@ -57,6 +57,8 @@ void AddComputedValues12(LibraryBuild& b) {
   b.values["MSLOOP_L"] = Num(ms_loop & 255);
   b.values["TONE_DELAY"] = Num(50 - 224 / XTAL);
   b.values["XTAL_50_4"] = Num(static_cast<int64_t>(XTAL) * 50 / 4);
+  b.values["XTAL_50_4_L"] = Num(static_cast<int64_t>(XTAL) * 50 / 4 & 255);
+  b.values["XTAL_50_4_H"] = Num(static_cast<int64_t>(XTAL) * 50 / 4 >> 8 & 255);
   if (SERIAL_BAUD > 0) b.values["BIT_TIME"] = Num(1000000 / SERIAL_BAUD - 52 / XTAL);
   b.values["BUTTON_DELAY"] = Num(BUTTON_DELAY);
   b.values["_MAXMEM"] = Num(DeviceInfo.RomSize);

@@ -156,6 +156,7 @@ void AddJumpMacros(LibraryBuild& b) {
         "\tbtfss v@r,bitin", "\telse", "\tbtfsc v@r,bitin", "\tendif", "\tendif", "\tgoto dest", "\tendm"}) {
     b.Add(line);
   }
+  AddBitBranchMacros(b);
 }
 
 // The routine families of this core, each adding its bodies with one call.
@@ -240,6 +241,8 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   b.status = LookupTableAddress("STATUS", found);
   b.values["BUTTON_DELAY"] = Num(BUTTON_DELAY);
   b.values["XTAL_50_4"] = Num(static_cast<int64_t>(XTAL) * 50 / 4);
+  b.values["XTAL_50_4_L"] = Num(static_cast<int64_t>(XTAL) * 50 / 4 & 255);
+  b.values["XTAL_50_4_H"] = Num(static_cast<int64_t>(XTAL) * 50 / 4 >> 8 & 255);
   b.values["CLRWDT"] = WATCHDOG ? "clrwdt" : "nop";
   // HPWM: the instruction rate, and the rate a 1024 prescale leaves.
   const int64_t rate = static_cast<int64_t>(XTAL) * 1000000 / 4;

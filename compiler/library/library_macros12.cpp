@@ -278,6 +278,7 @@ void AddJumpMacros(LibraryBuild& b) {
             "\tbtfss varin,bitin", "\telse", "\tbtfsc varin,bitin", "\tendif", "\tbsf {STATUS},1", "\tR@B",
             "\tbtfsc {STATUS},1", "\telse", "\tR@B", "\tif (cst == 0)", "\tbtfss varin,bitin", "\telse",
             "\tbtfsc varin,bitin", "\tendif", "\tendif", "\tgoto dest", "\tendm"});
+  AddBitBranchMacros(b);
   b.Add("F@C macro dest");
   b.Add("\tR@B");
   AddFarBranches(b);

@@ -215,5 +215,6 @@ void AddMacros14(LibraryBuild& b) {
   AddSgotoMacro(b);
   AddFarMacro(b, true);
   AddBitJumpMacro(b);
+  AddBitBranchMacros(b);
   AddReturnMacros(b);
 }

@@ -37,6 +37,9 @@ bool ClockMark() { return LibraryRequestFlags.sh_in8 || LibraryRequestFlags.sh_o
 
 bool IsRequested(const RoutineRow& row) {
   if (row.when != nullptr) return row.when();
+  // The 8 x 8 multiply shares its label with the 16 x 16 one, which the
+  // program's own multiplications need.
+  if (row.flag == &F::MULTIPLY8) return LibraryRequestFlags.MULTIPLY8 != 0 && LibraryRequestFlags.m_py == 0;
   return LibraryRequestFlags.*(row.flag) != 0;
 }
 
@@ -284,11 +287,15 @@ const std::vector<RoutineRow>& Catalogue12() {
       {"find@address", &F::find_address, {&F::i_nt}, {}, WriteFindAddress},
       {"inkey", &F::inkey, {&F::i_nt}, {}, WriteKeypad},
       // COUNTER: rising edges of a pin during a time in ms, sampled by a
-      // loop of 20 cycles, so the passes are ms x XTAL x 50 / 4.
+      // loop of 20 cycles, so the passes are ms x XTAL x 50 / 4, counted
+      // down exactly as on the 14-bit core (0 ms runs none).
       {"c@ntn", &F::c_ntn, {&F::c_pin, &F::c_nt}, {"c@ntn\t call c@pin"}},
       {"c@nt", &F::c_nt, {&F::i_nt, &F::m_py, &F::i_bi},
-       {"c@nt\tmovwf {GENH}", "\tcall i@bi", "\tmovlw {XTAL_50_4}", "\tmovwf {PP3}", "\tclrf {PP3H}",
-        "\tcall m@py", "\tincf {PP0},f", "\tincf {PP2H},f", "\tclrf {PP1}", "\tclrf {PP1H}", "\tmovfw {INDF}",
+       {"c@nt\tmovwf {GENH}", "\tcall i@bi", "\tmovlw {XTAL_50_4_L}", "\tmovwf {PP3}", "\tmovlw {XTAL_50_4_H}",
+        "\tmovwf {PP3H}", "\tcall m@py", "\tclrf {PP1}", "\tclrf {PP1H}", "\tmovfw {PP2}", "\tiorwf {PP2H},w",
+        "\tiorwf {PP0},w", "\tbtfsc {STATUS},2", "\tgoto $ + 30", "\tmovfw {PP2}", "\tiorwf {PP2H},w",
+        "\tbtfss {STATUS},2", "\tincf {PP0},f", "\tmovf {PP2},f", "\tbtfss {STATUS},2", "\tincf {PP2H},f",
+        "\tmovfw {INDF}",
         "\tandwf {GENH},w", "\tmovwf {PP3}", "{WDT}", "\tmovfw {INDF}", "\tandwf {GENH},w", "\tmovwf {PP3H}",
         "\txorwf {PP3},w", "\tandwf {PP3H},w", "\txorwf {GENH},w", "\tbtfsc {STATUS},2", "\tincf {PP1},f",
         "\tbtfsc {STATUS},2", "\tincf {PP1H},f", "\tmovfw {PP3H}", "\tmovwf {PP3}", "\tdecf {PP2},f",

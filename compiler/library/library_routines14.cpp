@@ -429,6 +429,9 @@ const RoutineBodies& Bodies14() {
 bool IsRequested(const RoutineRow& row) {
   const uint8_t value = LibraryRequestFlags.*(row.flag);
   if (row.flag == &F::m_py) return value == 1;
+  // The program's own multiplications call m@py by the 16 x 16 convention:
+  // with them the 8 x 8 body, which shares the label, is left out.
+  if (row.flag == &F::MULTIPLY8) return value != 0 && LibraryRequestFlags.m_py != 1;
   if (row.flag == &F::print) return value != 0 && LCD_TYPE == 0;
   return value != 0;
 }

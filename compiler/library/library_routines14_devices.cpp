@@ -224,11 +224,46 @@ void AddTimesFive(LibraryBuild& b, const char* low, const char* high) {
             "\taddwf {" + l + "},f", "\tskpnc", "\tincf {" + h + "},f", "\tmovfw {PP0}", "\taddwf {" + h + "},f"});
 }
 
+}  // namespace
+
+// A pass of the tone loop lasts 76 cycles, so a frequency f in Hz steps the
+// 16-bit phase by f x 65536 x 76 / (XTAL x 250000) a pass. At 20, 10 and 4
+// MHz that is f x 255/256 times 1, 2 and 5, done by shifts; at the other
+// crystals the increments are f x M / 256 through the multiply, M rounded.
+// Writes the entries fr@out and fr@outc for those crystals; false at 20, 10
+// and 4 MHz, where the caller writes them.
+bool AddToneScaling(LibraryBuild& b, bool core16) {
+  if (XTAL == 20 || XTAL == 10 || XTAL == 4) return false;
+  const int64_t rate = static_cast<int64_t>(XTAL) * 1000000;
+  const int64_t m = (65536LL * 76 * 4 * 256 + rate / 2) / rate;
+  const auto load = [core16](const std::string& reg) {
+    return core16 ? "\tmovf {" + reg + "},w" : "\tmovfw {" + reg + "}";
+  };
+  const auto scale = [&](const std::string& low, const std::string& high, const std::string& to_low,
+                         const std::string& to_high) {
+    b.AddAll({load(low), "\tmovwf {PP1}", load(high), "\tmovwf {PP1H}"});
+    b.Add("\tmovlw " + Num(m & 255));
+    b.AddFilled("\tmovwf {PP3}");
+    b.Add("\tmovlw " + Num(m >> 8));
+    b.AddAll({"\tmovwf {PP3H}", "\tcall m@py", load("PP2H"), "\tmovwf {" + to_low + "}", load("PP0"),
+              "\tmovwf {" + to_high + "}"});
+  };
+  b.AddAll({"fr@out movwf {PP2}", "fr@outc", load("PP2"), "\tmovwf {PP4}", load("PP2H"), "\tmovwf {PP4H}"});
+  scale("PP7", "PP7H", "PP7", "PP7H");
+  scale("PP4", "PP4H", "PP2", "PP2H");
+  LibraryRequestFlags.m_py = 1;
+  return true;
+}
+
+namespace {
+
 void FreqOut(LibraryBuild& b) {
   const std::string passes = Num(static_cast<int64_t>(XTAL) * 250 / 76);
   if (LibraryRequestFlags.fr_out1) b.AddAll({"fr@out1 clrf {PP7}", "\tclrf {PP7H}", "\tgoto $ + 2"});
-  b.AddAll({"fr@out movwf {PP2}", "fr@outc movfw {PP2H}", "\tsubwf {PP2},f", "\tskpc", "\tdecf {PP2H},f",
-            "\tmovfw {PP7H}", "\tsubwf {PP7},f", "\tskpc", "\tdecf {PP7H},f"});
+  if (!AddToneScaling(b, false)) {
+    b.AddAll({"fr@out movwf {PP2}", "fr@outc movfw {PP2H}", "\tsubwf {PP2},f", "\tskpc", "\tdecf {PP2H},f",
+              "\tmovfw {PP7H}", "\tsubwf {PP7},f", "\tskpc", "\tdecf {PP7H},f"});
+  }
   if (XTAL == 10) {
     b.AddAll({"\tclrc", "\trlf {PP2},f", "\trlf {PP2H},f", "\trlf {PP7},f", "\trlf {PP7H},f"});
   } else if (XTAL == 4) {
@@ -302,9 +337,14 @@ void AddDeviceBodies(RoutineBodies& bodies) {
                       "dtf@rtb", "\tdt 2,185,3,2,3,84,3,173,4,185,5,56,5,197,6,97"};
   // COUNT: rising edges during a window of 20-cycle passes.
   bodies["c@ntn"] = {"c@ntn\t call c@pin"};
-  bodies["c@nt"] = {"c@nt\tmovwf {GENH}", "\tbsf {FSR},7", "\tiorwf {INDF},f", "\tbcf {FSR},7", "\tmovlw {XTAL_50_4}",
-                    "\tmovwf {PP3}", "\tclrf {PP3H}", "\tcall m@py", "\tincf {PP0},f", "\tincf {PP2H},f", "\tclrf {PP1}",
-                    "\tclrf {PP1H}", "\tmovfw {INDF}", "\tandwf {GENH},w", "\tmovwf {PP3}", "{WDT}", "\tmovfw {INDF}",
+  // The product N counts down in PP0:PP2H:PP2, each byte run from 1 to 256
+  // (0 standing for 256): so N - 1 written in base 256 with 1 added to each
+  // digit. A window of 0 ms runs no pass.
+  bodies["c@nt"] = {"c@nt\tmovwf {GENH}", "\tbsf {FSR},7", "\tiorwf {INDF},f", "\tbcf {FSR},7", "\tmovlw {XTAL_50_4_L}",
+                    "\tmovwf {PP3}", "\tmovlw {XTAL_50_4_H}", "\tmovwf {PP3H}", "\tcall m@py", "\tclrf {PP1}",
+                    "\tclrf {PP1H}", "\tmovfw {PP2}", "\tiorwf {PP2H},w", "\tiorwf {PP0},w", "\tskpnz", "\tgoto $ + 30",
+                    "\tmovfw {PP2}", "\tiorwf {PP2H},w", "\tskpz", "\tincf {PP0},f", "\tmovf {PP2},f", "\tskpz",
+                    "\tincf {PP2H},f", "\tmovfw {INDF}", "\tandwf {GENH},w", "\tmovwf {PP3}", "{WDT}", "\tmovfw {INDF}",
                     "\tandwf {GENH},w", "\tmovwf {PP3H}", "\txorwf {PP3},w", "\tandwf {PP3H},w", "\txorwf {GENH},w",
                     "\tskpnz", "\tincf {PP1},f", "\tskpnz", "\tincf {PP1H},f", "\tmovfw {PP3H}", "\tmovwf {PP3}",
                     "\tdecf {PP2},f", "\tskpnz", "\tdecf {PP2H},f", "\tskpnz", "\tdecfsz {PP0},f", "\tgoto $ - 18",

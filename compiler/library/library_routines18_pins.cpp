@@ -83,16 +83,19 @@ void AddPinBodies18(RoutineBodies& bodies, SpecialBodies& specials) {
       // COUNT: the pin is already stored (a pin number through p@gen).
       {"c@ntn", {"c@ntn"}},
       // The rising edges in XTAL x 50 / 4 passes a millisecond, each pass
-      // 20 cycles whichever way the skips go.
+      // 20 cycles whichever way the skips go; the product counts down as on
+      // the 14-bit core, each byte from 1 to 256, and 0 ms runs no pass.
       {"c@nt",
        {"c@nt\tmovff {GEN},{FSR0L}", "\tmovff {GENL},{FSR0H}", "\tmovf {GEN},w", "\taddlw 18", "\tmovwf {FSR1L}",
-        "\tmovff {GENL},{FSR1H}", "\tmovf {GENH},w", "\tiorwf {INDF1},f", "\tmovlw {XTAL_50_4}", "\tmovwf {PP3}",
-        "\tclrf {PP3H}", "\tcall m@py", "\tincf {PP0},f", "\tincf {PP2H},f", "\tclrf {PP1}", "\tclrf {PP1H}",
+        "\tmovff {GENL},{FSR1H}", "\tmovf {GENH},w", "\tiorwf {INDF1},f", "\tmovlw {XTAL_50_4_L}", "\tmovwf {PP3}",
+        "\tmovlw {XTAL_50_4_H}", "\tmovwf {PP3H}", "\tcall m@py", "\tclrf {PP1}", "\tclrf {PP1H}", "\tmovf {PP2},w",
+        "\tiorwf {PP2H},w", "\tiorwf {PP0},w", "\tbz c@nt2", "\tmovf {PP2},w", "\tiorwf {PP2H},w",
+        "\tbtfss {STATUS},2", "\tincf {PP0},f", "\tmovf {PP2},f", "\tbtfss {STATUS},2", "\tincf {PP2H},f",
         "\tmovf {INDF0},w", "\tandwf {GENH},w", "\tmovwf {PP3}", "c@nt1\t{CLRWDT}", "\tmovf {INDF0},w",
         "\tandwf {GENH},w", "\tmovwf {PP3H}", "\txorwf {PP3},w", "\tandwf {PP3H},w", "\txorwf {GENH},w",
         "\tbtfsc {STATUS},2", "\tincf {PP1},f", "\tbtfsc {STATUS},2", "\tincf {PP1H},f", "\tmovf {PP3H},w",
         "\tmovwf {PP3}", "\tdecf {PP2},f", "\tbtfsc {STATUS},2", "\tdecf {PP2H},f", "\tbtfsc {STATUS},2",
-        "\tdecfsz {PP0},f", "\tbra c@nt1", "\tmovf {PP1},w", "\tgoto i@nt"}},
+        "\tdecfsz {PP0},f", "\tbra c@nt1", "c@nt2\tmovf {PP1},w", "\tgoto i@nt"}},
   };
   bodies.insert(own.begin(), own.end());
   specials["inkey"] = Keypad;

@@ -523,7 +523,7 @@ void Sound(LibraryBuild& b) {
 
 // ---------------------------------------------------------------------------
 // FREQOUT: the 14-bit tone generator in passes of exactly 76 cycles, so its
-// frequency scaling and passes a millisecond hold unchanged.
+// frequency scaling (AddToneScaling) and passes a millisecond hold unchanged.
 
 void AddTimesFive(LibraryBuild& b, const std::string& low, const std::string& high) {
   b.AddAll({"\tmovf {" + high + "},w", "\tmovwf {PP0}", "\tmovf {" + low + "},w", "\tbcf STATUS,0",
@@ -557,8 +557,10 @@ const std::vector<std::string>& ToneTable() {
 void FreqOut(LibraryBuild& b) {
   const std::string passes = Num(static_cast<int64_t>(XTAL) * 250 / 76);
   if (LibraryRequestFlags.fr_out1) b.AddAll({"fr@out1 clrf {PP7}", "\tclrf {PP7H}", "\tbra fr@outc"});
-  b.AddAll({"fr@out\tmovwf {PP2}", "fr@outc movf {PP2H},w", "\tsubwf {PP2},f", "\tbtfss STATUS,0",
-            "\tdecf {PP2H},f", "\tmovf {PP7H},w", "\tsubwf {PP7},f", "\tbtfss STATUS,0", "\tdecf {PP7H},f"});
+  if (!AddToneScaling(b, true)) {
+    b.AddAll({"fr@out\tmovwf {PP2}", "fr@outc movf {PP2H},w", "\tsubwf {PP2},f", "\tbtfss STATUS,0",
+              "\tdecf {PP2H},f", "\tmovf {PP7H},w", "\tsubwf {PP7},f", "\tbtfss STATUS,0", "\tdecf {PP7H},f"});
+  }
   if (XTAL == 10) {
     b.AddAll({"\tbcf STATUS,0", "\trlcf {PP2},f", "\trlcf {PP2H},f", "\trlcf {PP7},f", "\trlcf {PP7H},f"});
   } else if (XTAL == 4) {

@@ -86,6 +86,8 @@ void AddMacros14(LibraryBuild& build);
 // The conversion and return macros (shared by both cores).
 void AddConversionMacros(LibraryBuild& build);
 void AddReturnMacros(LibraryBuild& build);
+// BRSET and BRCLR, after the bit-test jump macro (every core).
+void AddBitBranchMacros(LibraryBuild& build);
 // The macros of the 16-bit core's file.
 void AddMacros18(LibraryBuild& build);
 // The run-time routine section: the fixed catalogue order, each requested
@@ -112,6 +114,9 @@ void AddSerialBodies(RoutineBodies& bodies);
 // PWM, pulses, POT, RCTIME and the shift routines.
 void AddTimingSpecialBodies(SpecialBodies& bodies);
 void AddTimingBodies(RoutineBodies& bodies);
+// FREQOUT's phase increments for the crystals without a shift form (false
+// where the caller writes its own entries); written in the core's mnemonics.
+bool AddToneScaling(LibraryBuild& build, bool core16);
 // I2C buses, graphic LCD, keypad, tones, sine, COUNT and BUTTON.
 void AddDeviceSpecialBodies(SpecialBodies& bodies);
 void AddDeviceBodies(RoutineBodies& bodies);

@@ -160,8 +160,11 @@ void CompileCreadFunction(int k, const string& n, int b) {
     case OperandType::Word:
     case OperandType::WordArray:
       if (core16) {
-        StoreWToByte(n);
-        MoveByteToByte("TABLAT", n + "H");
+        // A word lies high byte first, as CDATA and CWRITE place it; c@read
+        // leaves the pointer on the first byte.
+        StoreWToByte(n + "H");
+        EmitLine("\tTblrd +*");
+        MoveByteToByte("TABLAT", n);
       } else {
         StoreWToWordCopyHigh("EEDAT", n);
       }

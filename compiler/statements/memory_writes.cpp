@@ -148,7 +148,19 @@ bool LoadCwriteAddress(const std::string& a) {
   return true;
 }
 
-bool CwriteValue() {
+// On the 16-bit core program memory is written a byte at a time, a word high
+// byte first as CDATA places it, so that CREAD reads it back whole.
+//
+// EEDATH holds the high part of the 14-bit core's program word for every
+// write: a one-byte value clears it first, unless it is still clear from the
+// value before. `high_clear` tracks that through the list.
+void ClearWordHigh(bool& high_clear) {
+  if (DeviceInfo.Core == 18 || high_clear) return;
+  EmitClrf("EEDATH");
+  high_clear = true;
+}
+
+bool CwriteValue(bool& high_clear) {
   const bool core16 = DeviceInfo.Core == 18;
   if (OperandMissing()) return false;
   if (CountOperands() > 1) {
@@ -156,11 +168,12 @@ bool CwriteValue() {
     DeclareSystemVariable("PP7H");
     CompileExpression(OperandType::Word, "PP7", 0);
     if (core16) {
-      LoadByteToW("PP7");
-      EmitCallLabel("c@write");
       LoadByteToW("PP7H");
+      EmitCallLabel("c@write");
+      LoadByteToW("PP7");
     } else {
       MoveByteToByte("PP7H", "EEDATH");
+      high_clear = false;
       LoadByteToW("PP7");
     }
     EmitCallLabel("c@write");
@@ -172,35 +185,44 @@ bool CwriteValue() {
   switch (CurrentOperand.Type) {
     case OperandType::Number:
       if (ParseNumber(name) <= 255) {
+        ClearWordHigh(high_clear);
         LoadConstToW(name);
       } else if (core16) {
-        LoadConstToW(NumberLowText);
-        const std::string high = NumberHighText;
+        const std::string low = NumberLowText;
+        LoadConstToW(NumberHighText);
         EmitCallLabel("c@write");
-        LoadConstToW(high);
+        LoadConstToW(low);
       } else {
         StoreConstToByte(NumberHighText, "EEDATH");
+        high_clear = false;
         LoadConstToW(name);
       }
       break;
     case OperandType::ByteArray:
-      if (!core16) EmitClrf("EEDATH");
+      ClearWordHigh(high_clear);
       Token = word;
       LoadArrayElement(OperandType::Byte, "WREG", 0);
       break;
-    case OperandType::Byte: LoadByteToW(name); break;
+    case OperandType::Byte:
+      ClearWordHigh(high_clear);
+      LoadByteToW(name);
+      break;
     case OperandType::Word:
     case OperandType::WordArray:
       if (core16) {
-        LoadByteToW(name);
-        EmitCallLabel("c@write");
         LoadByteToW(name + "H");
+        EmitCallLabel("c@write");
+        LoadByteToW(name);
       } else {
         MoveByteToByte(name + "H", "EEDATH");
+        high_clear = false;
         LoadByteToW(name);
       }
       break;
-    case OperandType::Bit: LoadBitToW(name, CurrentOperand.Attribute); break;
+    case OperandType::Bit:
+      ClearWordHigh(high_clear);
+      LoadBitToW(name, CurrentOperand.Attribute);
+      break;
     default: break;
   }
   EmitCallLabel("c@write");
@@ -368,10 +390,12 @@ void CompileCwrite() {
   LibraryRequestFlags.c_write = 1;
   const std::string a = DeviceInfo.Core == 18 ? "TBLPTRL" : "EEADR";
   if (!LoadCwriteAddress(a) || !OpenValueList()) return;
-  CompileValueList([](char c) {
+  bool high_clear = false;
+  CompileValueList([&high_clear](char c) {
+    ClearWordHigh(high_clear);
     LoadQuotedChar(c);
     EmitCallLabel("c@write");
-  }, CwriteValue);
+  }, [&high_clear] { return CwriteValue(high_clear); });
 }
 
 void CompileEwrite() {

@@ -359,6 +359,27 @@ TEST_F(Library14, SerialSettingsAndStartup) {
   EXPECT_EQ(Join(Section(records, "Start@", "\tbcf 3,5")),
             Join({"Start@", "\tmovlw 40", "\tmovwf 20", "\tbsf 3,5", "\tmovlw 49", "\tmovwf 147",
                   "\tmovlw 10000000b", "\tmovwf 148", "\tbcf 3,5"}));
+
+  // Without a declared rate the bus runs at 100 kHz on the declared crystal;
+  // a defaults file's value is its register value and stays.
+  struct Rate {
+    int32_t given;
+    uint8_t from_defaults;
+    const char* sspadd;
+  };
+  for (const Rate& rate : {Rate{9, 0, "\tmovlw 49"}, Rate{24, 1, "\tmovlw 24"}}) {
+    SetUp();
+    XTAL = 20;
+    HBUS_BITRATE = rate.given;
+    HbusBitrateFromDefaults = rate.from_defaults;
+    LibraryRequestFlags.MsspStartup = 1;
+    AddEntry("SSPCON", 20, VariableClass::Register);
+    AddEntry("SSPADD", 147, VariableClass::Register);
+    AddEntry("SSPSTAT", 148, VariableClass::Register);
+    EXPECT_EQ(Join(Section(Build(), "Start@", "\tmovwf 147")),
+              Join({"Start@", "\tmovlw 40", "\tmovwf 20", "\tbsf 3,5", rate.sspadd, "\tmovwf 147"}))
+        << rate.given;
+  }
 }
 
 TEST_F(Library14, EepromDataConfigAndOscCal) {

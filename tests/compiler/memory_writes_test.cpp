@@ -26,9 +26,11 @@ TEST_F(MemoryWrites, Ewrite) {
 
 TEST_F(MemoryWrites, CwriteAndCerase) {
   Run({
-      {"1QC03", {"CWRITE 100, [1, 2]"}, {"\tClr@F EEADRH", "\tMovlw 100", "\tMov@wf EEADR", "\tMovlw 1", "\tF@C c@write", "\tMovlw 2", "\tF@C c@write"}},
-      {"1QC03", {"CWRITE WW, [1000, AA]"}, {"\tMov@fw WWH", "\tMov@wf EEADRH", "\tMov@fw WW", "\tMov@wf EEADR", "\tMovlw 3", "\tMov@wf EEDATH", "\tMovlw 1000", "\tF@C c@write", "\tMov@fw AA", "\tF@C c@write"}},
-      {"1QD04", {"CWRITE 100, [1000]"}, {"\tClrf TBLPTRH", "\tMovlw 100", "\tMovwf TBLPTRL", "\tMovlw 232", "\tF@C c@write", "\tMovlw 3", "\tF@C c@write"}},
+      // A one-byte value clears the high part of the program word once.
+      {"1QC03", {"CWRITE 100, [1, 2]"}, {"\tClr@F EEADRH", "\tMovlw 100", "\tMov@wf EEADR", "\tClr@F EEDATH", "\tMovlw 1", "\tF@C c@write", "\tMovlw 2", "\tF@C c@write"}},
+      {"1QC03", {"CWRITE WW, [1000, AA]"}, {"\tMov@fw WWH", "\tMov@wf EEADRH", "\tMov@fw WW", "\tMov@wf EEADR", "\tMovlw 3", "\tMov@wf EEDATH", "\tMovlw 1000", "\tF@C c@write", "\tClr@F EEDATH", "\tMov@fw AA", "\tF@C c@write"}},
+      // High byte first, as CDATA places a word.
+      {"1QD04", {"CWRITE 100, [1000]"}, {"\tClrf TBLPTRH", "\tMovlw 100", "\tMovwf TBLPTRL", "\tMovlw 3", "\tF@C c@write", "\tMovlw 232", "\tF@C c@write"}},
       {"1QD04", {"CERASE 64"}, {"\tClrf TBLPTRH", "\tMovlw 64", "\tMovwf TBLPTRL", "\tF@C C@erase2"}},
       {"1QD04", {"CERASE WW"}, {"\tMovff WWH,TBLPTRH", "\tMovfw WW", "\tF@C C@erase"}},
   });

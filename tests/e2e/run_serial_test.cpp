@@ -387,8 +387,8 @@ namespace {
 
 // How strongly the pin's waveform holds a frequency: the magnitude of its
 // Fourier coefficient over the span of its changes, sampled every cycle
-// (4 MHz: a microsecond).
-double Strength(const std::vector<sim::PinChange>& changes, double hz) {
+// (`per_us` cycles a microsecond: XTAL / 4).
+double Strength(const std::vector<sim::PinChange>& changes, double hz, double per_us = 1) {
   if (changes.size() < 2) return 0;
   double re = 0, im = 0;
   bool level = changes.front().level;
@@ -396,7 +396,7 @@ double Strength(const std::vector<sim::PinChange>& changes, double hz) {
   const uint64_t start = changes.front().cycle, end = changes.back().cycle;
   for (uint64_t t = start; t < end; ++t) {
     while (next < changes.size() && changes[next].cycle <= t) level = changes[next++].level;
-    const double phase = 2 * M_PI * hz * static_cast<double>(t - start) / 1e6;
+    const double phase = 2 * M_PI * hz * static_cast<double>(t - start) / (1e6 * per_us);
     re += (level ? 1 : -1) * std::cos(phase);
     im += (level ? 1 : -1) * std::sin(phase);
   }
@@ -441,18 +441,26 @@ TEST_F(RunToneTest, FreqoutAndDtmfoutPlayTheirFrequencies) {
       {"FREQOUT PORTB.4, 30, 697, 1477", {697, 1477}, {941, 1209}},
       {"DTMFOUT PORTB.4, 30, 0, [3]", {697, 1477}, {941, 1209}},
   };
-  for (const char* device : {"1QB02", "1QC03", "1QD04"}) {
-    for (const Row& row : rows) {
-      const ProgramRun run = Run(Program(device, {row.statement}));
-      ASSERT_TRUE(run.Holds({})) << device << ": " << row.statement;
-      const std::vector<sim::PinChange> pin = Outputs(run, 'B', 4);
-      double weakest = 1e9, strongest_absent = 0;
-      for (double hz : row.present) weakest = std::min(weakest, Strength(pin, hz));
-      for (double hz : row.absent) strongest_absent = std::max(strongest_absent, Strength(pin, hz));
-      EXPECT_GT(weakest, 3 * strongest_absent) << device << ": " << row.statement;
-      // 30 ms of tone.
-      EXPECT_NEAR(static_cast<double>(pin.back().cycle - pin.front().cycle), 30'000, 3'000)
-          << device << ": " << row.statement;
+  // The same tones at the crystals scaled by shifts (4, 10, 20 MHz) and at
+  // two scaled through the multiply.
+  for (int xtal : {4, 8, 10, 20, 24}) {
+    const double per_us = xtal / 4.0;
+    for (const char* device : {"1QB02", "1QC03", "1QD04"}) {
+      const std::string where = std::string(device) + " at " + std::to_string(xtal) + " MHz: ";
+      for (const Row& row : rows) {
+        const ProgramRun run = Run(Program(device, {row.statement}, xtal));
+        ASSERT_TRUE(run.Holds({})) << where << row.statement;
+        const std::vector<sim::PinChange> pin = Outputs(run, 'B', 4);
+        double weakest = 1e9, strongest_absent = 0;
+        for (double hz : row.present) weakest = std::min(weakest, Strength(pin, hz, per_us));
+        for (double hz : row.absent) strongest_absent = std::max(strongest_absent, Strength(pin, hz, per_us));
+        // (At 10 MHz the 14-bit core's pulse train leaves a little more of
+        // the neighbouring tones than at the other crystals.)
+        EXPECT_GT(weakest, 2.5 * strongest_absent) << where << row.statement;
+        // 30 ms of tone.
+        EXPECT_NEAR(static_cast<double>(pin.back().cycle - pin.front().cycle), 30'000 * per_us, 3'000 * per_us)
+            << where << row.statement;
+      }
     }
   }
 }

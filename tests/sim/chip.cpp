@@ -108,6 +108,28 @@ std::optional<uint16_t> Chip::ProgramWord(uint32_t address) const {
   return program_[index];
 }
 
+void Chip::ProgramFlashBlock(uint32_t byte_address) {
+  const uint32_t base = byte_address & ~(kFlashBlock - 1);
+  for (uint32_t i = 0; i < kFlashBlock; i += 2) {
+    const uint32_t index = (base + i) / 2;
+    if (index >= program_.size()) break;
+    const uint16_t held = static_cast<uint16_t>(flash_latch_[i] | flash_latch_[i + 1] << 8);
+    program_[index] &= held;
+    programmed_[index] = true;
+  }
+  std::fill(flash_latch_.begin(), flash_latch_.end(), 0xFF);
+}
+
+void Chip::EraseFlashBlock(uint32_t byte_address) {
+  const uint32_t base = byte_address & ~(kFlashBlock - 1);
+  for (uint32_t i = 0; i < kFlashBlock; i += 2) {
+    const uint32_t index = (base + i) / 2;
+    if (index >= program_.size()) break;
+    program_[index] = 0xFFFF;
+    programmed_[index] = true;
+  }
+}
+
 uint16_t Chip::Config(uint32_t address) const {
   const auto it = config_.find(address);
   if (it != config_.end()) return it->second;
@@ -124,6 +146,7 @@ std::string Chip::LoadHex(const std::vector<std::string>& lines) {
 void Chip::LoadImage(const std::map<uint32_t, uint8_t>& bytes) {
   std::fill(program_.begin(), program_.end(), ErasedWord(core()));
   std::fill(programmed_.begin(), programmed_.end(), false);
+  std::fill(flash_latch_.begin(), flash_latch_.end(), 0xFF);
   config_.clear();
   for (int i = 0; i < eeprom_->Size(); ++i) eeprom_->SetData(i, 0xFF);
 

@@ -104,6 +104,17 @@ class Chip {
   // byte (16-bit); the erased value when the image has none.
   uint16_t Config(uint32_t address) const;
 
+  // ---- flash self-write (16-bit core) -------------------------------------
+  // TBLWT fills a holding block of 64 bytes by the pointer's low six bits; a
+  // write sequence then programs the block of 64 bytes around the byte
+  // address into flash (programming only clears bits, so a block must be
+  // erased first), and an erase sets a block to 0xFF. The holding block is
+  // 0xFF again after each write.
+  static constexpr uint32_t kFlashBlock = 64;
+  void ProgramFlashBlock(uint32_t byte_address);
+  void EraseFlashBlock(uint32_t byte_address);
+  uint32_t TablePointer() const;
+
   // ---- running ------------------------------------------------------------
   void PowerOnReset();
   // Runs until the program counter reaches one of `stop_at` (checked before
@@ -223,6 +234,7 @@ class Chip {
 
   std::vector<uint16_t> program_;       // by word
   std::vector<bool> programmed_;
+  std::vector<uint8_t> flash_latch_ = std::vector<uint8_t>(kFlashBlock, 0xFF);
   std::map<uint32_t, uint16_t> config_;
 
   uint8_t w_ = 0;

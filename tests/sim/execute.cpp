@@ -219,6 +219,10 @@ void Chip::WatchJumpTargets(std::vector<uint32_t> addresses) {
   watched_targets_ = std::move(addresses);
 }
 
+uint32_t Chip::TablePointer() const {
+  return static_cast<uint32_t>(data_[kTblptrL] | data_[kTblptrL + 1] << 8 | data_[kTblptrL + 2] << 16) & 0x3FFFFF;
+}
+
 uint8_t Chip::ReadProgramByte(uint32_t address) const {
   if (address < ProgramEnd()) {
     const uint16_t word = program_[address / 2];
@@ -402,8 +406,8 @@ void Chip::Execute(const Instruction& in, uint16_t word) {
       uint32_t ptr = static_cast<uint32_t>(data_[kTblptrL] | data_[kTblptrL + 1] << 8 | data_[kTblptrL + 2] << 16);
       const int mode = word & 3;  // *, *+, *-, +*
       if (mode == 3) ptr = (ptr + 1) & 0x3FFFFF;
-      // Writes only fill the flash holding registers, which are not simulated.
       if (in.op == Op::kTblrd) data_[kTablat] = ReadProgramByte(ptr);
+      else flash_latch_[ptr % kFlashBlock] = data_[kTablat];
       if (mode == 1) ptr = (ptr + 1) & 0x3FFFFF;
       if (mode == 2) ptr = (ptr - 1) & 0x3FFFFF;
       data_[kTblptrL] = static_cast<uint8_t>(ptr);

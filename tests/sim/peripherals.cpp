@@ -270,16 +270,41 @@ void Eeprom::Control(uint8_t v) {
     }
   }
   bool write = running;
-  // WR starts a data write only with WREN set right after the unlock
-  // sequence; program memory writes are not simulated.
-  if ((v & kWr) && !running && (v & kWren) && unlock_ == 2 && !program) {
+  // WR starts a write only with WREN set right after the unlock sequence.
+  // A data write runs in the background; a program memory write holds the
+  // core until it is done, so it completes at once here.
+  const bool start = (v & kWr) && !running && (v & kWren) && unlock_ == 2;
+  if (start && !program) {
     pending_ = write_cycles_ > 0 ? write_cycles_ : 1;
     pending_address_ = chip_.Peek(eeadr_);
     pending_value_ = chip_.Peek(eedata_);
     write = true;
   }
+  if (start && program) {
+    ProgramWrite(v);
+    // The 16-bit core clears FREE when an erase is done.
+    if (chip_.core() == 16) v = static_cast<uint8_t>(v & ~0x10);
+  }
   unlock_ = 0;
   chip_.Poke(eecon1_, static_cast<uint8_t>((v & ~(kRd | kWr)) | (write ? kWr : 0)));
+}
+
+// 14-bit core: the word EEDATH:EEDATA at EEADRH:EEADR, replaced whole.
+// 16-bit core: the table pointer's block programmed from the holding block,
+// or erased with FREE set.
+void Eeprom::ProgramWrite(uint8_t control) {
+  if (chip_.core() == 14) {
+    const uint32_t address = static_cast<uint32_t>((eeadrh_ >= 0 ? chip_.Peek(eeadrh_) : 0) << 8 | chip_.Peek(eeadr_));
+    const int high = eedath_ >= 0 ? chip_.Peek(eedath_) : 0;
+    if (address < chip_.ProgramEnd()) {
+      chip_.SetProgramWord(address, static_cast<uint16_t>((high << 8 | chip_.Peek(eedata_)) & 0x3FFF));
+    }
+  } else if (chip_.core() == 16) {
+    constexpr uint8_t kFree = 0x10;
+    if (control & kFree) chip_.EraseFlashBlock(chip_.TablePointer());
+    else chip_.ProgramFlashBlock(chip_.TablePointer());
+  }
+  ++program_writes_;
 }
 
 void Eeprom::Tick(int cycles) {

@@ -93,7 +93,9 @@ class Timer0 : public Peripheral {
 
 // The data EEPROM: EEADR, EEDATA, EECON1 and the 0x55/0xAA unlock through
 // EECON2. A read is immediate; a write completes `write_cycles` later, then
-// clears WR and sets EEIF.
+// clears WR and sets EEIF. With EEPGD set the same registers reach program
+// memory: reads on the 14-bit core, and writes on both flash-writing cores
+// (see Chip's flash self-write).
 class Eeprom : public Peripheral {
  public:
   explicit Eeprom(Chip& chip);
@@ -102,12 +104,14 @@ class Eeprom : public Peripheral {
   void SetData(int address, uint8_t value);
   void SetWriteCycles(int cycles) { write_cycles_ = cycles; }
   int Writes() const { return writes_; }
+  int ProgramWrites() const { return program_writes_; }
 
   void Reset(bool power_on) override;
   void Tick(int cycles) override;
 
  private:
   void Control(uint8_t value);
+  void ProgramWrite(uint8_t control);
   Chip& chip_;
   std::vector<uint8_t> bytes_;
   int eeadr_ = -1, eeadrh_ = -1, eedata_ = -1, eedath_ = -1, eecon1_ = -1;
@@ -118,6 +122,7 @@ class Eeprom : public Peripheral {
   int pending_address_ = 0;
   uint8_t pending_value_ = 0;
   int writes_ = 0;
+  int program_writes_ = 0;
 };
 
 // The A/D converter: setting GO starts a conversion of the selected channel,

@@ -1,0 +1,342 @@
+#include "compiler/core/call_nesting.h"
+
+#include <cctype>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One line of code: its label (upper case, as the assembler matches names
+// without regard to case), its mnemonic or macro (lower case) and operands.
+struct CodeLine {
+  std::string label;
+  std::string op;
+  std::vector<std::string> args;
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trim(const std::string& text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// The text before a comment (';' outside quotes).
+std::string WithoutComment(const std::string& line) {
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
+// The words of a line separated by blanks and tabs.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::vector<std::string> Operands(const std::string& text) {
+  std::vector<std::string> args;
+  if (Trim(text).empty()) return args;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    args.push_back(Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (comma == std::string::npos) return args;
+    start = comma + 1;
+  }
+}
+
+// The code lines of a text: macro definitions, equates and assignments of
+// assembler variables hold no code and are left out.
+void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code) {
+  bool in_macro = false;
+  for (const std::string& raw : text) {
+    const std::string line = WithoutComment(raw);
+    const std::vector<std::string> words = Words(line);
+    if (words.empty()) continue;
+    const bool labelled = !IsBlank(line[0]);
+    if (in_macro) {
+      for (const std::string& w : words) {
+        if (Lower(w) == "endm") in_macro = false;
+      }
+      continue;
+    }
+    const std::string second = words.size() > 1 ? Lower(words[1]) : "";
+    if (labelled && second == "macro") {
+      in_macro = Lower(words.back()) != "endm";  // a macro of one line ends on it
+      continue;
+    }
+    if (labelled && (words[0].find('=') != std::string::npos || second == "equ" || second == "=" ||
+                     (!second.empty() && second[0] == '='))) {
+      continue;
+    }
+    CodeLine c;
+    std::size_t rest = 0;
+    if (labelled) {
+      c.label = Upper(words[0]);
+      rest = line.find(words[0]) + words[0].size();
+    }
+    const std::string tail = line.substr(rest);
+    const std::vector<std::string> op_words = Words(tail);
+    if (!op_words.empty()) {
+      c.op = Lower(op_words[0]);
+      const std::size_t at = tail.find(op_words[0]) + op_words[0].size();
+      c.args = Operands(tail.substr(at));
+    }
+    code.push_back(std::move(c));
+  }
+}
+
+enum class Flow { Plain, Call, Gosub, Jump, Branch, Return, End };
+
+// What the line does to the flow; `target` is the operand it goes to.
+Flow FlowOf(const CodeLine& line, std::string& target) {
+  const std::string& op = line.op;
+  const auto arg = [&line](std::size_t n) { return n < line.args.size() ? line.args[n] : std::string(); };
+  target.clear();
+  if (op == "call" || op == "rcall" || op == "f@c") {
+    target = arg(0);
+    return Flow::Call;
+  }
+  if (op == "gosub") {
+    target = arg(0);
+    return Flow::Gosub;
+  }
+  if (op == "goto" || op == "bra" || op == "f@g" || op == "sgoto" || op == "jump" || op == "lgoto") {
+    target = arg(0);
+    return Flow::Jump;
+  }
+  static const std::set<std::string> branches = {"bz", "bnz", "bc", "bnc", "bn", "bnn", "bov", "bnov", "bdc", "bndc"};
+  if (branches.count(op) != 0) {
+    target = arg(0);
+    return Flow::Branch;
+  }
+  if (op == "t@g") {
+    target = arg(3);
+    return Flow::Branch;
+  }
+  if (op == "brset" || op == "brclr") {
+    target = arg(2);
+    return Flow::Branch;
+  }
+  // A dt line is a row of retlw instructions (a table reached by a computed
+  // jump, which the flow never falls into from above).
+  if (op == "return" || op == "retlw" || op == "retfie" || op == "conres" || op == "dt") return Flow::Return;
+  if (op == "end") return Flow::End;
+  return Flow::Plain;
+}
+
+// Instructions that skip the next one: what follows them is conditional.
+bool IsSkip(const std::string& op) {
+  std::string plain;
+  for (char c : op) {
+    if (c != '@') plain += c;
+  }
+  for (const char* prefix : {"btfsc", "btfss", "decfsz", "incfsz", "skp", "cpfs", "tstfsz", "infsnz", "dcfsnz"}) {
+    if (plain.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// The deepest nesting below one entry point, with the chain of call targets
+// that reaches it.
+struct Nesting {
+  int hardware = 0;
+  int software = 0;
+  std::vector<std::string> hardware_chain;
+  std::vector<std::string> software_chain;
+};
+
+class Analysis {
+ public:
+  explicit Analysis(std::vector<CodeLine> code) : code_(std::move(code)) {
+    for (std::size_t i = 0; i < code_.size(); ++i) {
+      if (!code_[i].label.empty()) labels_.emplace(code_[i].label, i);
+    }
+  }
+
+  std::optional<std::size_t> Find(const std::string& name) const {
+    const auto it = labels_.find(Upper(name));
+    if (it == labels_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // The nesting below the label; a label on the way to itself counts nothing
+  // more (recursion cannot be judged).
+  Nesting Below(const std::string& name) {
+    const std::string key = Upper(name);
+    if (const auto done = memo_.find(key); done != memo_.end()) return done->second;
+    const std::optional<std::size_t> at = Find(key);
+    if (!at || open_.count(key) != 0) return {};
+    open_.insert(key);
+    Nesting n = Walk(*at);
+    open_.erase(key);
+    memo_[key] = n;
+    return n;
+  }
+
+  Nesting Walk(std::size_t start) {
+    Nesting best;
+    std::vector<bool> seen(code_.size(), false);
+    std::vector<std::size_t> todo = {start};
+    const auto offer = [&best](int hardware, const std::string& head, const Nesting& below) {
+      if (hardware > best.hardware) {
+        best.hardware = hardware;
+        best.hardware_chain = {head};
+        best.hardware_chain.insert(best.hardware_chain.end(), below.hardware_chain.begin(), below.hardware_chain.end());
+      }
+    };
+    const auto offer_software = [&best](int software, const std::vector<std::string>& chain) {
+      if (software > best.software) {
+        best.software = software;
+        best.software_chain = chain;
+      }
+    };
+    while (!todo.empty()) {
+      std::size_t i = todo.back();
+      todo.pop_back();
+      while (i < code_.size() && !seen[i]) {
+        seen[i] = true;
+        const CodeLine& line = code_[i];
+        const bool conditional = i > 0 && IsSkip(code_[i - 1].op);
+        std::string target;
+        const Flow flow = FlowOf(line, target);
+        const std::optional<std::size_t> to = target.empty() ? std::nullopt : Find(target);
+        bool falls_through = true;
+        switch (flow) {
+          case Flow::Plain: break;
+          case Flow::Call: {
+            if (!to) break;
+            const Nesting below = Below(target);
+            offer(1 + below.hardware, target, below);
+            offer_software(below.software, below.software_chain);
+            break;
+          }
+          case Flow::Gosub: {
+            // The 12-bit core's GOSUB: a call of go@sub pushes the return in
+            // RAM, then a jump runs the subroutine.
+            const Nesting push = Below("go@sub");
+            offer(1 + push.hardware, "go@sub", push);
+            if (!to) break;
+            const Nesting below = Below(target);
+            offer(below.hardware, target, below);
+            std::vector<std::string> chain = {target};
+            chain.insert(chain.end(), below.software_chain.begin(), below.software_chain.end());
+            offer_software(1 + below.software, chain);
+            break;
+          }
+          case Flow::Jump:
+            if (to) todo.push_back(*to);
+            // A jump back by an offset ends the path; a jump ahead by one
+            // stays within the routine, which the path covers anyway.
+            falls_through = conditional || target.find("$ +") == 0 || target.find("$+") == 0 || NextIsTableRow(i);
+            break;
+          case Flow::Branch:
+            if (to) todo.push_back(*to);
+            break;
+          case Flow::Return: falls_through = conditional; break;
+          case Flow::End: falls_through = false; break;
+        }
+        if (!falls_through) break;
+        ++i;
+      }
+    }
+    return best;
+  }
+
+ private:
+  // A jump right after an unconditional jump, with no label between, is a
+  // row of a computed jump table.
+  bool NextIsTableRow(std::size_t i) const {
+    if (i + 1 >= code_.size() || !code_[i + 1].label.empty()) return false;
+    std::string target;
+    return FlowOf(code_[i + 1], target) == Flow::Jump;
+  }
+
+  std::vector<CodeLine> code_;
+  std::map<std::string, std::size_t> labels_;
+  std::map<std::string, Nesting> memo_;
+  std::set<std::string> open_;
+};
+
+std::string Joined(const std::vector<std::string>& chain) {
+  std::string text;
+  for (const std::string& name : chain) text += (text.empty() ? "" : " > ") + name;
+  return text;
+}
+
+}  // namespace
+
+CallNestingLimits CallNestingLimitsOf(int core) {
+  if (core == 12) return {0, 4};
+  if (core == 18) return {31, 0};
+  return {8, 0};
+}
+
+std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& program,
+                                             const std::vector<std::string>& library,
+                                             const std::vector<std::string>& interrupts, CallNestingLimits limits) {
+  // The library's start-up code runs on into the program, which follows the
+  // include line of the library file.
+  std::vector<CodeLine> code;
+  ReadCode(library, code);
+  const std::size_t program_start = code.size();
+  ReadCode(program, code);
+  if (code.empty()) return {};
+  Analysis analysis(std::move(code));
+  const Nesting main = analysis.Walk(analysis.Find("Start@").value_or(program_start));
+
+  std::vector<std::string> warnings;
+  int hardware = main.hardware;
+  std::string chain = Joined(main.hardware_chain);
+  std::set<std::string> counted;
+  for (const std::string& handler : interrupts) {
+    if (handler.empty() || !analysis.Find(handler) || !counted.insert(Upper(handler)).second) continue;
+    const Nesting below = analysis.Below(handler);
+    hardware += 1 + below.hardware;
+    std::vector<std::string> names = {handler};
+    names.insert(names.end(), below.hardware_chain.begin(), below.hardware_chain.end());
+    chain += (chain.empty() ? "the interrupt " : ", then the interrupt ") + Joined(names);
+  }
+  if (limits.hardware > 0 && hardware > limits.hardware) {
+    warnings.push_back("Calls can nest " + std::to_string(hardware) + " deep, and the return stack holds " +
+                       std::to_string(limits.hardware) + ": " + chain);
+  }
+  if (limits.software > 0 && main.software > limits.software) {
+    warnings.push_back("GOSUB can nest " + std::to_string(main.software) + " deep, and the GOSUB stack holds " +
+                       std::to_string(limits.software) + ": " + Joined(main.software_chain));
+  }
+  return warnings;
+}
