@@ -184,6 +184,7 @@ void CompileAssignment() {
   if (!word.empty() && FindMacro(0, word)) {
     GetToken();
     CompileMacro(1, word, k, n, b);
+    ApplySignToTarget(sign);
     return;
   }
   if (CountOperands() > 1) {

@@ -120,20 +120,23 @@ void CompileNamedOperatorOperand(const std::string& op) {
   FillSlot(dig ? "BT" : "WD", temp);
 }
 
+// A signed element is a word, as a signed byte is anywhere in a value.
 void CompileArrayOperand(char sign) {
   GetOperandToken();
-  const std::string temp = ConditionTempVariable(OperandType::Byte);
+  const bool word = sign == '-' || sign == '~';
+  const std::string temp = ConditionTempVariable(word ? OperandType::Word : OperandType::Byte);
   LoadArrayElement(OperandType::Byte, temp, 0);
-  if (sign == '-') GenNegate_Byte_To_Byte(temp, temp);
-  if (sign == '~') GenNot_Byte_To_Byte(temp, temp);
-  CurrentOperand.Type = OperandType::Byte;
+  if (sign == '-') GenNegate_Byte_To_Word(temp, temp);
+  if (sign == '~') GenNot_Byte_To_Word(temp, temp);
+  CurrentOperand.Type = word ? OperandType::Word : OperandType::Byte;
   MoveTempCounter();
-  FillSlot("BT", temp);
+  FillSlot(word ? "WD" : "BT", temp);
 }
 
-// A sign before a plain operand: a byte or word is negated or complemented
-// into a temporary of its width; a constant carries its signed value, which
-// the relation takes in the other operand's width.
+// A sign before a plain operand: a byte, bit or word is widened to a word and
+// negated or complemented there (-A of a byte is 65536 - A), as anywhere in
+// a value; a constant carries its signed value, which the relation takes in
+// the other operand's width.
 void CompilePlainOperand(char sign) {
   GetOperandToken();
   std::string text = Token;
@@ -153,17 +156,21 @@ void CompilePlainOperand(char sign) {
   if (sign != 0 && kind == "NM") {
     const int64_t v = ConstantValue(CurrentOperand.AsmName);
     text = std::to_string(sign == '-' ? -v : ~v);
-  } else if (sign != 0 && (kind == "BT" || kind == "WD")) {
-    const bool word = kind == "WD";
+  } else if (sign != 0 && (kind == "BT" || kind == "WD" || kind == "BI")) {
     const std::string source = CurrentOperand.AsmName;
-    const std::string temp = ConditionTempVariable(word ? OperandType::Word : OperandType::Byte);
-    if (sign == '-') {
-      if (word) GenNegate_Word_To_Word(source, temp); else GenNegate_Byte_To_Byte(source, temp);
+    const int bit = CurrentOperand.Attribute & 255;
+    const std::string temp = ConditionTempVariable(OperandType::Word);
+    const bool negate = sign == '-';
+    if (kind == "WD") {
+      negate ? GenNegate_Word_To_Word(source, temp) : GenNot_Word_To_Word(source, temp);
+    } else if (kind == "BT") {
+      negate ? GenNegate_Byte_To_Word(source, temp) : GenNot_Byte_To_Word(source, temp);
     } else {
-      if (word) GenNot_Word_To_Word(source, temp); else GenNot_Byte_To_Byte(source, temp);
+      negate ? GenNegate_Bit_To_Word(source, bit, temp) : GenNot_Bit_To_Word(source, bit, temp);
     }
-    CurrentOperand.Type = word ? OperandType::Word : OperandType::Byte;
+    CurrentOperand.Type = OperandType::Word;
     MoveTempCounter();
+    kind = "WD";
     text = temp;
   }
   FillSlot(kind, text);

@@ -31,7 +31,15 @@ bool IsNumberChar(char c) {
 // A written sign folds into a value by the width of the value: a byte
 // stays a byte (-1 is 255), a word a word (-300 is 65236); above that the
 // plain negation or complement.
+// An expression computed at run time folds every sign as a word instead.
+bool SignsAsWords = false;
+
 int32_t FoldSign(char sign, int32_t v) {
+  if (SignsAsWords && v >= 0 && v < 65536) {
+    if (sign == '-') return (65536 - v) & 0xFFFF;
+    if (sign == '~') return 65535 - v;
+    return v;
+  }
   if (sign == '-') {
     if (v < 256) return ((256 - v) % 256 + 256) % 256;
     if (v < 65536) return 65536 - v;
@@ -301,8 +309,11 @@ int32_t ParseNumber(const std::string& text) {
   return v;
 }
 
-int32_t EvaluateConstant() {
+int32_t EvaluateConstant(bool signs_as_words) {
+  SignsAsWords = signs_as_words;
   GetChar();
   SkipWhite();
-  return ShiftLevel();
+  const int32_t v = ShiftLevel();
+  SignsAsWords = false;
+  return v;
 }

@@ -12,8 +12,10 @@ int32_t ParseBinary(const std::string& text);
 // Evaluates the constant expression at ScanPosition; ScanPosition ends one
 // past the character that ended it (held in Look). Errors (undefined names,
 // a missing operand, division by zero) are reported through ReportError and
-// the evaluation still returns a value.
-int32_t EvaluateConstant();
+// the evaluation still returns a value. With `signs_as_words` a sign folds
+// into its operand as a 16-bit word (-1 is 65535), as in an expression
+// computed at run time; else by the operand's own width (-1 is 255).
+int32_t EvaluateConstant(bool signs_as_words = false);
 
 // ---- the expression scanner -------------------------------------------------
 // Look holds the lookahead character; ScanPosition points one past it.

@@ -158,17 +158,16 @@ void ApplySignToGroup(char sign, int issued_before) {
   ApplyFactorSign(sign);
 }
 
-// A sign folds into a constant's value by the width of the value, as a
-// written number's does.
+// A sign folds into a constant's value as a 16-bit word, the width every
+// signed operand has inside an expression (-1 is 65535, ~3 is 65532).
 int32_t FoldConstantSign(char sign, int32_t v) {
   if (sign == '-') {
-    if (v >= 0 && v < 256) return (256 - v) % 256;
-    if (v >= 256 && v < 65536) return 65536 - v;
+    if (v >= 0 && v < 65536) return (65536 - v) & 0xFFFF;
     return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
   }
   if (sign == '~') {
-    if (v >= 0 && v < 256) return 255 - v;
-    if (v >= 256 && v < 65536) return 65535 - v;
+    if (v >= 0 && v < 65536) return 65535 - v;
+    return ~v;
   }
   return v;
 }
@@ -211,7 +210,9 @@ void CompileFactor() {
     if (!CompileNamedOperator(sign)) ApplyFactorSign(sign);
     return;
   }
+  FactorSign = ' ';
   GetNum();
+  NumberText = std::to_string(FoldConstantSign(sign, ParseNumber(NumberText)));
   CompileConstantFactor();
 }
 
@@ -288,12 +289,12 @@ void CompileShiftExpression() {
 
 // The all-constant expression: folded at compile time, stored once.
 void StoreFoldedConstant(int kind, const std::string& name, int bit) {
-  const int32_t v = EvaluateConstant();
+  const int32_t v = EvaluateConstant(kind != OperandType::Long);
   const std::string low = std::to_string(v & 255);
   switch (kind) {
     case OperandType::Byte: NumberText = low; StoreConstToByte(NumberText, name); break;
     case OperandType::Word:
-    case OperandType::WordArray: NumberText = std::to_string(v); StoreConstToWord(NumberText, name); break;
+    case OperandType::WordArray: NumberText = std::to_string(v & 0xFFFF); StoreConstToWord(NumberText, name); break;
     case OperandType::Bit: NumberText = low; StoreConstToBit(NumberText, name, bit); break;
     case OperandType::Wreg: NumberText = low; LoadConstToW(NumberText); break;
     case OperandType::Long: NumberText = std::to_string(v & 0xFFFFFF); StoreConstToLong(NumberText, name); break;

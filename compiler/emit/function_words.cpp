@@ -89,6 +89,10 @@ void TakeRoutineWord(const string& t) {
 // an expression (true).
 bool RightOperandIsExpression(ExpressionOperand& right, string& right_word) {
   if (CountOperands() > 1) return true;
+  // A signed operand is a word value: the expression compiler gives it so.
+  int p = ScanPosition;
+  while (LineChar(p) == ' ' || LineChar(p) == '\t') ++p;
+  if (LineChar(p) == '-' || LineChar(p) == '~') return true;
   GetOperandToken();
   right_word = Token;
   ResolveOperand(1, right_word);
@@ -332,12 +336,10 @@ void CompileFunctionFactor(const FunctionWordRow& row, char sign) {
   StatementWord = row.word;
   e->generator(row.result_type, t, 0);
   StatementWord = statement_word;
-  const bool word = row.result_type == OperandType::Word;
-  if (sign == '-') word ? GenNegate_Word_To_Word(t, t) : GenNegate_Byte_To_Byte(t, t);
-  if (sign == '~') word ? GenNot_Word_To_Word(t, t) : GenNot_Byte_To_Byte(t, t);
   CurrentOperand.Type = row.result_type;
   RestoreExpressionState();
   FactorResult = ExpressionOperand{t, row.result_type, 0};
+  ApplyFactorSign(sign);
   GetChar();
   SkipWhite();
 }
@@ -397,26 +399,21 @@ void ApplyFactorSign(char sign) {
   if (sign != '-' && sign != '~') return;
   const bool negate = sign == '-';
   const string s = FactorResult.Name;
+  // A signed operand is a word whatever its own width: a byte or a bit is
+  // widened first (high byte 0), so -A is 65536 - A and ~A is 65535 - A,
+  // as the same operand gives when it stands alone.
+  const string t = NewTempVariable(OperandType::Word);
   switch (FactorResult.Kind) {
-    case OperandType::Byte: {
-      const string t = NewTempVariable(OperandType::Byte);
-      negate ? GenNegate_Byte_To_Byte(s, t) : GenNot_Byte_To_Byte(s, t);
-      FactorResult = ExpressionOperand{t, OperandType::Byte, 0};
+    case OperandType::Byte:
+      negate ? GenNegate_Byte_To_Word(s, t) : GenNot_Byte_To_Word(s, t);
       break;
-    }
-    case OperandType::Word: {
-      const string t = NewTempVariable(OperandType::Word);
+    case OperandType::Word:
       negate ? GenNegate_Word_To_Word(s, t) : GenNot_Word_To_Word(s, t);
-      FactorResult = ExpressionOperand{t, OperandType::Word, 0};
       break;
-    }
-    case OperandType::Bit: {
-      const string t = NewTempVariable(OperandType::Byte);
-      const int bit = FactorResult.Bit;
-      negate ? GenNegate_Bit_To_Byte(s, bit, t) : GenNot_Bit_To_Byte(s, bit, t);
-      FactorResult = ExpressionOperand{t, OperandType::Byte, 0};
+    case OperandType::Bit:
+      negate ? GenNegate_Bit_To_Word(s, FactorResult.Bit, t) : GenNot_Bit_To_Word(s, FactorResult.Bit, t);
       break;
-    }
-    default: break;
+    default: return;
   }
+  FactorResult = ExpressionOperand{t, OperandType::Word, 0};
 }

@@ -30,15 +30,10 @@ string HighText(const string& text) { return std::to_string(ConstantWord(text) >
 
 // ABS of a single operand into a BIT destination: bit 0 of the value,
 // without a routine.
-void AbsIntoBit(const Argument& a, char sign, const string& d, int db) {
-  const bool neg = sign == '-', inv = sign == '~';
+void AbsIntoBit(const Argument& a, const string& d, int db) {
   switch (a.kind) {
-    case OperandType::Byte:
-      neg ? GenNegate_Byte_To_Bit(a.name, d, db) : inv ? GenNot_Byte_To_Bit(a.name, d, db) : MoveByteToBit(a.name, d, db);
-      break;
-    case OperandType::Word:
-      neg ? GenNegate_Word_To_Bit(a.name, d, db) : inv ? GenNot_Word_To_Bit(a.name, d, db) : MoveWordToBit(a.name, d, db);
-      break;
+    case OperandType::Byte: MoveByteToBit(a.name, d, db); break;
+    case OperandType::Word: MoveWordToBit(a.name, d, db); break;
     case OperandType::Bit: MoveBitToBit(a.name, a.bit, d, db); break;
     case OperandType::Number:
       (ConstantWord(a.name) & 1) ? EmitBsfBanked(d, db) : EmitBcfBanked(d, db);
@@ -70,45 +65,30 @@ void MoveBitValue(const Argument& a, int k, const string& n, int b) {
 enum class AbsResult { None, Byte, Word };
 
 // ABS of a single operand for a destination other than a BIT.
-AbsResult AbsSingle(const Argument& a, char sign, int k, const string& n, int b) {
+AbsResult AbsSingle(const Argument& a, int k, const string& n, int b) {
   auto& f = LibraryRequestFlags;
-  const bool neg = sign == '-', inv = sign == '~';
   switch (a.kind) {
     case OperandType::Byte:
       f.ab_s = 1;
-      neg ? GenNegate_Byte_To_Wreg(a.name) : inv ? GenNot_Byte_To_Wreg(a.name) : LoadByteToW(a.name);
+      LoadByteToW(a.name);
       EmitCallLabel("Ab@s");
       return AbsResult::Byte;
     case OperandType::Word:
       f.abs_w = 1;
-      if (sign == ' ') {
-        LoadWordToWCopyHigh(a.name, kPP0);
-        EmitCallLabel("Abs@w");
-        return AbsResult::Word;
-      }
-      // A signed word is negated or complemented as a whole.
-      neg ? GenNegate_Word_To_Word(a.name, kPP0) : GenNot_Word_To_Word(a.name, kPP0);
-      EmitCallLabel("Abs@p");
+      LoadWordToWCopyHigh(a.name, kPP0);
+      EmitCallLabel("Abs@w");
       return AbsResult::Word;
     case OperandType::Bit: MoveBitValue(a, k, n, b); return AbsResult::None;
     case OperandType::Number:
       if (ConstantWord(a.name) < 256 && ConstantValue(a.name) >= 0) {
         f.ab_s = 1;
-        neg ? GenNegate_Num_To_Wreg(a.name) : inv ? GenNot_Num_To_Wreg(a.name) : LoadConstToW(a.name);
+        LoadConstToW(a.name);
         EmitCallLabel("Ab@s");
         return AbsResult::Byte;
       }
       f.abs_w = 1;
-      if (neg) {
-        GenNegate_Num_To_Byte(HighText(a.name), "PP0H");
-        GenNegate_Num_To_Wreg(LowText(a.name));
-      } else if (inv) {
-        GenNot_Num_To_Byte(HighText(a.name), "PP0H");
-        GenNot_Num_To_Wreg(LowText(a.name));
-      } else {
-        StoreConstToByte(HighText(a.name), "PP0H");
-        LoadConstToW(LowText(a.name));
-      }
+      StoreConstToByte(HighText(a.name), "PP0H");
+      LoadConstToW(LowText(a.name));
       EmitCallLabel("Abs@w");
       return AbsResult::Word;
     case OperandType::ByteArray:
@@ -237,20 +217,21 @@ void CompileAbsFunction(int k, const string& n, int b) {
   const int type_at_entry = CurrentOperand.Type;
   EchoSourceLine();
   DeclareWork({"PP0", "PP0H"});
-  const char sign = TakeSign();
+  // A signed argument is a word value (-A of a byte is 65536 - A):
+  // ReadArgument gives it as an expression, whose absolute value is the
+  // word's.
   Argument a;
   if (!ReadArgument(a, true)) return;
   AbsResult result = AbsResult::Word;
   if (a.expression) {
     LibraryRequestFlags.abs_w = 1;
-    UnreadSign(sign);
     CompileExpression(OperandType::Word, kPP0, 0);
     EmitCallLabel("Abs@p");
   } else if (k == OperandType::Bit) {
-    AbsIntoBit(a, sign, n, b);
+    AbsIntoBit(a, n, b);
     result = AbsResult::None;
   } else {
-    result = AbsSingle(a, sign, k, n, b);
+    result = AbsSingle(a, k, n, b);
   }
   SkipSpaces();
   if (result != AbsResult::None) StoreResult(k, n, b, kPP0, result == AbsResult::Word);

@@ -22,7 +22,9 @@ bool IsArray(int kind) { return kind == OperandType::ByteArray || kind == Operan
 bool ReadArgument(Argument& arg, bool word_operator_makes_expression) {
   arg = Argument{};
   const int count = CountOperands();
-  if (count > 1 || (word_operator_makes_expression && NamedOperatorSeen == 1)) {
+  // A signed operand is a word value: the expression compiler gives it so.
+  const int first = SkipSpaces();
+  if (count > 1 || first == '-' || first == '~' || (word_operator_makes_expression && NamedOperatorSeen == 1)) {
     arg.expression = true;
     return true;
   }

@@ -100,10 +100,11 @@ long Mask(VarKind k) {
   }
 }
 
-// A written number with its sign, folded by the number's own width.
-long FoldSign(long v, char sign) {
-  if (sign == '-') return v < 256 ? (256 - v) % 256 : 65536 - v;
-  if (sign == '~') return v < 256 ? 255 - v : 65535 - v;
+// A signed operand is a word: the operand widened (a byte's or a bit's high
+// byte 0), then negated or complemented in 16 bits.
+long Signed(long v, char sign) {
+  if (sign == '-') return (65536 - v) & 0xFFFF;
+  if (sign == '~') return 65535 - v;
   return v;
 }
 
@@ -214,17 +215,11 @@ class Machine {
 
   long Eval(const Expr& e) {
     switch (e.type) {
-      case Expr::Type::Const: return FoldSign(e.value, e.sign);
+      case Expr::Type::Const: return Signed(e.value, e.sign);
       case Expr::Type::Ref: return Scalar(e.var);
       case Expr::Type::Elem:
         return values_[static_cast<size_t>(e.var)][static_cast<size_t>(Index(e.var, e.index_var, e.index))];
-      case Expr::Type::Unary: {
-        const VarKind k = p_.vars[static_cast<size_t>(e.var)].kind;
-        const long x = Scalar(e.var);
-        // A byte or a bit gives a byte, a word a word.
-        const long width = k == VarKind::Word ? 0xFFFF : 0xFF;
-        return (e.sign == '-' ? -x : ~x) & width;
-      }
+      case Expr::Type::Unary: return Signed(Scalar(e.var), e.sign);
       case Expr::Type::Binary: {
         const long a = Eval(e.kids[0]);
         return Apply(e.op, a, Eval(e.kids[1]));
@@ -235,16 +230,6 @@ class Machine {
       }
     }
     return 0;
-  }
-
-  // The value of a whole assigned expression: a lone signed operand is the
-  // negation of its value as a word.
-  long Value(const Expr& e) {
-    if (e.type == Expr::Type::Unary) {
-      const long x = Scalar(e.var);
-      return (e.sign == '-' ? -x : ~x) & 0xFFFF;
-    }
-    return Eval(e);
   }
 
   bool Holds(const Condition& c) {
@@ -277,7 +262,7 @@ class Machine {
   void Statement(const Stmt& s) {
     switch (s.type) {
       case Stmt::Type::Assign: {
-        const long v = Value(s.value);
+        const long v = Eval(s.value);
         if (p_.vars[static_cast<size_t>(s.dest)].kind == VarKind::Array) {
           const long i = Index(s.dest, s.dest_index_var, s.dest_index);
           values_[static_cast<size_t>(s.dest)][static_cast<size_t>(i)] = v & 0xFF;
@@ -307,7 +292,7 @@ class Machine {
         break;
       case Stmt::Type::For: {
         const long mask = Mask(p_.vars[static_cast<size_t>(s.counter)].kind);
-        Set(s.counter, Value(s.start));
+        Set(s.counter, Eval(s.start));
         for (;;) {
           const long v = Scalar(s.counter);
           if (s.falling ? v < s.limit : v > s.limit) break;
@@ -487,17 +472,19 @@ bool AllConstant(const Expr& e) {
 // At most 255, whatever the variables hold.
 bool ByteValued(const Program& p, const Expr& e) {
   switch (e.type) {
-    case Expr::Type::Const: return FoldSign(e.value, e.sign) < 256;
+    case Expr::Type::Const: return Signed(e.value, e.sign) < 256;
     case Expr::Type::Ref: return p.vars[static_cast<size_t>(e.var)].kind != VarKind::Word;
     case Expr::Type::Elem: return true;
-    case Expr::Type::Unary: return p.vars[static_cast<size_t>(e.var)].kind != VarKind::Word;
+    case Expr::Type::Unary: return false;
     case Expr::Type::Binary:
       return e.op == Op::And && (ByteValued(p, e.kids[0]) || ByteValued(p, e.kids[1]));
     default: return false;
   }
 }
 
-bool SingleOperand(const Expr& e) { return e.type == Expr::Type::Ref || (e.type == Expr::Type::Const && !e.sign); }
+bool SingleOperand(const Expr& e) {
+  return e.type == Expr::Type::Ref || e.type == Expr::Type::Unary || (e.type == Expr::Type::Const && !e.sign);
+}
 
 bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top) {
   switch (e.type) {
@@ -524,7 +511,9 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top) {
 }
 
 bool ValidRelationOperand(const Program& p, const Expr& e, const Features& f) {
-  if (e.type == Expr::Type::Unary || (e.type == Expr::Type::Const && e.sign)) return false;
+  // A signed number beside a variable takes the variable's width (-1 is 255
+  // beside a byte), a rule of relations the model leaves out.
+  if (e.type == Expr::Type::Const && e.sign) return false;
   if (e.type == Expr::Type::MinMax) return false;
   return ValidExpr(p, e, f, false);
 }

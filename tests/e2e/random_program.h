@@ -13,11 +13,10 @@
 //   by 16 or more gives 0;
 // - precedence, loosest first: << >>, then + - ^ |, then * / */ ** // &;
 //   left to right within a level; MIN and MAX take everything to their right;
-// - a sign belongs to the operand it stands before and keeps its width (-B of
-//   a byte is a byte, -W of a word a word); a lone signed operand is the
-//   negation of the value widened to a word, cut to the destination; a
-//   written number's sign folds by the number's width (-1 is 255, -300 is
-//   65236);
+// - a sign belongs to the operand it stands before and makes it a word: the
+//   operand widened (high byte 0), then negated or complemented in 16 bits
+//   (-B of a byte is 65536 - B, ~B is 65535 - B, -1 is 65535), alone or
+//   inside an expression, cut to the destination like any value;
 // - relations compare the values as unsigned numbers: a bit is 0 or 1, so a
 //   bit equals no constant of 2 or more; AND binds tighter than OR;
 // - FOR tests its end before every pass (unsigned) and ends when the step
