@@ -139,6 +139,13 @@ void CompileNamedOperatorValue(const string& word, int value_start) {
   if (word == "DIG") CompileDigOperator(k, n, b);
 }
 
+// After the value only the statement's end may follow: `R = A B` is no
+// assignment of A, and would otherwise compile silently.
+void RefuseTrailingText() {
+  const int c = SkipSpaces();
+  if (ScanPosition < LineLength && !IsEndOfStatement(c)) ReportError(ErrorKind::Syntax);
+}
+
 }  // namespace
 
 void CompileAssignment() {
@@ -195,7 +202,7 @@ void CompileAssignment() {
     // compiler reads it with its first operand.
     ScanPosition = sign_position;
     CompileExpression(k, n, b);
-    return;
+    return RefuseTrailingText();
   }
   GetOperandToken();
   const string operand = Token;
@@ -219,7 +226,7 @@ void CompileAssignment() {
   Token = operand;
   ResolveOperand(1, operand);
   StoreSingleValue(sign);
-  SkipSpaces();
+  RefuseTrailingText();
 }
 
 // ---------------------------------------------------------------------------
