@@ -10,6 +10,7 @@
 #include "compiler/core/call_nesting.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/device_description.h"
+#include "compiler/core/variable_table.h"
 #include "compiler/core/dispatcher.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/ram_allocation.h"
@@ -124,26 +125,44 @@ void RunPasses() {
   AllocateVariables();
   CompilePass();
 
-  StartPass(3);
-  ClearRequestOrigins();
-  ClearVariableTable();
-  ErrorCount = 0;
-  ReadRegisters();
-  ReserveSaveVariables();
-  AllocateVariables();
-  CompilePass();
-  if (ErrorCount == 0 && Cancelled == 0) DeclareLibraryWorkVariables();
+  // Work variables that pass 4 declared late are declared from the start of
+  // pass 3 in a new round, until none is new (each round's layout may give
+  // arrays another reach, so a few rounds at most).
+  std::vector<LateSystemVariable> carried;
+  const std::size_t report_lines = ErrorMemo.size();
+  for (int round = 0;; ++round) {
+    StartPass(3);
+    ClearRequestOrigins();
+    ClearVariableTable();
+    ErrorCount = 0;
+    ReadRegisters();
+    ReserveSaveVariables();
+    AllocateVariables();
+    DeclareSystemVariables(carried);
+    CompilePass();
+    if (ErrorCount == 0 && Cancelled == 0) DeclareLibraryWorkVariables();
 
-  StartPass(4);
-  EmitLine(";*********************************************");
-  EmitLine(";*            Code Produced by the           *");
-  EmitLine(";* TARNWICK VANE Compiler. Version 1.23 *");
-  EmitLine(";*********************************************");
-  EmitLine("\r\n\t#include \"" + LibraryIncludeName() + "\" \r\n");
-  AllocateVariables();
-  WriteVariableDefinitions();
-  CompilePass();
-  EmitLine("\tEND\r\n");
+    StartPass(4);
+    LateSystemVariables.clear();
+    EmitLine(";*********************************************");
+    EmitLine(";*            Code Produced by the           *");
+    EmitLine(";* TARNWICK VANE Compiler. Version 1.23 *");
+    EmitLine(";*********************************************");
+    EmitLine("\r\n\t#include \"" + LibraryIncludeName() + "\" \r\n");
+    AllocateVariables();
+    WriteVariableDefinitions();
+    CompilePass();
+    EmitLine("\tEND\r\n");
+    if (LateSystemVariables.empty() || ErrorCount > 0 || Cancelled != 0) break;
+    if (round == 3) {
+      ++ErrorCount;
+      ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, "The compiler's work variables could not be placed"));
+      break;
+    }
+    carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
+    // The warnings of the abandoned pass 4 come again in the next.
+    ErrorMemo.resize(report_lines);
+  }
 }
 
 void ReportDuplicateLabels() {

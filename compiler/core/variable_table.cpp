@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "compiler/core/compiler_state.h"
@@ -116,6 +117,7 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   e.Attribute = CurrentOperand.Attribute;
   e.Class = static_cast<uint8_t>(variable_class);
   ++VariableCount;
+  if (PassNumber == 4 && variable_class == VariableClass::System) LateSystemVariables.push_back({name, e.Type});
 }
 
 void AddVariable(int allocate, const std::string& name, int variable_class) {
@@ -194,6 +196,23 @@ uint32_t GetVariableAddress(std::string& name) {
 uint32_t GetVariableAddress(const std::string& name) {
   std::string copy = name;
   return GetVariableAddress(copy);
+}
+
+std::vector<LateSystemVariable> LateSystemVariables;
+
+void DeclareSystemVariables(const std::vector<LateSystemVariable>& list) {
+  const int type = CurrentOperand.Type;
+  const std::string asm_name = CurrentOperand.AsmName;
+  for (const LateSystemVariable& v : list) {
+    if (FindVariable(0, v.name)) continue;
+    CurrentOperand.Type = v.type;
+    CurrentOperand.AsmName = v.name;
+    AddVariable(1, v.name, VariableClass::System);
+    ++SystemBytesUsed;
+    ++NextFreeAddress;
+  }
+  CurrentOperand.Type = type;
+  CurrentOperand.AsmName = asm_name;
 }
 
 void DeclareSystemVariable(const std::string& name) {

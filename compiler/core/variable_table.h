@@ -2,6 +2,7 @@
 // The variable table (the compiler's one symbol table) and operand resolution.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Looks a name up; the name is rewritten in place to its one-letter prefixed
 // form. report 1: a miss is reported as not defined. Fills CurrentOperand.
@@ -29,6 +30,16 @@ uint32_t ArrayContinuationAddress(int bank);
 uint32_t GetVariableAddress(std::string& name);
 uint32_t GetVariableAddress(const std::string& name);
 void DeclareSystemVariable(const std::string& name);
+// Work variables first declared in pass 4: the code there took a form that
+// pass 3 did not (an array's reach depends on addresses, which pass 4 lays
+// out anew), and such a variable has no byte of its own in the layout. The
+// driver runs passes 3 and 4 again with them declared from the start.
+struct LateSystemVariable {
+  std::string name;
+  int type = 0;
+};
+extern std::vector<LateSystemVariable> LateSystemVariables;
+void DeclareSystemVariables(const std::vector<LateSystemVariable>& list);
 std::string NewTempVariable(int type);  // 0 BYTE, 1 WORD
 void ReleaseTempVariable();
 // The assembler tells names apart by their first 32 characters, so a longer

@@ -32,8 +32,15 @@ void TakeProduct(View view, int kd, const OperandRecord& d, const string& dH) {
     case DestKind::Bit: MoveByteToBit(low, d.Name, d.Bit); break;
     default:
       if (view == View::Middle) {
-        MoveByteToByte("PP2H", d.Name);
-        MoveByteToByte("PP0", dH);
+        // A destination of PP0 itself (MIN and MAX take their operand
+        // there) gets its high byte first, before PP0 is overwritten.
+        if (Same(d.Name, "PP0")) {
+          MoveByteToByte("PP0", dH);
+          MoveByteToByte("PP2H", d.Name);
+        } else {
+          MoveByteToByte("PP2H", d.Name);
+          MoveByteToByte("PP0", dH);
+        }
       } else {
         MoveWordToWord(low, d.Name);
       }

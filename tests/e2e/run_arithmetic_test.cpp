@@ -650,10 +650,10 @@ void AddRows(Steps& steps, const std::vector<Row>& rows, const std::string& gap 
 }
 
 // Several operators, precedence and parentheses; intermediate results are
-// words. A sign belongs to the operand it stands before: before a byte
-// variable (or a bit) it negates it as a byte, before a word as a word,
-// before parentheses the group's word value, and a written number's sign
-// folds by the number's own width.
+// words. A sign belongs to the operand it stands before and makes it a word:
+// a byte, a bit or a written number widened (high byte 0), then negated or
+// complemented in 16 bits (-A is 65536 - A, ~A is 65535 - A, -1 is 65535),
+// a word as a word, before parentheses the group's word value.
 const std::vector<Row> kExpressions = {
     {'S', "A + B * V", [](const Machine& m) { return m.A + m.B * m.V; }},
     {'S', "(A + B) * V", [](const Machine& m) { return (m.A + m.B) * m.V; }},
@@ -681,28 +681,28 @@ const std::vector<Row> kExpressions = {
     {'S', "V // 1000 + V / 1000", [](const Machine& m) { return m.V % 1000 + m.V / 1000; }},
     {'S', "2 * (3 + 4) + A", [](const Machine& m) { return 14 + m.A; }},
     {'S', "A + 2 * 3", [](const Machine& m) { return m.A + 6; }},
-    {'R', "-A + B", [](const Machine& m) { return ((256 - m.A) & 0xFF) + m.B; }},
-    {'S', "-A + B", [](const Machine& m) { return ((256 - m.A) & 0xFF) + m.B; }},
-    {'T', "-A + B", [](const Machine& m) { return ((256 - m.A) & 0xFF) + m.B; }},
+    {'R', "-A + B", [](const Machine& m) { return 65536 - m.A + m.B; }},
+    {'S', "-A + B", [](const Machine& m) { return 65536 - m.A + m.B; }},
+    {'T', "-A + B", [](const Machine& m) { return 65536 - m.A + m.B; }},
     {'S', "-V + U", [](const Machine& m) { return 65536 - m.V + m.U; }},
-    {'R', "~A - B", [](const Machine& m) { return (255 - m.A) - m.B; }},
+    {'R', "~A - B", [](const Machine& m) { return (65535 - m.A) - m.B; }},
     {'S', "~V * 2 + A", [](const Machine& m) { return (65535 - m.V) * 2 + m.A; }},
-    {'S', "-A * 2 + V", [](const Machine& m) { return ((256 - m.A) & 0xFF) * 2 + m.V; }},
-    {'S', "-P + A", [](const Machine& m) { return ((256 - m.P) & 0xFF) + m.A; }},
+    {'S', "-A * 2 + V", [](const Machine& m) { return (65536 - m.A) * 2 + m.V; }},
+    {'S', "-P + A", [](const Machine& m) { return 65536 - m.P + m.A; }},
     {'S', "-(A + B) + V", [](const Machine& m) { return 65536 - m.A - m.B + m.V; }},
-    {'S', "-5 + A", [](const Machine& m) { return 251 + m.A; }},
+    {'S', "-5 + A", [](const Machine& m) { return 65531 + m.A; }},
     {'S', "-300 + V", [](const Machine& m) { return 65236 + m.V; }},
     // A count of 256 or more shifts every bit out.
     {'S', "V << U - 44", [](const Machine& m) { return ((m.U - 44) & 0xFFFF) >= 16 ? 0 : m.V << (m.U - 44); }},
     {'R', "V >> U - 44", [](const Machine& m) { return ((m.U - 44) & 0xFFFF) >= 16 ? 0 : m.V >> (m.U - 44); }},
     // Folded at compile time with the same meaning.
-    {'S', "-1 + 2", [](const Machine&) { return 257; }},
+    {'S', "-1 + 2", [](const Machine&) { return 1; }},
     {'S', "-(2 + 3)", [](const Machine&) { return 65531; }},
     {'S', "~(1 + 2) - 1", [](const Machine&) { return 65531; }},
-    {'S', "B + -A", [](const Machine& m) { return m.B + ((256 - m.A) & 0xFF); }},
-    {'S', "V + ~A", [](const Machine& m) { return m.V + (255 - m.A); }},
+    {'S', "B + -A", [](const Machine& m) { return m.B + 65536 - m.A; }},
+    {'S', "V + ~A", [](const Machine& m) { return m.V + (65535 - m.A); }},
     {'S', "~(A + B)", [](const Machine& m) { return ~(m.A + m.B); }},
-    {'S', "V + -1", [](const Machine& m) { return m.V + 255; }},
+    {'S', "V + -1", [](const Machine& m) { return m.V + 65535; }},
     {'S', "V - -300", [](const Machine& m) { return m.V - 65236; }},
 };
 
@@ -793,9 +793,9 @@ const std::vector<FunctionTable> kFunctions = {
        {{'R', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
         {'S', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
         {'T', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
-        {'S', "ABS -A", [](const Machine& m) { return Abs8(-m.A); }},
+        {'S', "ABS -A", [](const Machine& m) { return Abs16(65536 - m.A); }},
         {'S', "ABS A + 1", [](const Machine& m) { return Abs16(m.A + 1); }},
-        {'S', "ABS -A + B", [](const Machine& m) { return Abs16(((256 - m.A) & 0xFF) + m.B); }}}},
+        {'S', "ABS -A + B", [](const Machine& m) { return Abs16(65536 - m.A + m.B); }}}},
       {'V', {65535, 32768, 300, 40000},
        {{'R', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
         {'S', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
