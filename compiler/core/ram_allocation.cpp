@@ -258,9 +258,17 @@ void AllocateVariables() {
   for (int i = 0; i < count; ++i) {
     if (VariableTable[i].Class == VariableClass::Register) table.push_back(VariableTable[i]);
   }
+  // The 12-bit core's GOSUB routines address their stack pointer without a
+  // bank (the stack itself they reach through FSR): it takes the first byte
+  // of bank 0, before the work variables fill the bank.
+  std::vector<int> system_order;
   for (int i = 0; i < count; ++i) {
+    if (VariableTable[i].Class != VariableClass::System) continue;
+    const bool first = DeviceInfo.Core == 12 && VariableTable[i].SourceName == "S@STP";
+    system_order.insert(first ? system_order.begin() : system_order.end(), i);
+  }
+  for (const int i : system_order) {
     VariableEntry e = VariableTable[i];
-    if (e.Class != VariableClass::System) continue;
     ++UserBytesUsed;
     if (const int bank = WSaveBank(e.SourceName); bank >= 0 && DeviceInfo.Core != 18) {
       e.Address = WSaveAddress(bank);

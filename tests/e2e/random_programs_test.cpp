@@ -46,10 +46,7 @@ std::string Source(const hunt::Program& p) {
 // variables land in every RAM bank of the device.
 TEST_P(RandomProgramTest, AgreeWithTheModel) {
   const std::string device = GetParam();
-  hunt::Features features = hunt::SuiteFeatures();
-  // The return stack pointer of GOSUB can land outside bank 0 there (a
-  // found fault, open: see RandomFoundTest).
-  if (device == "1QP16") features.gosub = false;
+  const hunt::Features features = hunt::SuiteFeatures();
   const int count = ProgramCount();
   int skipped = 0, failures = 0;
   std::set<int> banks;
@@ -99,26 +96,26 @@ struct FoundRow {
 };
 
 const std::vector<FoundRow> kFound = {
-    // The compiler's work variables fill bank 0 (24 bytes), so the GOSUB
-    // return stack pointer S@STP is placed at bank 1's first byte; go@sub
-    // and end@sub address it without a bank and use the bank-0 byte under it.
+    // The compiler's work variables fill bank 0 (24 bytes), and the GOSUB
+    // return stack pointer S@STP, which go@sub and end@sub address without
+    // a bank, was placed at bank 1's first byte.
     {"GOSUB once the work variables fill bank 0",
      {"1QP16"},
      {"DIM XB0 AS BYTE", "DIM XA0[6] AS BYTE", "DIM XF1 AS BIT", "XB0 = 0", "XA0[3] = 0", "XF1 = 0",
       "IF 1 = 1 // (XF1 */ 1) OR XA0[3] >= 1 ** XB0 THEN", "ENDIF", "GOSUB SB0", "XB0 = 7", "END", "SB0:",
       "  RETURN"},
      {{"XB0", 7}, {"XF1", 0}},
-     "the GOSUB return stack pointer lies outside bank 0 and the run jumps to a return stub that does not exist"},
+     ""},
     // An array that runs over a bank gap, assigned a byte joined with a bit.
     {"byte | bit into an array element past a bank gap",
      {"1QP16"},
      {"DIM XF0 AS BIT", "DIM XI0 AS BYTE", "DIM XB0 AS BYTE", "DIM XP0[34]", "DIM XA0[6] AS BYTE", "XI0 = 5",
       "XF0 = 1", "XA0[XI0] = XI0 | XF0", "END"},
      {{"XA0#5", 5}},
-     "the build fails with \"Variable ' NONE ' not defined\""},
-    // As the hunt shrank it, unanalysed: the quotient of 1 by an element
-    // holding 0 (65535, cut to 255 for the element) is stored as 0 when the
-    // variables are spread this way; the REPEAT then ends a pass early.
+     ""},
+    // The quotient of 1 by an element holding 0 (65535, cut to 255 for the
+    // element) was stored as 0 when the variables were spread this way; the
+    // REPEAT then ended a pass early.
     {"1 / an array element of 0, into an element by a variable index",
      {"1QN15"},
      {"DIM XB2 AS BYTE",
@@ -167,7 +164,7 @@ const std::vector<FoundRow> kFound = {
 "  RETURN"
 },
      {{"XA0#0", 255}, {"XC1", 2}},
-     "the element holds 0 after XA0[XI0] = 1 / XA0[0]"},
+     ""},
     // The MIN and MAX routines take a byte-array element as second operand
     // in W; the 16-bit core's copy into PP1 does not pass through W.
     {"a constant or a bit MIN or MAX a byte-array element", {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
@@ -175,6 +172,26 @@ const std::vector<FoundRow> kFound = {
       "DIM XA0[6] AS BYTE", "XA0[0] = 200", "XA0[4] = 0", "XF0 = 1", "XI0 = 4", "XB0 = 1 MAX XA0[0]",
       "XW0 = 300 MIN XA0[0]", "XB1 = XF0 MAX XA0[0]", "XW1 = XF0 MIN XA0[XI0]", "END"},
      {{"XB0", 200}, {"XW0", 200}, {"XB1", 200}, {"XW1", 0}},
+     ""},
+    // A work variable that only pass 4 declared (the far array's element
+    // routine, once the layout had moved the array past its bank) had no
+    // byte of its own and shared one with an expression temporary.
+    {"a work variable declared only in the last pass",
+     {"1QN15"},
+     {"DIM XC1 AS BYTE", "DIM XF0 AS BIT", "DIM XI0 AS BYTE", "DIM XD0 AS WORD", "DIM XB1 AS BYTE",
+      "DIM XP0[140] AS BYTE", "DIM XW0 AS WORD", "DIM XA0[6] AS BYTE", "DIM XB2 AS BYTE", "XI0 = 0", "XD0 = 0",
+      "XA0[0] = 0", "XA0[5] = 0", "XB2 = 1 + 1 & XA0[0]", "IF 1 = 1 OR 1 - XI0 <= 1 THEN", "ENDIF",
+      "XA0[5] = 1 // (XA0[XI0] * -XI0 | -XD0 / 1)", "END"},
+     {{"XA0#5", 1}, {"XB2", 1}},
+     ""},
+    // */ into PP0 (the operand MIN and MAX take there) wrote the low byte
+    // before reading the high byte from the same place.
+    {"MAX with a */ product as second operand",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XW0 AS WORD", "DIM XW1 AS WORD", "DIM XB0 AS BYTE", "DIM XC0 AS BYTE", "DIM XF0 AS BIT",
+      "DIM XA0[2] AS BYTE", "XB0 = 0", "XC0 = 4", "XF0 = 1", "XA0[0] = 200", "XW0 = XB0 MAX 205 */ XC0",
+      "XW1 = XF0 MAX XA0[0] */ 52", "END"},
+     {{"XW0", 3}, {"XW1", 40}},
      ""},
 };
 
