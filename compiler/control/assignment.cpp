@@ -139,11 +139,19 @@ void CompileNamedOperatorValue(const string& word, int value_start) {
   if (word == "DIG") CompileDigOperator(k, n, b);
 }
 
-// After the value only the statement's end may follow: `R = A B` is no
-// assignment of A, and would otherwise compile silently.
+// After the value only the statement's end or a word of the language (ELSE
+// of a one-line IF) may follow: `R = A B` is no assignment of A, and would
+// otherwise compile silently.
 void RefuseTrailingText() {
-  const int c = SkipSpaces();
-  if (ScanPosition < LineLength && !IsEndOfStatement(c)) ReportError(ErrorKind::Syntax);
+  int at = ScanPosition;
+  while (at < LineLength && (LineChar(at) == ' ' || LineChar(at) == '\t')) ++at;
+  if (at >= LineLength || IsEndOfStatement(static_cast<unsigned char>(LineChar(at)))) return;
+  const int position = ScanPosition;
+  ScanPosition = at;
+  PeekToken();
+  const bool keyword = !Token.empty() && GetKeywordCode(Token) >= 0;
+  ScanPosition = position;
+  if (!keyword) ReportError(ErrorKind::Syntax);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "compiler/core/ram_allocation.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -242,6 +244,18 @@ void ReportVariablesPastRam(const std::string& first_outside) {
 
 }  // namespace
 
+namespace {
+
+// A temporary of the expression and condition compilers (TWV_VARn, PPn from
+// 7 on, SPPn), which the generated code addresses with its bank.
+bool IsStatementTemporary(const std::string& name) {
+  if (name.rfind("TWV_VAR", 0) == 0 || name.rfind("SPP", 0) == 0) return true;
+  if (name.size() < 3 || name.rfind("PP", 0) != 0 || !std::isdigit(static_cast<unsigned char>(name[2]))) return false;
+  return std::atoi(name.c_str() + 2) >= 7;
+}
+
+}  // namespace
+
 void AllocateVariables() {
   const std::set<uint32_t> fixed = FixedAddresses();
   NextFreeAddress = FirstRamAddress();
@@ -258,15 +272,29 @@ void AllocateVariables() {
   for (int i = 0; i < count; ++i) {
     if (VariableTable[i].Class == VariableClass::Register) table.push_back(VariableTable[i]);
   }
-  // The 12-bit core's GOSUB routines address their stack pointer without a
-  // bank (the stack itself they reach through FSR): it takes the first byte
-  // of bank 0, before the work variables fill the bank.
-  std::vector<int> system_order;
+  // The 12-bit core's library routines address their work variables (and
+  // GOSUB its stack pointer) without a bank, so these must lie in bank 0.
+  // The statements' temporaries are written with bank selection and GOSUB's
+  // stack bytes are reached through FSR: they come after, where bank 0 may
+  // have run out.
+  std::vector<int> system_order, later, stack_bytes;
   for (int i = 0; i < count; ++i) {
     if (VariableTable[i].Class != VariableClass::System) continue;
-    const bool first = DeviceInfo.Core == 12 && VariableTable[i].SourceName == "S@STP";
-    system_order.insert(first ? system_order.begin() : system_order.end(), i);
+    const std::string& name = VariableTable[i].SourceName;
+    if (DeviceInfo.Core != 12) {
+      system_order.push_back(i);
+    } else if (name == "S@STP") {
+      system_order.insert(system_order.begin(), i);
+    } else if (name.rfind("S@ST", 0) == 0) {
+      stack_bytes.push_back(i);
+    } else if (IsStatementTemporary(name)) {
+      later.push_back(i);
+    } else {
+      system_order.push_back(i);
+    }
   }
+  system_order.insert(system_order.end(), later.begin(), later.end());
+  system_order.insert(system_order.end(), stack_bytes.begin(), stack_bytes.end());
   for (const int i : system_order) {
     VariableEntry e = VariableTable[i];
     ++UserBytesUsed;

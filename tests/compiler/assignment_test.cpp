@@ -16,9 +16,10 @@ TEST_F(Assignment, ValuesByKind) {
       {"1QB02", {"AA = 5"}, {"\tMovlw 5", "\tMov@wf AA"}},
       {"1QB02", {"AA = BB"}, {"\tMov@fw BB", "\tMovwf AA"}},
       {"1QB02", {"WW = AA"}, {"\tClr@F WWH", "\tMov@fw AA", "\tMovwf WW"}},
-      // The sign belongs to BB alone: (-BB) + 1.
+      // The sign belongs to BB alone: (-BB) + 1, -BB a word.
       {"1QB02", {"AA = -BB + 1"},
-       {"\tComf@W BB", "\tAddlw 1", "\tMov@wf TWV_VAR0", "\tIncf@W TWV_VAR0", "\tMov@wf AA"}},
+       {"\tComf@W BB", "\tAddlw 1", "\tClr@F TWV_VAR0H", "\tMov@wf TWV_VAR0", "\tS@B TWV_VAR0H",
+        "\tBtfss STATUS,0", "\tDecf TWV_VAR0H,F", "\tIncf@W TWV_VAR0", "\tMov@wf AA"}},
       // A named operator: the digit routine, its result through a temporary.
       {"1QB02", {"AA = BB DIG 1"},
        {"\tClr@F PP0H", "\tMov@fw BB", "\tMovwf PP0", "\tMovlw 1", "\tR@B", "\tCall Dig", "\tMov@wf AA"}},
@@ -42,6 +43,10 @@ TEST_F(Assignment, ErrorsAreReported) {
       {{"XX VAR BYTE[10"}, "']' missing"},
       {{"XX VAR WORD(4)"}, "WORD arrays are not supported in this version of the compiler"},
       {{"AA = "}, "Integer Expected"},
+      // Text after the value is no part of it.
+      {{"AA = BB WW"}, "Syntax Error"},
+      {{"AA = BB + 1 WW"}, "Syntax Error"},
+      {{"AA = 5 WW"}, "Syntax Error"},
   };
   for (const auto& c : cases) {
     const auto got = Marked("1QB02", c.statements);

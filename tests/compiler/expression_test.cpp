@@ -102,11 +102,13 @@ TEST_F(ExpressionCompile, FormsOnTheModelDevices) {
        {"\tMov@fw AA", "\tAddwf@W BB", "\tMov@wf PP7", "\tClr@F PP7H", "\tRlf@F PP7H",
         "\tMov@fw CC", "\tAddwf@W PP7", "\tMov@wf WW", "\tMov@fw PP7H", "\tSkpnc", "\tAddlw 1",
         "\tMov@wf WWH"}},
-      // A sign touching a name works through a byte temporary.
-      {"1QB02", "AA = BB + -CC", {"\tComf@W CC", "\tAddlw 1", "\tMov@wf TWV_VAR0", "\tMov@fw BB",
-                                  "\tAddwf@W TWV_VAR0", "\tMov@wf AA"}},
-      // A number's sign is folded by the width of the number: -1 is 255.
-      {"1QB02", "AA = BB + -1", {"\tMovlw 255", "\tAddwf@W BB", "\tMov@wf AA"}},
+      // A sign touching a name makes it a word, through a word temporary.
+      {"1QB02", "AA = BB + -CC",
+       {"\tComf@W CC", "\tAddlw 1", "\tClr@F TWV_VAR0H", "\tMov@wf TWV_VAR0", "\tS@B TWV_VAR0H",
+        "\tBtfss STATUS,0", "\tDecf TWV_VAR0H,F", "\tMov@fw BB", "\tAddwf@W TWV_VAR0", "\tMov@wf AA"}},
+      // A number's sign makes a word too: -1 is 65535, of which a byte sum
+      // takes the low byte.
+      {"1QB02", "AA = BB + -1", {"\tMovlw 65535", "\tAddwf@W BB", "\tMov@wf AA"}},
       // A program label loads its address into a word temporary.
       {"1QB02", "WW = MARK + 2",
        {"\tMovlw high MARK", "\tMov@wf TWV_VAR0H", "\tMovlw low MARK", "\tMov@wf TWV_VAR0", "\tMovlw 2",

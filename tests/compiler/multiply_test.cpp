@@ -35,7 +35,7 @@ TEST_F(MultiplyGenerators, FormsByCore) {
       {"1QB02", {"FL = AA * 2"},
        {"\tClr@F PP3H", "\tMov@fw AA", "\tMovwf PP3", "\tClr@F PP1H", "\tMovlw 2", "\tMov@wf PP1", "\tR@B", "\tCall m@py", "\tS@B B@VR1", "\tAndlw 1", "\tSkpnz", "\tBcf B@VR1,0", "\tSkpz", "\tBsf B@VR1,0"}},
       {"1QB02", {"WW = 300 * 300"},
-       {"\tMovlw 351", "\tMov@wf WWH", "\tMovlw 144", "\tMov@wf WW"}},
+       {"\tMovlw 95", "\tMov@wf WWH", "\tMovlw 144", "\tMov@wf WW"}},
       {"1QB02", {"WW = 1000 ** 1000"},
        {"\tClr@F WWH", "\tMovlw 15", "\tMov@wf WW"}},
       {"1QB02", {"WW = 1000 */ 1000"},

@@ -600,7 +600,7 @@ struct DeviceSetup {
 };
 
 const DeviceSetup kSetups[] = {
-    {"1QA01", 99, 2, 2, 2, 1, 1},  {"1QP16", 28, 6, 3, 6, 2, 2}, {"1QB02", 40, 6, 3, 7, 2, 2},
+    {"1QA01", 99, 2, 2, 2, 1, 1},  {"1QP16", 42, 6, 3, 6, 2, 2}, {"1QB02", 40, 6, 3, 7, 2, 2},
     {"RQN13", 40, 6, 3, 7, 2, 2},  {"1QN15", 44, 8, 4, 8, 2, 2}, {"1QC03", 44, 10, 4, 9, 3, 2},
     {"1QD04", 48, 10, 4, 9, 3, 2},
 };
@@ -804,6 +804,15 @@ class Generator {
     return OneOf(all);
   }
 
+  // -X or ~X (a bit only -X).
+  Expr SignedRef(int var) {
+    Expr e;
+    e.type = Expr::Type::Unary;
+    e.var = var;
+    e.sign = p_.vars[static_cast<size_t>(var)].kind == VarKind::Bit || Chance(60) ? '-' : '~';
+    return e;
+  }
+
   Expr Element(int array) {
     Expr e;
     e.type = Expr::Type::Elem;
@@ -820,13 +829,7 @@ class Generator {
       return Const(ConstValue(), sign);
     }
     if (roll < 44 && !arrays_.empty()) return Element(OneOf(arrays_));
-    if (roll < 52 && f_.unary_minus) {
-      Expr e;
-      e.type = Expr::Type::Unary;
-      e.var = ReadableScalar(true);
-      e.sign = p_.vars[static_cast<size_t>(e.var)].kind == VarKind::Bit || Chance(60) ? '-' : '~';
-      return e;
-    }
+    if (roll < 52 && f_.unary_minus) return SignedRef(ReadableScalar(true));
     return Ref(ReadableScalar(allow_bit));
   }
 
@@ -834,7 +837,14 @@ class Generator {
     Expr e;
     e.type = Expr::Type::MinMax;
     e.max = Chance(50);
-    e.kids.push_back(Chance(25) ? Const(ConstValue()) : Ref(ReadableScalar(true)));
+    const int roll = Pick(100);
+    if (roll < 25) {
+      e.kids.push_back(Const(ConstValue()));
+    } else if (roll < 40 && f_.unary_minus) {
+      e.kids.push_back(SignedRef(ReadableScalar(true)));
+    } else {
+      e.kids.push_back(Ref(ReadableScalar(true)));
+    }
     e.kids.push_back(Gen(ops, false));
     if (e.kids[1].type == Expr::Type::MinMax) e.kids[1] = Leaf(true);
     return e;
@@ -887,7 +897,6 @@ class Generator {
     const bool small = d_.statements <= 2;
     Expr e = Gen(small || Chance(65) ? 0 : 1 + Pick(d_.max_ops - 1), false);
     if (e.type == Expr::Type::MinMax) e = e.kids[0];
-    if (e.type == Expr::Type::Unary) e = Ref(e.var);
     if (e.type == Expr::Type::Const) e.sign = 0;
     return e;
   }

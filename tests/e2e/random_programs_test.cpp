@@ -193,6 +193,25 @@ const std::vector<FoundRow> kFound = {
       "XW1 = XF0 MAX XA0[0] */ 52", "END"},
      {{"XW0", 3}, {"XW1", 40}},
      ""},
+    // With the GOSUB stack pointer placed first in bank 0, a work variable
+    // of the divide routine went past the bank and was read as another.
+    {"GOSUB's stack bytes beside the divide routine's work variables",
+     {"1QP16"},
+     {"DIM XA1[5] AS BYTE", "DIM XC1 AS BYTE", "DIM XW0 AS WORD", "DIM XP3[3] AS BYTE", "DIM XA0[6] AS BYTE",
+      "DIM XF0 AS BIT", "DIM XI0 AS BYTE", "DIM XC0 AS BYTE", "XA0[0] = 0", "XF0 = 0", "XI0 = 0", "XC0 = 0",
+      "XA0[XI0] = 1 MAX 1", "GOSUB SB1", "IF 1 <= 1 OR 1 < 1 THEN", "ENDIF", "XF0 = (1 MAX 1) + (XA0[XI0] | 1)",
+      "XI0 = XC0 // 5", "END", "SB0:", "  RETURN", "SB1:", "  RETURN"},
+     {{"XA0#0", 1}, {"XF0", 0}, {"XI0", 0}},
+     ""},
+    // Bank 0 (24 bytes) full of temporaries: the multiply routine's operand
+    // PP3 went to bank 1, where the routine, addressing it without a bank,
+    // does not look.
+    {"the library's work variables when temporaries fill bank 0",
+     {"1QP16"},
+     {"DIM XB0 AS BYTE", "DIM XB1 AS BYTE", "DIM XC0 AS BYTE", "XB0 = 0", "XB1 = 0", "XC0 = 0",
+      "IF 1 <= 1 OR (1 MAX 1) | 1 = 1 >> XB1 AND 1 >= 1 THEN", "ENDIF", "XB0 = 1 + 1 * (1 >> XC0)", "END"},
+     {{"XB0", 2}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
