@@ -12,6 +12,7 @@
 
 #include "assembler/progress.h"
 #include "assembler/settings_file.h"
+#include "platform/event_pacer.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -54,7 +55,9 @@ class TFormProgress : public QDialog, public ProgressFront {
   void SetOperation(const std::string& text) override;
   void SetCurrentFile(const std::string& name) override;
   void SetProgress(int percent) override;
+  void ShowProgress(int percent);
   void SetCounts(const RunCounts& counts) override;
+  // Runs pending window events at a screen's pace, not once per line.
   void ProcessEvents() override;
   void SetResultColour(const char* colour);
   void ShowFinished();
@@ -86,6 +89,8 @@ class TFormProgress : public QDialog, public ProgressFront {
   bool userAbort_ = false;
   std::string lastFile_;
   int lastPercent_ = -1;
+  int pendingPercent_ = 0;
+  platform::EventPacer pacer_;
 };
 
 // The options window: the choices of an assembly, kept in GANTY.INI.

@@ -24,6 +24,7 @@
 #include "assembler/driver.h"
 #include "assembler/run_state.h"
 #include "assembler/toolbox.h"
+#include "assembler/window_library.h"
 #include "platform/message_box.h"
 
 namespace assembler {
@@ -285,7 +286,7 @@ void TFormMain::RunAssembly(const std::vector<std::string>& tokens) {
   result_ = AssembleCommandLine(tokens);
   ran_ = true;
   SetProgressFront(nullptr);
-  progress_.SetProgress(100);
+  progress_.ShowProgress(100);
   if (!Options.Quiet) progress_.ShowFinished();
   const bool failed = progress_.UserAbort() || result_ != 0;
   const std::string text = progress_.UserAbort() ? "User Abort."
@@ -343,3 +344,8 @@ int RunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& t
 }
 
 }  // namespace assembler
+
+extern "C" int TwvRunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& tokens,
+                                      const std::string& programFolder) {
+  return assembler::RunAssemblerWindows(argc, argv, tokens, programFolder);
+}

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -11,6 +12,8 @@ namespace platform {
 // Splits text into lines at CR LF, LF or a lone CR. A final line end does not
 // start another (empty) line.
 std::vector<std::string> SplitLines(const std::string& text);
+// The same lines as views into the text, which must outlive them.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
 
 // The file's whole contents; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
@@ -27,5 +30,30 @@ bool WriteTextLines(const std::filesystem::path& path, const std::vector<std::st
 
 // Writes bytes as they are (same replace-on-success rule).
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// A file written piece by piece, for contents too large to hold whole, under
+// the same replace-on-success rule: the pieces go to a temporary file beside
+// the final name, which Commit renames over it. Without a successful Commit
+// the old file stays and the temporary file is removed.
+class ReplacingFileWriter {
+ public:
+  explicit ReplacingFileWriter(const std::filesystem::path& path);
+  ~ReplacingFileWriter();
+  ReplacingFileWriter(const ReplacingFileWriter&) = delete;
+  ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
+
+  void Write(std::string_view bytes);
+  void WriteLine(std::string_view line);  // the line and CR LF
+  // False when anything failed since the file was begun.
+  bool Commit();
+
+ private:
+  bool Flush();
+  std::filesystem::path path_;
+  std::string temp_;
+  int fd_ = -1;
+  bool ok_ = false;
+  std::string buffer_;
+};
 
 }  // namespace platform

@@ -242,17 +242,19 @@ int FillReport() {
   if (Cancelled == 1) return 0;
   loadfile.clear();
   if (AssemblerFailed == 1) {
-    // The report file gets every line of the error file but its first; the
-    // report window the first of them and how many more the file holds.
-    std::string report = "ASSEMBLER ERRORS\r\n";
+    // The report file gets every line of the error file but its first, each
+    // written as it is read (a program far too big for its device gives
+    // hundreds of thousands); the report window the first of them and how
+    // many more the file holds.
+    platform::ReplacingFileWriter report(CompilerFiles.ReportFilePath);
+    report.WriteLine("ASSEMBLER ERRORS");
     ReportMemo.push_back("ASSEMBLER ERRORS");
     std::size_t lines = 0;
     bool error_lines = false;
     ForEachFileLine(ErrorFilePath(), [&](const std::string& line) {
       if (!line.empty() && line[0] == 'E') error_lines = true;
       if (lines++ == 0) return;
-      report += line;
-      report += "\r\n";
+      report.WriteLine(line);
       if (lines - 1 <= kShownAssemblerLines) ReportMemo.push_back(line);
     });
     if (lines > kShownAssemblerLines + 1) {
@@ -262,9 +264,9 @@ int FillReport() {
     // The error file says nothing of a crash, a time-out or a missing file.
     if (!error_lines && !AssemblerFailureReason.empty()) {
       ReportMemo.push_back(AssemblerFailureReason);
-      report += AssemblerFailureReason + "\r\n";
+      report.WriteLine(AssemblerFailureReason);
     }
-    if (!platform::WriteWholeFile(CompilerFiles.ReportFilePath, report)) {
+    if (!report.Commit()) {
       ReportMemo.push_back("\tUnable to write the report file " + CompilerFiles.ReportFilePath);
     }
     ReportVisible = 1;
