@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Editor_NEW/bootloader_protocol.h"
+#include "platform/event_pacer.h"
 
 class QAction;
 class QActionGroup;
@@ -76,6 +77,8 @@ class TDownloadForm : public QDialog, public DownloadView {
   bool close_pending_ = false;
   bool echo_info_ = false;
   GaugeColour colour_ = GaugeColour::kLime;
+  int percent_ = 0;
+  platform::EventPacer pacer_;
 
   QLineEdit* info_ = nullptr;
   QProgressBar* gauge_ = nullptr;
