@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,7 @@ class TFormMain : public QWidget {
   bool Closed() const { return closed_; }
   int ExitCode() const { return exitCode_; }
   TFormProgress& ProgressWindow() { return progress_; }
+  TFormHelpDlg& HelpWindow();
 
   QLineEdit* SourceFile;
   QPushButton* Browse;
@@ -156,7 +158,7 @@ class TFormMain : public QWidget {
   bool ran_ = false;
   int exitCode_ = 0;
   TFormProgress progress_;
-  TFormHelpDlg help_;
+  std::unique_ptr<TFormHelpDlg> help_;
 };
 
 // The windowed program: the options window without arguments, the progress

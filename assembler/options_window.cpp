@@ -58,7 +58,7 @@ void Hint(QWidget* control, const char* text) {
 }  // namespace
 
 TFormMain::TFormMain(std::filesystem::path settingsPath, QWidget* parent)
-    : QWidget(parent), settingsPath_(std::move(settingsPath)), progress_(nullptr), help_(this) {
+    : QWidget(parent), settingsPath_(std::move(settingsPath)), progress_(nullptr) {
   auto* grid = new QGridLayout(this);
 
   auto* sourceRow = new QHBoxLayout;
@@ -168,8 +168,8 @@ TFormMain::TFormMain(std::filesystem::path settingsPath, QWidget* parent)
 
   progress_.onClose = [this] { CloseAssembler(); };
   progress_.onHelp = [this] {
-    help_.SelectPage(TFormHelpDlg::kFaqPage);
-    help_.exec();
+    HelpWindow().SelectPage(TFormHelpDlg::kFaqPage);
+    HelpWindow().exec();
   };
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -256,7 +256,14 @@ void TFormMain::BrowseClick() {
 
 void TFormMain::ExitClick() { CloseAssembler(); }
 
-void TFormMain::HelpClick() { help_.exec(); }
+void TFormMain::HelpClick() { HelpWindow().exec(); }
+
+// Made when first asked for: most runs never show it, and its pages cost
+// more to lay out than the rest of the windows.
+TFormHelpDlg& TFormMain::HelpWindow() {
+  if (!help_) help_ = std::make_unique<TFormHelpDlg>(this);
+  return *help_;
+}
 
 void TFormMain::ObjectFileClick() {
   // An object-file run writes no HEX file, so its format does not apply.

@@ -100,3 +100,23 @@ TEST(TextFile, PlantedLinksAreNeverFollowed) {
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
+
+TEST(TextFile, PieceByPieceWriteReplacesOnlyWhenCommitted) {
+  TestDir dir;
+  auto file = dir / "report.txt";
+  ASSERT_TRUE(platform::WriteTextLines(file, {"old"}));
+  // More lines than one write gathers: the file is written in several.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) lines.push_back("Error[113] line " + std::to_string(i));
+  {
+    platform::ReplacingFileWriter abandoned(file);
+    for (const std::string& line : lines) abandoned.WriteLine(line);
+  }
+  EXPECT_EQ(*platform::ReadWholeFile(file), "old\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.txt"});
+  platform::ReplacingFileWriter writer(file);
+  for (const std::string& line : lines) writer.WriteLine(line);
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(*platform::ReadTextLines(file), lines);
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.txt"});
+}
