@@ -2,6 +2,7 @@
 // Text files as the kit's programs read and write them: lines end in CR LF,
 // LF or CR when read, and CR LF when written.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // The file's lines; nullopt when it cannot be opened or read.
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& path);
+
+// Hands each line of the file to `visit` as it is read (the same line ends
+// as SplitLines), so that a long file is never held whole; the view holds
+// until `visit` returns. False when the file cannot be opened or read.
+bool ForEachTextLine(const std::filesystem::path& path, const std::function<void(std::string_view)>& visit);
 
 // Writes the lines, each followed by CR LF. The file is written beside its
 // final name (under a fresh, unpredictable name, created exclusively) and

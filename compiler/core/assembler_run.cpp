@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
@@ -60,31 +60,13 @@ std::string CodFilePath() { return platform::WithExtension(CompilerFiles.AsmPath
 // far too big for its device gives hundreds of thousands.
 constexpr std::size_t kShownAssemblerLines = 1000;
 
-// Hands each line of a text file to `visit` as it is read (CR LF, LF and a
-// lone CR end a line, as for ReadTextLines), so that a long file is never
-// held whole; false when the file cannot be read.
-template <class Visit>
-bool ForEachFileLine(const std::string& path, Visit visit) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::streambuf* text = in.rdbuf();
-  std::string line;
-  bool pending = false;  // characters (or a line end) seen since the last line
-  for (int c = text->sbumpc(); c != std::char_traits<char>::eof(); c = text->sbumpc()) {
-    if (c == '\r' || c == '\n') {
-      visit(line);
-      line.clear();
-      pending = false;
-      if (c == '\r' && text->sgetc() == '\n') text->sbumpc();
-    } else {
-      line.push_back(static_cast<char>(c));
-      pending = true;
-    }
-  }
-  if (pending) visit(line);
-  return true;
+// The text's first `limit` characters hold `key` (upper case), in any case.
+bool HoldsNoCase(std::string_view text, std::string_view key, std::size_t limit) {
+  text = text.substr(0, limit);
+  const auto found = std::search(text.begin(), text.end(), key.begin(), key.end(), [](char a, char b) {
+    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+  });
+  return found != text.end();
 }
 
 }  // namespace
@@ -196,9 +178,9 @@ int ReadAssemblerErrors() {
   // are kept.
   loadfile.clear();
   int errors = 0;
-  const bool read = ForEachFileLine(ErrorFilePath(), [&errors](const std::string& line) {
+  const bool read = platform::ForEachTextLine(ErrorFilePath(), [&errors](std::string_view line) {
     if (!line.empty() && line[0] == 'E') ++errors;
-    if (loadfile.size() <= kShownAssemblerLines) loadfile.push_back(line);
+    if (loadfile.size() <= kShownAssemblerLines) loadfile.emplace_back(line);
   });
   if (!read) return 1;
   return errors > 0 ? 2 : 0;
@@ -208,11 +190,13 @@ int ReadListingFile() {
   // The lines that state the size (upper case, their first 199 characters):
   // the list file of a long program is read a line at a time.
   std::vector<std::string> stating;
-  const char* key = DeviceInfo.Core == 18 ? "MEMORY BYTES USED" : "MEMORY WORDS USED";
-  const bool read = ForEachFileLine(ListFilePath(), [&](const std::string& raw) {
-    std::string line = raw.substr(0, 199);
+  const std::string_view key = DeviceInfo.Core == 18 ? "MEMORY BYTES USED" : "MEMORY WORDS USED";
+  constexpr std::size_t kExamined = 199;
+  const bool read = platform::ForEachTextLine(ListFilePath(), [&](std::string_view raw) {
+    if (!HoldsNoCase(raw, key, kExamined)) return;
+    std::string line(raw.substr(0, kExamined));
     for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (line.find(key) != std::string::npos) stating.push_back(std::move(line));
+    stating.push_back(std::move(line));
   });
   if (!read) {
     CodeSize = 0;
@@ -251,11 +235,11 @@ int FillReport() {
     ReportMemo.push_back("ASSEMBLER ERRORS");
     std::size_t lines = 0;
     bool error_lines = false;
-    ForEachFileLine(ErrorFilePath(), [&](const std::string& line) {
+    platform::ForEachTextLine(ErrorFilePath(), [&](std::string_view line) {
       if (!line.empty() && line[0] == 'E') error_lines = true;
       if (lines++ == 0) return;
       report.WriteLine(line);
-      if (lines - 1 <= kShownAssemblerLines) ReportMemo.push_back(line);
+      if (lines - 1 <= kShownAssemblerLines) ReportMemo.emplace_back(line);
     });
     if (lines > kShownAssemblerLines + 1) {
       ReportMemo.push_back("\t... " + std::to_string(lines - 1 - kShownAssemblerLines) +
