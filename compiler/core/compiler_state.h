@@ -414,6 +414,11 @@ struct LibraryRequestFlagSet {
   uint8_t LCD_PLOT = 0, LCD_PIXEL_REQ = 0, LCD_READBYTE = 0, LCD_PUTBYTE = 0,
           LCD_GETBYTE = 0, LCD_GETPOS = 0, LCD_STROBE = 0, LCD_CHECK_PAGE = 0,
           LCD_SETUP = 0, CERASE = 0, CONSAVE_MACROS = 0;
+  // text on a graphic LCD: the writer (entered as print), the font
+  // sources it reads (program memory, the I2C memory) and the modes its
+  // PRINT statements switch on (INVERSE; XOR or OR)
+  uint8_t glcd_text = 0, glcd_font_code = 0, glcd_font_bus = 0,
+          glcd_inverse = 0, glcd_combine = 0;
   // start-up requests and switches
   uint8_t MsspStartup = 0, UsartStartup = 0, EdataUsed = 0;
 };

@@ -32,6 +32,9 @@ void EmitRoutineCall(const string& routine, const OutputItemContext& ctx) {
 
 void ReselectDevice(const OutputItemContext& ctx) {
   if (ctx.device_bit >= 0) EmitBsfBanked("BPFH", ctx.device_bit);
+  for (int bit = 0; bit < 8; ++bit) {
+    if ((ctx.mode_bits >> bit) & 1) EmitBsfBanked("BPFH", bit);
+  }
 }
 
 // An operand kind the item has no form for is refused rather than compiled
