@@ -504,6 +504,7 @@ int AssembleCommandLine(const std::vector<std::string>& tokens) {
     // An internal failure ends the run like any other fatal stop.
     FatalError(std::string("Internal failure: ") + e.what());
   }
+  ForgetSourceTexts();
   try {
     BuildOutputFiles();
   } catch (const std::exception& e) {
@@ -545,6 +546,7 @@ void ResetAssembler() {
   ResetOutputs();
   TheObjectFile().Reset();
   ResetReaderForPass();
+  ForgetSourceTexts();
   ResetDirectivesForPass();
   ResetDirectivesForRun();
   SourceReadFailed = false;

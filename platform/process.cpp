@@ -1,13 +1,17 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <thread>
 
 extern char** environ;
@@ -118,15 +122,30 @@ const ProcessResult& ChildProcess::Wait() {
 }
 
 bool ChildProcess::WaitFor(std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  // Short naps first, so a quick program costs no noticeable wait.
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + limit;
+  // The end is seen the moment it happens: a process descriptor becomes
+  // readable when the child ends. Where the system has none, short naps
+  // first, so a quick program costs no noticeable wait.
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   auto nap = std::chrono::milliseconds(1);
+  bool ended = true;
   while (!Poll()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(nap);
-    nap = std::min(nap * 2, std::chrono::milliseconds(50));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) {
+      ended = false;
+      break;
+    }
+    if (process >= 0) {
+      pollfd readable{process, POLLIN, 0};
+      ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+    } else {
+      std::this_thread::sleep_for(std::min(nap, left));
+      nap = std::min(nap * 2, std::chrono::milliseconds(50));
+    }
   }
-  return true;
+  if (process >= 0) ::close(process);
+  return ended;
 }
 
 void ChildProcess::Kill() {

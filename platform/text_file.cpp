@@ -9,42 +9,110 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
 namespace platform {
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string current;
-  bool pending = false;  // characters (or a line end) seen since the last push
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      pending = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current.push_back(c);
-      pending = true;
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
     }
+    lines.push_back(text.substr(start, i - start));
+    i += c == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    start = i;
   }
-  if (pending) lines.push_back(current);
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  const std::vector<std::string_view> views = SplitLineViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return buffer.str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Read straight into the string, sized from the file where it tells its
+  // size (files under /proc say 0 and grow as they are read).
+  struct stat status {};
+  std::size_t capacity = 4096;
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) capacity = static_cast<std::size_t>(status.st_size) + 1;
+  std::string bytes(capacity, '\0');
+  std::size_t used = 0;
+  bool ok = true;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  bytes.resize(used);
+  return bytes;
+}
+
+bool ForEachTextLine(const std::filesystem::path& path, const std::function<void(std::string_view)>& visit) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The file is read in blocks; a line that runs over a block's end is put
+  // together in `partial`.
+  std::string block(1 << 16, '\0');
+  std::string partial;
+  bool pending = false;     // characters (or a line end) seen since the last line
+  bool after_cr = false;    // the last block ended in CR: a LF that follows belongs to it
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    std::string_view text(block.data(), static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    if (after_cr && text.front() == '\n') start = 1;
+    after_cr = false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c != '\r' && c != '\n') continue;
+      if (partial.empty()) {
+        visit(text.substr(start, i - start));
+      } else {
+        partial.append(text.substr(start, i - start));
+        visit(partial);
+        partial.clear();
+      }
+      pending = false;
+      if (c == '\r') {
+        if (i + 1 < text.size()) {
+          if (text[i + 1] == '\n') ++i;
+        } else {
+          after_cr = true;
+        }
+      }
+      start = i + 1;
+    }
+    if (start < text.size()) {
+      partial.append(text.substr(start));
+      pending = true;
+    }
+  }
+  ::close(fd);
+  if (ok && pending) visit(partial);
+  return ok;
 }
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& path) {
@@ -78,7 +146,7 @@ void IgnoreFileSizeSignal() {
   });
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -155,6 +223,61 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+ReplacingFileWriter::ReplacingFileWriter(const std::filesystem::path& path) : path_(path) {
+  // The temporary name is unpredictable and created exclusively (mkostemp),
+  // so a link planted in the folder is never followed and two writers never
+  // share a file.
+  IgnoreFileSizeSignal();
+  temp_ = TemporaryPattern(path);
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  ok_ = fd_ >= 0 && ::fchmod(fd_, NewFileMode()) == 0;
+}
+
+ReplacingFileWriter::~ReplacingFileWriter() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  std::error_code ec;
+  std::filesystem::remove(temp_, ec);
+}
+
+void ReplacingFileWriter::Write(std::string_view bytes) {
+  // Pieces are gathered into writes of some size: a report file is written a
+  // line at a time.
+  constexpr std::size_t kChunk = 1 << 16;
+  if (buffer_.size() + bytes.size() < kChunk) {
+    buffer_.append(bytes);
+    return;
+  }
+  Flush();
+  if (bytes.size() < kChunk) buffer_.append(bytes);
+  else if (ok_ && !WriteAll(fd_, bytes)) ok_ = false;
+}
+
+void ReplacingFileWriter::WriteLine(std::string_view line) {
+  Write(line);
+  Write("\r\n");
+}
+
+bool ReplacingFileWriter::Flush() {
+  if (ok_ && !WriteAll(fd_, buffer_)) ok_ = false;
+  buffer_.clear();
+  return ok_;
+}
+
+bool ReplacingFileWriter::Commit() {
+  if (fd_ < 0) return false;
+  Flush();
+  if (::close(fd_) != 0) ok_ = false;
+  fd_ = -1;
+  std::error_code ec;
+  if (ok_) {
+    std::filesystem::rename(temp_, path_, ec);
+    ok_ = !ec;
+  }
+  if (!ok_) std::filesystem::remove(temp_, ec);
+  return ok_;
+}
 
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
   NewFileAttributes attributes;

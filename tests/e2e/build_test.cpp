@@ -1,8 +1,11 @@
 // Whole builds from BASIC source to HEX image: the compiler runs the
 // assembler, the report tells device, code size and RAM used, and the HEX
 // image holds the instructions the program means.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "platform/text_file.h"
@@ -69,6 +72,37 @@ std::vector<std::string> Program(const std::string& device) {
 }  // namespace
 
 class BuildTest : public KitTest {};
+
+// Without a display the programs load no GUI library: with the Qt libraries
+// they could load made unloadable, a build still works from end to end.
+TEST_F(BuildTest, WithoutADisplayNoGuiLibraryIsLoaded) {
+  const std::filesystem::path broken = dir_ / "broken-libraries";
+  std::filesystem::create_directory(broken);
+  for (const char* name : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6"}) {
+    platform::WriteWholeFile(broken / name, "not a library\n");
+  }
+  // The programs the build starts inherit the search path (and the
+  // fixture's TWV_HEADLESS).
+  struct LibraryPath {
+    explicit LibraryPath(const std::string& folder) {
+      if (const char* old = getenv("LD_LIBRARY_PATH")) before = old;
+      setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+    }
+    ~LibraryPath() {
+      if (before) setenv("LD_LIBRARY_PATH", before->c_str(), 1);
+      else unsetenv("LD_LIBRARY_PATH");
+    }
+    std::optional<std::string> before;
+  };
+  KitRun run;
+  {
+    const LibraryPath without_qt(broken.string());
+    run = Build(Program("1QB02"));
+  }
+  EXPECT_TRUE(run.result.Succeeded()) << run.Dump();
+  EXPECT_TRUE(run.ReportSaysSuccess()) << run.Dump();
+  EXPECT_TRUE(run.Exists(".HEX"));
+}
 
 TEST_F(BuildTest, FourteenBitProgramsAssembleIntoHex) {
   struct Case {

@@ -182,3 +182,23 @@ TEST(TextFile, SavingInPlaceRemovesWhatKilledSavesLeftButNotASaveAtWork) {
             (std::vector<std::string>{"other.bas.tmpAb12Cd", "prog.bas", "prog.bas.tmp1", "prog.bas.tmpLocked"}));
   EXPECT_EQ(*platform::ReadWholeFile(file), "new");
 }
+
+TEST(TextFile, PieceByPieceWriteReplacesOnlyWhenCommitted) {
+  TestDir dir;
+  auto file = dir / "report.txt";
+  ASSERT_TRUE(platform::WriteTextLines(file, {"old"}));
+  // More lines than one write gathers: the file is written in several.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) lines.push_back("Error[113] line " + std::to_string(i));
+  {
+    platform::ReplacingFileWriter abandoned(file);
+    for (const std::string& line : lines) abandoned.WriteLine(line);
+  }
+  EXPECT_EQ(*platform::ReadWholeFile(file), "old\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.txt"});
+  platform::ReplacingFileWriter writer(file);
+  for (const std::string& line : lines) writer.WriteLine(line);
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(*platform::ReadTextLines(file), lines);
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.txt"});
+}
