@@ -41,12 +41,13 @@ struct ArgumentVector {
 
 // posix_spawn with an argument vector; the working folder is set through the
 // child's own chdir (posix_spawn_file_actions_addchdir_np), no shell involved.
-pid_t Spawn(const ArgumentVector& command, const std::filesystem::path& working_dir) {
+pid_t Spawn(const ArgumentVector& command, const std::filesystem::path& working_dir, bool errors_to_output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!working_dir.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
   }
+  if (errors_to_output) posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   // A program that ignores the file-size signal (so that its own writes
   // fail and are reported) must not hand that choice on.
   posix_spawnattr_t attributes;
@@ -68,7 +69,8 @@ pid_t Spawn(const ArgumentVector& command, const std::filesystem::path& working_
 // signal can only be asked for in the child itself. Between fork and exec
 // the child makes system calls only (it may be the copy of a process with
 // several threads).
-pid_t SpawnEndingWithParent(const ArgumentVector& command, const std::filesystem::path& working_dir) {
+pid_t SpawnEndingWithParent(const ArgumentVector& command, const std::filesystem::path& working_dir,
+                            bool errors_to_output) {
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid != 0) return pid < 0 ? -1 : pid;
@@ -79,6 +81,7 @@ pid_t SpawnEndingWithParent(const ArgumentVector& command, const std::filesystem
   fallback.sa_handler = SIG_DFL;
   ::sigaction(SIGXFSZ, &fallback, nullptr);
   if (!working_dir.empty() && ::chdir(working_dir.c_str()) != 0) ::_exit(127);
+  if (errors_to_output && ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) ::_exit(127);
   ::execve(command.argv[0], command.argv.data(), environ);
   ::_exit(127);
 }
@@ -106,7 +109,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& working_dir, ChildLife life) {
+                         const std::filesystem::path& working_dir, StartOptions options) {
   result_ = ProcessResult{};
   std::error_code ec;
   if (!std::filesystem::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
@@ -114,8 +117,9 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
     return false;
   }
   const ArgumentVector command(program, args);
-  pid_ = life == ChildLife::kEndsWithParent ? SpawnEndingWithParent(command, working_dir)
-                                            : Spawn(command, working_dir);
+  pid_ = options.life == ChildLife::kEndsWithParent
+             ? SpawnEndingWithParent(command, working_dir, options.errors_to_output)
+             : Spawn(command, working_dir, options.errors_to_output);
   result_.started = pid_ > 0;
   return result_.started;
 }
@@ -177,7 +181,7 @@ bool StartDetached(const std::filesystem::path& program, const std::vector<std::
   if (!std::filesystem::is_regular_file(program, ec) || access(program.c_str(), X_OK) != 0) {
     return false;
   }
-  pid_t pid = Spawn(ArgumentVector(program, args), working_dir);
+  pid_t pid = Spawn(ArgumentVector(program, args), working_dir, false);
   if (pid <= 0) return false;
   // Reap it whenever it ends, without making the caller wait.
   std::thread([pid] {

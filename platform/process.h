@@ -36,6 +36,13 @@ enum class ChildLife {
   kEndsWithParent,
 };
 
+struct StartOptions {
+  // The program's standard error goes where its standard output goes (ours),
+  // so that what it prints stays in one stream in order.
+  bool errors_to_output = false;
+  ChildLife life = ChildLife::kIndependent;
+};
+
 // A started program that the caller polls, so a window stays responsive.
 // Every started program gets the default disposition of the file-size
 // signal, whatever this process chose for itself.
@@ -47,7 +54,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
-             const std::filesystem::path& working_dir = {}, ChildLife life = ChildLife::kIndependent);
+             const std::filesystem::path& working_dir = {}, StartOptions options = {});
   bool Running() const { return pid_ > 0 && !result_.exited && result_.signal == 0; }
   // Checks without blocking; true once the program has ended (Result() valid).
   bool Poll();

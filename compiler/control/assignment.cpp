@@ -2,7 +2,6 @@
 // the kinds of target and value and a leading sign it picks one transfer,
 // the negation or complement generators, the built-in function compiler,
 // a macro call or the expression compiler.
-#include <cctype>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -140,39 +139,6 @@ void CompileNamedOperatorValue(const string& word, int value_start) {
   if (word == "DIG") CompileDigOperator(k, n, b);
 }
 
-// "A + 1 MAX B": a MIN or MAX after a binary operator at the top level of the
-// value would take only the operand next to it as its first operand, where
-// the writer most likely means the whole left side. Returns the word, or ""
-// when the value has no such use (a MIN inside parentheses is unambiguous).
-string MinMaxAfterOperator(int from) {
-  bool operand_seen = false, operator_seen = false;
-  int depth = 0;
-  for (int i = from; i < LineLength; ++i) {
-    const int c = static_cast<unsigned char>(LineChar(i));
-    if (IsEndOfStatement(c)) break;
-    if (c == '"') {
-      i += 2;  // a character constant: the quote, the character, the quote
-      operand_seen = true;
-    } else if (c == '(' || c == '[') {
-      ++depth;
-    } else if (c == ')' || c == ']') {
-      --depth;
-    } else if (depth == 0 && IsAlNum(c)) {
-      string word;
-      while (i < LineLength && (IsAlNum(static_cast<unsigned char>(LineChar(i))) || LineChar(i) == '.' ||
-                                LineChar(i) == '#')) {
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(LineChar(i++))));
-      }
-      --i;
-      if ((word == "MIN" || word == "MAX") && operand_seen && operator_seen) return word;
-      operand_seen = true;
-    } else if (depth == 0 && operand_seen && std::string("+-*/&|^<>").find(static_cast<char>(c)) != string::npos) {
-      operator_seen = true;
-    }
-  }
-  return "";
-}
-
 }  // namespace
 
 void CompileAssignment() {
@@ -200,6 +166,7 @@ void CompileAssignment() {
   const int value_start = ScanPosition;
   char sign = ' ';
   const int c = SkipSpaces();
+  const int sign_position = ScanPosition;
   if (c == '-' || c == '~') {
     sign = static_cast<char>(c);
     ++ScanPosition;
@@ -220,11 +187,13 @@ void CompileAssignment() {
     return;
   }
   if (CountOperands() > 1) {
-    if (const string w = MinMaxAfterOperator(ScanPosition); !w.empty()) {
-      return ReportError(ErrorKind::Message, "Expressions not allowed as first variable in " + w);
-    }
+    // A MIN, MAX, REV or DIG right after the expression (after a
+    // parenthesised group): the whole group is the operator's first operand.
+    if (const string op = NamedOperatorAfterCount(); !op.empty()) return CompileNamedOperatorValue(op, value_start);
+    // A sign belongs to the operand it stands before: the expression
+    // compiler reads it with its first operand.
+    ScanPosition = sign_position;
     CompileExpression(k, n, b);
-    ApplySignToTarget(sign);
     return;
   }
   GetOperandToken();

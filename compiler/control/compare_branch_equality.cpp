@@ -29,10 +29,15 @@ void ByteBit(const std::string& byte, const std::string& bit_reg, int bit, Jump 
   jump(t);
 }
 
-// Leaves Z set exactly when the word b equals the constant, then jumps.
+// Leaves Z set exactly when the word b equals the constant, then jumps. A
+// constant past 65535 equals no word.
 void ConstantWord(const CompareArgs& x, Jump jump, bool equal_member) {
   const std::string x_label = NewCompareLabel();
   const int32_t v = Value(x.a);
+  if (v > 65535) {
+    if (!equal_member) EmitGotoLabel(x.target);
+    return;
+  }
   const std::string b = x.b;
   const std::string bh = High(x.b);
   const int32_t lo = v & 255;
@@ -161,9 +166,12 @@ void Eq_Byte_Word(const CompareArgs& x) {
 void Eq_Num_Num(const CompareArgs& x) {
   if (Value(x.a) == Value(x.b)) EmitGotoLabel(x.target);
 }
+// A bit is 0 or 1: no other constant equals it.
 void Eq_Num_Bit(const CompareArgs& x) {
+  const int32_t v = Value(x.a);
+  if (v != 0 && v != 1) return;
   EmitClrwdt();
-  if (Value(x.a) == 0) JumpBitClear(x.b, x.m, x.target); else JumpBitSet(x.b, x.m, x.target);
+  if (v == 0) JumpBitClear(x.b, x.m, x.target); else JumpBitSet(x.b, x.m, x.target);
 }
 void Eq_Num_Word(const CompareArgs& x) { ConstantWord(x, JumpZ, true); }
 void Eq_Bit_Bit(const CompareArgs& x) { BitBit(x, JumpZ); }
@@ -254,8 +262,10 @@ void Ne_Num_Num(const CompareArgs& x) {
   if (Value(x.a) != Value(x.b)) EmitGotoLabel(x.target);
 }
 void Ne_Num_Bit(const CompareArgs& x) {
+  const int32_t v = Value(x.a);
+  if (v != 0 && v != 1) return EmitGotoLabel(x.target);
   EmitClrwdt();
-  if (Value(x.a) == 0) JumpBitSet(x.b, x.m, x.target); else JumpBitClear(x.b, x.m, x.target);
+  if (v == 0) JumpBitSet(x.b, x.m, x.target); else JumpBitClear(x.b, x.m, x.target);
 }
 void Ne_Num_Word(const CompareArgs& x) { ConstantWord(x, JumpNZ, false); }
 void Ne_Bit_Bit(const CompareArgs& x) { BitBit(x, JumpNZ); }

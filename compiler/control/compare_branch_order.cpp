@@ -150,8 +150,11 @@ void Ge_Bit_Byte(const CompareArgs& x) {
   JumpZ(x.target);
   JumpNC(x.target);
 }
+// A bit reaches no constant above 1.
 void Ge_Bit_Num(const CompareArgs& x) {
-  if (Value(x.b) == 0) return EmitGotoLabel(x.target);
+  const int32_t v = Value(x.b);
+  if (v == 0) return EmitGotoLabel(x.target);
+  if (v != 1) return;
   EmitClrwdt();
   JumpBitSet(x.a, x.n, x.target);
 }
@@ -190,6 +193,7 @@ void Ge_Word_Num(const CompareArgs& x) {
   const std::string a = x.a;
   const std::string ah = High(x.a);
   if (v == 0) return EmitGotoLabel(x.target);
+  if (v > 65535) return;  // no word reaches it
   EmitClrwdt();
   if (v == 1) {
     EmitMovfw(a); EmitIorwfW(ah); JumpNZ(x.target);
@@ -329,6 +333,7 @@ void Gt_Num_Word(const CompareArgs& x) {
   const std::string b = x.b;
   const std::string bh = High(x.b);
   if (v == 0) return;
+  if (v > 65535) return EmitGotoLabel(x.target);  // above every word
   EmitClrwdt();
   if (v == 1) {
     EmitMovfw(b); EmitIorwfW(bh); JumpZ(x.target);
@@ -413,7 +418,7 @@ void Gt_Word_Num(const CompareArgs& x) {
     EmitClrwdt(); EmitMovfw(ah); EmitIorwfW(a); JumpNZ(x.target);
     return;
   }
-  if (v == 65535) return;
+  if (v >= 65535) return;  // no word is above it
   EmitClrwdt();
   if (Core18()) {
     if (v <= 253) {

@@ -258,6 +258,7 @@ void EqualJumpEnding(const std::string& x1, const std::string& x2) {
 void Eq_Num_Word(const CompareArgs& x) {
   const std::string x1 = NewCompareLabel();
   const std::string x2 = NewCompareLabel();
+  if (Value(x.a) > 65535) return EmitClrw();  // equal to no word
   if (Core18()) return EqLib(Swapped(x), RelationKind::Word, RelationKind::Num, "t@e");
   ConstantWordTest(x, x2, ZeroFlagToW, EqualJumpEnding, x1, false);
 }
@@ -328,6 +329,7 @@ void NotEqualFlagEnding() { NotEqualEnding(); }
 void Ne_Num_Word(const CompareArgs& x) {
   NewCompareLabel();  // the first of the two numbers is not written
   const std::string x2 = NewCompareLabel();
+  if (Value(x.a) > 65535) return EmitMovlw("1");
   ConstantWordTest(x, x2, NotEqualFlagEnding, nullptr, std::string(), true);
 }
 void Ne_Bit_Bit(const CompareArgs& x) {
@@ -416,13 +418,20 @@ void Lt_Num_Num(const CompareArgs& x) {
 
 // Members of the library route whose constant decides at compile time:
 // (member, the operand that is the constant, its bound, the fixed value).
+// A byte lies below 256, a bit below 2 and a word below 65536 whatever
+// they hold.
 struct FixedRow {
   int member;
   int constant_operand;  // 1 or 2
-  const char* fixed;     // "1" Movlw 1, "0" Clrw, for v of 256 or more
+  int32_t bound;         // the fixed value holds for v of `bound` or more
+  const char* fixed;     // "1" Movlw 1, "0" Clrw
 };
 constexpr FixedRow kFixedRows[] = {
-    {49, 2, "1"}, {52, 1, "0"}, {68, 1, "1"}, {84, 1, "0"},
+    {49, 2, 256, "1"}, {52, 1, 256, "0"}, {68, 1, 256, "1"}, {84, 1, 256, "0"},
+    {41, 2, 2, "0"},   {57, 2, 2, "1"},   {54, 1, 2, "0"},   {73, 2, 2, "0"},
+    {70, 1, 2, "1"},   {89, 2, 2, "1"},   {86, 1, 2, "0"},   {45, 2, 65536, "0"},
+    {39, 1, 65536, "1"}, {61, 2, 65536, "1"}, {55, 1, 65536, "0"}, {77, 2, 65536, "0"},
+    {71, 1, 65536, "1"}, {93, 2, 65536, "1"}, {87, 1, 65536, "0"},
 };
 
 const char* kOrderRoutines[4] = {"t@ge", "t@le", "t@gt", "t@lt"};
@@ -436,7 +445,7 @@ void LibraryMember(const CompareArgs& x) {
   for (const FixedRow& f : kFixedRows) {
     if (f.member != Member) continue;
     const int32_t v = Value(f.constant_operand == 1 ? x.a : x.b);
-    if (v >= 256) return f.fixed[0] == '1' ? EmitMovlw("1") : EmitClrw();
+    if (v >= f.bound) return f.fixed[0] == '1' ? EmitMovlw("1") : EmitClrw();
   }
   const std::string routine = RoutineFor(kOrderRoutines[block - 2], k1, k2);
   // Bit against word of greater and less: the chain is requested from its

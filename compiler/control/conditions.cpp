@@ -208,6 +208,7 @@ void CompileConditionFactor() {
     return;
   }
   if (S.OperandCount <= 1) return CompileSingleOperand();
+  if (const std::string op = NamedOperatorAfterCount(); !op.empty()) return CompileNamedOperatorOperand(op);
   const std::string temp = ConditionTempVariable(OperandType::Word);
   CompileExpression(OperandType::Word, temp, 0);
   CurrentOperand.Type = OperandType::Word;
@@ -225,19 +226,26 @@ void CompileConditionOperand() {
 }
 
 // A negative constant against a variable: its value in the variable's
-// width (-1 is 255 beside a byte, 65535 beside a word).
+// width (-1 is 255 beside a byte, 65535 beside a word), as the variable
+// holds it after an assignment of the constant. Against another constant:
+// both as 16-bit values, the width a constant is assigned in, so that the
+// branch and the value forms compare alike.
 std::string OperandText(int slot) {
   const std::string& text = S.Operand[slot];
   const std::string& other = S.Kind[3 - slot];
-  if (S.Kind[slot] == "NM" && !text.empty() && text[0] == '-') {
-    const int64_t v = ConstantValue(text);
-    if (other == "BT") return std::to_string(v & 255);
-    if (other == "WD") return std::to_string(v & 65535);
-    if (other == "BI") return std::to_string(v & 1);
-    return text;
+  std::string value = text;
+  if (S.Kind[slot] != "NM" || text.empty() || text[0] != '-') {
+    ResolveOperand(0, text);
+    value = CurrentOperand.AsmName;
   }
-  ResolveOperand(0, text);
-  return CurrentOperand.AsmName;
+  if (S.Kind[slot] != "NM") return value;
+  const int64_t v = ConstantValue(value);
+  if (other == "NM") return std::to_string(v & 65535);
+  if (v >= 0) return value;
+  if (other == "BT") return std::to_string(v & 255);
+  if (other == "WD") return std::to_string(v & 65535);
+  if (other == "BI") return std::to_string(v & 1);
+  return value;
 }
 
 int OperandBit(int slot) {

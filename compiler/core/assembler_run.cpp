@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
 #include "compiler/core/scanner.h"
+#include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
@@ -21,6 +24,9 @@
 
 namespace fs = std::filesystem;
 
+uint32_t CodeBeyondDevice = 0;
+uint32_t OverwrittenLocations = 0;
+bool LibraryOutgrewItsPlace = false;
 std::vector<std::string> ReportMemo;
 uint8_t ReportVisible = 0;
 std::vector<std::string> CompileReportLines;
@@ -87,6 +93,50 @@ bool ForEachFileLine(const std::string& path, Visit visit) {
   }
   if (pending) visit(line);
   return true;
+}
+
+// Where the core's program space ends above the device's memory: the 12-bit
+// core's configuration word, the 14-bit core's EEPROM data (its ID locations
+// and configuration word lie just below), the first 64 K of the 16-bit core
+// (the list file's map shows that part of every block; its other blocks, the
+// EEPROM data, start at 0 again).
+uint32_t ProgramSpaceEnd() {
+  if (DeviceInfo.Core == 12) return 0xFFF;
+  if (DeviceInfo.Core == 14) return 0x2100;
+  return 0x10000;
+}
+
+// Counts into CodeBeyondDevice the used locations of one row of the list
+// file's memory usage map ("0400 : XXXXXXXXX------- ..."; the first location
+// in hexadecimal, then 64 marks in groups of 16) that lie past the device's
+// program memory and within its program space. The 14-bit ID locations and
+// configuration word count only when code runs on into them from below.
+void CountCodeBeyondDevice(const std::string& row, bool& top_word_used) {
+  if (row.size() < 8 || row.compare(4, 3, " : ") != 0 ||
+      !std::all_of(row.begin(), row.begin() + 4, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return;
+  uint32_t location = static_cast<uint32_t>(std::stoul(row.substr(0, 4), nullptr, 16));
+  const uint32_t end = ProgramSpaceEnd();
+  const uint32_t rom = static_cast<uint32_t>(std::max(DeviceInfo.RomSize, 0));
+  for (std::size_t i = 7; i < row.size(); ++i) {
+    if (row[i] != 'X' && row[i] != '-') continue;
+    const bool used = row[i] == 'X';
+    const bool id_or_config = DeviceInfo.Core == 14 && location >= 0x2000 && location < 0x2008;
+    if (used && location >= rom && location < end && (!id_or_config || top_word_used)) ++CodeBeyondDevice;
+    if (DeviceInfo.Core == 14 && location == 0x1FFF) top_word_used = used;
+    ++location;
+  }
+}
+
+// The address of an "Overwriting previous address contents (01FF)" error
+// line; -1 for any other line.
+long OverwrittenAddress(const std::string& line) {
+  if (line.rfind("Error[118]", 0) != 0) return -1;
+  const std::size_t open = line.rfind('(');
+  if (open == std::string::npos) return -1;
+  char* end = nullptr;
+  const long address = std::strtol(line.c_str() + open + 1, &end, 16);
+  return end != nullptr && *end == ')' ? address : -1;
 }
 
 }  // namespace
@@ -176,11 +226,14 @@ int RunAssembler() {
   std::error_code ec;
   const fs::path executable = fs::absolute(*program, ec);
   platform::ChildProcess assembler;
+  // Without a display the assembler prints its summary; it goes to our
+  // output, before the report we print after it, never into another stream.
   // The assembler ends with the compiler: killed or cancelled, the compiler
   // reads no results, and an assembler left running would write a HEX file
   // that no report speaks for.
+  std::fflush(stdout);
   if (!assembler.Start(ec ? *program : executable, AssemblerArguments(), AbsoluteAsmPath().parent_path(),
-                       platform::ChildLife::kEndsWithParent)) {
+                       {.errors_to_output = true, .life = platform::ChildLife::kEndsWithParent})) {
     platform::ShowMessage("TARNWICK VANE", "Unable to Run VORNE\nMake sure it's in the INC folder");
     AssemblerFailureReason = "\tUnable to Run " + program->string();
     return 0;
@@ -206,10 +259,15 @@ int ReadAssemblerErrors() {
   // are kept.
   loadfile.clear();
   int errors = 0;
-  const bool read = ForEachFileLine(ErrorFilePath(), [&errors](const std::string& line) {
+  std::set<long> overwritten;
+  LibraryOutgrewItsPlace = false;
+  const bool read = ForEachFileLine(ErrorFilePath(), [&](const std::string& line) {
     if (!line.empty() && line[0] == 'E') ++errors;
     if (loadfile.size() <= kShownAssemblerLines) loadfile.push_back(line);
+    if (const long address = OverwrittenAddress(line); address >= 0) overwritten.insert(address);
+    if (line.find(kLibraryOutgrewMessage) != std::string::npos) LibraryOutgrewItsPlace = true;
   });
+  OverwrittenLocations = static_cast<uint32_t>(overwritten.size());
   if (!read) return 1;
   return errors > 0 ? 2 : 0;
 }
@@ -219,7 +277,10 @@ int ReadListingFile() {
   // the list file of a long program is read a line at a time.
   std::vector<std::string> stating;
   const char* key = DeviceInfo.Core == 18 ? "MEMORY BYTES USED" : "MEMORY WORDS USED";
+  CodeBeyondDevice = 0;
+  bool top_word_used = false;
   const bool read = ForEachFileLine(ListFilePath(), [&](const std::string& raw) {
+    CountCodeBeyondDevice(raw, top_word_used);
     std::string line = raw.substr(0, 199);
     for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (line.find(key) != std::string::npos) stating.push_back(std::move(line));
@@ -247,6 +308,8 @@ bool ReadCodeSize() {
   ReadListingFile();
   return true;
 }
+
+uint32_t ProgramSizeNeeded() { return CodeSize + CodeBeyondDevice + OverwrittenLocations; }
 
 int FillReport() {
   if (Cancelled == 1) return 0;

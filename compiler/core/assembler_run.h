@@ -10,6 +10,18 @@ int ReadListingFile();      // 1 when the list file exists (sets CodeSize)
 bool ReadCodeSize();
 int FillReport();           // after a failure: the report window's lines
 
+// What the program needs of program memory (words; bytes on the 16-bit
+// core) when the list file's count, which keeps to the device's addresses,
+// falls short: the locations used past the device's end (set by
+// ReadListingFile) and the addresses written twice, as when code runs into a
+// reset vector at the top (set by ReadAssemblerErrors).
+extern uint32_t CodeBeyondDevice;
+extern uint32_t OverwrittenLocations;
+uint32_t ProgramSizeNeeded();
+// The error file holds the 12-bit library's own error: it has outgrown the
+// words where calls can reach it (set by ReadAssemblerErrors).
+extern bool LibraryOutgrewItsPlace;
+
 // The report window's text (Memo1).
 extern std::vector<std::string> ReportMemo;
 extern uint8_t ReportVisible;

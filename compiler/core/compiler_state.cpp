@@ -215,6 +215,7 @@ int BitByteCount = 0;
 
 NameSlots LabelTable(kLabelTableSize);
 std::array<int, kDuplicateLabelSlots> DuplicateLabelLines{};
+std::array<std::string, kDuplicateLabelSlots> DuplicateLabelFiles{};
 int DuplicateLabelCount = 0;
 NameSlots MacroTable(kMacroTableSize);
 std::array<uint8_t, kMacroTableSize> MacroReturnTypes{};
@@ -368,6 +369,13 @@ uint8_t* FindRequestFlag(std::string_view name) {
   return nullptr;
 }
 
+std::string_view RequestFlagName(const uint8_t* flag) {
+  for (const FlagName& f : kFlagNames) {
+    if (&(LibraryRequestFlags.*(f.member)) == flag) return f.name;
+  }
+  return {};
+}
+
 void ClearRequestFlags() {
   const uint8_t dv32 = LibraryRequestFlags.dv_32;
   const uint8_t dv32w = LibraryRequestFlags.dv_32w;
@@ -430,6 +438,7 @@ void ResetCompilation() {
 
   LabelTable.assign(kLabelTableSize, std::string{});
   DuplicateLabelLines.fill(0);
+  DuplicateLabelFiles.fill(std::string{});
   DuplicateLabelCount = 0;
   MacroTable.assign(kMacroTableSize, std::string{});
   MacroReturnTypes.fill(255);
@@ -468,6 +477,9 @@ void ResetCompilation() {
 
   AssemblerRan = 0;
   CodeSize = 0;
+  CodeBeyondDevice = 0;
+  OverwrittenLocations = 0;
+  LibraryOutgrewItsPlace = false;
   CompileStarted = 0;
   ReportMemo.clear();
   ReportVisible = 0;

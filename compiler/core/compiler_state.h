@@ -332,6 +332,8 @@ extern int BitByteCount;
 
 extern NameSlots LabelTable;  // kLabelTableSize slots, "" = free
 extern std::array<int, kDuplicateLabelSlots> DuplicateLabelLines;
+// The file of each duplicate (a label in an include file is reported there).
+extern std::array<std::string, kDuplicateLabelSlots> DuplicateLabelFiles;
 extern int DuplicateLabelCount;
 extern NameSlots MacroTable;  // kMacroTableSize slots
 extern std::array<uint8_t, kMacroTableSize> MacroReturnTypes;  // 0 BYTE, 1 WORD, 255 none
@@ -414,6 +416,11 @@ struct LibraryRequestFlagSet {
   uint8_t LCD_PLOT = 0, LCD_PIXEL_REQ = 0, LCD_READBYTE = 0, LCD_PUTBYTE = 0,
           LCD_GETBYTE = 0, LCD_GETPOS = 0, LCD_STROBE = 0, LCD_CHECK_PAGE = 0,
           LCD_SETUP = 0, CERASE = 0, CONSAVE_MACROS = 0;
+  // text on a graphic LCD: the writer (entered as print), the font
+  // sources it reads (program memory, the I2C memory) and the modes its
+  // PRINT statements switch on (INVERSE; XOR or OR)
+  uint8_t glcd_text = 0, glcd_font_code = 0, glcd_font_bus = 0,
+          glcd_inverse = 0, glcd_combine = 0;
   // start-up requests and switches
   uint8_t MsspStartup = 0, UsartStartup = 0, EdataUsed = 0;
 };
@@ -430,6 +437,9 @@ extern uint8_t ContextSaveRequest;
 // A flag by routine label ("m@py", "Glcd@cls") or #ENABLE word
 // ("MULTIPLY"); nullptr when there is none.
 uint8_t* FindRequestFlag(std::string_view name);
+// The name of a flag of LibraryRequestFlags: its routine's label where it
+// has one; empty for the marks that no name selects.
+std::string_view RequestFlagName(const uint8_t* flag);
 // Clears every flag and mark except dv@32 and dv@32w (once per compilation).
 void ClearRequestFlags();
 

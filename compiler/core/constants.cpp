@@ -72,15 +72,24 @@ int32_t NameValue() {
   return ParseNumber(CurrentOperand.AsmName);
 }
 
+// A sign before a parenthesised group works on the group's value as a
+// 16-bit word, as it does at run time, where a group's result is a word.
+int32_t FoldGroupSign(char sign, int32_t v) {
+  if (v < 0 || v > 65535) return sign == '-' ? Wrap(0u - U(v)) : sign == '~' ? ~v : v;
+  if (sign == '-') return (65536 - v) & 0xFFFF;
+  if (sign == '~') return 65535 - v;
+  return v;
+}
+
 int32_t FactorLevel() {
-  // The sign written before a parenthesised group or a name folds into its
-  // value as it does into a number's.
+  // The sign written before a name folds into its value as it does into a
+  // number's.
   const char sign = FactorSign;
   if (Look == '(') {
     Match('(');
     const int32_t v = ShiftLevel();
     Match(')');
-    return FoldSign(sign, v);
+    return FoldGroupSign(sign, v);
   }
   if (IsAlpha(static_cast<unsigned char>(Look))) return FoldSign(sign, NameValue());
   GetNum();
@@ -157,8 +166,13 @@ int32_t ShiftLevel() {
     }
     GetChar();
     Match(op);
-    const int count = AdditiveLevel() & 31;
-    v = op == '<' ? Wrap(U(v) << count) : (v >> count);
+    // A count past the 32-bit width shifts every bit out.
+    const int32_t count = AdditiveLevel();
+    if (count < 0 || count > 31) {
+      v = 0;
+    } else {
+      v = op == '<' ? Wrap(U(v) << count) : (v >> count);
+    }
   }
   return v;
 }

@@ -400,7 +400,9 @@ void CompileDeclare(int with_declare) {
   }
   const DeclarationKey* entry = FindKey(key);
   if (entry == nullptr || (!with_declare && key == "FULL_DEBUG")) {
-    // Not a setting: the program defines an assembler symbol.
+    // Not a setting: the program defines an assembler symbol, which needs a
+    // name (a #Define without one stops the assembler).
+    if (key.empty()) return ReportError(ErrorKind::Message, "DECLARE needs a setting or a name to define");
     ScanPosition = start;
     GetRestOfStatement();
     EmitLine("\t#Define " + Token);

@@ -324,10 +324,21 @@ int ReadArraySize(const std::string& name) {
   return count;
 }
 
+// After a declaration of `name`: the longest table name it made must fit the
+// assembler (the entries from `first_entry` on are this declaration's).
+bool DeclaredNamesFit(const std::string& name, int first_entry) {
+  std::string longest;
+  for (int i = first_entry; i < VariableCount; ++i) {
+    const std::string& entry = VariableTable[i].SourceName;
+    if (entry.size() > longest.size()) longest = entry;
+  }
+  return NameFitsAssembler("Variable", name, longest == name ? std::string() : longest);
+}
+
 // One declaration of a DIM list; true when another follows.
-bool DimOne() {
+bool DimDeclaration(std::string& name) {
   GetToken();
-  std::string name = Token;
+  name = Token;
   PrefixSingleLetterName(name);
   if (FindVariable(0, name)) return ReportError(1, "Duplicate Variable '" + name + "' "), false;
   if (IsReservedWord(name)) return ReportError(14, name), false;
@@ -384,6 +395,13 @@ bool DimOne() {
   return false;
 }
 
+bool DimOne() {
+  const int first_entry = VariableCount;
+  std::string name;
+  const bool more = DimDeclaration(name);
+  return DeclaredNamesFit(name, first_entry) && more;
+}
+
 }  // namespace
 
 void CompileDim() {
@@ -411,7 +429,11 @@ void CompileSymbol() {
   const int first = SkipSpaces();
   GetToken();
   int next = 0;
-  if (DeclareFromWord(name, word_position, first, next)) return;
+  const int first_entry = VariableCount;
+  if (DeclareFromWord(name, word_position, first, next)) {
+    DeclaredNamesFit(name, first_entry);
+    return;
+  }
   ResolveOperand(1, Token);
   ReportError(1, "Symbol declaration missing or incorrect");
 }

@@ -10,6 +10,7 @@
 #include "compiler/core/dispatcher.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/ram_allocation.h"
+#include "compiler/core/request_origins.h"
 #include "compiler/core/settings.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
@@ -119,6 +120,7 @@ void RunPasses() {
   CompilePass();
 
   StartPass(3);
+  ClearRequestOrigins();
   ClearVariableTable();
   ErrorCount = 0;
   ReadRegisters();
@@ -145,9 +147,34 @@ void ReportDuplicateLabels() {
   const int count = std::min(DuplicateLabelCount, kDuplicateLabelSlots);
   for (int i = 0; i < count; ++i) {
     ErrorMemo.push_back("Error at Line [" + std::to_string(DuplicateLabelLines[i]) +
-                        "]\tIn file [" + CurrentFileName +
+                        "]\tIn file [" + DuplicateLabelFiles[i] +
                         "]\t*** Duplicate Label Name Found! ***");
   }
+}
+
+// A program its device cannot hold is reported as such, not by the
+// assembler's errors that follow from it (jumps out of range, a vector
+// overwritten), nor as a success where the assembler let it pass. Its HEX
+// file, if any, is no working program and is removed. True when reported.
+bool ReportWhatDoesNotFit() {
+  const std::size_t lines_before = ErrorMemo.size();
+  if (DeviceInfo.Core == 12 && LibraryOutgrewItsPlace) {
+    ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, kLibraryOutgrewMessage));
+    for (const std::string& line : RequestingStatementLines()) ErrorMemo.push_back(line);
+  }
+  // (A description file that gives no size sets no bound.)
+  const uint32_t needed = ProgramSizeNeeded();
+  if (DeviceInfo.RomSize > 0 && needed > static_cast<uint32_t>(DeviceInfo.RomSize)) {
+    const char* unit = DeviceInfo.Core == 18 ? " bytes" : " words";
+    ErrorMemo.push_back(ErrorLineText(
+        ErrorKind::Plain, "The program needs " + std::to_string(needed) + unit + " of program memory, the device " +
+                              DeviceInfo.DeviceName + " has " + std::to_string(DeviceInfo.RomSize)));
+  }
+  if (ErrorMemo.size() == lines_before) return false;
+  ++ErrorCount;
+  std::error_code ec;
+  fs::remove(CompilerFiles.HexPath, ec);
+  return true;
 }
 
 void FailAssembly() {
@@ -177,10 +204,12 @@ void BuildOutput() {
   // would only add misleading assembler errors.
   if (LibraryFileFailed) return;
   AssemblerRan = static_cast<uint8_t>(RunAssembler());
-  if (AssemblerRan != 1 || ReadAssemblerErrors() == 2 || !AssemblerOutputsWritten()) {
-    return FailAssembly();
-  }
-  if (ErrorCount == 0) ReadCodeSize();
+  // An assembly with errors ends with a failure exit code; its list file
+  // still tells whether the program fits.
+  const int assembler_errors = ReadAssemblerErrors();
+  ReadCodeSize();
+  if (ReportWhatDoesNotFit()) return;
+  if (AssemblerRan != 1 || assembler_errors == 2 || !AssemblerOutputsWritten()) return FailAssembly();
 }
 
 void WriteSummary() {
@@ -273,7 +302,11 @@ void CompileStatements() {
     NoStatement = 0;
     ReadStatementHead(ScanPosition);
     if (NoStatement == 0) {
+      // A block's statement compiles the block's lines too; their requests
+      // are noted at their own lines first.
+      const RequestNote note = BeginRequestNote();
       DispatchStatement();
+      EndRequestNote(note);
       if (IsBlockEnd(StatementWord)) return;
     }
     if (ScanPosition >= LineLength || FinishStatement() != ':') return;
@@ -313,6 +346,10 @@ int CompileProgram() {
   AssemblerFailed = 0;
   Cancelled = 0;
   CodeSize = 0;
+  CodeBeyondDevice = 0;
+  OverwrittenLocations = 0;
+  LibraryOutgrewItsPlace = false;
+  ClearRequestOrigins();
   ErrorCount = 0;
   ErrorMemo.clear();
   CompileReportLines.clear();
@@ -324,6 +361,7 @@ int CompileProgram() {
 
   LabelTable.assign(kLabelTableSize, std::string());
   DuplicateLabelLines.fill(0);
+  DuplicateLabelFiles.fill(std::string());
   DuplicateLabelCount = 0;
   MacroTable.assign(kMacroTableSize, std::string());
   MacroReturnTypes.fill(255);

@@ -278,6 +278,7 @@ void CompileMacroCall(int as_function, const std::string& name, int result_type,
 
 void DefineLabel(std::string name) {
   if (PassNumber >= 2) {
+    if (!NameFitsAssembler("Label", name)) return;
     if (FindVariable(0, name)) {
       ReportError(1, "Duplicate LABEL and VARIABLE name found '" + name + "' ");
     }
@@ -287,6 +288,7 @@ void DefineLabel(std::string name) {
   const int slot = SlotForNewName(LabelTable, name, defined);
   if (defined) {
     if (DuplicateLabelCount < kDuplicateLabelSlots) {
+      DuplicateLabelFiles[DuplicateLabelCount] = CurrentFileName;
       DuplicateLabelLines[DuplicateLabelCount++] = CurrentLineNumber + 1;
     }
     return;
@@ -302,6 +304,7 @@ int FindLabel(int report, const std::string& name) {
 }
 
 void DefineMacro(std::string name) {
+  if (PassNumber >= 2) NameFitsAssembler("Macro", name);
   if (PassNumber >= 2 && FindVariable(0, name)) {
     ReportError(1, "Duplicate MACRO and VARIABLE name found '" + name + "' ");
   }

@@ -36,7 +36,11 @@ int RunHeadless() {
     std::printf("%s\n", AssemblerFailed == 1 ? "ASSEMBLER ERRORS" : "THERE ARE ERRORS");
   }
   if (result.exit_code != 0) {
-    for (const std::string& line : ReportMemo) std::printf("%s\n", line.c_str());
+    // The report of an assembler failure begins with the outcome just
+    // printed.
+    std::size_t first = 0;
+    if (AssemblerFailed == 1 && !ReportMemo.empty() && ReportMemo[0] == "ASSEMBLER ERRORS") first = 1;
+    for (std::size_t i = first; i < ReportMemo.size(); ++i) std::printf("%s\n", ReportMemo[i].c_str());
   }
   std::fflush(stdout);
   return result.exit_code;

@@ -131,6 +131,20 @@ void AddVariableRaw(const std::string& name, int variable_class) {
   ++VariableCount;
 }
 
+bool NameFitsAssembler(const std::string& what, const std::string& name, const std::string& made_name) {
+  const std::string head = what + " name '" + name + "' too long: ";
+  if (name.size() > static_cast<std::size_t>(kMaxNameLength)) {
+    ReportError(1, head + "names have at most " + std::to_string(kMaxNameLength) + " characters");
+    return false;
+  }
+  if (made_name.size() > static_cast<std::size_t>(kMaxNameLength)) {
+    ReportError(1, head + "the name '" + made_name + "' made from it for the assembler has more than " +
+                       std::to_string(kMaxNameLength) + " characters");
+    return false;
+  }
+  return true;
+}
+
 void SkipBankGaps() {
   MoveOutOfBankGap(NextFreeAddress);
   MoveOutOfBankGap(CurrentOperand.Address);
@@ -265,10 +279,13 @@ bool ApplyPart(Part part) {
   return true;
 }
 
-int ApplyBitNumber(const std::string& modifier) {
+// `operand` is the operand as written (without its sign), for the messages:
+// the scanner's token is not always it (a statement that begins with the
+// operand has read it as its statement word).
+int ApplyBitNumber(const std::string& modifier, const std::string& operand) {
   int result = 1;
   if (CurrentOperand.Type == OperandType::Bit) {
-    ReportError(1, "Variable " + Token + " is already a BIT type");
+    ReportError(1, "Variable " + operand + " is already a BIT type");
     result = 0;
   }
   if (CurrentOperand.Type == OperandType::Number) {
@@ -288,7 +305,7 @@ int ApplyBitNumber(const std::string& modifier) {
       CurrentOperand.AsmName += "HH";
     }
   } else if (CurrentOperand.Type == OperandType::Byte && n > 7) {
-    ReportError(1, "Bit value too large for variable " + Token);
+    ReportError(1, "Bit value too large for variable " + operand);
     result = 0;
   }
   CurrentOperand.Type = OperandType::Bit;
@@ -383,7 +400,7 @@ int ResolveOperand(int report, const std::string& text) {
     if (!ApplyPart(part)) return 0;
   }
 
-  if (numeric_modifier) return ApplyBitNumber(modifier);
+  if (numeric_modifier) return ApplyBitNumber(modifier, operand);
   return 0;
 }
 

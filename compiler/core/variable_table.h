@@ -19,6 +19,13 @@ uint32_t GetVariableAddress(const std::string& name);
 void DeclareSystemVariable(const std::string& name);
 std::string NewTempVariable(int type);  // 0 BYTE, 1 WORD
 void ReleaseTempVariable();
+// The assembler tells names apart by their first 32 characters, so a longer
+// one would meet any other that begins alike as a duplicate label. Reports
+// the program's name (`what` is "Label", "Macro" or "Variable") when it, or
+// the name `made_name` made from it (a WORD's or LONG's high bytes, an array
+// element), is too long; false then.
+bool NameFitsAssembler(const std::string& what, const std::string& name,
+                       const std::string& made_name = std::string());
 // Drops the look-up index; whatever rebuilds the table in place (reordering,
 // emptying it and filling it again) calls this.
 void ForgetVariableIndex();

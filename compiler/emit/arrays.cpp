@@ -570,6 +570,11 @@ bool RightSideToW(char sign) {
     computed = true;
   }
   if (!computed && CountOperands() > 1) {
+    // A sign belongs to the first operand: the expression reads it.
+    if (sign != ' ') {
+      --ScanPosition;
+      sign = ' ';
+    }
     CompileExpression(OperandType::Wreg, "NONE", 0);
     computed = true;
   }
@@ -725,6 +730,11 @@ bool CompileArrayAssignmentInline() {
     SkipSpaces();
   }
   if (!have_source && CountOperands() > 1) {
+    // A sign belongs to the first operand: the expression reads it.
+    if (sign != ' ') {
+      --ScanPosition;
+      sign = ' ';
+    }
     if (constant) {
       CompileExpression(OperandType::Byte, e, 0);
       ApplySignInPlace(sign, e);

@@ -41,6 +41,10 @@ int CountOperands();
 // Counts a nested expression starting with the character in Look; leaves the
 // scan position after it and the enclosing count as it was.
 int CountSubExpression();
+// MIN, MAX, REV or DIG when one of them stands right after the last count's
+// expression (after a parenthesised group, which the count does not join
+// to it), else "". The group is then that operator's first operand.
+std::string NamedOperatorAfterCount();
 // Compiles the expression at ScanPosition into the destination: kind 0 BYTE,
 // 1 WORD, 8 BIT (bit = its number), 12 W, 20 a byte-array element, 21 a word
 // array. Leaves ScanPosition on the character that ended the expression.

@@ -203,16 +203,18 @@ void CompileMinMax(bool max, const ExpressionOperand& left, char sign) {
         LoadArrayElement(OperandType::Wreg, "NONE", 0);
         EmitCallLabel(word_routine);
         break;
+      // The routines take the element in W: a store into PP1 leaves it
+      // there on the 14-bit core only (the 16-bit core copies with movff).
       case OperandType::Number:
         word_flag = 1;
         StoreConstToWord(l, "PP0");
-        LoadArrayElement(OperandType::Byte, "PP1", 0);
+        LoadArrayElement(OperandType::Wreg, "NONE", 0);
         EmitCallLabel(word_routine);
         break;
       case OperandType::Bit:
         byte_flag = 1;
         MoveBitToByte(l, left.Bit, "PP0");
-        LoadArrayElement(OperandType::Byte, "PP1", 0);
+        LoadArrayElement(OperandType::Wreg, "NONE", 0);
         EmitCallLabel(byte_routine);
         break;
       default: break;

@@ -183,6 +183,14 @@ int CountOperands() {
   return OperationNumber;
 }
 
+std::string NamedOperatorAfterCount() {
+  const int saved = ScanPosition;
+  ScanPosition = ExpressionEnd;
+  PeekToken();
+  ScanPosition = saved;
+  return Token == "MIN" || Token == "MAX" || Token == "REV" || Token == "DIG" ? Token : std::string();
+}
+
 int CountSubExpression() {
   const int saved_number = OperationNumber;
   const std::size_t saved_recorded = CountedOperandKinds.size();

@@ -11,6 +11,7 @@
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/core/errors.h"
+#include "compiler/core/request_origins.h"
 #include "compiler/core/statement_handlers.h"
 #include "compiler/library/library_text.h"
 #include "compiler/library/library_writer.h"
@@ -314,8 +315,8 @@ const std::vector<HardwareNeed>& HardwareNeeds() {
 }
 
 // The first requested routine whose peripheral the device lacks, as a
-// message; "" when there is none.
-std::string MissingHardwareMessage() {
+// message (and the routine's label); "" when there is none.
+std::string MissingHardwareMessage(std::string& routine) {
   if (DeviceInfo.Core == 18) return {};
   for (const HardwareNeed& need : HardwareNeeds()) {
     if (!(LibraryRequestFlags.*(need.flag))) continue;
@@ -323,6 +324,7 @@ std::string MissingHardwareMessage() {
       bool found = false;
       LookupTableAddress(reg, found);
       if (!found) {
+        routine = need.routine;
         return std::string("The library routine ") + need.routine + " needs " + need.hardware +
                ", which the device " + DeviceInfo.DeviceName + " does not have";
       }
@@ -345,13 +347,18 @@ void DeclareLibraryWorkVariables() {
     if (DeviceInfo.Core == 12) BuildLibraryText12(records, error);
     if (DeviceInfo.Core == 14) BuildLibraryText14(records, error);
     if (DeviceInfo.Core == 18) BuildLibraryText18(records, error);
-    // The build resolved the requests into the routines they call.
-    std::string fault = MissingHardwareMessage();
+    // The build resolved the requests into the routines they call. A fault
+    // is reported at the statement that asked for its routine.
+    std::string fault_routine;
+    std::string fault = MissingHardwareMessage(fault_routine);
     const bool delay_needed = LibraryRequestFlags.dl_us != 0;
     LibraryRequestFlags = requests;
     BOOTLOADER = bootloader;
     const LibraryBuild& missing = LastLibraryBuildMissing();
-    if (fault.empty() && !missing.missing_registers.empty()) fault = MissingNamesMessage(missing);
+    if (fault.empty() && !missing.missing_registers.empty()) {
+      fault = MissingNamesMessage(missing);
+      fault_routine = missing.missing_registers.begin()->second;
+    }
     // The microsecond delay is written for a few crystals only; every timed
     // routine calls it.
     const bool built = error.empty() && missing.missing_work.empty();
@@ -361,15 +368,15 @@ void DeclareLibraryWorkVariables() {
               : std::find(absent.begin(), absent.end(), "dl@us") != absent.end();
     if (fault.empty() && delay_needed && delay_missing) {
       fault = "The library has no microsecond delay for XTAL " + std::to_string(XTAL) + " on this core";
+      fault_routine = "dl@us";
     }
     // A routine the core's writer lacks would be an undefined symbol for
     // the assembler; the statement that asked for it is refused here.
-    if (fault.empty()) fault = MissingRoutineMessage(missing);
-    if (!fault.empty()) {
-      ErrorOnLine = 0;
-      ReportError(0, fault);
-      return;
+    if (fault.empty() && !missing.missing_routines.empty()) {
+      fault = MissingRoutineMessage(missing);
+      fault_routine = missing.missing_routines.front();
     }
+    if (!fault.empty()) return ReportErrorAtRequest(fault_routine, fault);
     if (missing.missing_work.empty()) {
       if (built) CheckProgramNamesAgainst(AssemblerLevelNames(records));
       return;

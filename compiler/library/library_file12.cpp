@@ -152,7 +152,7 @@ bool BuildLibraryText12(std::vector<std::string>& records, std::string& error) {
   AddResetVector12(b);
   AddRoutines12(b);
   b.Add("\tif ($ > 258)");
-  b.Add("\tERROR \"Library has exceeded the first 256 words.\"");
+  b.Add(std::string("\tERROR \"") + kLibraryOutgrewMessage + "\"");
   b.Add("\tendif");
   AddStartup12(b);
   return FinishLibraryBuild(b, records, error);

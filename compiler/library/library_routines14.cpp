@@ -66,6 +66,10 @@ const std::vector<RoutineRow>& Catalogue() {
       {"somb@st", &F::somb_st, kBpfh, {&F::get_array, &F::i_nt, &F::ch_snd}},
       {"rep", &F::rep, kBpfh, {&F::i_nt, &F::ch_snd}},
       {"print", &F::print, kBpf | kBpfh, {&F::ch_snd, &F::i_nt, &F::dl_us}},
+      // Text on the graphic LCD, entered as print; its font source: see
+      // RequestCallees.
+      {"gl@txt", &F::glcd_text, kBpf | kBpfh,
+       {&F::i_nt, &F::LCD_GETPOS, &F::LCD_PUTBYTE, &F::LCD_STROBE, &F::LCD_SETUP}},
       {"mul@8x8", &F::mul_8x8, kNoMark, {}},
       // The graphic LCD statements and the driver they share with the
       // graphic clear and cursor.
@@ -440,6 +444,10 @@ void RequestCallees(const RoutineRow& row) {
   F& flags = LibraryRequestFlags;
   for (Flag request : row.requests) flags.*request = 1;
   if (row.flag == &F::lcd_cur && LCD_LINES < 3) flags.m_py = 1;
+  if (row.flag == &F::glcd_text) {
+    if (flags.glcd_font_code) flags.c_read = 1;
+    if (flags.glcd_font_bus) flags.busin2 = flags.busout2 = 1;
+  }
   // SOUND waits through dl@us only where the crystal needs a filler delay.
   if (row.flag == &F::noise && XTAL > 7) flags.dl_us = 1;
   // The shift clock waits through dl@us only for a declared pulse width.

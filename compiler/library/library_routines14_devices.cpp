@@ -171,6 +171,8 @@ void GlcdClear(LibraryBuild& b) {
   b.AddAll({"\tcall tg@l", "\tincf {PP6H},f", "\tbtfss {PP6H},6", "\tgoto glcd@l2", "\tincf {PP6},f",
             "\tbtfss {PP6},3", "\tgoto gld@l1"});
   b.Add("\tbcf " + rs);
+  // The text writer's page goes home with the column.
+  if (LibraryRequestFlags.glcd_text) b.Add("\tclrf GLCD_YPOS");
   b.AddAll({"\tclrf GLCD_XPOS", "\tmovlw 10111000b", "\tcall read@status", "\tcall tg@l", "\tmovlw 01000000b",
             "\tcall read@status", "\tcall tg@l", "\tmovlw 11000000b", "\tcall tg@l", "\tmovlw 00111111b",
             "\tcall tg@l", "\tgoto i@nt"});
@@ -182,7 +184,10 @@ void GlcdCursor(LibraryBuild& b) {
   b.AddAll({"\tbsf {BPF},1", "\tmovlw 00111111b", "\tcall tg@l", "\tmovlw 10111000b", "\tiorwf {GEN},w",
             "\tcall read@status", "\tcall tg@l", "\tmovfw GLCD_XPOS", "\tmovwf {PP6}", "\tmovlw 6", "\tcall mul@8x8",
             "\tmovfw {PP6}", "\tcall check@page", "\tmovfw {PP6}", "\tandlw 127", "\tmovwf GLCD_XPOS",
-            "\tiorlw 01000000b", "\tcall read@status", "\tcall tg@l", "\tgoto i@nt"});
+            "\tiorlw 01000000b", "\tcall read@status", "\tcall tg@l"});
+  // The text writer goes on from the page the cursor chose.
+  if (LibraryRequestFlags.glcd_text) b.AddAll({"\tmovfw {GEN}", "\tandlw 7", "\tmovwf GLCD_YPOS"});
+  b.Add("\tgoto i@nt");
 }
 
 // ---------------------------------------------------------------------------

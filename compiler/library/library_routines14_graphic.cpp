@@ -12,11 +12,13 @@
 //   gl@yx       W = x, GEN = y (0-63): the byte holding the pixel into PP6H,
 //               its bit mask in W
 //   plot@ / unplot@, pixel@, rd@byte, lcd@wr: the statements' routines.
+//   print       PRINT's character writer (below).
 // The data port and the control lines are written by name while STATUS bit
 // 5 reaches their direction registers, as the text LCD routine does.
 #include <string>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/library/glcd_font.h"
 #include "compiler/library/library_text.h"
 
 namespace {
@@ -157,6 +159,97 @@ void WriteByte(LibraryBuild& b) {
   b.Add("\tgoto i@nt");
 }
 
+// ---------------------------------------------------------------------------
+// Text
+
+// The font in program memory: a glyph's five column bytes a line, one byte
+// a program word, read back through the EEPROM registers.
+void FontTable(LibraryBuild& b) {
+  const auto bytes = GlcdFontBytes();
+  for (int glyph = 0; glyph < kGlcdFontGlyphs; ++glyph) {
+    std::string line = glyph == 0 ? "gl@font\tDATA " : "\tDATA ";
+    for (int column = 0; column < kGlcdGlyphColumns; ++column) {
+      line += (column > 0 ? "," : "") + Num(bytes[static_cast<size_t>(glyph * kGlcdGlyphColumns + column)]);
+    }
+    b.Add(line + "\t; " + Num(kGlcdFontFirst + glyph));
+  }
+}
+
+// One column: W = its byte from the font (0 for the blank sixth column),
+// drawn at GLCD_XPOS on page GLCD_YPOS, which then moves on. BPFH bit 0
+// inverts it; bit 1 XORs, bit 2 ORs it with the byte already shown. The
+// mode tests are left out where no PRINT of the program switches a mode on.
+void TextColumn(LibraryBuild& b) {
+  const LibraryRequestFlagSet& f = LibraryRequestFlags;
+  b.AddFilled("gl@put\tmovwf {PP5H}");
+  if (f.glcd_inverse) b.AddAll({"\tbtfsc {BPFH},0", "\tcomf {PP5H},f"});
+  if (f.glcd_combine) {
+    b.AddAll({"\tmovfw {BPFH}", "\tandlw 6", "\tbtfsc {STATUS},2", "\tgoto gl@wr", "\tcall gl@at", "\tcall gl@rd",
+              "\tmovfw {PP6H}", "\tbtfsc {BPFH},1", "\txorwf {PP5H},f", "\tbtfsc {BPFH},2", "\tiorwf {PP5H},f"});
+  }
+  b.AddAll({"gl@wr\tcall gl@at", "\tmovfw {PP5H}", "\tcall lcd@wr", "\tincf GLCD_XPOS,f", "\treturn"});
+  // The text position selected on the display.
+  b.AddAll({"gl@at\tmovfw GLCD_YPOS", "\tmovwf {GEN}", "\tmovfw GLCD_XPOS", "\tgoto gl@pos"});
+}
+
+// PRINT's character routine on a graphic LCD: W = a character, drawn in six
+// columns from the text position, GLCD_XPOS (pixel column) and GLCD_YPOS
+// (page); a character that would pass the right edge starts the next line.
+// Codes outside 32-126 draw as a space. Returns with W unchanged. The font
+// comes from program memory (gl@font) or from the I2C memory at FONT_ADDR,
+// where the glyph of code c starts at (c - 32) * 5; with both in the
+// program, BPFH bit 3 chooses the I2C memory.
+void Text(LibraryBuild& b) {
+  const LibraryRequestFlagSet& f = LibraryRequestFlags;
+  const bool code = f.glcd_font_code != 0;
+  const bool bus = f.glcd_font_bus != 0;
+  const bool both = code && bus;
+  // The first character after power-on switches the display on and starts
+  // at the top left (CURSOR and AT set the same mark).
+  b.AddAll({"print\tmovwf {PP3H}", "\tbtfsc {BPF},1", "\tgoto gl@t0", "\tbsf {BPF},1", "\tcall setup@lcd"});
+  b.Add(ChipSelect(true, LCD_CS1PORT, LCD_CS1PIN));
+  b.Add(ChipSelect(true, LCD_CS2PORT, LCD_CS2PIN));
+  b.AddAll({"\tmovlw 00111111b", "\tcall tg@l", "\tclrf GLCD_XPOS", "\tclrf GLCD_YPOS"});
+  // Six columns fit from pixel column 122 at most.
+  b.AddAll({"gl@t0\tmovlw 123", "\tsubwf GLCD_XPOS,w", "\tbtfss {STATUS},0", "\tgoto gl@t1", "\tclrf GLCD_XPOS",
+            "\tincf GLCD_YPOS,f", "\tmovlw 7", "\tandwf GLCD_YPOS,f"});
+  // PP7H:PP7 = (code - 32) * 5, the space's 0 for a code outside the font.
+  b.AddAll({"gl@t1\tmovlw 224", "\taddwf {PP3H},w", "\tmovwf {PP7}", "\tsublw 94", "\tbtfss {STATUS},0",
+            "\tclrf {PP7}", "\tclrf {PP7H}", "\tmovfw {PP7}", "\tclrc", "\trlf {PP7},f", "\trlf {PP7H},f", "\tclrc",
+            "\trlf {PP7},f", "\trlf {PP7H},f", "\taddwf {PP7},f", "\tskpnc", "\tincf {PP7H},f"});
+  if (both) b.AddAll({"\tbtfsc {BPFH},3", "\tgoto gl@bs"});
+  if (code) {
+    b.AddAll({"\tmovlw low gl@font", "\taddwf {PP7},f", "\tskpnc", "\tincf {PP7H},f", "\tmovlw high gl@font",
+              "\taddwf {PP7H},f"});
+  }
+  if (both) b.Add("\tgoto gl@t2");
+  if (bus) {
+    // The glyph's address, then its bytes read one by one as they are drawn.
+    b.Add("gl@bs\tmovlw " + Num(0xA0 | ((FONT_ADDR & 7) << 1)));
+    b.AddAll({"\tcall busout", "\tmovfw {PP7H}", "\tcall busout", "\tmovfw {PP7}", "\tcall busout"});
+  }
+  b.AddAll({"gl@t2\tmovlw 5", "\tmovwf {PP5}", "gl@col"});
+  if (both) b.AddAll({"\tbtfsc {BPFH},3", "\tgoto gl@rb"});
+  if (code) {
+    b.AddAll({"\tmovfw {PP7}", "\tbsf {STATUS},6", "\tmovwf {EEADR}", "\tbcf {STATUS},6", "\tmovfw {PP7H}",
+              "\tbsf {STATUS},6", "\tmovwf {EEADRH}", "\tcall c@read", "\tincf {PP7},f", "\tskpnz",
+              "\tincf {PP7H},f"});
+  }
+  if (both) b.Add("\tgoto gl@t3");
+  if (bus) {
+    // The last byte is not acknowledged, which ends the read.
+    b.AddAll({"gl@rb\tdecf {PP5},w", "\tbtfsc {STATUS},2", "\tgoto gl@rl", "\tcall busin", "\tgoto gl@t3",
+              "gl@rl\tcall busin2"});
+  }
+  b.AddAll({"gl@t3\tcall gl@put", "\tdecfsz {PP5},f", "\tgoto gl@col", "\tclrw", "\tcall gl@put",
+            "\tmovfw {PP3H}"});
+  // With a timed SEROUT in the program every output reports success.
+  if (f.sro_t) b.Add("\tsetc");
+  b.Add("\tgoto i@nt");
+  TextColumn(b);
+  if (code) FontTable(b);
+}
+
 }  // namespace
 
 void AddGraphicSpecialBodies(SpecialBodies& bodies) {
@@ -169,4 +262,5 @@ void AddGraphicSpecialBodies(SpecialBodies& bodies) {
   bodies["pixel@"] = Pixel;
   bodies["rd@byte"] = ReadByte;
   bodies["lcd@wr"] = WriteByte;
+  bodies["gl@txt"] = Text;
 }

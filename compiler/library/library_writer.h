@@ -32,6 +32,9 @@ std::string DeviceIncludeFileName(const std::string& device_name);
 // macros, the reset vector at the top of program memory, the requested
 // routines, the size check and the start-up code.
 bool BuildLibraryText12(std::vector<std::string>& records, std::string& error);
+// The error its size check gives the assembler: the routines must lie in the
+// first 256 words, where the core's calls reach.
+constexpr const char* kLibraryOutgrewMessage = "Library has exceeded the first 256 words.";
 void WriteLibraryFile12();
 
 // Runs the writer of the device's core without writing a file and declares

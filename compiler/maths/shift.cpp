@@ -14,6 +14,15 @@ using gen::Core;
 using gen::Same;
 using std::string;
 
+// A word count into W. The routine takes one byte; any count of 16 or more
+// shifts every bit out, so a count with a high byte reaches it as 255.
+void WordCountToW(const string& count) {
+  LoadByteToW(HighByteName2(count));
+  EmitBtfss("STATUS", 2);
+  EmitMovlw("255");
+  EmitIorwfW(count);
+}
+
 void LibraryForm(bool left, int m, const OperandRecord& a, const OperandRecord& b, const OperandRecord& d) {
   const gen::Kinds k = gen::KindsOf(m);
   gen::Declare({"PP0", "PP0H"});
@@ -23,7 +32,7 @@ void LibraryForm(bool left, int m, const OperandRecord& a, const OperandRecord& 
   switch (k.k2) {
     case MemberKind::Byte: LoadByteToW(b.Name); break;
     case MemberKind::Num: LoadConstToW(b.Name); break;
-    default: LoadWordToW(b.Name); break;
+    default: WordCountToW(b.Name); break;
   }
   EmitCallLabel(left ? "l@sh" : "r@sh");
   if (Core() != 12) {
@@ -137,10 +146,11 @@ void RightShiftToBit(int m, int32_t k, const OperandRecord& a, const OperandReco
   MoveBitToBit(HighByteName2(a.Name), k - 8, d.Name, d.Bit);
 }
 
+// Constants shift as 32-bit values; a count past their width leaves 0.
 int64_t FoldShift(bool left, int32_t value, int32_t count) {
-  const int n = count & 31;
-  if (left) return static_cast<int32_t>(static_cast<uint32_t>(value) << n);
-  return value >> n;
+  if (count < 0 || count > 31) return 0;
+  if (left) return static_cast<int32_t>(static_cast<uint32_t>(value) << count);
+  return value >> count;
 }
 
 void GenShift(bool left, int m, const OperandRecord& a, const OperandRecord& b, const OperandRecord& d) {
@@ -154,15 +164,17 @@ void GenShift(bool left, int m, const OperandRecord& a, const OperandRecord& b, 
     return gen::StoreFolded(FoldShift(left, ConstantValue(a.Name), ConstantValue(b.Name)), k.kd, d);
   }
   if (left && k.kd == DestKind::Bit && k.k2 == MemberKind::Num) {
-    // The count is one byte; a count of 0 leaves bit 0 of the value. A count
-    // held in a variable may be 0 as well: the routine decides then.
-    if ((ConstantValue(b.Name) & 255) != 0) return EmitBcfBanked(d.Name, d.Bit);
+    // A count of 0 leaves bit 0 of the value. A count held in a variable
+    // may be 0 as well: the routine decides then.
+    if (ConstantValue(b.Name) != 0) return EmitBcfBanked(d.Name, d.Bit);
     if (k.k1 == MemberKind::Byte) return MoveByteToBit(a.Name, d.Name, d.Bit);
     return MoveWordToBit(a.Name, d.Name, d.Bit);
   }
   if (k.k2 == MemberKind::Num && k.k1 != MemberKind::Num) {
     const int32_t count = ConstantValue(b.Name);
     if (!left && k.kd == DestKind::Bit) return RightShiftToBit(m, count, a, d);
+    // A 16-bit value shifted by 16 places or more is 0.
+    if (count < 0 || count >= 16) return gen::StoreFolded(0, k.kd, d);
     if (InlineForm(left, m, count, a, d)) return;
   }
   LibraryForm(left, m, a, b, d);

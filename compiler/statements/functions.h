@@ -30,6 +30,9 @@ bool IsArray(int kind);
 
 // A leading '-' or '~' before an argument ('-', '~' or ' ' when none).
 char TakeSign();
+// Puts a sign TakeSign took back before an argument that is an expression:
+// the sign belongs to the expression's first operand, which reads it.
+void UnreadSign(char sign);
 
 void DeclareWork(std::initializer_list<const char*> names);
 

@@ -185,12 +185,8 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
   Argument a;
   if (!ReadArgument(a)) return;
   if (a.expression) {
-    if (neg || inv) {
-      CompileExpression(OperandType::Byte, kPP0, 0);
-      neg ? GenNegate_Byte_To_Wreg(kPP0) : GenNot_Byte_To_Wreg(kPP0);
-    } else {
-      CompileExpression(OperandType::Wreg, "NONE", 0);
-    }
+    UnreadSign(sign);
+    CompileExpression(OperandType::Wreg, "NONE", 0);
   } else {
     switch (a.kind) {
       case OperandType::Byte:
@@ -247,9 +243,8 @@ void CompileAbsFunction(int k, const string& n, int b) {
   AbsResult result = AbsResult::Word;
   if (a.expression) {
     LibraryRequestFlags.abs_w = 1;
+    UnreadSign(sign);
     CompileExpression(OperandType::Word, kPP0, 0);
-    if (sign == '-') GenNegate_Word_To_Word(kPP0, kPP0);
-    if (sign == '~') GenNot_Word_To_Word(kPP0, kPP0);
     EmitCallLabel("Abs@p");
   } else if (k == OperandType::Bit) {
     AbsIntoBit(a, sign, n, b);

@@ -46,6 +46,10 @@ char TakeSign() {
   return static_cast<char>(c);
 }
 
+void UnreadSign(char sign) {
+  if (sign == '-' || sign == '~') --ScanPosition;
+}
+
 void DeclareWork(std::initializer_list<const char*> names) {
   for (const char* n : names) DeclareSystemVariable(n);
 }

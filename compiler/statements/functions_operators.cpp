@@ -89,14 +89,16 @@ void MinMaxWithElement(const MinMaxRoutines& r, const Argument& a, const Argumen
       LoadArrayElement(OperandType::Wreg, "NONE", 0);
       Call(r.word_flag, r.word_routine);
       break;
+    // The routines take the element in W: a store into PP1 leaves it there
+    // on the 14-bit core only (the 16-bit core copies with movff).
     case OperandType::Bit:
       MoveBitToByte(a.name, a.bit, kPP0);
-      LoadArrayElement(OperandType::Byte, "PP1", 0);
+      LoadArrayElement(OperandType::Wreg, "NONE", 0);
       Call(r.byte_flag, r.byte_routine);
       break;
     case OperandType::Number:
       StoreConstToWord(a.name, kPP0);
-      LoadArrayElement(OperandType::Byte, "PP1", 0);
+      LoadArrayElement(OperandType::Wreg, "NONE", 0);
       Call(r.word_flag, r.word_routine);
       break;
     default: break;

@@ -32,6 +32,9 @@ void EmitRoutineCall(const string& routine, const OutputItemContext& ctx) {
 
 void ReselectDevice(const OutputItemContext& ctx) {
   if (ctx.device_bit >= 0) EmitBsfBanked("BPFH", ctx.device_bit);
+  for (int bit = 0; bit < 8; ++bit) {
+    if ((ctx.mode_bits >> bit) & 1) EmitBsfBanked("BPFH", bit);
+  }
 }
 
 // An operand kind the item has no form for is refused rather than compiled
@@ -148,9 +151,9 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
   }
   const char sign = functions::TakeSign();
   if (IsExpression()) {
+    functions::UnreadSign(sign);
     CompileExpression(value_kind, "PP2", 0);
     word = !byte_only;
-    ApplySign(sign, "PP2", word);
     if (!word) EmitClrf("PP2H");
     return true;
   }
@@ -219,8 +222,8 @@ bool LoadCharacterValue(const OutputItemContext& ctx, const string& item, const 
   if (compiled != -1) return false;
   const char sign = functions::TakeSign();
   if (IsExpression()) {
+    functions::UnreadSign(sign);
     CompileExpression(OperandType::Byte, byte_var, 0);
-    ApplySign(sign, byte_var, false);
     return false;
   }
   string operand;

@@ -4,6 +4,7 @@
 // HEX, BIN, DEC and '@' modifiers, REP, STR and CSTR. Each compiler starts
 // at its item (the modifier word, the opening quote, or the value after '@')
 // and returns 1 when the item was compiled, 0 after an error was reported.
+#include <cstdint>
 #include <string>
 
 struct OutputItemContext {
@@ -13,6 +14,9 @@ struct OutputItemContext {
   // The statement's bit of BPFH, set again after a macro item (whose code
   // may have changed the output selection); -1 for none.
   int device_bit = -1;
+  // Further BPFH bits set with it again after a macro item: the graphic
+  // text modes switched on so far in the statement.
+  uint8_t mode_bits = 0;
   // With `jump`, every routine call is followed by a jump to `jump_label`
   // when the routine returns with the carry clear (a failed send).
   bool jump = false;

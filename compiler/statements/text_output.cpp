@@ -4,7 +4,10 @@
 // its first item and clears BPFH after its last, so the shared number,
 // string, clear and cursor routines send through ch@snd to the right one.
 // The 12-bit library has no such selection: its PRINT and RSOUT call their
-// own routines and know fewer items.
+// own routines and know fewer items. On a graphic LCD, PRINT's character
+// routine draws each character from a 5 x 7 font; its modes (INVERSE, XOR,
+// OR and FONT) are further bits of BPFH, so they hold for the rest of the
+// statement only.
 #include <string>
 #include <vector>
 
@@ -32,8 +35,9 @@ struct TextOutputStatement {
   int device_bit;
   const char* routine;          // character routine and quoted-text target
   const char* constant_cursor;  // routine for an AT of two constants
-  bool lcd;                     // PRINT: the graphic modifier words are refused
+  bool lcd;                     // PRINT: the graphic modifier words are its own
   bool indicators;              // IHEX and IBIN are item words
+  bool graphic = false;         // PRINT on a graphic LCD
 };
 
 const TextOutputStatement kPrint = {{"BPF", "BPFH", "PP0", "PP0H", "PP3", "PP3H"},
@@ -42,6 +46,20 @@ const TextOutputStatement kRsout = {{"GPR", "BPF", "BPFH", "PP0", "PP0H", "PP1",
                                     &LibraryRequestFlagSet::rsout, 6, "Rsout", "curs", false, true};
 const TextOutputStatement kHrsout = {{"BPF", "BPFH", "PP0", "PP0H", "PP4"},
                                      &LibraryRequestFlagSet::hrsout, 2, "HRsout", "curs", false, false};
+// The graphic character writer keeps the character in PP3H, counts columns
+// in PP5, builds a column in PP5H, keeps the font address in PP7 and PP7H
+// and the text page in GLCD_YPOS; the display routines it calls work in
+// GEN, PP0H, PP6 and PP6H.
+const TextOutputStatement kGraphicPrint = {
+    {"BPF", "BPFH", "PP0", "PP0H", "PP3", "PP3H", "GEN", "PP5", "PP5H", "PP6", "PP6H", "PP7", "PP7H", "GLCD_XPOS",
+     "GLCD_YPOS"},
+    &LibraryRequestFlagSet::print, 7, "Print", nullptr, true, true, true};
+
+// The BPFH bits of the graphic text modes (bit 7 selects the LCD).
+constexpr int kInverseBit = 0;
+constexpr int kXorBit = 1;
+constexpr int kOrBit = 2;
+constexpr int kBusFontBit = 3;  // the font in the I2C memory
 
 void Declare(std::initializer_list<const char*> names) {
   for (const char* n : names) DeclareSystemVariable(n);
@@ -61,20 +79,25 @@ bool NextTokenIs(const char* word) {
   return Token == word;
 }
 
-// The graphic modifier words PRINT refuses on a text LCD; true when one
-// was reported.
-bool RefusedLcdModifier(int c) {
+// The modifier word at the scan position, or nullptr.
+const char* GraphicModifierWord(int c) {
   static const struct {
     char first;
     const char* word;
   } kWords[] = {{'I', "INVERSE"}, {'F', "FONT"}, {'X', "XOR"}, {'O', "OR"}};
   for (const auto& w : kWords) {
-    if (c == w.first && NextTokenIs(w.word)) {
-      ReportError(ErrorKind::Message, string("Invalid LCD Type for the ") + w.word + " modifier");
-      return true;
-    }
+    if (c == w.first && NextTokenIs(w.word)) return w.word;
   }
-  return false;
+  return nullptr;
+}
+
+// The graphic modifier words PRINT refuses on a text LCD; true when one
+// was reported.
+bool RefusedLcdModifier(int c) {
+  const char* word = GraphicModifierWord(c);
+  if (word == nullptr) return false;
+  ReportError(ErrorKind::Message, string("Invalid LCD Type for the ") + word + " modifier");
+  return true;
 }
 
 // The separator after an item: true when another item follows.
@@ -111,6 +134,69 @@ bool ReadConstantOperand(int32_t& value, bool& missing) {
   ResolveOperand(0, Token);
   if (CurrentOperand.Type != OperandType::Number) return false;
   value = ConstantValue(CurrentOperand.AsmName);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Graphic text modes
+
+// The font in program memory is the default where the device can read its
+// program memory, unless INTERNAL_FONT OFF chose the I2C memory.
+bool CodeFontIsDefault() {
+  return DeviceInfo.FlashCapable && (INTERNAL_FONT == 1 || !KeyDeclared("INTERNAL_FONT"));
+}
+
+void RequestFont(bool code) {
+  (code ? LibraryRequestFlags.glcd_font_code : LibraryRequestFlags.glcd_font_bus) = 1;
+  if (code) return;
+  // The I2C memory is read through the software bus routines.
+  for (const char* v : {"GPR", "PP1", "PP1H", "PP4"}) DeclareSystemVariable(v);
+}
+
+// INVERSE, XOR, OR or FONT with its value, the constant 0 or 1: sets or
+// clears the mode's bit of BPFH and keeps `modes` (the bits set) up to date.
+// False after an error.
+bool CompileGraphicModifier(const char* word, uint8_t& modes) {
+  GetToken();
+  int32_t value = 0;
+  bool missing = false;
+  if (!ReadConstantOperand(value, missing)) {
+    if (missing) {
+      ReportError(ErrorKind::Syntax);
+    } else {
+      ReportError(ErrorKind::Message, string(word) + " needs the constant 0 or 1");
+    }
+    return false;
+  }
+  if (value != 0 && value != 1) {
+    ReportError(ErrorKind::Message, string(word) + " needs the constant 0 or 1");
+    return false;
+  }
+  const string w = word;
+  int bit = kInverseBit;
+  bool on = value == 1;
+  if (w == "FONT") {
+    const bool code = value == 0;
+    if (code && !DeviceInfo.FlashCapable) {
+      ReportError(ErrorKind::Message, "Invalid device for internal font");
+      return false;
+    }
+    RequestFont(code);
+    bit = kBusFontBit;
+  } else if (w == "XOR" || w == "OR") {
+    bit = w == "XOR" ? kXorBit : kOrBit;
+    // XOR and OR exclude each other: the later one holds.
+    if (on) {
+      const int other = w == "XOR" ? kOrBit : kXorBit;
+      EmitBcfBanked("BPFH", other);
+      modes = static_cast<uint8_t>(modes & ~(1 << other));
+      LibraryRequestFlags.glcd_combine = 1;
+    }
+  } else if (on) {
+    LibraryRequestFlags.glcd_inverse = 1;
+  }
+  on ? EmitBsfBanked("BPFH", bit) : EmitBcfBanked("BPFH", bit);
+  modes = static_cast<uint8_t>(on ? modes | (1 << bit) : modes & ~(1 << bit));
   return true;
 }
 
@@ -200,9 +286,26 @@ void DeclareCursorWork(bool print_order) {
   Declare({"PP5", "PP1", "PP1H", "PP2", "PP2H", "PP6H"});
 }
 
+// The graphic LCD's cursor: the line is the display page (0-7), the column
+// counts characters of six pixels from 0.
+bool CompileGraphicCursorPosition() {
+  Declare({"BPF", "BPFH", "GPR", "GEN", "PP0", "PP6", "PP6H", "GLCD_XPOS"});
+  if (!LoadCursorPosition()) return false;
+  LibraryRequestFlags.glcd_cur = 1;
+  EmitCallLabel("glcd_cur");
+  return true;
+}
+
+void CompileGraphicClear() {
+  Declare({"BPFH", "PP0", "PP6", "PP6H", "GLCD_XPOS"});
+  LibraryRequestFlags.Glcd_cls = 1;
+  EmitCallLabel("GLcd@Cls");
+}
+
 // AT line, column inside an output statement.
 bool CompileAtItem(const TextOutputStatement& row) {
   GetToken();  // AT
+  if (row.graphic) return CompileGraphicCursorPosition();
   DeclareSystemVariable("GEN");
   if (OperandMissing()) return false;
   if (CountOperands() <= 1 && CompileConstantCursor(row.constant_cursor)) return true;
@@ -214,14 +317,21 @@ bool CompileAtItem(const TextOutputStatement& row) {
 }
 
 // One item of the 14- and 16-bit loop; false ends the statement.
-bool CompileItem(const TextOutputStatement& row, const OutputItemContext& ctx) {
+bool CompileItem(const TextOutputStatement& row, OutputItemContext& ctx) {
   const int c = SkipSpaces();
   if (c == 'C' && NextTokenIs("CSTR")) return CompileCstrItem(ctx) == 1;
   if (c == 'C' && NextTokenIs("CLS")) {
     GetToken();
+    if (row.graphic) {
+      CompileGraphicClear();
+      return true;
+    }
     LibraryRequestFlags.lcd_cls = 1;
     EmitCallLabel("Cls");
     return true;
+  }
+  if (row.graphic) {
+    if (const char* word = GraphicModifierWord(c)) return CompileGraphicModifier(word, ctx.mode_bits);
   }
   if (row.lcd && RefusedLcdModifier(c)) return false;
   if (c == 'A' && NextWordIs("AT")) return CompileAtItem(row);
@@ -252,16 +362,21 @@ void CompileTextOutput(const TextOutputStatement& row) {
   OutputItemContext ctx;
   ctx.routine = row.routine;
   ctx.device_bit = row.device_bit;
+  if (row.graphic) {
+    LibraryRequestFlags.glcd_text = 1;
+    const bool code = CodeFontIsDefault();
+    RequestFont(code);
+    // Where a FONT item can choose the font in program memory, the bit tells
+    // the writer which font to read.
+    if (!code && DeviceInfo.FlashCapable) {
+      EmitBsfBanked("BPFH", kBusFontBit);
+      ctx.mode_bits = 1 << kBusFontBit;
+    }
+  }
   while (CompileItem(row, ctx) && NextItem()) {
   }
   --ScanPosition;
   EmitClrf("BPFH");
-}
-
-bool RefusedGraphicText() {
-  if (LCD_TYPE != 1) return false;
-  ReportError(ErrorKind::Message, StatementWord + " is not supported with a GRAPHIC LCD");
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -393,7 +508,11 @@ bool RefusedForPins() {
 
 void CompilePrint() {
   EchoSourceLine();
-  if (RefusedForPins() || RefusedGraphicText()) return;
+  if (RefusedForPins()) return;
+  if (LCD_TYPE == 1) {
+    if (!GraphicRefusedByCore()) CompileTextOutput(kGraphicPrint);
+    return;
+  }
   CompileTextOutput(kPrint);
 }
 
@@ -437,9 +556,7 @@ void CompileCls() {
   EchoSourceLine();
   if (LCD_TYPE == 1) {
     if (GraphicRefusedByCore()) return;
-    Declare({"BPFH", "PP0", "PP6", "PP6H", "GLCD_XPOS"});
-    LibraryRequestFlags.Glcd_cls = 1;
-    EmitCallLabel("GLcd@Cls");
+    CompileGraphicClear();
   } else if (DeviceInfo.Core == 12) {
     Declare({"BPF", "BPFH", "PP0", "PP0H", "PP3", "PP3H"});
     LibraryRequestFlags.print = 1;
@@ -454,21 +571,10 @@ void CompileCls() {
   EmitClrf("BPFH");
 }
 
-namespace {
-
-void CompileGraphicCursor() {
-  Declare({"BPF", "BPFH", "GPR", "GEN", "PP0", "PP6", "PP6H", "GLCD_XPOS"});
-  if (!LoadCursorPosition()) return;
-  LibraryRequestFlags.glcd_cur = 1;
-  EmitCallLabel("glcd_cur");
-}
-
-}  // namespace
-
 void CompileCursor() {
   EchoSourceLine();
   if (LCD_TYPE == 1) {
-    if (!GraphicRefusedByCore()) CompileGraphicCursor();
+    if (!GraphicRefusedByCore()) CompileGraphicCursorPosition();
     return;
   }
   Declare({"BPF", "BPFH", "PP0", "PP0H", "GEN", "PP5", "PP3", "PP3H"});

@@ -16,8 +16,9 @@ TEST_F(Assignment, ValuesByKind) {
       {"1QB02", {"AA = 5"}, {"\tMovlw 5", "\tMov@wf AA"}},
       {"1QB02", {"AA = BB"}, {"\tMov@fw BB", "\tMovwf AA"}},
       {"1QB02", {"WW = AA"}, {"\tClr@F WWH", "\tMov@fw AA", "\tMovwf WW"}},
-      // The sign applies to the whole expression: -(BB + 1).
-      {"1QB02", {"AA = -BB + 1"}, {"\tIncf@W BB", "\tMov@wf AA", "\tComf@F AA", "\tIncf@F AA"}},
+      // The sign belongs to BB alone: (-BB) + 1.
+      {"1QB02", {"AA = -BB + 1"},
+       {"\tComf@W BB", "\tAddlw 1", "\tMov@wf TWV_VAR0", "\tIncf@W TWV_VAR0", "\tMov@wf AA"}},
       // A named operator: the digit routine, its result through a temporary.
       {"1QB02", {"AA = BB DIG 1"},
        {"\tClr@F PP0H", "\tMov@fw BB", "\tMovwf PP0", "\tMovlw 1", "\tR@B", "\tCall Dig", "\tMov@wf AA"}},

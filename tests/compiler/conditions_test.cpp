@@ -77,8 +77,11 @@ TEST(RelationMembers, WriteTheirShapes) {
       {14, false, 17, "AA", 0, "1", 0, "\tClrwdt|\tMovlw 1|\tSubwf@W AA|\tR@B|\tBtfss STATUS,2|\tGoto T"},
       {14, false, 5, "3", 0, "3", 0, "\tR@B|\tSgoto T"},
       {14, false, 21, "3", 0, "3", 0, ""},
-      {14, false, 6, "2", 0, "FL", 3, "\tClrwdt|\tT@G 1,FL,3,T"},
-      {14, false, 22, "2", 0, "FL", 3, "\tClrwdt|\tT@G 0,FL,3,T"},
+      // A bit is 0 or 1: equal to no other constant, unequal to every one.
+      {14, false, 6, "2", 0, "FL", 3, ""},
+      {14, false, 22, "2", 0, "FL", 3, "\tR@B|\tSgoto T"},
+      {14, false, 6, "1", 0, "FL", 3, "\tClrwdt|\tT@G 1,FL,3,T"},
+      {14, false, 22, "1", 0, "FL", 3, "\tClrwdt|\tT@G 0,FL,3,T"},
       {14, false, 10, "FL", 3, "GG", 3, "\tClrwdt|\tMov@fw FL|\tXorwf@W GG|\tAndlw 8|\tR@B|\tBtfsc STATUS,2|\tGoto T"},
       {12, false, 10, "FL", 3, "GG", 5, "\tClrwdt|\tClrf PP4|\tR@B|\tBtfss GG,5|\tGoto CP@LB2|\tBsf PP4,3|CP@LB2\tR@B|\tMovfw FL|\tXorwf PP4,W|\tAndlw 8|\tR@B|\tBtfsc STATUS,2|\tGoto T"},
       {14, false, 13, "WW", 0, "4097", 0, "\tClrwdt|\tDecf@W WW|\tMovlw 16|\tBtfsc STATUS,2|\tXorwf WWH,W|\tR@B|\tBtfsc STATUS,2|\tGoto T"},

@@ -108,16 +108,16 @@ TEST_F(DeclareTest, InternalBusMovesTheLinesWhateverItsValue) {
 }
 
 TEST_F(DeclareTest, UnknownKeysBecomeDefineLinesAndStatementsAfterAColonCompile) {
-  ASSERT_EQ(Compile({"DECLARE MYCONST 5", "DECLARE FOO = 1 : XTAL 8", "DECLARE",
-                     "DEFINE Something here"}),
-            1);
+  ASSERT_EQ(Compile({"DECLARE MYCONST 5", "DECLARE FOO = 1 : XTAL 8", "DEFINE Something here"}), 1);
   const auto asm_lines = Read("PROG.ASM");
   // The rest of the statement is taken as written, up to the ':'.
-  for (const char* line : {"\t#Define MYCONST 5", "\t#Define FOO = 1 ", "\t#Define ",
-                           "\t#DEFINE Something here"}) {
+  for (const char* line : {"\t#Define MYCONST 5", "\t#Define FOO = 1 ", "\t#DEFINE Something here"}) {
     EXPECT_NE(std::find(asm_lines.begin(), asm_lines.end(), line), asm_lines.end()) << line;
   }
   EXPECT_EQ(XTAL, 8);
+  // Without a name the #Define line would stop the assembler.
+  EXPECT_EQ(Errors({"DECLARE"}),
+            std::vector<std::string>{ErrorAt(3, "DECLARE needs a setting or a name to define")});
 }
 
 TEST_F(DeclareTest, SetDefaultsOverwritesEveryCoveredSetting) {
@@ -146,8 +146,9 @@ TEST_F(DeclareTest, MissingDefaultsFileChangesNothing) {
 }
 
 TEST_F(DeclareTest, EnableRequestsRoutinesByName) {
-  EXPECT_TRUE(Errors({"#ENABLE MULTIPLY, DIVIDE", "#ENABLE SHIN", "#ENABLE HBUSIN",
-                      "#ENABLE FOO, LCD_PLOT"})
+  // A device with the I2C port HBUSIN needs.
+  EXPECT_TRUE(Errors("1QC03", {"#ENABLE MULTIPLY, DIVIDE", "#ENABLE SHIN", "#ENABLE HBUSIN",
+                               "#ENABLE FOO, LCD_PLOT"})
                   .empty());
   EXPECT_EQ(LibraryRequestFlags.m_py, 1);
   EXPECT_EQ(LibraryRequestFlags.d_vd, 1);

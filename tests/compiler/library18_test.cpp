@@ -216,7 +216,8 @@ TEST_F(Refusal18, StatementOfAnUnwrittenRoutine) {
   const auto report = Read("PROG.TWE");
   ASSERT_GE(report.size(), 2u);
   EXPECT_EQ(report[0], "ERROR");
-  EXPECT_EQ(report[1], "\t\t*** The library has no microsecond delay for XTAL 3 on this core ***");
+  EXPECT_EQ(report[1], "Error at Line [4]\tIn file [PROG.BAS]\t\t*** The library has no microsecond delay for XTAL 3 "
+                       "on this core! ***");
   EXPECT_EQ(Compile({"DEVICE 1QD04", "DIM A AS BYTE", "A = ABS A", "PAUSEUS A", "END"}), 1);
 }
 

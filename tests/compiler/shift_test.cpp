@@ -39,7 +39,7 @@ TEST_F(ShiftGenerators, FormsByCore) {
       {"1QB02", {"AA = 1 << 3"},
        {"\tMovlw 8", "\tMov@wf AA"}},
       {"1QB02", {"AA = 1 << 33"},
-       {"\tMovlw 2", "\tMov@wf AA"}},
+       {"\tClr@F AA"}},
       {"1QB02", {"FL = 5 << 0"},
        {"\tBs@f B@VR1,0"}},
       {"1QB02", {"AA = BB << FL"},

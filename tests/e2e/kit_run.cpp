@@ -1,5 +1,8 @@
 #include "tests/e2e/kit_run.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 
 #include "platform/text_file.h"
 #include "tests/sim/listing.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -86,12 +91,60 @@ void KitTest::TearDown() {
   if (!HasFailure()) fs::remove_all(dir_);  // a failed test leaves its files to look at
 }
 
-KitRun KitTest::Build(const std::vector<std::string>& source) {
+namespace {
+
+// Runs the program in the folder with its standard output and standard error
+// written to the two files.
+platform::ProcessResult RunInto(const fs::path& program, const std::vector<std::string>& args, const fs::path& dir,
+                                const fs::path& output, const fs::path& errors) {
+  std::vector<std::string> storage = {program.string()};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  platform::ProcessResult result;
+  result.started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (result.started && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.exited = true;
+    result.exit_code = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+// The source written as PROG.BAS in the folder, without the files of an
+// earlier build.
+KitRun FreshSource(const fs::path& dir, const std::vector<std::string>& source) {
   KitRun run;
-  run.dir = dir_;
+  run.dir = dir;
   for (const char* ext : {".ASM", ".TWV", ".TWE", ".LST", ".ERR", ".HEX", ".COD"}) fs::remove(run.File(ext));
-  platform::WriteTextLines(dir_ / "PROG.BAS", source);
-  run.result = platform::RunAndWait(fs::path(KIT_DIR) / "TW_Vane", {(dir_ / "PROG.BAS").string(), "-q"}, dir_);
+  platform::WriteTextLines(dir / "PROG.BAS", source);
+  return run;
+}
+
+const fs::path kCompiler = fs::path(KIT_DIR) / "TW_Vane";
+
+}  // namespace
+
+KitRun KitTest::Build(const std::vector<std::string>& source) {
+  KitRun run = FreshSource(dir_, source);
+  run.result = platform::RunAndWait(kCompiler, {(dir_ / "PROG.BAS").string(), "-q"}, dir_);
+  return run;
+}
+
+KitRun KitTest::BuildCapturing(const std::vector<std::string>& source) {
+  KitRun run = FreshSource(dir_, source);
+  const fs::path output = dir_ / "PROG.OUT", errors = dir_ / "PROG.STDERR";
+  run.result = RunInto(kCompiler, {(dir_ / "PROG.BAS").string(), "-q"}, dir_, output, errors);
+  run.output = platform::ReadWholeFile(output).value_or("");
+  run.errors = platform::ReadWholeFile(errors).value_or("");
   return run;
 }
 

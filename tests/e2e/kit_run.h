@@ -16,6 +16,8 @@
 struct KitRun {
   std::filesystem::path dir;
   platform::ProcessResult result;
+  // What the compiler printed, when it ran through BuildCapturing.
+  std::string output, errors;
 
   std::filesystem::path File(const std::string& ext) const { return dir / ("PROG" + ext); }
   bool Exists(const std::string& ext) const;
@@ -40,6 +42,9 @@ class KitTest : public ::testing::Test {
  public:
   // Writes the lines as PROG.BAS (CR LF line ends) and runs the compiler.
   KitRun Build(const std::vector<std::string>& source);
+  // The same, keeping what the compiler prints on its standard output and
+  // standard error.
+  KitRun BuildCapturing(const std::vector<std::string>& source);
 
  protected:
   void SetUp() override;

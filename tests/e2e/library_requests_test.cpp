@@ -1,6 +1,7 @@
 // Run-time routines asked for by #ENABLE alone: every work variable they use
 // is declared (none is left at RAM address 0), and a routine for hardware the
-// device lacks is refused by the compiler with a message that says so.
+// device lacks is refused by the compiler with a message that says so, at the
+// line that asked for it.
 #include "tests/e2e/kit_run.h"
 
 namespace {
@@ -36,7 +37,9 @@ TEST_F(LibraryRequestTest, EnabledRoutinesDeclareTheirWorkOrNameTheMissingHardwa
     if (!c.error.empty()) {
       EXPECT_FALSE(run.ReportSaysSuccess()) << row;
       EXPECT_FALSE(run.Exists(".ASM")) << row;
-      EXPECT_TRUE(HasBlock(run.Lines(".TWE"), {"ERROR", "\t\t*** " + c.error + " ***"})) << row;
+      EXPECT_TRUE(HasBlock(run.Lines(".TWE"),
+                           {"ERROR", "Error at Line [2]\tIn file [PROG.BAS]\t\t*** " + c.error + "! ***"}))
+          << row;
       continue;
     }
     ASSERT_TRUE(run.ReportSaysSuccess()) << row << "\n" << run.Dump();

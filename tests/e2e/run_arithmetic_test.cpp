@@ -50,8 +50,8 @@ const std::vector<OpRow> kOperators = {
     {Op::And, "&", {44, 5, 300}, {5, 300}},
     {Op::Or, "|", {44, 5, 300}, {5, 300}},
     {Op::Xor, "^", {44, 5, 300}, {5, 300}},
-    {Op::Shl, "<<", {3, 1, 2, 9}, {300, 5}},
-    {Op::Shr, ">>", {3, 1, 2, 4, 9}, {300, 5}},
+    {Op::Shl, "<<", {3, 1, 2, 9, 16, 256}, {300, 5}},
+    {Op::Shr, ">>", {3, 1, 2, 4, 9, 16, 256}, {300, 5}},
 };
 
 long Apply(Op op, long a, long b) {
@@ -69,8 +69,8 @@ long Apply(Op op, long a, long b) {
     case Op::And: r = a & b; break;
     case Op::Or: r = a | b; break;
     case Op::Xor: r = a ^ b; break;
-    case Op::Shl: r = (b & 255) >= 16 ? 0 : a << (b & 255); break;  // the count is one byte
-    case Op::Shr: r = (b & 255) >= 16 ? 0 : a >> (b & 255); break;
+    case Op::Shl: r = b >= 16 ? 0 : a << b; break;  // every bit shifted out
+    case Op::Shr: r = b >= 16 ? 0 : a >> b; break;
   }
   return r & 0xFFFF;
 }
@@ -650,9 +650,10 @@ void AddRows(Steps& steps, const std::vector<Row>& rows, const std::string& gap 
 }
 
 // Several operators, precedence and parentheses; intermediate results are
-// words. A sign before a byte variable negates it as a byte, a written
-// number's sign folds by the number's own width, and a sign in front of the
-// whole value applies to the whole value.
+// words. A sign belongs to the operand it stands before: before a byte
+// variable (or a bit) it negates it as a byte, before a word as a word,
+// before parentheses the group's word value, and a written number's sign
+// folds by the number's own width.
 const std::vector<Row> kExpressions = {
     {'S', "A + B * V", [](const Machine& m) { return m.A + m.B * m.V; }},
     {'S', "(A + B) * V", [](const Machine& m) { return (m.A + m.B) * m.V; }},
@@ -680,7 +681,24 @@ const std::vector<Row> kExpressions = {
     {'S', "V // 1000 + V / 1000", [](const Machine& m) { return m.V % 1000 + m.V / 1000; }},
     {'S', "2 * (3 + 4) + A", [](const Machine& m) { return 14 + m.A; }},
     {'S', "A + 2 * 3", [](const Machine& m) { return m.A + 6; }},
-    {'R', "-A + B", [](const Machine& m) { return -(m.A + m.B); }},
+    {'R', "-A + B", [](const Machine& m) { return ((256 - m.A) & 0xFF) + m.B; }},
+    {'S', "-A + B", [](const Machine& m) { return ((256 - m.A) & 0xFF) + m.B; }},
+    {'T', "-A + B", [](const Machine& m) { return ((256 - m.A) & 0xFF) + m.B; }},
+    {'S', "-V + U", [](const Machine& m) { return 65536 - m.V + m.U; }},
+    {'R', "~A - B", [](const Machine& m) { return (255 - m.A) - m.B; }},
+    {'S', "~V * 2 + A", [](const Machine& m) { return (65535 - m.V) * 2 + m.A; }},
+    {'S', "-A * 2 + V", [](const Machine& m) { return ((256 - m.A) & 0xFF) * 2 + m.V; }},
+    {'S', "-P + A", [](const Machine& m) { return ((256 - m.P) & 0xFF) + m.A; }},
+    {'S', "-(A + B) + V", [](const Machine& m) { return 65536 - m.A - m.B + m.V; }},
+    {'S', "-5 + A", [](const Machine& m) { return 251 + m.A; }},
+    {'S', "-300 + V", [](const Machine& m) { return 65236 + m.V; }},
+    // A count of 256 or more shifts every bit out.
+    {'S', "V << U - 44", [](const Machine& m) { return ((m.U - 44) & 0xFFFF) >= 16 ? 0 : m.V << (m.U - 44); }},
+    {'R', "V >> U - 44", [](const Machine& m) { return ((m.U - 44) & 0xFFFF) >= 16 ? 0 : m.V >> (m.U - 44); }},
+    // Folded at compile time with the same meaning.
+    {'S', "-1 + 2", [](const Machine&) { return 257; }},
+    {'S', "-(2 + 3)", [](const Machine&) { return 65531; }},
+    {'S', "~(1 + 2) - 1", [](const Machine&) { return 65531; }},
     {'S', "B + -A", [](const Machine& m) { return m.B + ((256 - m.A) & 0xFF); }},
     {'S', "V + ~A", [](const Machine& m) { return m.V + (255 - m.A); }},
     {'S', "~(A + B)", [](const Machine& m) { return ~(m.A + m.B); }},
@@ -723,6 +741,13 @@ std::vector<Row> MinMaxRows() {
   rows.push_back({'S', "-A MAX B * 3", [](const Machine& m) { return std::max((65536 - m.A) & 0xFFFF, m.B * 3); }});
   rows.push_back({'S', "-P MIN 300", [](const Machine& m) { return std::min((65536 - m.P) & 0xFFFF, 300L); }});
   rows.push_back({'S', "B + (-A MIN U)", [](const Machine& m) { return m.B + std::min((65536 - m.A) & 0xFFFF, m.U); }});
+  // A named operator after a binary operator takes the operand next to it
+  // and everything to its right.
+  rows.push_back({'S', "B + A MIN 10", [](const Machine& m) { return m.B + std::min(m.A, 10L); }});
+  rows.push_back({'R', "A + 1 MAX B", [](const Machine& m) { return m.A + std::max(1L, m.B); }});
+  rows.push_back({'S', "V - U + A MAX B * 2", [](const Machine& m) { return m.V - m.U + std::max(m.A, m.B * 2); }});
+  rows.push_back({'S', "B * 3 + V MIN U", [](const Machine& m) { return m.B * 3 + std::min(m.V, m.U); }});
+  rows.push_back({'T', "A + P MIN Q", [](const Machine& m) { return m.A + std::min(m.P, m.Q); }});
   return rows;
 }
 
@@ -769,12 +794,14 @@ const std::vector<FunctionTable> kFunctions = {
         {'S', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
         {'T', "ABS A", [](const Machine& m) { return Abs8(m.A); }},
         {'S', "ABS -A", [](const Machine& m) { return Abs8(-m.A); }},
-        {'S', "ABS A + 1", [](const Machine& m) { return Abs16(m.A + 1); }}}},
+        {'S', "ABS A + 1", [](const Machine& m) { return Abs16(m.A + 1); }},
+        {'S', "ABS -A + B", [](const Machine& m) { return Abs16(((256 - m.A) & 0xFF) + m.B); }}}},
       {'V', {65535, 32768, 300, 40000},
        {{'R', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
         {'S', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
         {'T', "ABS V", [](const Machine& m) { return Abs16(m.V); }},
-        {'S', "ABS V - 1", [](const Machine& m) { return Abs16(m.V - 1); }}}},
+        {'S', "ABS V - 1", [](const Machine& m) { return Abs16(m.V - 1); }},
+        {'S', "ABS -V + U", [](const Machine& m) { return Abs16(65536 - m.V + m.U); }}}},
       {0, {},
        {{'S', "ABS -5", [](const Machine&) { return 5; }},
         {'S', "ABS 200", [](const Machine&) { return 56; }},
@@ -834,7 +861,8 @@ const std::vector<FunctionTable> kFunctions = {
         {'R', "-A DIG 0", [](const Machine& m) { return Digit((65536 - m.A) & 0xFFFF, 0); }},
         {'S', "V DIG A / 50", [](const Machine& m) { return Digit(m.V, m.A / 50); }},
         {'S', "1 + (V DIG A / 50)", [](const Machine& m) { return 1 + Digit(m.V, m.A / 50); }},
-        {'S', "A + (~V DIG 2)", [](const Machine& m) { return m.A + Digit(~m.V & 0xFFFF, 2); }}}}}},
+        {'S', "A + (~V DIG 2)", [](const Machine& m) { return m.A + Digit(~m.V & 0xFFFF, 2); }},
+        {'R', "(V + A) DIG 1", [](const Machine& m) { return Digit((m.V + m.A) & 0xFFFF, 1); }}}}}},
     {"REV",
      {{0, {},
        {Let('V', 0xB2C5),
@@ -849,7 +877,9 @@ const std::vector<FunctionTable> kFunctions = {
         {'S', "(V REV 4) + 1", [](const Machine& m) { return Reverse(m.V, 4) + 1; }},
         {'S', "-A REV 8", [](const Machine& m) { return Reverse((65536 - m.A) & 0xFFFF, 8); }},
         {'S', "V REV A / 25", [](const Machine& m) { return Reverse(m.V, m.A / 25); }},
-        {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }}}}}},
+        {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }},
+        {'S', "(V + A) REV 8", [](const Machine& m) { return Reverse((m.V + m.A) & 0xFFFF, 8); }},
+        {'S', "-(V - B) REV 16", [](const Machine& m) { return Reverse((m.B - m.V) & 0xFFFF, 16); }}}}}},
     {"DIV32",
      {{0, {},
        {Let('V', 65535), Let('U', 32769),
@@ -875,6 +905,8 @@ const std::vector<FunctionTable> kFunctions = {
        {{'S', "SIN 64", [](const Machine&) { return 127; }},
         {'S', "SIN A + 64", [](const Machine& m) { return SignExtended(Sine(m.A + 64)); }},
         {'S', "SIN -A", [](const Machine& m) { return SignExtended(Sine(-m.A)); }},
+        {'S', "SIN -A + 100", [](const Machine& m) { return SignExtended(Sine(((256 - m.A) & 0xFF) + 100)); }},
+        {'R', "COS ~A - 3", [](const Machine& m) { return Sine((255 - m.A) - 3 + 64); }},
         {'S', "COS V", [](const Machine& m) { return SignExtended(Sine(m.V + 64)); }},
         {'R', "SIN P", [](const Machine& m) { return Sine(m.P); }},
         {'S', "V + SIN A", [](const Machine& m) { return m.V + (Sine(m.A) & 0xFF); }}}}}},
@@ -1082,8 +1114,9 @@ TEST_F(ArithmeticProgramTest, FormsWithoutCodeAreRefused) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"R = A + 1 MAX B", "Expressions not allowed as first variable in MAX"},
-      {"R = A + 1 MIN B", "Expressions not allowed as first variable in MIN"},
+      {"R = (A + 1) MAX B", "Expressions not allowed as first variable in MAX"},
+      {"S = (V - U) MIN B + 1", "Expressions not allowed as first variable in MIN"},
+      {"IF (A + B) MIN 3 = 3 THEN R = 1", "Expressions not allowed as first variable in MIN"},
       {"L = A + B", "LONG type variables not supported in expressions yet"},
       {"R = A / P", "This type of expression not supported in DIVIDE"},
       {"R = A // P", "This type of expression not supported in MODULUS"},

@@ -287,8 +287,11 @@ struct Probe {
 
 // Constants at the points where the generators change their form.
 const std::vector<long> kByteConstants = {0, 1, 2, 254, 255, 256};
-const std::vector<long> kWordConstants = {0, 1, 2, 254, 255, 256, 511, 512, 4097, 4660, 65280, 65298, 65534, 65535};
-const std::vector<long> kBitConstants = {0, 1};
+// A constant past 65535 is above every word.
+const std::vector<long> kWordConstants = {0,    1,    2,     254,   255,   256,   511,  512,
+                                          4097, 4660, 65280, 65298, 65534, 65535, 65536, 70000};
+// A bit is 0 or 1, whatever constant it is compared with.
+const std::vector<long> kBitConstants = {0, 1, 2, 255, 256, 65535};
 
 // Every relation for every pair of operand kinds (byte, word, bit, constant).
 std::vector<Probe> RelationProbes() {
@@ -305,13 +308,18 @@ std::vector<Probe> RelationProbes() {
     for (long c : *l.constants) pairs.emplace_back(l.var, std::to_string(c));
   for (const Side& r : right)
     for (long c : *r.constants) pairs.emplace_back(std::to_string(c), r.var);
-  for (const auto& [x, y] : {std::pair<long, long>{3, 3}, {3, 4}, {300, 3}})
-    pairs.emplace_back(std::to_string(x), std::to_string(y));
   std::vector<Probe> probes;
   for (const Relation& rel : kRelations) {
     for (const auto& [x, y] : pairs) {
       probes.push_back({x + " " + rel.text + " " + y,
                         [x = x, y = y, f = rel.holds](const Inputs& in) { return f(ValueOf(x, in), ValueOf(y, in)); }});
+    }
+    // Two constants compare as 16-bit values, a negative one as its two's
+    // complement (what a word assigned it holds).
+    for (const auto& [x, y] : {std::pair<long, long>{3, 3}, {3, 4}, {300, 3}, {-1, 5}, {5, -1}, {-1, 65535},
+                               {-300, 65236}, {-300, 300}, {0, -1}}) {
+      const bool holds = rel.holds(x & 0xFFFF, y & 0xFFFF);
+      probes.push_back({std::to_string(x) + " " + rel.text + " " + std::to_string(y), [holds](const Inputs&) { return holds; }});
     }
   }
   return probes;
@@ -526,6 +534,23 @@ std::vector<Probe> Combinations() {
       {"W = -1", [](In i) { return i.w == 65535; }},
       {"-W < V", [](In i) { return ((65536 - i.w) & 0xFFFF) < i.v; }},
       {"V >= ~W", [](In i) { return i.v >= 65535 - i.w; }},
+      // A sign belongs to the operand it stands before, on either side and
+      // after AND; a sign before parentheses to the group.
+      {"-A + B = W", [](In i) { return ((256 - i.a) & 255) + i.b == i.w; }},
+      {"V < ~A + B", [](In i) { return i.v < (255 - i.a) + i.b; }},
+      {"A < B AND -W + V > 5", [](In i) { return i.a < i.b && ((65536 - i.w + i.v) & 0xFFFF) > 5; }},
+      {"-(A + B) = W OR T = U", [](In i) { return ((65536 - i.a - i.b) & 0xFFFF) == i.w || i.t == i.u; }},
+      // A bit against a constant beyond 0 and 1, and a negative constant
+      // beside a bit in the bit's width (as T = -1 sets T).
+      {"T = 2 OR U < 2", [](In i) { return i.u < 2; }},
+      {"T <> 256 AND U > 1", [](In) { return false; }},
+      {"T = -1", [](In i) { return i.t == 1; }},
+      // REV and DIG after a parenthesised group take the whole group.
+      {"(A + 1) DIG 0 = B", [](In i) { return (i.a + 1) % 10 == i.b; }},
+      {"A < 9 AND (W - 1) REV 2 > A", [](In i) {
+         const long x = (i.w - 1) & 0xFFFF;
+         return i.a < 9 && ((x & 1) << 1 | (x >> 1 & 1)) > i.a;
+       }},
   };
 }
 
@@ -970,6 +995,10 @@ std::vector<Flow> ArrayRows() {
       {"negated and complemented stores", {"TAB[6]", "I", "X"},
        {"X = 5", "I = 1", "TAB[I] = -X", "I = 2", "TAB[I] = ~X"},
        {{"TAB#1", 251}, {"TAB#2", 250}}},
+      {"a sign on the first operand of a stored expression", {"TAB[6]", "I", "X", "*Y"},
+       {"X = 1", "Y = 3", "I = 1", "TAB[I] = -X + Y", "TAB[2] = ~X - Y", "I = 3", "TAB[I] = -(X + Y) * 2",
+        "TAB[4] = -X * 2 + Y"},
+       {{"TAB#1", 2}, {"TAB#2", 251}, {"TAB#3", 248}, {"TAB#4", 1}}},
       {"constant, word and bit sources", {"TAB[6]", "I", "S AS WORD", "F AS BIT"},
        {"I = 5", "TAB[I] = 200", "S = 4660", "I = 0", "TAB[I] = S", "F = 1", "I = 3", "TAB[I] = F"},
        {{"TAB#5", 200}, {"TAB#0", 52}, {"TAB#3", 1}}},

@@ -1,11 +1,19 @@
 // Text output run on the simulated chip: what PRINT puts on a character LCD
 // (decoded from the data lines and strobes), what RSOUT sends on its pin at
 // the set baud rate (decoded bit by bit, with the timing checked in cycles)
-// and what HRSOUT hands the UART, on the 14-bit and 12-bit cores.
+// and what HRSOUT hands the UART, on the 14-bit and 12-bit cores; and the
+// pixels PRINT draws on a graphic LCD, against a model of the text drawn
+// from the same font.
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "compiler/library/glcd_font.h"
 #include "tests/e2e/program_run.h"
+#include "tests/sim/bus_devices.h"
 #include "tests/sim/graphic_lcd.h"
 #include "tests/sim/text_devices.h"
 
@@ -61,6 +69,7 @@ std::vector<TextRow> SharedItems() {
       {"#W1, \" \", @B", "2623 10"},
       {"DEC -B", Decimal(256 - 10)},
       {"DEC B + 300", Decimal(310)},
+      {"DEC -B + 300, -B + 75", Decimal(256 - 10 + 300) + "A"},  // the sign belongs to B
       {"HEX2 B", Hex(10, 2)},
       {"HEX W1", Hex(2623, 4)},
       {"HEX1 W1", Hex(2623, 1)},
@@ -240,6 +249,7 @@ TEST_F(TextOutputRunTest, TwelveBitPrintAndRsout) {
       {"DEC 0", "0"},
       {"DEC -B", Decimal(256 - 10)},
       {"65, B + 56, ~B", std::string("AB") + static_cast<char>(~10 & 255)},
+      {"DEC -B + 300, -B + 75", Decimal(256 - 10 + 300) + "A"},
   };
   KnownGaps gaps;
   for (const TextRow& row : items) {
@@ -375,5 +385,305 @@ TEST_F(TextOutputRunTest, HrsoutParity) {
       ASSERT_TRUE(run.Holds({})) << device << " " << c.parity;
       EXPECT_TRUE(SameText(run.chip->uart().Text(), c.sent)) << device << " " << c.parity;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text on the graphic LCD
+
+namespace {
+
+enum class Combine { kReplace, kXor, kOr };
+enum class Font { kDefault, kCode, kBus };
+
+struct TextMode {
+  bool inverse = false;
+  Combine combine = Combine::kReplace;
+  Font font = Font::kDefault;
+};
+
+// The font the tests put into the I2C memory where they must tell it from
+// the one in program memory: every column changed.
+GlcdGlyph OtherGlyph(int code) {
+  GlcdGlyph glyph = GlcdGlyphOf(code);
+  for (uint8_t& column : glyph) column ^= 0x55;
+  return glyph;
+}
+
+// A picture for the display to start with, different in every byte near
+// the text.
+uint8_t Pattern(int page, int x) { return static_cast<uint8_t>((page * 37 + x * 11) ^ 0x5A); }
+
+// The display as PRINT should leave it: text from the cursor in cells of
+// six columns (glyph and a blank column), a character that would pass the
+// right edge on the next page, the bottom page followed by the top one.
+class GlcdModel {
+ public:
+  GlcdModel(bool pattern, bool code_default, std::function<GlcdGlyph(int)> bus_font)
+      : code_default_(code_default), bus_font_(std::move(bus_font)) {
+    for (int page = 0; page < 8; ++page) {
+      for (int x = 0; x < 128; ++x) bytes_[page][x] = pattern ? Pattern(page, x) : 0;
+    }
+  }
+  void Clear() {
+    for (auto& page : bytes_) page.fill(0);
+    At(0, 0);
+  }
+  void At(int line, int column) {
+    page_ = line & 7;
+    x_ = (column * kGlcdCellWidth) & 127;
+  }
+  void Print(const std::string& text, TextMode mode = {}) {
+    const bool bus = mode.font == Font::kBus || (mode.font == Font::kDefault && !code_default_);
+    for (const char c : text) {
+      if (x_ > 128 - kGlcdCellWidth) {
+        x_ = 0;
+        page_ = (page_ + 1) & 7;
+      }
+      const int code = static_cast<unsigned char>(c);
+      const GlcdGlyph glyph = bus ? bus_font_(code) : GlcdGlyphOf(code);
+      for (int column = 0; column < kGlcdCellWidth; ++column) {
+        uint8_t byte = column < kGlcdGlyphColumns ? glyph[column] : 0;
+        if (mode.inverse) byte = static_cast<uint8_t>(~byte);
+        uint8_t& shown = bytes_[page_][x_++];
+        shown = mode.combine == Combine::kXor  ? static_cast<uint8_t>(shown ^ byte)
+                : mode.combine == Combine::kOr ? static_cast<uint8_t>(shown | byte)
+                                               : byte;
+      }
+    }
+  }
+  uint8_t Byte(int page, int x) const { return bytes_[page][x]; }
+
+ private:
+  std::array<std::array<uint8_t, 128>, 8> bytes_{};
+  int page_ = 0, x_ = 0;
+  bool code_default_;
+  std::function<GlcdGlyph(int)> bus_font_;
+};
+
+// Every byte of the display against the model; the first differing ones
+// are shown with their page and column.
+::testing::AssertionResult SameDisplay(const sim::GraphicLcd& lcd, const GlcdModel& model) {
+  std::string differences;
+  int count = 0;
+  for (int page = 0; page < 8; ++page) {
+    for (int x = 0; x < 128; ++x) {
+      if (lcd.Byte(page, x) == model.Byte(page, x)) continue;
+      if (++count <= 8) {
+        differences += " page " + std::to_string(page) + " x " + std::to_string(x) + ": " +
+                       std::to_string(lcd.Byte(page, x)) + " want " + std::to_string(model.Byte(page, x)) + ";";
+      }
+    }
+  }
+  if (count == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << count << " bytes differ:" << differences;
+}
+
+struct GlcdTextRow {
+  std::string what;
+  std::vector<std::string> statements;
+  std::function<void(GlcdModel&)> draw;  // what the statements draw
+  bool pattern = false;                  // the display starts with Pattern()
+  bool chooses_font = false;             // FONT 0: the device must read its program memory
+  bool banked = false;                   // needs RAM beyond bank 0
+};
+
+const TextMode kInverse{true, Combine::kReplace, Font::kDefault};
+const TextMode kXor{false, Combine::kXor, Font::kDefault};
+const TextMode kOr{false, Combine::kOr, Font::kDefault};
+
+std::vector<GlcdTextRow> GlcdTextRows() {
+  std::string all_glyphs;
+  for (int c = kGlcdFontFirst; c <= kGlcdFontLast; ++c) all_glyphs += static_cast<char>(c);
+  return {
+      {"text and a number at the cursor", {"CLS", "PRINT AT 1, 1, \"Hi \", DEC B"},
+       [](GlcdModel& m) { m.Clear(); m.At(1, 1); m.Print("Hi 10"); }},
+      {"INVERSE for the rest of its statement",
+       {"CLS", "PRINT AT 2, 0, INVERSE 1, \"Ab\", INVERSE 0, \"c\"", "PRINT INVERSE 1, HEX2 B", "PRINT \"e\""},
+       [](GlcdModel& m) { m.Clear(); m.At(2, 0); m.Print("Ab", kInverse); m.Print("c"); m.Print("0A", kInverse); m.Print("e"); }},
+      {"plain text replaces what is shown", {"PRINT AT 4, 2, \"Or\""},
+       [](GlcdModel& m) { m.At(4, 2); m.Print("Or"); }, true},
+      {"OR keeps the pixels already set", {"PRINT AT 4, 2, OR 1, \"Or\", OR 0, \"p\""},
+       [](GlcdModel& m) { m.At(4, 2); m.Print("Or", kOr); m.Print("p"); }, true},
+      {"XOR once", {"PRINT AT 3, 9, XOR 1, \"Xy\", \"z\""},
+       [](GlcdModel& m) { m.At(3, 9); m.Print("Xyz", kXor); }, true},
+      {"XOR twice leaves the display as it was", {"PRINT AT 3, 9, XOR 1, \"Xy\"", "PRINT AT 3, 9, XOR 1, \"Xy\""},
+       [](GlcdModel&) {}, true},
+      {"INVERSE with XOR, then OR in place of XOR", {"PRINT AT 7, 0, INVERSE 1, XOR 1, \"k\", OR 1, \"l\""},
+       [](GlcdModel& m) {
+         m.At(7, 0);
+         m.Print("k", {true, Combine::kXor, Font::kDefault});
+         m.Print("l", {true, Combine::kOr, Font::kDefault});
+       }, true},
+      {"past the last column on the next line, across the halves", {"CLS", "PRINT AT 5, 9, \"0123456789!?@#\""},
+       [](GlcdModel& m) { m.Clear(); m.At(5, 9); m.Print("0123456789!?@#"); }},
+      {"every glyph, and codes outside the font as spaces",
+       {"CLS", "FOR C = 32 TO 126", "PRINT C", "NEXT", "PRINT 7, 200, \"|\""},
+       [all_glyphs](GlcdModel& m) { m.Clear(); m.Print(all_glyphs + "\x07\xC8|"); }},
+      {"the first text after power-on at the top left, then CURSOR", {"PRINT \"ok\"", "CURSOR 3, 5", "PRINT \"z\""},
+       [](GlcdModel& m) { m.At(0, 0); m.Print("ok"); m.At(3, 5); m.Print("z"); }},
+      {"CLS inside PRINT", {"CLS", "PRINT AT 6, 1, \"q\", CLS, \"r\""},
+       [](GlcdModel& m) { m.Clear(); m.Print("r"); }},
+      {"values from beyond bank 0",
+       {"DIM PAD[90] AS BYTE", "DIM FAR AS WORD", "DIM ROW AS BYTE", "FAR = 1234", "ROW = 6", "CLS",
+        "PRINT AT ROW, FAR - 1230, INVERSE 1, DEC FAR, \"/\", XOR 1, HEX3 FAR"},
+       [](GlcdModel& m) { m.Clear(); m.At(6, 4); m.Print("1234/", kInverse); m.Print("4D2", {true, Combine::kXor, Font::kDefault}); },
+       false, false, true},
+      {"FONT chooses the font for the rest of its statement",
+       {"CLS", "PRINT \"a\", FONT 1, \"b\", FONT 0, \"c\", FONT 1", "PRINT \"d\""},
+       [](GlcdModel& m) {
+         m.Clear();
+         m.Print("a");
+         m.Print("b", {false, Combine::kReplace, Font::kBus});
+         m.Print("c", {false, Combine::kReplace, Font::kCode});
+         m.Print("d");
+       }, false, true},
+  };
+}
+
+// A device with the module and the I2C memory on its pins.
+struct GlcdDevice {
+  const char* label;  // the test's name
+  const char* name;
+  std::vector<std::string> wiring;
+  sim::GraphicLcdWiring pins;
+  sim::PinRef sda, scl;
+  bool reads_code;  // the font in program memory is its default
+  bool flash;       // can read its program memory (FONT 0)
+  bool banked;      // has RAM beyond bank 0
+};
+
+std::vector<GlcdDevice> GlcdDevices() {
+  const std::vector<std::string> on_c_and_d = {
+      "DECLARE LCD_DTPIN PORTD.0",  "DECLARE LCD_RSPIN PORTC.0", "DECLARE LCD_RWPIN PORTC.1",
+      "DECLARE LCD_ENPIN PORTC.2",  "DECLARE LCD_CS1PIN PORTC.3", "DECLARE LCD_CS2PIN PORTC.4",
+      "DECLARE SDA_PIN PORTB.4",    "DECLARE SCL_PIN PORTB.5"};
+  const std::vector<std::string> on_a_and_b = {
+      "DECLARE LCD_DTPIN PORTB.0",  "DECLARE LCD_RSPIN PORTA.0", "DECLARE LCD_RWPIN PORTA.1",
+      "DECLARE LCD_ENPIN PORTA.2",  "DECLARE LCD_CS1PIN PORTA.3", "DECLARE LCD_CS2PIN PORTA.4",
+      "DECLARE SDA_PIN PORTA.5",    "DECLARE SCL_PIN PORTA.6"};
+  const sim::GraphicLcdWiring c_and_d{};
+  sim::GraphicLcdWiring a_and_b{};
+  a_and_b.data_port = 'B';
+  a_and_b.rs_port = a_and_b.rw_port = a_and_b.en_port = a_and_b.cs1_port = a_and_b.cs2_port = 'A';
+  std::vector<std::string> bus_font_with_address = on_c_and_d;
+  bus_font_with_address.insert(bus_font_with_address.end(),
+                               {"DECLARE INTERNAL_FONT OFF", "DECLARE FONT_ADDR 3"});
+  return {
+      {"1QC03", "1QC03", on_c_and_d, c_and_d, {'B', 4}, {'B', 5}, true, true, true},
+      {"1QC03_I2cFont", "1QC03", bus_font_with_address, c_and_d, {'B', 4}, {'B', 5}, false, true, true},
+      {"1QB02", "1QB02", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false, false, false},
+      {"1QN15", "1QN15", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false, false, true},
+  };
+}
+
+int FontAddress(const GlcdDevice& d) {
+  for (const std::string& line : d.wiring) {
+    if (line == "DECLARE FONT_ADDR 3") return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// PRINT on a graphic LCD on every 14-bit model that can drive one, with the
+// font read from program memory or from the I2C memory (loaded by the test
+// with the bytes the model draws from).
+class GraphicTextRunTest : public ProgramTest, public ::testing::WithParamInterface<GlcdDevice> {};
+
+TEST_P(GraphicTextRunTest, Pixels) {
+  const GlcdDevice& d = GetParam();
+  for (const GlcdTextRow& row : GlcdTextRows()) {
+    const std::string what = std::string(d.name) + (d.reads_code ? " (font in code)" : " (font in I2C memory)") +
+                             ": " + row.what;
+    if ((row.chooses_font && !d.flash) || (row.banked && !d.banked)) continue;
+    std::vector<std::string> source = {std::string("DEVICE ") + d.name, "DECLARE LCD_TYPE GRAPHIC"};
+    source.insert(source.end(), d.wiring.begin(), d.wiring.end());
+    source.insert(source.end(), kVariables.begin(), kVariables.end());
+    source.insert(source.end(), row.statements.begin(), row.statements.end());
+    source.push_back("END");
+    // The I2C memory holds the kit's font, or the other one where the
+    // test must tell the two apart.
+    const std::function<GlcdGlyph(int)> bus_font =
+        row.chooses_font ? std::function<GlcdGlyph(int)>(OtherGlyph) : std::function<GlcdGlyph(int)>(GlcdGlyphOf);
+    auto memory = std::make_shared<sim::I2cMemory>(static_cast<uint8_t>(0x50 | FontAddress(d)), 2);
+    for (int code = kGlcdFontFirst; code <= kGlcdFontLast; ++code) {
+      const GlcdGlyph glyph = bus_font(code);
+      for (int column = 0; column < kGlcdGlyphColumns; ++column) {
+        memory->Cell((code - kGlcdFontFirst) * kGlcdGlyphColumns + column) = glyph[column];
+      }
+    }
+    std::shared_ptr<sim::GraphicLcd> lcd;
+    RunOptions options;
+    options.max_cycles = 5'000'000;
+    options.setup = [&](sim::Chip& chip) {
+      lcd = std::make_shared<sim::GraphicLcd>(chip.ports(), d.pins);
+      if (row.pattern) {
+        for (int page = 0; page < 8; ++page) {
+          for (int x = 0; x < 128; ++x) lcd->SetByte(page, x, Pattern(page, x));
+        }
+      }
+      auto& bus = static_cast<sim::I2cPins&>(chip.Attach(std::make_unique<sim::I2cPins>(chip, *memory, d.sda, d.scl)));
+      sim::GraphicLcd* module = lcd.get();
+      chip.ports().SetInputSource([module, &bus](char port, int bit, uint64_t) {
+        const std::optional<bool> level = module->DataLevel(port, bit);
+        return level ? level : bus.Level(port, bit);
+      });
+    };
+    const ProgramRun run = Run(source, options);
+    ASSERT_TRUE(run.Holds({})) << what;
+    ASSERT_NE(lcd, nullptr) << what;
+    lcd->Sync();
+    GlcdModel model(row.pattern, d.reads_code, bus_font);
+    row.draw(model);
+    EXPECT_TRUE(lcd->DisplayOn()) << what;
+    EXPECT_TRUE(SameDisplay(*lcd, model)) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, GraphicTextRunTest, ::testing::ValuesIn(GlcdDevices()),
+                         [](const ::testing::TestParamInfo<GlcdDevice>& info) { return info.param.label; });
+
+// Where the font goes and what it costs: its 475 bytes take a program word
+// each, in the library file after the text writer; with the font in the I2C
+// memory, or without text on the graphic LCD, the program carries none.
+TEST_F(TextOutputRunTest, GraphicTextCost) {
+  struct Built {
+    bool ok;
+    int code_used;   // words
+    int font_lines;  // of the library file
+  };
+  // Every build writes the same files: what a test needs is read at once.
+  const auto build = [this](const std::vector<std::string>& extra) {
+    std::vector<std::string> source = {"DEVICE 1QC03", "DECLARE LCD_TYPE GRAPHIC"};
+    const std::vector<std::string> wiring = GlcdDevices().front().wiring;
+    source.insert(source.end(), wiring.begin(), wiring.end());
+    source.insert(source.end(), extra.begin(), extra.end());
+    source.insert(source.end(), {"CLS", "PLOT 1, 2", "END"});
+    const KitRun run = Build(source);
+    const std::vector<std::string> report = run.Lines(".TWE");
+    const size_t comma = report.empty() ? std::string::npos : report[0].find(',');
+    Built built{run.ReportSaysSuccess(), comma == std::string::npos ? -1 : std::atoi(report[0].c_str() + comma + 1), 0};
+    for (const std::string& line : run.Lines(".TWV")) built.font_lines += line.find("\tDATA ") != std::string::npos;
+    return built;
+  };
+  const Built without_text = build({});
+  ASSERT_TRUE(without_text.ok);
+  EXPECT_EQ(without_text.font_lines, 0);
+  struct Case {
+    std::vector<std::string> extra;
+    int font_lines, least, most;  // words more than without text
+  };
+  const std::vector<Case> cases = {
+      {{"PRINT \"Hi\""}, kGlcdFontGlyphs, 475 + 40, 475 + 120},
+      {{"DECLARE INTERNAL_FONT OFF", "PRINT \"Hi\""}, 0, 100, 250},
+  };
+  for (const Case& c : cases) {
+    const Built built = build(c.extra);
+    ASSERT_TRUE(built.ok) << c.extra.front();
+    const int more = built.code_used - without_text.code_used;
+    EXPECT_EQ(built.font_lines, c.font_lines) << c.extra.front();
+    EXPECT_GE(more, c.least) << c.extra.front();
+    EXPECT_LE(more, c.most) << c.extra.front();
   }
 }

@@ -94,7 +94,7 @@ TEST(Process, StartedProgramsDoNotInheritAnIgnoredFileSizeSignal) {
   for (const auto life : {platform::ChildLife::kIndependent, platform::ChildLife::kEndsWithParent}) {
     const auto copy = dir / "status.txt";
     platform::ChildProcess child;
-    ASSERT_TRUE(child.Start("/bin/cp", {"/proc/self/status", copy.string()}, {}, life));
+    ASSERT_TRUE(child.Start("/bin/cp", {"/proc/self/status", copy.string()}, {}, {.life = life}));
     ASSERT_TRUE(child.Wait().Succeeded());
     EXPECT_EQ(IgnoredSignals(copy) & (1ULL << (SIGXFSZ - 1)), 0u)
         << (life == platform::ChildLife::kIndependent ? "independent" : "ending with its parent");
@@ -111,7 +111,7 @@ TEST(Process, AChildThatEndsWithItsParentEndsWhenTheParentIsKilled) {
   ASSERT_GE(parent, 0);
   if (parent == 0) {
     platform::ChildProcess sleeper;
-    const bool started = sleeper.Start("/bin/sleep", {"600"}, {}, platform::ChildLife::kEndsWithParent);
+    const bool started = sleeper.Start("/bin/sleep", {"600"}, {}, {.life = platform::ChildLife::kEndsWithParent});
     platform::WriteTextLines(pid_file, {std::to_string(started ? sleeper.Id() : -1)});
     pause();
     _exit(0);

@@ -47,15 +47,23 @@ bool I2cMemory::Write(uint8_t byte) {
   switch (phase_) {
     case Phase::kControl:
       ack = (byte >> 1) == address7_;
-      phase_ = !ack ? Phase::kIgnore : (byte & 1) ? Phase::kRead : Phase::kPointer;
+      phase_ = !ack                ? Phase::kIgnore
+               : (byte & 1)        ? Phase::kRead
+               : address_bytes_ == 2 ? Phase::kPointerHigh
+                                     : Phase::kPointer;
+      break;
+    case Phase::kPointerHigh:
+      pointer_ = static_cast<unsigned>(byte) << 8;
+      phase_ = Phase::kPointer;
+      ack = true;
       break;
     case Phase::kPointer:
-      pointer_ = byte;
+      pointer_ = (address_bytes_ == 2 ? pointer_ : 0) | byte;
       phase_ = Phase::kWrite;
       ack = true;
       break;
     case Phase::kWrite:
-      cells_[pointer_++] = byte;
+      At(pointer_++) = byte;
       ack = true;
       break;
     default: break;
@@ -65,7 +73,7 @@ bool I2cMemory::Write(uint8_t byte) {
 }
 
 uint8_t I2cMemory::Read() {
-  const uint8_t value = cells_[pointer_++];
+  const uint8_t value = At(pointer_++);
   log_.push_back("R " + Hex(value));
   return value;
 }

@@ -25,25 +25,30 @@ struct PinRef {
 bool ChipPullsLow(Chip& chip, PinRef pin);
 
 // An I2C memory of 256 bytes with one address byte after its control byte
-// (a 24C02): writes store at the address and count up, reads fetch from it.
+// (a 24C02), or of 4096 bytes with two, high byte first (a 24C32): writes
+// store at the address and count up, reads fetch from it.
 class I2cMemory {
  public:
-  explicit I2cMemory(uint8_t address7 = 0x50) : address7_(address7) {}
+  explicit I2cMemory(uint8_t address7 = 0x50, int address_bytes = 1)
+      : address7_(address7), address_bytes_(address_bytes == 2 ? 2 : 1),
+        cells_(address_bytes_ == 2 ? 4096 : 256, 0) {}
   void Start();
   void Stop();
   bool Write(uint8_t byte);   // a byte from the master; true: acknowledged
   uint8_t Read();             // a byte for the master
   void MasterAck(bool ack);   // the master's answer to a byte read
-  uint8_t& Cell(int address) { return cells_[static_cast<size_t>(address & 255)]; }
+  uint8_t& Cell(int address) { return cells_[static_cast<size_t>(address) & (cells_.size() - 1)]; }
   // "S", "P", "W a0+", "R 34", "A", "N": what passed on the bus, in order.
   const std::vector<std::string>& Log() const { return log_; }
 
  private:
-  enum class Phase { kIdle, kControl, kPointer, kWrite, kRead, kIgnore };
+  enum class Phase { kIdle, kControl, kPointerHigh, kPointer, kWrite, kRead, kIgnore };
+  uint8_t& At(unsigned address) { return cells_[address & (cells_.size() - 1)]; }
   uint8_t address7_;
+  int address_bytes_;
   Phase phase_ = Phase::kIdle;
-  uint8_t pointer_ = 0;
-  std::vector<uint8_t> cells_ = std::vector<uint8_t>(256, 0);
+  unsigned pointer_ = 0;
+  std::vector<uint8_t> cells_;
   std::vector<std::string> log_;
 };
 

@@ -3,11 +3,13 @@
 namespace sim {
 
 GraphicLcd::GraphicLcd(Ports& ports, GraphicLcdWiring wiring) : ports_(ports), wiring_(wiring) {
-  ports_.SetInputSource([this](char port, int bit, uint64_t) -> std::optional<bool> {
-    Sync();
-    if (!driving_ || port != wiring_.data_port) return std::nullopt;
-    return ((bus_out_ >> bit) & 1) != 0;
-  });
+  ports_.SetInputSource([this](char port, int bit, uint64_t) { return DataLevel(port, bit); });
+}
+
+std::optional<bool> GraphicLcd::DataLevel(char port, int bit) {
+  Sync();
+  if (!driving_ || port != wiring_.data_port) return std::nullopt;
+  return ((bus_out_ >> bit) & 1) != 0;
 }
 
 bool GraphicLcd::Level(char port, int bit) const {
@@ -77,6 +79,8 @@ uint8_t GraphicLcd::Byte(int page, int x) const {
   const Half& half = halves_[(x >> 6) & 1];
   return half.ram[page & 7][x & 63];
 }
+
+void GraphicLcd::SetByte(int page, int x, uint8_t value) { halves_[(x >> 6) & 1].ram[page & 7][x & 63] = value; }
 
 bool GraphicLcd::Pixel(int x, int y) const { return (Byte(y >> 3, x) >> (y & 7)) & 1; }
 

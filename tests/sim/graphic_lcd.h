@@ -5,9 +5,11 @@
 // the program's pin changes and answers its reads through the ports' input
 // source: a status read gives "ready", a data read gives the output latch
 // and then loads it from the current address (so the first read after an
-// address change is a dummy one), as such controllers do.
+// address change is a dummy one), as such controllers do. Tests read the
+// display back by pixel or by byte, and may put a picture on it first.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "tests/sim/peripherals.h"
@@ -34,10 +36,16 @@ class GraphicLcd {
   // Installs itself as the ports' input source; it must outlive the run.
   GraphicLcd(Ports& ports, GraphicLcdWiring wiring);
 
+  // The level the module drives on a data line, nullopt where it drives
+  // none: for a test that also answers other pins, in its own input source.
+  std::optional<bool> DataLevel(char port, int bit);
+
   // Takes in the pin changes recorded since the last call.
   void Sync();
   bool Pixel(int x, int y) const;  // x 0-127, y 0-63
   uint8_t Byte(int page, int x) const;
+  // Puts a byte into the display memory, as if written before the run.
+  void SetByte(int page, int x, uint8_t value);
   bool DisplayOn() const { return on_[0] && on_[1]; }
   int Writes() const { return writes_; }
 

@@ -1,0 +1,79 @@
+#include "compiler/core/request_origins.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <type_traits>
+
+#include "compiler/core/errors.h"
+
+namespace {
+
+// The flags are bytes, one per routine, with nothing between them: a flag is
+// named by its place in the set.
+static_assert(std::is_trivially_copyable_v<LibraryRequestFlagSet> && alignof(LibraryRequestFlagSet) == 1);
+constexpr std::size_t kFlagCount = sizeof(LibraryRequestFlagSet);
+
+const uint8_t* FlagBytes(const LibraryRequestFlagSet& flags) { return reinterpret_cast<const uint8_t*>(&flags); }
+
+std::map<std::size_t, RequestPlace> g_origins;  // by the flag's place in the set
+
+}  // namespace
+
+void ClearRequestOrigins() { g_origins.clear(); }
+
+RequestNote BeginRequestNote() {
+  RequestNote note;
+  if (PassNumber != 3) return note;
+  note.active = true;
+  note.before = LibraryRequestFlags;
+  note.place = {WorkLineIndex, CurrentFileName, CurrentLineNumber};
+  return note;
+}
+
+void EndRequestNote(const RequestNote& note) {
+  if (!note.active) return;
+  const uint8_t* was = FlagBytes(note.before);
+  const uint8_t* now = FlagBytes(LibraryRequestFlags);
+  for (std::size_t i = 0; i < kFlagCount; ++i) {
+    if (now[i] != 0 && was[i] == 0) g_origins.emplace(i, note.place);
+  }
+}
+
+void ReportErrorAtRequest(const std::string& routine, const std::string& text) {
+  ErrorOnLine = 0;
+  const uint8_t* flag = FindRequestFlag(routine);
+  const auto it = flag ? g_origins.find(static_cast<std::size_t>(flag - FlagBytes(LibraryRequestFlags)))
+                       : g_origins.end();
+  if (it == g_origins.end()) return ReportError(ErrorKind::Plain, text);
+  CurrentFileName = it->second.file;
+  CurrentLineNumber = it->second.line;
+  ReportError(ErrorKind::Message, text);
+}
+
+std::vector<std::string> RequestingStatementLines() {
+  // The routines of each statement, by its place in the source.
+  std::map<int, std::pair<const RequestPlace*, std::vector<std::string>>> statements;
+  for (const auto& [place, origin] : g_origins) {
+    const std::string_view name = RequestFlagName(FlagBytes(LibraryRequestFlags) + place);
+    if (name.empty()) continue;
+    auto& [where, routines] = statements[origin.work_line];
+    where = &origin;
+    routines.emplace_back(name);
+  }
+  std::vector<std::string> lines;
+  const std::string file = CurrentFileName;
+  const int line = CurrentLineNumber;
+  for (auto& [work_line, statement] : statements) {
+    auto& [origin, routines] = statement;
+    std::sort(routines.begin(), routines.end());
+    std::string text = routines.size() == 1 ? "Library routine asked for here: " : "Library routines asked for here: ";
+    for (std::size_t i = 0; i < routines.size(); ++i) text += (i ? ", " : "") + routines[i];
+    CurrentFileName = origin->file;
+    CurrentLineNumber = origin->line;
+    lines.push_back(ErrorLineText(ErrorKind::Message, text));
+  }
+  CurrentFileName = file;
+  CurrentLineNumber = line;
+  return lines;
+}

@@ -1,0 +1,222 @@
+// What a failed build tells its user: a compiler message with the file and
+// line of the cause, never the assembler's errors that follow from it; and
+// the program that is right builds without any of them.
+#include <algorithm>
+#include <regex>
+
+#include "platform/text_file.h"
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+std::string Head(int line, const std::string& file = "PROG.BAS") {
+  return "Error at Line [" + std::to_string(line) + "]\tIn file [" + file + "]\t";
+}
+
+// A failed compilation: exit code 1, no HEX file, and the report's lines
+// after its first are exactly `lines`.
+::testing::AssertionResult FailsWith(const KitRun& run, const std::string& first,
+                                     const std::vector<std::string>& lines) {
+  std::vector<std::string> expected = {first};
+  expected.insert(expected.end(), lines.begin(), lines.end());
+  const std::vector<std::string> report = run.Lines(".TWE");
+  if (report != expected)
+    return ::testing::AssertionFailure() << "report:\n" << Visible(report) << "expected:\n" << Visible(expected);
+  if (!run.result.exited || run.result.exit_code != 1)
+    return ::testing::AssertionFailure() << "exit code " << run.result.exit_code;
+  if (run.Exists(".HEX")) return ::testing::AssertionFailure() << "a HEX file was left";
+  return ::testing::AssertionSuccess();
+}
+
+// The 32 characters the assembler keeps of a name, and names of other
+// lengths made from them.
+const std::string kName32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_BCDEF";
+std::string Name(std::size_t length, char first = 'A') {
+  std::string name = kName32 + kName32;
+  name = name.substr(0, length);
+  name[0] = first;
+  return name;
+}
+
+// The code size a successful build reports (the report's first line).
+long ReportedCodeSize(const KitRun& run) {
+  const std::vector<std::string> report = run.Lines(".TWE");
+  std::smatch m;
+  if (report.empty() || !std::regex_match(report[0], m, std::regex("^[^,]+,(\\d+),\\d+,$"))) return -1;
+  return std::stol(m[1]);
+}
+
+}  // namespace
+
+class MessageTest : public ProgramTest {};
+
+// A label defined twice is reported where the second definition stands, also
+// inside an include file.
+TEST_F(MessageTest, DuplicateLabelAtItsFileAndLine) {
+  platform::WriteTextLines(dir_ / "PARTS.BAS", {"' helpers", "GOTO STEP", "STEP:", "A = 2", "STEP:"});
+  const KitRun in_include =
+      Build({"DEVICE 1QB02", "DIM A AS BYTE", "INCLUDE \"PARTS.BAS\"", "A = 1", "END"});
+  EXPECT_TRUE(FailsWith(in_include, "ERROR", {Head(5, "PARTS.BAS") + "*** Duplicate Label Name Found! ***"}));
+
+  const KitRun in_main = Build({"DEVICE 1QB02", "DIM A AS BYTE", "INCLUDE \"PARTS.BAS\"", "STEP:", "END"});
+  EXPECT_TRUE(FailsWith(in_main, "ERROR",
+                        {Head(5, "PARTS.BAS") + "*** Duplicate Label Name Found! ***",
+                         Head(4) + "*** Duplicate Label Name Found! ***"}));
+}
+
+// The assembler keeps 32 characters of a name. A name longer than that, or
+// one whose byte, element or high-byte names the compiler makes from it
+// would be, is refused at its declaration; names of 32 characters (with
+// what is made from them) build and work.
+TEST_F(MessageTest, NamesLongerThanTheAssemblerKeeps) {
+  struct Case {
+    std::vector<std::string> declaration;  // from line 3 on
+    std::string message;
+  };
+  const std::string too_long = " too long: names have at most 32 characters! ***";
+  auto made = [](const std::string& name) {
+    return " too long: the name '" + name + "' made from it for the assembler has more than 32 characters! ***";
+  };
+  const std::vector<Case> cases = {
+      {{"DIM " + Name(33) + " AS BYTE"}, "Variable name '" + Name(33) + "'" + too_long},
+      {{"DIM " + Name(32) + " AS WORD"}, "Variable name '" + Name(32) + "'" + made(Name(32) + "H")},
+      {{"DIM " + Name(31) + " AS LONG"}, "Variable name '" + Name(31) + "'" + made(Name(31) + "HH")},
+      {{"DIM " + Name(30) + "[11]"}, "Variable name '" + Name(30) + "'" + made(Name(30) + "#10")},
+      {{"SYMBOL " + Name(32) + " = 1000"}, "Variable name '" + Name(32) + "'" + made(Name(32) + "H")},
+      {{"DIM " + Name(32) + " AS WRD"}, "Variable name '" + Name(32) + "'" + made(Name(32) + "H")},
+      {{Name(33) + ":", "GOTO " + Name(33)}, "Label name '" + Name(33) + "'" + too_long},
+      {{Name(33) + " MACRO", "ENDM"}, "Macro name '" + Name(33) + "'" + too_long},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE 1QC03", "DIM WRD AS WORD"};
+    source.insert(source.end(), c.declaration.begin(), c.declaration.end());
+    source.push_back("END");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR", {Head(3) + "\t*** " + c.message})) << c.declaration[0];
+  }
+
+  const std::string byte = Name(32, 'B'), word = Name(31, 'W'), lng = Name(30, 'L'), array = Name(29, 'R'),
+                    label = Name(32, 'J'), constant = Name(31, 'K');
+  for (const char* device : {"1QC03", "1QD04"}) {
+    const ProgramRun run = Run({std::string("DEVICE ") + device, "DIM " + byte + " AS BYTE", "DIM " + word + " AS WORD",
+                                "DIM " + lng + " AS LONG", "DIM " + array + "[100]", "SYMBOL " + constant + " = 1000",
+                                byte + " = 7", word + " = " + constant + " + 234", lng + " = 70000",
+                                array + "[99] = " + byte + " + 1", "GOTO " + label, byte + " = 0", label + ":", "END"});
+    EXPECT_TRUE(run.Holds({{byte, 7}, {word, 1234}, {lng, 70000}})) << device;
+    EXPECT_EQ(run.Value(array + "#99"), 8) << device;
+  }
+}
+
+// Messages of declarations and operands name what they mean and where.
+TEST_F(MessageTest, DeclarationAndOperandErrorsNameTheirLine) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line
+    std::string error;               // of line 3
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {"DIM A AS BYTE", "DECLARE", "A = 1"}, "DECLARE needs a setting or a name to define"},
+      {"1QB02", {"DIM A AS BYTE", "DECLARE = 5"}, "DECLARE needs a setting or a name to define"},
+      {"1QB02", {"DIM CNT AS BYTE", "CNT.8 = 1"}, "Bit value too large for variable CNT.8"},
+      {"1QA01", {"DIM C AS BYTE", "C.9 = 1"}, "Bit value too large for variable C.9"},
+      {"1QB02", {"DIM F AS BIT", "F.1 = 1"}, "Variable F.1 is already a BIT type"},
+      {"1QB02", {"DIM A AS BYTE", "#ENABLE HRSOUT"},
+       "The library routine hrsout needs a hardware serial port, which the device 1QB02 does not have"},
+      {"1QB02", {"DIM A AS BYTE", "A = 1 : #ENABLE ADIN"},
+       "The library routine rd@ad needs an A/D converter, which the device 1QB02 does not have"},
+      {"1QA01", {"DIM A AS BYTE", "#ENABLE HBUSIN"},
+       "The library routine hbusin2 needs a hardware I2C port, which the device 1QA01 does not have"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR", {Head(3) + "\t*** " + c.error + "! ***"})) << c.lines.back();
+  }
+
+  // A DECLARE of a name of the program's own is still passed on.
+  const KitRun define = Build({"DEVICE 1QB02", "DECLARE MYSYM 5", "@ movlw MYSYM", "END"});
+  EXPECT_TRUE(define.ReportSaysSuccess()) << define.Dump();
+  EXPECT_TRUE(HasBlock(define.Lines(".ASM"), {"\t#Define MYSYM 5"}));
+}
+
+// Without a display the compiler prints the outcome once, then the report;
+// what the assembler prints comes before it in the same stream.
+TEST_F(MessageTest, HeadlessOutputOfAnAssemblerFailure) {
+  const KitRun run = BuildCapturing({"DEVICE 1QB02", "@ BOGUS_OPCODE 1", "END"});
+  EXPECT_EQ(run.result.exit_code, 1);
+  EXPECT_EQ(run.errors, "");
+  const std::vector<std::string> lines = platform::SplitLines(run.output);
+  const auto outcome = std::find(lines.begin(), lines.end(), "ASSEMBLER ERRORS");
+  ASSERT_NE(outcome, lines.end()) << run.output;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ASSEMBLER ERRORS"), 1) << run.output;
+  EXPECT_NE(std::find(lines.begin(), outcome, "Errors Found."), outcome) << run.output;
+  ASSERT_NE(outcome + 1, lines.end()) << run.output;
+  EXPECT_EQ(outcome[1].rfind("Error[", 0), 0u) << run.output;
+  EXPECT_EQ(outcome[1], run.Lines(".TWE").at(1));
+}
+
+// A program larger than the device's program memory is reported with what it
+// needs and what the device has, on every core, whether the assembler failed
+// (jumps past the end, the 12-bit reset vector overwritten) or let it pass.
+// What it needs is the size of a smaller build plus the code added.
+TEST_F(MessageTest, ProgramLargerThanTheDevice) {
+  struct Case {
+    std::string device;
+    long memory;            // words; bytes on the 16-bit core
+    int fitting, growing;   // statements of the build that fits, and more
+    int unit;               // program memory one statement takes
+    bool end;               // the program ends with END (a jump to its last label)
+  };
+  const std::vector<Case> cases = {
+      {"1QA01", 512, 400, 120, 1, true},    {"1QA01", 512, 400, 120, 1, false},
+      {"1QP16", 2048, 1900, 200, 1, false}, {"1QB02", 1024, 900, 130, 1, false},
+      {"1QB02", 1024, 900, 130, 1, true},   {"1QN15", 2048, 2000, 100, 1, false},
+      {"RQN13", 1024, 900, 130, 1, false},  {"1QC03", 8192, 8000, 300, 1, false},
+      {"1QD04", 32768, 16000, 400, 2, false},
+  };
+  for (const Case& c : cases) {
+    auto program = [&](int statements) {
+      std::vector<std::string> source = {"DEVICE " + c.device, "DIM CNT AS BYTE"};
+      source.insert(source.end(), static_cast<std::size_t>(statements), "CNT = CNT + 1");
+      if (c.end) source.push_back("END");
+      return source;
+    };
+    const std::string row = c.device + (c.end ? " with END" : "");
+    const KitRun fits = Build(program(c.fitting));
+    ASSERT_TRUE(fits.result.Succeeded() && fits.ReportSaysSuccess()) << row << "\n" << fits.Dump();
+    const long needed = ReportedCodeSize(fits) + static_cast<long>(c.growing) * c.unit;
+    const KitRun too_big = Build(program(c.fitting + c.growing));
+    EXPECT_TRUE(FailsWith(too_big, "ERROR",
+                          {"\t\t*** The program needs " + std::to_string(needed) + (c.unit == 2 ? " bytes" : " words") +
+                           " of program memory, the device " + c.device + " has " + std::to_string(c.memory) + " ***"}))
+        << row;
+  }
+}
+
+// A 12-bit library that outgrows the first 256 words is reported first, with
+// the statements that asked for its routines, not by the calls that then no
+// longer reach them.
+TEST_F(MessageTest, TwelveBitLibraryOutgrowsItsWords) {
+  const std::vector<std::string> body = {"DIM A AS WORD", "DIM B AS WORD", "DIM C AS BYTE", "A = A * B", "A = A / B",
+                                         "A = A // B", "RSOUT DEC A", "C = RSIN", "A = SQR A", "A = ABS B",
+                                         "A = DIG B, 2", "A = NCD B", "A = DCD C", "A = A << C", "A = A >> C",
+                                         "SHOUT PORTB.2, PORTB.3, 0, [A\\16]", "PULSOUT PORTB.4, 100",
+                                         "A = PULSIN PORTB.5, 1", "SOUND PORTB.6, [100, 10]"};
+  for (const char* device : {"1QP16", "1QA01"}) {
+    std::vector<std::string> source = {std::string("DEVICE ") + device};
+    source.insert(source.end(), body.begin(), body.end());
+    const KitRun run = Build(source);
+    const std::vector<std::string> report = run.Lines(".TWE");
+    ASSERT_GE(report.size(), 4u) << device << "\n" << run.Dump();
+    EXPECT_EQ(report[0], "ERROR") << device;
+    EXPECT_EQ(report[1], "\t\t*** Library has exceeded the first 256 words. ***") << device;
+    EXPECT_TRUE(HasBlock(report, {Head(5) + "\t*** Library routine asked for here: m@py! ***",
+                                  Head(6) + "\t*** Library routine asked for here: d@vd! ***"}))
+        << device;
+    EXPECT_TRUE(HasBlock(report, {Head(8) + "\t*** Library routines asked for here: r@dec, rsout! ***"})) << device;
+    EXPECT_FALSE(std::any_of(report.begin(), report.end(), [](const std::string& l) { return l.rfind("Error[", 0) == 0; }))
+        << device << "\n" << Visible(report);
+    EXPECT_EQ(run.result.exit_code, 1) << device;
+    EXPECT_FALSE(run.Exists(".HEX")) << device;
+  }
+}
