@@ -8,6 +8,7 @@
 #include "assembler/text_substitution.h"
 #include "platform/process.h"
 #include "tests/platform/file_size_limit.h"
+#include "tests/platform/test_dir.h"
 
 namespace {
 
@@ -180,14 +181,6 @@ TEST_F(DriverTest, ErrorFileNamedConIsNotWritten) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "TEST.ERR"));
 }
 
-// Every file the program leaves, by name.
-std::vector<std::string> FolderNames(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A file-size limit that the list file passes and the other outputs do not
 // (as under `ulimit -f 30`): the cut-short list file fails the run, says
 // why, and leaves no HEX, symbolic-debug or half-written file.
@@ -208,7 +201,7 @@ TEST_F(DriverTest, AListFileCutShortFailsTheRunAndSaysWhy) {
   EXPECT_NE(err.back().find("Couldn't write list file \"" + (folder_ / "TEST.LST").string() + "\" (File too large)"),
             std::string::npos)
       << err.back();
-  EXPECT_EQ(FolderNames(folder_), (std::vector<std::string>{"TEST.ASM", "TEST.ERR"}));
+  EXPECT_EQ(FolderEntries(folder_), (std::vector<std::string>{"TEST.ASM", "TEST.ERR"}));
 }
 
 // Links planted at the names of the outputs are replaced by the new files;
@@ -241,7 +234,7 @@ TEST_F(DriverTest, LinksAtTheOutputNamesAreReplacedNotFollowed) {
       EXPECT_FALSE(std::filesystem::is_symlink(folder_ / ("TEST" + ext))) << args[0] << " " << ext;
     }
     std::filesystem::remove_all(victims);
-    for (const std::string& name : FolderNames(folder_))
+    for (const std::string& name : FolderEntries(folder_))
       if (name != "TEST.ASM") std::filesystem::remove(folder_ / name);
   }
 }

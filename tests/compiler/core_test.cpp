@@ -2,15 +2,11 @@
 // small device description and the stand-in assembler in its INC folder.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "compiler/core/assembler_run.h"
@@ -22,6 +18,7 @@
 #include "platform/file_lookup.h"
 #include "platform/text_file.h"
 #include "tests/compiler/compile_fixture.h"
+#include "tests/platform/adopted_process.h"
 
 namespace fs = std::filesystem;
 
@@ -304,37 +301,19 @@ TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
 // compiler was gone would pass for the program of a build that never ended.
 TEST_F(CompilerTest, AnAssemblerEndsWithTheCompilerThatStartedIt) {
   Mode("hang");
-  // This process adopts the orphaned assembler, so that it can tell how the
-  // assembler ended.
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  OrphanAdoption adoption;
+  ASSERT_TRUE(adoption.Adopting());
   const pid_t compiler = fork();
   ASSERT_GE(compiler, 0);
   if (compiler == 0) {
     Compile({"' x"});
     _exit(0);
   }
-  pid_t assembler = 0;
-  while (assembler == 0) {
-    const auto pid = platform::ReadTextLines(dir_ / "STANDIN.PID");
-    if (pid && !pid->empty()) assembler = std::stoi((*pid)[0]);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const pid_t assembler = ProcessNumberFrom(dir_ / "STANDIN.PID");
   kill(compiler, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(compiler, &status, 0), compiler);
-  // An assembler still there after ten seconds is ended here, and the test
-  // fails.
-  pid_t ended = 0;
-  for (int i = 0; i < 1000 && ended == 0; ++i) {
-    ended = waitpid(assembler, &status, WNOHANG);
-    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (ended == 0) {
-    kill(assembler, SIGKILL);
-    waitpid(assembler, &status, 0);
-  }
-  prctl(PR_SET_CHILD_SUBREAPER, 0);
-  EXPECT_EQ(ended, assembler) << "the assembler went on after the compiler was killed";
+  EXPECT_TRUE(OrphanAdoption::EndsByItself(assembler, status)) << "the assembler went on after the compiler was killed";
 }
 
 TEST_F(CompilerTest, ManyAssemblerErrorsStayInTheReportFileAndTheWindowShowsTheFirst) {

@@ -11,16 +11,6 @@
 #include "platform/text_file.h"
 #include "test_dir.h"
 
-namespace {
-
-std::size_t EntryCount(const std::filesystem::path& dir) {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
-  return n;
-}
-
-}  // namespace
-
 TEST(OutputFile, AppearsWholeAtCommitAndReplacesALinkWithoutFollowingIt) {
   TestDir dir;
   const auto victim = dir / "victim.txt";
@@ -41,7 +31,7 @@ TEST(OutputFile, AppearsWholeAtCommitAndReplacesALinkWithoutFollowingIt) {
   EXPECT_FALSE(std::filesystem::is_symlink(out));
   EXPECT_EQ(*platform::ReadWholeFile(out), expected);
   EXPECT_EQ(*platform::ReadWholeFile(victim), "precious");
-  EXPECT_EQ(EntryCount(dir.path()), 2u);
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"prog.lst", "victim.txt"}));
 
   // Discarded: the old file stays and nothing else is left.
   platform::OutputFile dropped;
@@ -49,7 +39,7 @@ TEST(OutputFile, AppearsWholeAtCommitAndReplacesALinkWithoutFollowingIt) {
   dropped.Write("never seen");
   dropped.Discard();
   EXPECT_EQ(*platform::ReadWholeFile(out), expected);
-  EXPECT_EQ(EntryCount(dir.path()), 2u);
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"prog.lst", "victim.txt"}));
 }
 
 TEST(OutputFile, AWriteCutShortFailsTheCommitAndSaysWhy) {
@@ -73,5 +63,5 @@ TEST(OutputFile, AWriteCutShortFailsTheCommitAndSaysWhy) {
   ASSERT_TRUE(WIFEXITED(status)) << "the writer was ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the cut-short file was put in place; 4: the reason was not the size limit";
   EXPECT_EQ(*platform::ReadWholeFile(out), "old");
-  EXPECT_EQ(EntryCount(dir.path()), 1u);
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"prog.lst"});
 }

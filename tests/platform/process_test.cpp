@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>
-
+#include "adopted_process.h"
 #include "platform/text_file.h"
 #include "test_dir.h"
 
@@ -103,8 +100,8 @@ TEST(Process, StartedProgramsDoNotInheritAnIgnoredFileSizeSignal) {
 }
 
 TEST(Process, AChildThatEndsWithItsParentEndsWhenTheParentIsKilled) {
-  // This process adopts the orphan, so that it can tell how the orphan ended.
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  OrphanAdoption adoption;
+  ASSERT_TRUE(adoption.Adopting());
   TestDir dir;
   const auto pid_file = dir / "sleeper.pid";
   const pid_t parent = fork();
@@ -116,27 +113,11 @@ TEST(Process, AChildThatEndsWithItsParentEndsWhenTheParentIsKilled) {
     pause();
     _exit(0);
   }
-  pid_t sleeper = 0;
-  while (sleeper == 0) {
-    if (auto lines = platform::ReadTextLines(pid_file); lines && !lines->empty()) sleeper = std::stoi((*lines)[0]);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const pid_t sleeper = ProcessNumberFrom(pid_file);
   ASSERT_GT(sleeper, 0);
   kill(parent, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(parent, &status, 0), parent);
-  // The sleeper is adopted by this process and must end without help; a
-  // sleeper still there after ten seconds is ended here and the test fails.
-  pid_t ended = 0;
-  for (int i = 0; i < 1000 && ended == 0; ++i) {
-    ended = waitpid(sleeper, &status, WNOHANG);
-    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (ended == 0) {
-    kill(sleeper, SIGKILL);
-    waitpid(sleeper, &status, 0);
-  }
-  prctl(PR_SET_CHILD_SUBREAPER, 0);
-  EXPECT_NE(ended, 0) << "the child went on after its parent was killed";
+  EXPECT_TRUE(OrphanAdoption::EndsByItself(sleeper, status)) << "the child went on after its parent was killed";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }

@@ -46,13 +46,6 @@ TEST(TextFile, MissingFileAndFailedWriteAreReported) {
   EXPECT_FALSE(platform::WriteTextLines(dir / "no/such/folder/x.txt", {"a"}));
 }
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(TextFile, WriteCutShortKeepsTheOldFileAndLeavesNoTemporary) {
   TestDir dir;
   auto file = dir / "keep.txt";
