@@ -55,6 +55,20 @@ void Reserve(const std::string& name, bool counted) {
   if (counted) ++SystemBytesUsed;
 }
 
+// Where WSAVE (bank 0) and WSAVE1 to WSAVE3 live.
+uint32_t WSaveAddress(int bank) {
+  const int64_t address = InterruptWSaveAddress(bank);
+  return static_cast<uint32_t>(address >= 0 ? address : DeviceInfo.BankStart[static_cast<std::size_t>(bank)]);
+}
+
+// The bank of a W save byte named WSAVE, WSAVE1, WSAVE2 or WSAVE3; -1 for
+// any other name.
+int WSaveBank(const std::string& name) {
+  if (name == "WSAVE") return 0;
+  if (name.size() == 6 && name.rfind("WSAVE", 0) == 0 && name[5] >= '1' && name[5] <= '3') return name[5] - '0';
+  return -1;
+}
+
 void ReserveSaveBlock() {
   if (InterruptsUsed != 1 || DeviceInfo.Core == 18) return;
   if (AUTO_CONTEXT_SAVE == 1) Reserve("WSAVE", true);
@@ -66,7 +80,7 @@ void ReserveSaveBlock() {
   const char* const names[] = {"WSAVE1", "WSAVE2", "WSAVE3"};
   for (int bank = 1; bank <= 3; ++bank) {
     if (DeviceInfo.RamBanks < bank + 1) break;
-    NextFreeAddress = static_cast<uint32_t>(DeviceInfo.BankStart[bank]);
+    NextFreeAddress = WSaveAddress(bank);
     Reserve(names[bank - 1], true);
   }
   NextFreeAddress = after;
@@ -181,10 +195,18 @@ int SpanOf(int i) {
 }
 
 // Moves NextFreeAddress (out of bank gaps) to where `span` bytes are clear
-// of the fixed bytes.
+// of the fixed bytes and of a W save byte inside a bank, which would part
+// the bytes of a word or an array that began before it.
 void PlaceClearOf(const std::set<uint32_t>& fixed, int span) {
   for (;;) {
     SkipBankGaps();
+    for (int k = 0; k <= 3; ++k) {
+      const int64_t w_save = InterruptWSaveAddress(k);
+      if (w_save > NextFreeAddress && NextFreeAddress + static_cast<uint32_t>(span) - 1 >= w_save &&
+          NextFreeAddress >= static_cast<uint32_t>(DeviceInfo.BankStart[static_cast<std::size_t>(k)])) {
+        NextFreeAddress = static_cast<uint32_t>(w_save) + 1;
+      }
+    }
     bool clear = true;
     for (int k = 0; k < span && clear; ++k) {
       if (fixed.count(NextFreeAddress + static_cast<uint32_t>(k)) != 0) {
@@ -196,6 +218,28 @@ void PlaceClearOf(const std::set<uint32_t>& fixed, int span) {
   }
 }
 
+// A byte of the device's general-purpose RAM.
+bool InRam(uint32_t address) {
+  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
+  for (int k = 0; k < banks; ++k) {
+    const auto b = static_cast<std::size_t>(k);
+    const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
+    if (start <= address && address <= static_cast<uint32_t>(DeviceInfo.BankEnd[b])) return true;
+  }
+  return false;
+}
+
+// The byte counts that refuse a declaration cannot see the bytes that
+// placement leaves unused (before a variable at a fixed address, before and
+// around the interrupt's W bytes), so the addresses themselves are checked:
+// a variable past the end of RAM would be written over registers or nothing.
+void ReportVariablesPastRam(const std::string& first_outside) {
+  if (first_outside.empty() || PassNumber != 4) return;
+  ErrorMemo.push_back("\t\t*** Too Many Variables used for this device: no RAM left for '" + first_outside +
+                      "' ***");
+  ++ErrorCount;
+}
+
 }  // namespace
 
 void AllocateVariables() {
@@ -203,6 +247,10 @@ void AllocateVariables() {
   NextFreeAddress = FirstRamAddress();
   const uint32_t start = NextFreeAddress;
   UserBytesUsed = 0;
+  std::string first_outside;  // the first variable placed past the RAM
+  auto check_in_ram = [&first_outside](const VariableEntry& e) {
+    if (first_outside.empty() && !InRam(e.Address)) first_outside = e.SourceName;
+  };
   std::vector<VariableEntry> table;
   table.reserve(static_cast<std::size_t>(VariableCount));
   const int count = VariableCount;
@@ -210,19 +258,18 @@ void AllocateVariables() {
   for (int i = 0; i < count; ++i) {
     if (VariableTable[i].Class == VariableClass::Register) table.push_back(VariableTable[i]);
   }
-  const bool fixed_wsave = AUTO_CONTEXT_SAVE == 1 && DeviceInfo.Core != 18;
   for (int i = 0; i < count; ++i) {
     VariableEntry e = VariableTable[i];
     if (e.Class != VariableClass::System) continue;
     ++UserBytesUsed;
-    if (fixed_wsave && (e.SourceName == "WSAVE1" || e.SourceName == "WSAVE2" ||
-                        e.SourceName == "WSAVE3")) {
-      e.Address = static_cast<uint32_t>(DeviceInfo.BankStart[e.SourceName.back() - '0']);
+    if (const int bank = WSaveBank(e.SourceName); bank >= 0 && DeviceInfo.Core != 18) {
+      e.Address = WSaveAddress(bank);
       table.push_back(e);
       continue;
     }
     if (i == 0 || VariableTable[i - 1].SourceName + "H" != e.SourceName) PlaceClearOf(fixed, SpanOf(i));
     e.Address = NextFreeAddress++;
+    check_in_ram(e);
     table.push_back(e);
   }
   for (int i = 0; i < count; ++i) {
@@ -234,7 +281,7 @@ void AllocateVariables() {
     const bool part = i > 0 && (VariableTable[i - 1].SourceName + "H" == e.SourceName ||
                                 e.Class == VariableClass::ArrayElement);
     if (part) {
-      SkipBankGaps();
+      SkipBankGaps(e.Class == VariableClass::ArrayElement);
     } else {
       PlaceClearOf(fixed, SpanOf(i));
     }
@@ -244,6 +291,7 @@ void AllocateVariables() {
       ++UserBytesUsed;
       ++NextFreeAddress;
     }
+    check_in_ram(e);
     table.push_back(e);
     WarnBankCrossing(e);
   }
@@ -268,6 +316,7 @@ void AllocateVariables() {
   VariableCount = static_cast<int>(table.size());
   ForgetVariableIndex();
   NextFreeAddress = start;
+  ReportVariablesPastRam(first_outside);
 }
 
 void WriteVariableDefinitions() {

@@ -47,14 +47,19 @@ bool TableHasRoom() {
   return false;
 }
 
-void MoveOutOfBankGap(uint32_t& v) {
+// A byte address out of the gap below a RAM bank. An array's element goes
+// on past the byte the interrupt keeps in that bank, as the run-time array
+// routines count; any other byte takes the bank's first free byte.
+void MoveOutOfBankGap(uint32_t& v, bool array_element) {
   const auto& start = DeviceInfo.BankStart;
   const auto& end = DeviceInfo.BankEnd;
-  const uint32_t skip = (InterruptsUsed == 1 && DeviceInfo.Core != 18) ? 1u : 0u;
   auto u = [](int x) { return static_cast<uint32_t>(x); };
-  if (u(end[0]) + 1 <= v && v < u(start[1])) v = u(start[1]) + skip;
-  if (u(end[1]) + 1 <= v && v <= u(start[2])) v = u(start[2]) + skip;
-  if (u(end[2]) + 1 <= v && v <= u(start[3])) v = u(start[3]) + skip;
+  for (int k = 1; k <= 3; ++k) {
+    if (u(end[k - 1]) + 1 <= v && v < u(start[k])) v = array_element ? ArrayContinuationAddress(k) : u(start[k]);
+  }
+  for (int k = 0; k <= 3; ++k) {
+    if (static_cast<int64_t>(v) == InterruptWSaveAddress(k)) ++v;
+  }
 }
 
 }  // namespace
@@ -145,9 +150,25 @@ bool NameFitsAssembler(const std::string& what, const std::string& name, const s
   return true;
 }
 
-void SkipBankGaps() {
-  MoveOutOfBankGap(NextFreeAddress);
-  MoveOutOfBankGap(CurrentOperand.Address);
+int64_t InterruptWSaveAddress(int bank) {
+  if (InterruptsUsed != 1 || DeviceInfo.Core != 14 || bank < 0 || bank > 3 || bank >= DeviceInfo.RamBanks) {
+    return -1;
+  }
+  const auto b = static_cast<std::size_t>(bank);
+  const int64_t address = int64_t{bank} * 128 + (DeviceInfo.BankStart[0] & 127);
+  if (address < DeviceInfo.BankStart[b] || address > DeviceInfo.BankEnd[b]) return -1;
+  return address;
+}
+
+uint32_t ArrayContinuationAddress(int bank) {
+  const int64_t w_save = InterruptWSaveAddress(bank);
+  if (w_save >= 0) return static_cast<uint32_t>(w_save) + 1;
+  return static_cast<uint32_t>(DeviceInfo.BankStart[static_cast<std::size_t>(bank)]);
+}
+
+void SkipBankGaps(bool array_element) {
+  MoveOutOfBankGap(NextFreeAddress, array_element);
+  MoveOutOfBankGap(CurrentOperand.Address, array_element);
 }
 
 uint32_t GetVariableAddress(std::string& name) {

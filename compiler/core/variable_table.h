@@ -13,7 +13,19 @@ void AddVariable(int allocate, std::string& name, int variable_class);
 void AddVariable(int allocate, const std::string& name, int variable_class);
 // Appends an entry named `name` (source and assembler) at NextFreeAddress.
 void AddVariableRaw(const std::string& name, int variable_class);
-void SkipBankGaps();
+// Moves NextFreeAddress out of a gap between RAM banks and off the bytes an
+// interrupt keeps for W (see ArrayContinuationAddress for array elements).
+void SkipBankGaps(bool array_element = false);
+// The byte an interrupt's entry saves W into while RAM bank `bank` (0 to 3)
+// is selected. The entry stores W before it can choose a bank, so the byte
+// lies at the same offset in every bank: that of bank 0's first byte (the
+// 14-bit core's banks are 128 addresses apart). -1 without an interrupt
+// handler, on the other cores, and where the device has no RAM there.
+int64_t InterruptWSaveAddress(int bank);
+// Where an array's elements go on in bank `bank` after the gap below it:
+// past the interrupt's W byte when the bank keeps one (the run-time array
+// routines count their linear addresses the same way), else its first byte.
+uint32_t ArrayContinuationAddress(int bank);
 uint32_t GetVariableAddress(std::string& name);
 uint32_t GetVariableAddress(const std::string& name);
 void DeclareSystemVariable(const std::string& name);

@@ -2,6 +2,7 @@
 // assignment statement and the inline access forms of the three cores.
 #include "compiler/emit/arrays.h"
 
+#include <cctype>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -40,6 +41,10 @@ bool IndexIsArray() {
   if (array) ReportError(ErrorKind::Message, "ARRAY variables not supported within ARRAY variables");
   return array;
 }
+
+// The text at the scan position holds more than one operand, or one with a
+// word operator (B MIN C counts as one operand, but is no plain value).
+bool IsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
 
 // Reads "]" after blanks; false (reported) when it is missing.
 bool CloseBracket() {
@@ -166,6 +171,12 @@ void SourceToW(int kind, const string& s, int m) {
 // source is read into W first; W and PP4 are then exchanged, FSR takes the
 // address and PP4 hands the value to INDF.
 void WriteThroughPP4_12(int kind, const string& s, int m) {
+  // Find@Address left FSR, and with it the bank bits, on the element, in a
+  // bank known only at run time: the tracker is told the opposite of the
+  // source's bank, so that the read sets both bits in full.
+  if (kind != OperandType::Number && !IsUnbankedRegister(s)) {
+    EmitLine("P@B = " + std::to_string(((GetVariableAddress(s) >> 5) & 3u) ^ 3u));
+  }
   SourceToW(kind, s, m);
   EmitLine("\tXorwf " + RegisterOperandText("PP4") + ",F");
   EmitLine("\tXorwf " + RegisterOperandText("PP4") + ",W");
@@ -197,11 +208,13 @@ bool SourceReadableAtElement12(ElementSource source, const string& s, const stri
 bool ArrayFitsInBank(const std::string& array, int element_count) {
   const uint32_t a = GetVariableAddress(array);
   const uint32_t last = a + static_cast<uint32_t>(element_count) - 1u;
-  const uint32_t skip = (InterruptsUsed == 1 && Core() != 18) ? 1u : 0u;
   for (int b = 0; b < 4; ++b) {
-    const uint32_t start = static_cast<uint32_t>(DeviceInfo.BankStart[b]) + skip;
+    const uint32_t start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
     const uint32_t end = static_cast<uint32_t>(DeviceInfo.BankEnd[b]);
-    if (start <= a && last <= end && a <= last) return true;
+    // The interrupt's W byte parts the elements around it.
+    const int64_t w_save = InterruptWSaveAddress(b);
+    const bool parted = w_save >= a && w_save <= last;
+    if (start <= a && last <= end && a <= last && !parted) return true;
   }
   return false;
 }
@@ -234,12 +247,11 @@ bool RunsFromBank2IntoBank3(const string& a, int count) {
 bool InlineReach(const string& a, int count) { return ArrayFitsInBank(a, count) || RunsFromBank2IntoBank3(a, count); }
 
 // After FSR took the element's address counted on from the end of bank 2:
-// an address past that end moves on to bank 3 (its first byte is kept free
-// when interrupts save W there).
+// an address past that end moves on to where the array goes on in bank 3.
 void StepOverUpperGap(const string& a) {
   if (!RunsFromBank2IntoBank3(a, ElementCount(a))) return;
   const uint32_t past = static_cast<uint32_t>(DeviceInfo.BankEnd[2]) + 1u;
-  const uint32_t step = static_cast<uint32_t>(DeviceInfo.BankStart[3]) + (InterruptsUsed == 1 ? 1u : 0u) - past;
+  const uint32_t step = ArrayContinuationAddress(3) - past;
   EmitMovlw(std::to_string(past & 255u));
   EmitSubwfW("FSR");
   EmitMovlw(std::to_string(step));
@@ -533,7 +545,48 @@ void ApplySignThroughPointer(char sign, const string& a) {
   if (high) EmitBcf("STATUS", 7);
 }
 
-// "=" and an optional sign after the "]"; false (reported) without "=".
+// The index past the bracket or parenthesis that opens at `i`.
+int PastGroup(int i) {
+  for (int depth = 0; i < LineLength && !IsEndOfStatement(static_cast<unsigned char>(LineChar(i))); ++i) {
+    const char c = LineChar(i);
+    if (c == '(' || c == '[') ++depth;
+    if ((c == ')' || c == ']') && --depth == 0) return i + 1;
+  }
+  return i;
+}
+
+// A binary operator or an operator word follows the operand that the sign at
+// `i` stands before: the sign then belongs to that operand alone ("-B + C"
+// is C - B). A function word takes the rest of the value as its argument.
+bool OperatorAfterSignedOperand(int i) {
+  auto at = [](int k) { return k < LineLength ? static_cast<unsigned char>(LineChar(k)) : 0; };
+  auto skip_blanks = [&](int k) {
+    while (at(k) == ' ' || at(k) == '\t') ++k;
+    return k;
+  };
+  i = skip_blanks(i + 1);
+  if (at(i) == '(') {
+    i = PastGroup(i);
+  } else if (at(i) == '"') {
+    i += 3;
+  } else {
+    std::string word;
+    for (; IsAlNum(at(i)) || at(i) == '$' || at(i) == '%' || at(i) == '.' || at(i) == '#'; ++i) {
+      word += static_cast<char>(std::toupper(at(i)));
+    }
+    if (FindFunctionWord(word) != nullptr || FindMacro(0, word)) return false;
+    if (at(skip_blanks(i)) == '[') i = PastGroup(skip_blanks(i));
+  }
+  i = skip_blanks(i);
+  if (at(i) != 0 && std::string("+-*/&|^<>").find(static_cast<char>(at(i))) != std::string::npos) return true;
+  std::string next;
+  for (int k = i; IsAlNum(at(k)) && next.size() < 4; ++k) next += static_cast<char>(std::toupper(at(k)));
+  return next == "MIN" || next == "MAX" || next == "DIG" || next == "REV";
+}
+
+// "=" and an optional sign after the "]"; false (reported) without "=". A
+// sign that belongs to the first operand of an expression stays in the text
+// for the expression compiler.
 bool ReadAssignOperator(char& sign) {
   if (SkipSpaces() != '=') {
     ReportError(ErrorKind::Syntax);
@@ -541,7 +594,7 @@ bool ReadAssignOperator(char& sign) {
   }
   ++ScanPosition;
   const int c = SkipSpaces();
-  sign = (c == '-' || c == '~') ? static_cast<char>(c) : ' ';
+  sign = (c == '-' || c == '~') && !OperatorAfterSignedOperand(ScanPosition) ? static_cast<char>(c) : ' ';
   if (sign != ' ') ++ScanPosition;
   return true;
 }
@@ -554,9 +607,10 @@ bool RightSideToW(char sign) {
   bool computed = false;  // a function, macro or expression: sign applied afterwards
   if (!word.empty() && GetKeywordCode(word) >= 0) {
     DeclareSystemVariable("PP7");
-    if (CompileBuiltinFunction(word, OperandType::ByteArray, "PP7", 0)) {
-      // The function's value is in PP7; W is loaded from it rather than
-      // trusting every generator to leave it there.
+    // The function stores its value into PP7 as into any byte (an array
+    // destination would leave it in W, which not every generator does); W
+    // is loaded from there.
+    if (CompileBuiltinFunction(word, OperandType::Byte, "PP7", 0)) {
       LoadByteToW("PP7");
       computed = true;
     }
@@ -569,13 +623,12 @@ bool RightSideToW(char sign) {
     LoadByteToW("PP7");
     computed = true;
   }
-  if (!computed && CountOperands() > 1) {
-    // A sign belongs to the first operand: the expression reads it.
-    if (sign != ' ') {
-      --ScanPosition;
-      sign = ' ';
-    }
-    CompileExpression(OperandType::Wreg, "NONE", 0);
+  if (!computed && IsExpression()) {
+    // Through a byte: not every generator can leave its result in W (the
+    // shifts cannot).
+    DeclareSystemVariable("PP7");
+    CompileExpression(OperandType::Byte, "PP7", 0);
+    LoadByteToW("PP7");
     computed = true;
   }
   if (computed) {
@@ -729,12 +782,7 @@ bool CompileArrayAssignmentInline() {
     have_source = true;
     SkipSpaces();
   }
-  if (!have_source && CountOperands() > 1) {
-    // A sign belongs to the first operand: the expression reads it.
-    if (sign != ' ') {
-      --ScanPosition;
-      sign = ' ';
-    }
+  if (!have_source && IsExpression()) {
     if (constant) {
       CompileExpression(OperandType::Byte, e, 0);
       ApplySignInPlace(sign, e);

@@ -261,12 +261,16 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   b.Add("\tOrg 0");
   if (LIBRARY) {
     b.Add("\tgoto Start@");
+    // A handler's code expects bank 0, as after every label; the bank the
+    // interrupted code had comes back with RETFIE FAST.
     if (!HighInterruptLabel.empty()) {
       b.Add("\tOrg 8");
+      b.Add("\tmovlb 0");
       b.Add("\tgoto " + HighInterruptLabel);
     }
     if (!LowInterruptLabel.empty()) {
       b.Add("\tOrg 24");
+      b.Add("\tmovlb 0");
       b.Add("\tgoto " + LowInterruptLabel);
     }
     AddRoutines18(b);

@@ -50,6 +50,8 @@ void AddContextMacros(LibraryBuild& b) {
   b.Add("consave \tmacro");
   b.Add("\tendm");
   b.Add("conres \tmacro");
+  // The save bytes lie in bank 0, and the handler may end in any bank.
+  b.Add("\tclrf " + Num(b.status));
   // Without the automatic save FSR is left as the handler leaves it: storing
   // W into it would hand the main program a garbage pointer.
   if (AUTO_CONTEXT_SAVE == 1) {

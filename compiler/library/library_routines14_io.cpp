@@ -4,14 +4,15 @@
 #include <string>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/variable_table.h"
 #include "compiler/library/library_text.h"
 
 namespace {
 
 // One step of the linear array address past the end of bank `bank`: the
 // 9-bit address is compared with the bank's end + 1 and, when beyond it,
-// moved on by the gap to the next bank (and the byte an interrupt keeps
-// at each bank start).
+// moved on to where arrays go on in the next bank (past the gap and the
+// byte an interrupt keeps there for W).
 void AddBankTest(LibraryBuild& b, int bank, int skip) {
   const int end = DeviceInfo.BankEnd[static_cast<std::size_t>(bank)];
   b.Add("\tmovlw high " + Num(end));
@@ -24,9 +25,9 @@ void AddBankTest(LibraryBuild& b, int bank, int skip) {
 }
 
 void AddBankStep(LibraryBuild& b, int bank) {
-  const int gap = DeviceInfo.BankStart[static_cast<std::size_t>(bank + 1)] -
-                  DeviceInfo.BankEnd[static_cast<std::size_t>(bank)];
-  b.Add("\tmovlw " + Num(InterruptsUsed ? gap : gap - 1));
+  const int64_t step =
+      int64_t{ArrayContinuationAddress(bank + 1)} - DeviceInfo.BankEnd[static_cast<std::size_t>(bank)] - 1;
+  b.Add("\tmovlw " + Num(step));
   b.AddFilled("\taddwf {PP6},f");
   b.Add("\tskpnc");
   b.AddFilled("\tincf {PP6H},f");

@@ -55,10 +55,11 @@ TEST_F(ArrayAccess, PlacementDecidesTheForm) {
       {"1QC03", {"DIM HI[4] AS BYTE AT 280", "AA = HI[II]"},
        {"\tMov@fw II", "\tAddlw HI", "\tMovwf FSR", "\tBsf STATUS,IRP", "\tMovfw INDF", "\tBcf STATUS,IRP",
         "\tMov@wf AA"}},
-      // An array across the end of bank 0 goes through get@array / put@array.
-      {"1QC03", {"DIM BIG[10] AS BYTE AT 120", "AA = BIG[II]"},
+      // An array across the end of bank 0 (NON_BANKED: it goes on in bank 1)
+      // goes through get@array / put@array.
+      {"1QC03", {"DIM BIG[10] AS BYTE AT 120 NON_BANKED", "AA = BIG[II]"},
        {"\tMovlw BIG", "\tMov@wf GEN3H", "\tMov@fw II", "\tF@C get@array", "\tMov@wf AA"}},
-      {"1QC03", {"DIM BIG[10] AS BYTE AT 120", "BIG[II] = 5"},
+      {"1QC03", {"DIM BIG[10] AS BYTE AT 120 NON_BANKED", "BIG[II] = 5"},
        {"\tMovlw BIG", "\tMov@wf GEN4", "\tMov@fw II", "\tMovwf GEN4H", "\tMovlw 5", "\tF@C put@array"}},
   });
 }

@@ -317,7 +317,7 @@ TEST_F(Library14, OptionalMacros) {
   LibraryRequestFlags.s_o = 1;
   records = Build();
   EXPECT_EQ(Join(Section(records, "conres \tmacro", "\tendm")),
-            Join({"conres \tmacro", "\tmovfw fsrsave", "\tmovwf 4", "\tmovfw psave", "\tmovwf 10", "\tmovfw ssave",
+            Join({"conres \tmacro", "\tclrf 3", "\tmovfw fsrsave", "\tmovwf 4", "\tmovfw psave", "\tmovwf 10", "\tmovfw ssave",
                   "\tmovwf 3", "\tswapf wsave,f", "\tswapf wsave,w", "\tretfie", "\tendm"}));
   EXPECT_EQ(Join(Section(records, "sgoto\tmacro dest", "\tendm")),
             Join({"sgoto\tmacro dest", "\tif(dest == $)", "\tclrwdt", "\tgoto dest - 1", "\telse", "\tgoto dest",
@@ -330,7 +330,7 @@ TEST_F(Library14, OptionalMacros) {
 TEST_F(Library14, ConresWithoutAutoSaveKeepsFsr) {
   ContextSaveRequest = 1;
   AUTO_CONTEXT_SAVE = 0;
-  EXPECT_EQ(Join(Section(Build(), "conres \tmacro", "\tmovfw psave")), Join({"conres \tmacro", "\tmovfw psave"}));
+  EXPECT_EQ(Join(Section(Build(), "conres \tmacro", "\tmovfw psave")), Join({"conres \tmacro", "\tclrf 3", "\tmovfw psave"}));
 }
 
 TEST_F(Library14, SerialSettingsAndStartup) {

@@ -42,15 +42,8 @@ Features AllFeatures() {
 
 Features SuiteFeatures() {
   Features f;
-  // Known faults that are being mended: a leading sign, bits and constants
-  // in relations, word shift counts, MIN and MAX inside expressions and into
-  // array elements. Turn each on once its mend has landed.
-  f.unary_minus = false;
-  f.signed_constants = false;
-  f.bit_vs_big_constant = false;
-  f.constant_relations = false;
-  f.word_shift_counts = false;
-  f.minmax_in_expressions = false;
+  // Known faults that are being mended: MIN and MAX into array elements.
+  // Turn each on once its mend has landed.
   f.minmax_to_arrays = false;
   // Constant folding works on 32 bits, the run-time code on 16: a different
   // meaning by design, not a fault the model should report.

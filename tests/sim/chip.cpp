@@ -452,7 +452,40 @@ RunResult Chip::Step() {
   const int cycles = 1 + extra_cycles_ + (pc_written_ ? 1 : 0);
   cycles_ += static_cast<uint64_t>(cycles);
   Tick(cycles);
+  TakeInterrupt();
+  if (fault_ != Fault::kNone) return result(StopReason::kFault, fault_);
   return result(StopReason::kCycleBudget, Fault::kNone);
+}
+
+// INTCON holds three sources in the same places on both cores: flags in bits
+// 0 to 2, their enables in bits 3 to 5; PEIE (bit 6) lets the peripheral
+// flags of PIR1 and PIR2 through their PIE bits; GIE is bit 7. Taking an
+// interrupt clears GIE and calls the vector, as a CALL would (two cycles);
+// the 16-bit core also keeps W, STATUS and BSR for RETFIE FAST.
+void Chip::TakeInterrupt() {
+  if (core() == 12) return;
+  const int intcon = core() == 16 ? 0xFF2 : 0x0B;
+  const uint8_t control = data_[static_cast<size_t>(intcon)];
+  if (!(control & 0x80)) return;
+  bool pending = ((control >> 3) & control & 0x07) != 0;
+  if (control & 0x40) {
+    for (const auto& [flags, enables] : {std::pair{"PIR1", "PIE1"}, std::pair{"PIR2", "PIE2"}}) {
+      const int f = RegisterAddress(flags), e = RegisterAddress(enables);
+      if (f >= 0 && e >= 0 && (Peek(f) & Peek(e)) != 0) pending = true;
+    }
+  }
+  if (!pending) return;
+  Push(pc_);
+  if (fault_ != Fault::kNone) return;
+  data_[static_cast<size_t>(intcon)] = static_cast<uint8_t>(control & 0x7F);
+  if (core() == 16) {
+    shadow_w_ = W();
+    shadow_status_ = data_[kStatus16];
+    shadow_bsr_ = data_[kBsr16];
+  }
+  pc_ = core() == 16 ? 0x08 : 0x04;
+  cycles_ += 2;
+  Tick(2);
 }
 
 RunResult Chip::Run(uint64_t max_cycles, const std::vector<uint32_t>& stop_at) {

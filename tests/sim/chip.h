@@ -12,7 +12,9 @@
 //
 // Peripherals see the core only through register hooks (OnRead, OnWrite) and
 // a tick after every instruction, so new ones can be attached without
-// touching the core.
+// touching the core. An interrupt flag a peripheral sets calls the interrupt
+// vector when its enable bit and the global enable are set (14- and 16-bit
+// cores; the 16-bit core without priorities, through the vector at 0x08).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -195,13 +197,16 @@ class Chip {
   void Skip();
   void Push(uint32_t return_address);
   std::optional<uint32_t> Pop();
-  void Jump(uint32_t target);
+  // `watched`: a jump that must arrive at the program's labels in bank 0 (an
+  // interrupt's return goes back to wherever it came from, in any bank).
+  void Jump(uint32_t target, bool watched = true);
   uint8_t ReadProgramByte(uint32_t address) const;
 
   void InstallCoreRegisters();
   void ResetRegisters(bool power_on, bool keep_stack = false);
   void WatchdogTimeout();
   void Tick(int cycles);
+  void TakeInterrupt();
   uint32_t NextPc(uint32_t pc) const;
 
   const devices::DeviceModel& model_;

@@ -269,3 +269,41 @@ TEST(Peripherals, UartCapturesTransmittedBytes) {
   ASSERT_EQ(s.chip->uart().Bytes().size(), 2u);
   EXPECT_EQ(s.chip->uart().Bytes()[1].cycle, 3u);
 }
+
+TEST(Interrupts, Timer0OverflowCallsTheVector) {
+  // The main loop waits for the handler's count; the handler changes W and
+  // the bank, which RETFIE (14-bit: the handler's own restore, here none is
+  // needed; 16-bit: the fast form) must not hand back changed.
+  struct Case {
+    const char* device;
+    const char* code;
+    int counter;  // the handler's count
+    std::vector<std::pair<const char*, int>> after;
+  };
+  const Case cases[] = {
+      {"1QB02",
+       "\torg 0\n\tgoto start\n\torg 4\n\tincf 0x0C,f\n\tbcf 0x0B,2\n\tretfie\n"
+       "start\n\tclrf 0x0C\n\tbsf 3,5\n\tmovlw 0x08\n\tmovwf 0x81\n\tbcf 3,5\n\tmovlw 0xF0\n\tmovwf 1\n"
+       "\tmovlw 0xA0\n\tmovwf 0x0B\nwait\n\tmovf 0x0C,w\n\tbtfsc 3,2\n\tgoto wait\n\tbcf 0x0B,7\nstop\n\tnop",
+       0x0C, {{"INTCON", 0x20}}},
+      {"1QD04",
+       "\torg 0\n\tgoto start\n\torg 8\n\tincf 0x20,f,0\n\tmovlb 0\n\tmovlw 0x55\n\tbcf 0xFF2,2,0\n\tretfie 1\n"
+       "start\n\tclrf 0x20,0\n\tmovlw 0xC8\n\tmovwf 0xFD5,0\n\tmovlw 0xF0\n\tmovwf 0xFD6,0\n\tmovlb 2\n"
+       "\tmovlw 0xA0\n\tmovwf 0xFF2,0\nwait\n\ttstfsz 0x20,0\n\tbra done\n\tbra wait\ndone\n"
+       "\tbcf 0xFF2,7,0\nstop\n\tnop",
+       0x20, {{"BSR", 2}, {"W", 0xA0}}},
+  };
+  for (const Case& c : cases) {
+    simtest::Snippet s = Assembled(c.device, c.code);
+    ASSERT_TRUE(s.chip) << c.device;
+    s.chip->SetWatchdogEnabled(false);
+    const sim::RunResult r = s.chip->Run(1000, {s.Label("stop")});
+    ASSERT_TRUE(r.Reached()) << c.device << ": " << r.Describe();
+    EXPECT_EQ(s.chip->Peek(c.counter), 1) << c.device;
+    EXPECT_EQ(s.chip->StackDepth(), 0) << c.device;
+    for (const auto& [what, value] : c.after) {
+      const int got = std::string(what) == "W" ? s.chip->W() : s.chip->Peek(s.chip->RegisterAddress(what));
+      EXPECT_EQ(got, value) << c.device << " " << what;
+    }
+  }
+}

@@ -194,13 +194,13 @@ std::optional<uint32_t> Chip::Pop() {
   return top;
 }
 
-void Chip::Jump(uint32_t target) {
+void Chip::Jump(uint32_t target, bool watched) {
   switch (core()) {
     case 12: pc_ = target % ProgramEnd(); break;  // the page bits beyond the device are not decoded
     case 14: pc_ = target & 0x1FFF; break;
     default: pc_ = target & 0x1FFFFE; break;
   }
-  if (!watched_targets_.empty() && std::binary_search(watched_targets_.begin(), watched_targets_.end(), pc_)) {
+  if (watched && !watched_targets_.empty() && std::binary_search(watched_targets_.begin(), watched_targets_.end(), pc_)) {
     const int bank = SelectedBank();
     if (bank != 0) banked_arrivals_.push_back({current_pc_, pc_, bank});
   }
@@ -316,7 +316,7 @@ void Chip::Execute(const Instruction& in, uint16_t word) {
         data_[kStatus16] = shadow_status_;
         data_[kBsr] = shadow_bsr_;
       }
-      Jump(*back);
+      Jump(*back, in.op != Op::kRetfie);
       extra_cycles_ += 1;
       return;
     }

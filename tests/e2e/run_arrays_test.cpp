@@ -1,0 +1,296 @@
+// Array elements assigned every kind of value (operands, signs, operators,
+// the word operators MIN, MAX, DIG and REV, built-in functions) through
+// every kind of index (constant, byte, word, bit, expression), run on the
+// simulated chip for arrays inside one bank and arrays across a gap between
+// banks, on every core. Expected values come from a reference model of the
+// BASIC: the value cut to a byte, stored in the element the index names.
+//
+// Each program holds many assignments, each followed by a label; the run
+// stops at every label and compares every element of the array and every
+// operand with the model, so a store into the wrong place is caught too.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The operands: bytes B and C, word V, bit F; the index variables I (byte),
+// J (word) and K (byte, in index expressions).
+constexpr long kB = 13, kC = 6, kV = 1234, kF = 1;
+
+struct Form {
+  std::string text;
+  long value;               // the model's value before it is cut to a byte
+  bool roomy_only = false;  // its routine's work variables do not fit 1QA01 beside the test's
+};
+
+long Reverse(long x, int bits) {
+  long r = 0;
+  for (int i = 0; i < bits; ++i) r = r << 1 | ((x >> i) & 1);
+  return r;
+}
+
+const std::vector<Form>& Forms() {
+  static const std::vector<Form> forms = {
+      {"77", 77},
+      {"B", kB},
+      {"V", kV},
+      {"F", kF},
+      {"-B", -kB},
+      {"~B", ~kB},
+      {"-5", -5},
+      {"B + C", kB + kC},
+      {"C - B", kC - kB},
+      {"B * C", kB * kC},
+      {"B / C", kB / kC},
+      {"B // C", kB % kC},
+      {"B & C", kB & kC},
+      {"B | C", kB | kC},
+      {"B ^ C", kB ^ kC},
+      {"B << 2", kB << 2},
+      {"V >> 3", kV >> 3},
+      {"V ** 300", (kV * 300) >> 16},
+      {"V */ 300", (kV * 300) >> 8},
+      {"B + C * 2", kB + kC * 2},
+      {"(B + C) * 2", (kB + kC) * 2},
+      {"-(B + C)", -(kB + kC)},
+      {"-B + C", -kB + kC},  // a sign belongs to the operand it stands before
+      {"~B & C", ~kB & kC},
+      {"-B MIN C", std::min((-kB) & 0xFFFF, kC)},
+      {"B MIN C", std::min(kB, kC)},
+      {"C MAX B", std::max(kB, kC)},
+      {"V MIN 1000", std::min(kV, 1000L)},
+      {"V DIG 2", (kV / 100) % 10, true},
+      {"B REV 4", Reverse(kB, 4)},
+      {"ABS(B - 20)", 7},
+      {"-ABS(B - 20)", -7},
+      {"SQR V", 35},
+      {"SQR 100", 10},
+      {"DCD 3", 8},
+      {"NCD C", 3},
+      {"SIN 64", 127},
+      {"COS B", 121},  // 127 * cos(13/256 of a turn), as the library's table has it
+  };
+  return forms;
+}
+
+struct Index {
+  std::string text;
+  bool bit = false;  // the element is 0 or 1 (the bit F is 1)
+};
+
+const std::vector<Index> kIndexes = {{"{N}"}, {"I"}, {"J"}, {"K + 3"}, {"F", true}};
+
+// An array and where it lies: `far` is the element the non-bit indexes
+// name, past the gap for an array across banks.
+struct Placement {
+  std::string device;
+  std::string name;
+  std::string declaration;  // after "DIM T"
+  int size;
+  int far;
+  size_t per_program;  // assignments a program holds on this device
+};
+
+void PrintTo(const Placement& p, std::ostream* out) { *out << p.device << ", array " << p.name; }
+
+std::vector<Placement> Placements() {
+  std::vector<Placement> all;
+  const std::map<std::string, size_t> per_program = {{"1QA01", 5}, {"1QP16", 10}, {"1QB02", 30}, {"RQN13", 30},
+                                                     {"1QN15", 60}, {"1QC03", 200}, {"1QD04", 200}};
+  for (const auto& [device, count] : per_program) {
+    // 1QA01 has RAM for four elements beside the operands and work variables.
+    const int size = device == "1QA01" ? 4 : 6;
+    all.push_back({device, "inside one bank", "[" + std::to_string(size) + "] AS BYTE", size, size - 1, count});
+  }
+  // Across the gap after each bank but the last: three elements before it.
+  const std::map<std::string, std::vector<int>> crossing = {
+      {"1QN15", {0x7D, 0xED}}, {"1QC03", {0x7D, 0xED, 0x16D}}, {"1QP16", {0x1D, 0x3D}}, {"1QD04", {0xFD}}};
+  for (const auto& [device, starts] : crossing) {
+    for (int at : starts) {
+      all.push_back({device, "across banks at " + std::to_string(at),
+                     "[6] AS BYTE AT " + std::to_string(at) + " NON_BANKED", 6, 5, per_program.at(device)});
+    }
+  }
+  // An array the compiler places over the end of bank 0.
+  all.push_back({"1QC03", "of 120 placed by the compiler", "[120] AS BYTE", 120, 110, 200});
+  return all;
+}
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
+uint8_t Initial(long address) { return static_cast<uint8_t>(address * 37 + 11); }
+
+struct Assignment {
+  std::string line;
+  int element;
+  long value;
+};
+
+// Runs the assignments in programs of `per_program`, stopping at the label
+// after each and comparing the array and the operands with the model.
+void RunAssignments(KitTest& test, const Placement& p, const std::vector<Assignment>& list) {
+  for (size_t first = 0; first < list.size(); first += p.per_program) {
+    const size_t last = std::min(list.size(), first + p.per_program);
+    Lines src = {"DEVICE " + p.device, "DIM T" + p.declaration, "DIM B AS BYTE", "DIM C AS BYTE", "DIM V AS WORD",
+                 "DIM F AS BIT", "DIM I AS BYTE", "DIM J AS WORD", "DIM K AS BYTE",
+                 "B = " + std::to_string(kB), "C = " + std::to_string(kC), "V = " + std::to_string(kV),
+                 "F = " + std::to_string(kF), "I = " + std::to_string(p.far), "J = " + std::to_string(p.far),
+                 "K = " + std::to_string(p.far - 3), "L0:"};
+    for (size_t i = first; i < last; ++i) {
+      src.push_back(list[i].line);
+      src.push_back("L" + std::to_string(i - first + 1) + ":");
+    }
+    src.push_back("END");
+    RunOptions options{.until = "L0"};
+    options.setup = [](sim::Chip& chip) {
+      for (const devices::RamRange& bank : chip.model().ram_banks)
+        for (int a = bank.start; a <= bank.end; ++a) chip.Poke(a, Initial(a));
+    };
+    const ProgramRun run = RunProgram(test, src, options);
+    const std::string where = p.device + ", array " + p.name;
+    if (!run.Finished()) {
+      ADD_FAILURE() << where << ": " << list[first].line << " ...\n" << run.Report();
+      continue;
+    }
+    const std::map<std::string, long> ram = run.build.RamAddresses();
+    std::vector<long> model(static_cast<size_t>(p.size));
+    for (int e = 0; e < p.size; ++e) {
+      const auto at = ram.find("_T#" + std::to_string(e));  // one-letter names take a '_'
+      model[static_cast<size_t>(e)] = at != ram.end() ? Initial(at->second) : -1;
+    }
+    for (size_t i = first; i < last; ++i) {
+      const Assignment& a = list[i];
+      model[static_cast<size_t>(a.element)] = a.value & 255;
+      const std::optional<uint32_t> at = run.build.LabelValue("L" + std::to_string(i - first + 1));
+      const sim::RunResult r = run.chip->Run(1'000'000, {at.value_or(0)});
+      if (!r.Reached()) {
+        ADD_FAILURE() << where << ": " << a.line << " did not reach its label: " << r.Describe() << "\n"
+                      << run.Report();
+        break;
+      }
+      std::string wrong;
+      for (int e = 0; e < p.size; ++e) {
+        const long got = *run.Value("T#" + std::to_string(e));
+        if (got != model[static_cast<size_t>(e)])
+          wrong += "  T[" + std::to_string(e) + "]: expected " + std::to_string(model[static_cast<size_t>(e)]) +
+                   ", got " + std::to_string(got) + "\n";
+      }
+      for (const auto& [name, value] : std::vector<std::pair<std::string, long>>{
+               {"B", kB}, {"C", kC}, {"V", kV}, {"F", kF}, {"I", p.far}, {"J", p.far}, {"K", p.far - 3}}) {
+        if (run.Value(name) != value) wrong += "  " + name + " changed to " + std::to_string(*run.Value(name)) + "\n";
+      }
+      if (!wrong.empty()) {
+        ADD_FAILURE() << where << ": " << a.line << "\n" << wrong << run.Report();
+        model = std::vector<long>(static_cast<size_t>(p.size));
+        for (int e = 0; e < p.size; ++e) model[static_cast<size_t>(e)] = *run.Value("T#" + std::to_string(e));
+      }
+    }
+  }
+}
+
+class ArrayRunTest : public ProgramTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(ArrayRunTest, EveryValueThroughEveryIndex) {
+  const Placement& p = GetParam();
+  std::vector<Assignment> list;
+  // Form by form, so that a program of the 12-bit core (whose library must
+  // fit in 256 words, beside little RAM) holds the routines of few forms.
+  for (const Form& form : Forms()) {
+    if (form.roomy_only && p.device == "1QA01") continue;
+    for (const Index& index : kIndexes) {
+      const std::string text = Replace(index.text, "{N}", std::to_string(p.far));
+      list.push_back({"T[" + text + "] = " + form.text, index.bit ? 1 : p.far, form.value});
+    }
+  }
+  RunAssignments(*this, p, list);
+}
+
+std::string PlacementName(const ::testing::TestParamInfo<Placement>& info) {
+  std::string name = info.param.device + "_" + info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, ArrayRunTest, ::testing::ValuesIn(Placements()), PlacementName);
+
+}  // namespace
+
+namespace {
+
+// Arrays at fixed addresses end inside the RAM they start in (or go on
+// past the gaps with NON_BANKED), and variables the compiler places end
+// inside the device's RAM: otherwise the build says so.
+struct PlaceRow {
+  std::string device;
+  Lines declarations;
+  std::string error;  // the report's line, "" for a build that succeeds
+};
+
+class ArrayPlacementTest : public ProgramTest {};
+
+TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
+  const std::vector<PlaceRow> rows = {
+      {"1QC03", {"DIM BIG[10] AS BYTE AT 120"},
+       "*** ARRAY 'BIG' AT 120 to 129 runs past the end of RAM bank 0 at 127 (NON_BANKED lets it go on in the next "
+       "bank)! ***"},
+      {"1QC03", {"DIM BIG[8] AS BYTE AT 120"}, ""},
+      {"1QC03", {"DIM BIG[10] AS BYTE AT 490 NON_BANKED"},
+       "*** ARRAY 'BIG' AT 490 to 499 runs past the end of the RAM! ***"},
+      {"1QP16", {"DIM BIG[6] AS BYTE AT 29"},
+       "*** ARRAY 'BIG' AT 29 to 34 runs past the end of RAM bank 0 at 31 (NON_BANKED lets it go on in the next "
+       "bank)! ***"},
+      {"1QD04", {"DIM BIG[10] AS BYTE AT 250"}, ""},
+      {"1QD04", {"DIM BIG[10] AS BYTE AT 1530"},
+       "*** ARRAY 'BIG' AT 1530 to 1539 runs past the end of RAM bank 5 at 1535! ***"},
+      {"1QC03", {"ON_INTERRUPT GOTO ISR", "DIM BIG[10] AS BYTE AT 282"},
+       "*** ARRAY 'BIG' AT 282 to 291 covers the byte an interrupt keeps for W at 288! ***"},
+      // Arrays that do not fit before a variable at a fixed address go
+      // past it, and the bytes they leave unused run the RAM out early.
+      {"1QN15", {"DIM H0 AS BYTE AT 127", "DIM H1 AS BYTE AT 239", "DIM P0[50] AS BYTE", "DIM P1[50] AS BYTE",
+                 "DIM P2[50] AS BYTE"},
+       "\t\t*** Too Many Variables used for this device: no RAM left for 'P2#48' ***"},
+  };
+  for (const PlaceRow& row : rows) {
+    Lines src = {"DEVICE " + row.device};
+    src.insert(src.end(), row.declarations.begin(), row.declarations.end());
+    src.insert(src.end(), {"END", "ISR:"});
+    if (row.device != "1QD04") src.push_back("CONTEXT RESTORE");
+    const KitRun run = Build(src);
+    const std::string what = row.device + ": " + row.declarations.back();
+    if (row.error.empty()) {
+      EXPECT_TRUE(run.ReportSaysSuccess()) << what << "\n" << run.Dump();
+      continue;
+    }
+    EXPECT_FALSE(run.ReportSaysSuccess()) << what;
+    EXPECT_FALSE(run.Exists(".HEX")) << what;
+    bool found = false;
+    for (const std::string& line : run.Lines(".TWE")) found = found || line.find(row.error) != std::string::npos;
+    EXPECT_TRUE(found) << what << ": no line with\n" << row.error << "\n" << run.Dump();
+  }
+}
+
+// With NON_BANKED the elements past the end of bank 0 go on in bank 1's
+// RAM, never over its registers.
+TEST_F(ArrayPlacementTest, NonBankedArrayGoesOnInTheNextBanksRam) {
+  const ProgramRun run = Run({"DEVICE 1QC03", "DIM BIG[10] AS BYTE AT 120 NON_BANKED", "DIM I AS BYTE", "BIG[9] = 66",
+                              "I = 8", "BIG[I] = 55", "END"});
+  EXPECT_TRUE(run.Holds({{"BIG#9", 66}, {"BIG#8", 55}}));
+  EXPECT_EQ(run.chip->Peek(0x81), 0xFF) << "OPTION_REG";
+  EXPECT_EQ(run.chip->Peek(0xA0), 55);
+  EXPECT_EQ(run.chip->Peek(0xA1), 66);
+  EXPECT_TRUE(run.WroteOnlyMappedRam());
+}
+
+}  // namespace
