@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
+#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "platform/output_file.h"
 
 namespace platform {
 
@@ -123,40 +124,6 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::pat
 
 namespace {
 
-// The permission bits a newly created file gets (0666 less the umask). The
-// umask is read, not set, so other threads never see it change.
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  if (auto status = ReadWholeFile("/proc/self/status")) {
-    const std::size_t at = status->find("Umask:");
-    if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 6, nullptr, 8));
-  }
-  return 0666 & ~mask;
-}
-
-// A write past the file-size limit must fail like a full disk, so that the
-// temporary file can be removed, instead of ending the program by a signal.
-void IgnoreFileSizeSignal() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction current {};
-    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-      std::signal(SIGXFSZ, SIG_IGN);
-    }
-  });
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // What a file written beside its final name gets before the rename.
 struct NewFileAttributes {
   mode_t mode = 0;
@@ -184,7 +151,7 @@ bool WriteBeside(const std::filesystem::path& path, const std::string& bytes, co
     // Another owner is the system's to give; the group often is the user's.
     (void)::fchown(fd, static_cast<uid_t>(-1), attributes.group);
   }
-  bool ok = ::fchmod(fd, attributes.mode) == 0 && WriteAll(fd, bytes);
+  bool ok = ::fchmod(fd, attributes.mode) == 0 && WriteAllBytes(fd, bytes) == 0;
   // A locked file stays open, and so locked, until it has its final name.
   if (!attributes.lock && ::close(fd) != 0) ok = false;
   std::error_code ec;
@@ -224,64 +191,9 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
 
 }  // namespace
 
-ReplacingFileWriter::ReplacingFileWriter(const std::filesystem::path& path) : path_(path) {
-  // The temporary name is unpredictable and created exclusively (mkostemp),
-  // so a link planted in the folder is never followed and two writers never
-  // share a file.
-  IgnoreFileSizeSignal();
-  temp_ = TemporaryPattern(path);
-  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-  ok_ = fd_ >= 0 && ::fchmod(fd_, NewFileMode()) == 0;
-}
-
-ReplacingFileWriter::~ReplacingFileWriter() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  std::error_code ec;
-  std::filesystem::remove(temp_, ec);
-}
-
-void ReplacingFileWriter::Write(std::string_view bytes) {
-  // Pieces are gathered into writes of some size: a report file is written a
-  // line at a time.
-  constexpr std::size_t kChunk = 1 << 16;
-  if (buffer_.size() + bytes.size() < kChunk) {
-    buffer_.append(bytes);
-    return;
-  }
-  Flush();
-  if (bytes.size() < kChunk) buffer_.append(bytes);
-  else if (ok_ && !WriteAll(fd_, bytes)) ok_ = false;
-}
-
-void ReplacingFileWriter::WriteLine(std::string_view line) {
-  Write(line);
-  Write("\r\n");
-}
-
-bool ReplacingFileWriter::Flush() {
-  if (ok_ && !WriteAll(fd_, buffer_)) ok_ = false;
-  buffer_.clear();
-  return ok_;
-}
-
-bool ReplacingFileWriter::Commit() {
-  if (fd_ < 0) return false;
-  Flush();
-  if (::close(fd_) != 0) ok_ = false;
-  fd_ = -1;
-  std::error_code ec;
-  if (ok_) {
-    std::filesystem::rename(temp_, path_, ec);
-    ok_ = !ec;
-  }
-  if (!ok_) std::filesystem::remove(temp_, ec);
-  return ok_;
-}
-
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
   NewFileAttributes attributes;
-  attributes.mode = NewFileMode();
+  attributes.mode = static_cast<mode_t>(NewFileMode());
   return WriteBeside(path, bytes, attributes);
 }
 
@@ -308,7 +220,7 @@ bool SaveFileInPlace(const std::filesystem::path& path, const std::string& bytes
   const std::filesystem::path target = FollowLinks(path);
   if (target.empty()) return false;
   NewFileAttributes attributes;
-  attributes.mode = NewFileMode();
+  attributes.mode = static_cast<mode_t>(NewFileMode());
   attributes.lock = true;
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {

@@ -57,29 +57,5 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path);
 // bits given instead of those of any new file.
 bool WriteWholeFileWithMode(const std::filesystem::path& path, const std::string& bytes, unsigned mode);
 
-// A file written piece by piece, for contents too large to hold whole, under
-// the same replace-on-success rule: the pieces go to a temporary file beside
-// the final name, which Commit renames over it. Without a successful Commit
-// the old file stays and the temporary file is removed.
-class ReplacingFileWriter {
- public:
-  explicit ReplacingFileWriter(const std::filesystem::path& path);
-  ~ReplacingFileWriter();
-  ReplacingFileWriter(const ReplacingFileWriter&) = delete;
-  ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
-
-  void Write(std::string_view bytes);
-  void WriteLine(std::string_view line);  // the line and CR LF
-  // False when anything failed since the file was begun.
-  bool Commit();
-
- private:
-  bool Flush();
-  std::filesystem::path path_;
-  std::string temp_;
-  int fd_ = -1;
-  bool ok_ = false;
-  std::string buffer_;
-};
 
 }  // namespace platform

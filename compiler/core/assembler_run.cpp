@@ -20,6 +20,7 @@
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/output_file.h"
 #include "platform/text_file.h"
 
 namespace fs = std::filesystem;
@@ -48,8 +49,10 @@ bool HasControlCharacter(const std::string& text) {
   });
 }
 
+// The assembler also reads a backslash in an include name as a folder
+// separator, as DOS paths have it.
 bool AssemblerReadsWhole(const std::string& name) {
-  return !name.empty() && !HasControlCharacter(name) &&
+  return !name.empty() && !HasControlCharacter(name) && name.find('\\') == std::string::npos &&
          name.size() + kIncludeLineOverhead <= kAssemblerLineCapacity;
 }
 
@@ -156,24 +159,28 @@ std::string AssemblerPathProblem() {
     return "\tThe assembler cannot work with a path that holds a line break: " + asm_path;
   }
   if (!AssemblerReadsWhole(LibraryIncludeName())) {
-    return "\tThe assembler cannot read the library file name (a control character, or longer than " +
+    return "\tThe assembler cannot read the library file name (a control character, a backslash, or longer than " +
            std::to_string(kAssemblerLineCapacity - kIncludeLineOverhead) +
            " characters): " + CompilerFiles.LibraryIncludePath;
   }
   return std::string();
 }
 
-bool RemoveOldAssemblerOutputs() {
+std::string RemoveEarlierBuildOutputs() {
+  std::string problem;  // the first file that stays; the others go all the same
   for (const std::string& path :
-       {CompilerFiles.HexPath, ListFilePath(), ErrorFilePath(), CodFilePath()}) {
+       {CompilerFiles.AsmPath, CompilerFiles.LibraryIncludePath, CompilerFiles.ReportFilePath,
+        CompilerFiles.HexPath, ListFilePath(), ErrorFilePath(), CodFilePath()}) {
+    if (path.empty()) continue;
+    // A source named like one of its outputs is never removed.
+    std::error_code ec;
+    if (fs::equivalent(path, CompilerFiles.SourcePath, ec)) continue;
     // unlink, not remove: a folder of that name is refused, never removed.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      AssemblerFailureReason = "\tUnable to remove the file of an earlier build: " + path + " (" +
-                               std::strerror(errno) + ")";
-      return false;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && problem.empty()) {
+      problem = "\tUnable to remove the file of an earlier build: " + path + " (" + std::strerror(errno) + ")";
     }
   }
-  return true;
+  return problem;
 }
 
 bool AssemblerOutputsWritten() {
@@ -205,9 +212,12 @@ int RunAssembler() {
   platform::ChildProcess assembler;
   // Without a display the assembler prints its summary; it goes to our
   // output, before the report we print after it, never into another stream.
+  // The assembler ends with the compiler: killed or cancelled, the compiler
+  // reads no results, and an assembler left running would write a HEX file
+  // that no report speaks for.
   std::fflush(stdout);
   if (!assembler.Start(ec ? *program : executable, AssemblerArguments(), AbsoluteAsmPath().parent_path(),
-                       true)) {
+                       {.errors_to_output = true, .life = platform::ChildLife::kEndsWithParent})) {
     platform::ShowMessage("TARNWICK VANE", "Unable to Run VORNE\nMake sure it's in the INC folder");
     AssemblerFailureReason = "\tUnable to Run " + program->string();
     return 0;
@@ -295,7 +305,8 @@ int FillReport() {
     // written as it is read (a program far too big for its device gives
     // hundreds of thousands); the report window the first of them and how
     // many more the file holds.
-    platform::ReplacingFileWriter report(CompilerFiles.ReportFilePath);
+    platform::OutputFile report;
+    report.Open(CompilerFiles.ReportFilePath);
     report.WriteLine("ASSEMBLER ERRORS");
     ReportMemo.push_back("ASSEMBLER ERRORS");
     std::size_t lines = 0;
