@@ -38,6 +38,18 @@ CompileReport ReadCompileReportFile(const QString& path) {
   return ParseCompileReport(list);
 }
 
+QString StaleHexReason(const QString& hexPath, const QString& reportPath) {
+  namespace fs = std::filesystem;
+  std::error_code hex_error, report_error;
+  const auto hex_time = fs::last_write_time(hexPath.toStdString(), hex_error);
+  const auto report_time = fs::last_write_time(reportPath.toStdString(), report_error);
+  if (hex_error || report_error || hex_time > report_time) return QString();
+  if (!ReadCompileReportFile(reportPath).IsFailure()) return QString();
+  return QStringLiteral("The HEX file \"%1\" is older than the last build of its source, which failed "
+                        "(see the report \"%2\").\r\nCompile the program without errors first.")
+      .arg(hexPath, reportPath);
+}
+
 QString DevicePanelText(const CompileReport& r) {
   return r.kind == CompileReport::Kind::kSuccess ? QStringLiteral("DEVICE ") + r.device : QString();
 }

@@ -25,6 +25,12 @@ struct CompileReport {
 CompileReport ParseCompileReport(const QStringList& lines);
 CompileReport ReadCompileReportFile(const QString& path);
 
+// Why the HEX file must not be loaded into a device: the report says the
+// last build of its source failed, and the HEX file is no newer than that
+// report (one written since, by assembling again, is the newer program).
+// Empty when the HEX file may be loaded.
+QString StaleHexReason(const QString& hexPath, const QString& reportPath);
+
 // The status panel texts of a report ("DEVICE 1QB02", "CODE 42", "RAM 7"),
 // empty unless the build succeeded.
 QString DevicePanelText(const CompileReport& r);

@@ -313,13 +313,26 @@ void TDownloadForm::ShowInfo(const std::string& text) {
   if (echo_info_) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+// Called for every block. A style sheet set anew restyles the gauge and a
+// new value repaints it at once, which would cost the line more than a
+// block's time: the gauge moves when the window handles its events, and at
+// once at the start, the end and a change of colour.
 void TDownloadForm::ShowProgress(int percent, GaugeColour colour) {
+  const bool restyle = colour != colour_ || gauge_->styleSheet().isEmpty();
+  if (restyle) gauge_->setStyleSheet(GaugeStyle(colour));
   colour_ = colour;
-  gauge_->setValue(percent);
-  gauge_->setStyleSheet(GaugeStyle(colour));
+  percent_ = percent;
+  if (restyle || percent == 0 || percent == 100) gauge_->setValue(percent);
 }
 
-void TDownloadForm::ProcessEvents() { QCoreApplication::processEvents(); }
+// Every block passes here; the window handles its events (repaint, Cancel)
+// at a screen's pace, so that the next block goes out as soon as the
+// bootloader has answered.
+void TDownloadForm::ProcessEvents() {
+  if (!pacer_.Due()) return;
+  gauge_->setValue(percent_);
+  QCoreApplication::processEvents();
+}
 
 QString TDownloadForm::InfoText() const { return info_->text(); }
 bool TDownloadForm::CloseOnCompletion() const { return close_action_->isChecked(); }

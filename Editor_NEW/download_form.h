@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Editor_NEW/bootloader_protocol.h"
+#include "platform/event_pacer.h"
 
 class QAction;
 class QActionGroup;
@@ -79,6 +80,8 @@ class TDownloadForm : public QDialog, public DownloadView {
   bool close_pending_ = false;
   bool echo_info_ = false;
   GaugeColour colour_ = GaugeColour::kLime;
+  int percent_ = 0;
+  platform::EventPacer pacer_;
 
   QLineEdit* info_ = nullptr;
   QLabel* port_label_ = nullptr;  // the serial device in use

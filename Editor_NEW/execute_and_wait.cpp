@@ -11,7 +11,7 @@
 
 #include "platform/process.h"
 
-ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args) {
+ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args, const bool* stop) {
   ExecuteResult result;
   std::vector<std::string> argv;
   for (const QString& a : args) argv.push_back(a.toStdString());
@@ -25,6 +25,10 @@ ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args) {
     QTimer poll;
     poll.setInterval(100);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (stop != nullptr && *stop && child->Running()) {
+        child->Kill();
+        result.stopped = true;
+      }
       if (child->Poll()) loop.quit();
     });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,

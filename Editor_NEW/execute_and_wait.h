@@ -9,9 +9,12 @@ struct ExecuteResult {
   bool started = false;
   bool exited = false;  // ended by itself (exitCode valid)
   int exitCode = -1;
+  bool stopped = false;  // ended because `stop` was set
 };
 
 // Starts the program with the arguments (an argument vector, never a shell
 // line) and waits for its end. The wait ends early when the application is
-// quitting (the child is then left to run).
-ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args);
+// quitting (the child is then left to run). `stop`, when given, is looked at
+// between the polls: once it is true the program is ended at once (and with
+// it whatever it started to end with it, as the compiler's assembler).
+ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args, const bool* stop = nullptr);

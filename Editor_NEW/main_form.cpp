@@ -386,7 +386,11 @@ void TEditorMainForm::BuildToolBar() {
   });
   documentActions_ << indentAction_ << undentAction_;
   bar->addSeparator();
-  compileButton_ = button(QStringLiteral("Compile"), QStringLiteral("Compile the BASIC Program"), [this] { CompileButtonClick(); });
+  // While a build runs, the Compile button is its Cancel button.
+  compileButton_ = button(QStringLiteral("Compile"), QStringLiteral("Compile the BASIC Program"), [this] {
+    if (compileRunning_) CancelCompileClick();
+    else CompileButtonClick();
+  });
   programButton_ = button(QStringLiteral("Program"), QStringLiteral("Program JEX device"), [this] { ProgramButtonClick(); });
   downloadButton_ = button(QStringLiteral("Download"), QStringLiteral("Serial Download Program"), [this] { DownloadButtonClick(); });
   asmButton_ = button(QStringLiteral("ASM"), QStringLiteral("Display compiled code"), [this] { ASMButtonClick(); });

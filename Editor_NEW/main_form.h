@@ -66,6 +66,9 @@ class TEditorMainForm : public QMainWindow {
 
   // Build and output windows.
   void CompileButtonClick();
+  // Stops the running build: the compiler, and with it the assembler it
+  // started.
+  void CancelCompileClick();
   void ReadCompileReport();
   void RefreshViews();
   void ASMButtonClick();
@@ -147,6 +150,7 @@ class TEditorMainForm : public QMainWindow {
   TPreviewPrinter* PreviewPrinter() const { return previewPrinter_.get(); }
   PrintOptions DocumentPrintOptions() const;
   QAction* ExtProgAction() const { return extProg_; }
+  QAction* CompileAction() const { return compileButton_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -171,6 +175,8 @@ class TEditorMainForm : public QMainWindow {
   void SetPanel(int i, const QString& text);
   QString DerivedFile(const QString& ext) const;
   void LoadHexInto(bool programGrid);
+  void ShowCompileRunning(bool running);
+  bool HexMayBeLoaded();
   void SetWindowChecked(QAction* action, bool checked);
   bool WriteSetting(const char* section, const char* key, const QString& value);
   void SetFileMenuVisible(bool open);
@@ -194,6 +200,7 @@ class TEditorMainForm : public QMainWindow {
   bool showAllActive_ = false;
   bool firstActivation_ = true;
   bool compileRunning_ = false;
+  bool cancelRequested_ = false;
   QString deviceName_ = QStringLiteral("1QB02");
   QString asmFileName_;
   QString hexFileName_;

@@ -54,11 +54,14 @@ void TEditorMainForm::CompileButtonClick() {
   // The report of an earlier build must never be taken for this build's.
   const QString reportPath = DerivedFile(QStringLiteral(".TWE"));
   QFile::remove(reportPath);
-  compileRunning_ = true;
+  ShowCompileRunning(true);
   ShowStatusHint(QStringLiteral("Compiling..."));
-  const ExecuteResult run = ExecuteAndWait(paths_.CompilerPath(), CompilerArguments(current_->fileName));
-  compileRunning_ = false;
-  if (!run.started) {
+  const ExecuteResult run =
+      ExecuteAndWait(paths_.CompilerPath(), CompilerArguments(current_->fileName), &cancelRequested_);
+  ShowCompileRunning(false);
+  if (run.stopped) {
+    ShowStatusHint(QStringLiteral("Compilation cancelled"));
+  } else if (!run.started) {
     prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Problem Running ") + paths_.CompilerPath());
   } else if (!QFileInfo(reportPath).isFile()) {
     prompter_->ShowError(QStringLiteral("Error"),
@@ -67,6 +70,19 @@ void TEditorMainForm::CompileButtonClick() {
   // The user may have switched tabs while waiting; the views follow the
   // document in front.
   RefreshViews();
+}
+
+void TEditorMainForm::CancelCompileClick() {
+  if (compileRunning_) cancelRequested_ = true;
+}
+
+void TEditorMainForm::ShowCompileRunning(bool running) {
+  compileRunning_ = running;
+  cancelRequested_ = false;
+  compileButton_->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Compile"));
+  const QString hint = running ? QStringLiteral("Stop the running compilation") : QStringLiteral("Compile the BASIC Program");
+  compileButton_->setToolTip(hint);
+  compileButton_->setStatusTip(hint);
 }
 
 void TEditorMainForm::ReadCompileReport() {
@@ -186,15 +202,23 @@ void TEditorMainForm::showReportClick() {
   activateWindow();
 }
 
-void TEditorMainForm::ProgramButtonClick() {
-  if (!current_) return;
+// A HEX file left by an earlier build must never be loaded into a device as
+// the program of a later build that failed.
+bool TEditorMainForm::HexMayBeLoaded() {
   hexFileName_ = DerivedFile(QStringLiteral(".HEX"));
+  const QString reason = StaleHexReason(hexFileName_, DerivedFile(QStringLiteral(".TWE")));
+  if (reason.isEmpty()) return true;
+  prompter_->ShowError(QStringLiteral("Error"), reason);
+  return false;
+}
+
+void TEditorMainForm::ProgramButtonClick() {
+  if (!current_ || !HexMayBeLoaded()) return;
   StartDeviceProgrammer(this, hexFileName_, deviceName_);
 }
 
 void TEditorMainForm::DownloadButtonClick() {
-  if (!current_) return;
-  hexFileName_ = DerivedFile(QStringLiteral(".HEX"));
+  if (!current_ || !HexMayBeLoaded()) return;
   OpenBootloaderDownloader(this, hexFileName_);
 }
 

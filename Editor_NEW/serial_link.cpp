@@ -7,13 +7,17 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/event_pacer.h"
+
 namespace twv::download {
 
 namespace {
 
-// Lets the window repaint and see its buttons while the line is waited for.
+// Lets the window repaint and see its buttons while the line is waited for,
+// at a screen's pace: the waits return the moment the line has a byte.
 void ProcessPendingEvents() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  static platform::EventPacer pacer;
+  if (QCoreApplication::instance() && pacer.Due()) QCoreApplication::processEvents();
 }
 
 }  // namespace

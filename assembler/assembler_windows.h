@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "assembler/progress.h"
 #include "assembler/settings_file.h"
+#include "platform/event_pacer.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -54,7 +56,9 @@ class TFormProgress : public QDialog, public ProgressFront {
   void SetOperation(const std::string& text) override;
   void SetCurrentFile(const std::string& name) override;
   void SetProgress(int percent) override;
+  void ShowProgress(int percent);
   void SetCounts(const RunCounts& counts) override;
+  // Runs pending window events at a screen's pace, not once per line.
   void ProcessEvents() override;
   void SetResultColour(const char* colour);
   void ShowFinished();
@@ -86,6 +90,8 @@ class TFormProgress : public QDialog, public ProgressFront {
   bool userAbort_ = false;
   std::string lastFile_;
   int lastPercent_ = -1;
+  int pendingPercent_ = 0;
+  platform::EventPacer pacer_;
 };
 
 // The options window: the choices of an assembly, kept in GANTY.INI.
@@ -116,6 +122,7 @@ class TFormMain : public QWidget {
   bool Closed() const { return closed_; }
   int ExitCode() const { return exitCode_; }
   TFormProgress& ProgressWindow() { return progress_; }
+  TFormHelpDlg& HelpWindow();
 
   QLineEdit* SourceFile;
   QPushButton* Browse;
@@ -151,7 +158,7 @@ class TFormMain : public QWidget {
   bool ran_ = false;
   int exitCode_ = 0;
   TFormProgress progress_;
-  TFormHelpDlg help_;
+  std::unique_ptr<TFormHelpDlg> help_;
 };
 
 // The windowed program: the options window without arguments, the progress

@@ -21,6 +21,7 @@
 #include "assembler/text_substitution.h"
 #include "assembler/toolbox.h"
 #include "platform/file_lookup.h"
+#include "platform/output_file.h"
 #include "platform/text_file.h"
 
 namespace assembler {
@@ -232,15 +233,21 @@ void DeriveOutputNames() {
   if (FileNames.ObjectFileName.empty() && Options.ObjectMode) FileNames.ObjectFileName = stem + ".O";
 }
 
-// The object file is made at the end; creating it now shows at once that it
-// can be written.
+// Every output is written under a fresh name beside its own and renamed
+// over it when whole (so a link planted at an output's name is replaced,
+// never followed). Files made at the end of the run are tried now, so that a
+// folder that takes no new file stops the run before the passes.
+bool CanWriteBeside(const std::string& name) {
+  platform::OutputFile probe;  // removed again when it goes
+  return probe.Open(name);
+}
+
+// The object file is made at the end.
 void CreateObjectFile() {
-  FILE* file = std::fopen(FileNames.ObjectFileName.c_str(), "wb");
-  if (!file) {
+  if (!CanWriteBeside(FileNames.ObjectFileName)) {
     FatalError("Couldn't open object file \"" + FileNames.ObjectFileName + "\".");
     return;
   }
-  std::fclose(file);
   TheObjectFile().Begin(FileNames.SourceName);
   TheObjectFile().SetTimeStamp(static_cast<uint32_t>(AssemblyTime()));
   if (SourceFileRecord* main = SourceFileByNumber(0)) main->DebugIndex = 0;
@@ -280,9 +287,7 @@ void OpenAssemblyFiles() {
     return;
   }
   if (!Options.ObjectMode) {
-    FILE* cod = std::fopen(cod_file_name.c_str(), "ab");
-    if (!cod) FatalError("Couldn't open code file \"" + cod_file_name + "\".");
-    else std::fclose(cod);
+    if (!CanWriteBeside(cod_file_name)) FatalError("Couldn't open code file \"" + cod_file_name + "\".");
   }
   if (!FileNames.ErrorFileName.empty()) OpenErrorFile(FileNames.ErrorFileName);
   if (!FileNames.XrefFileName.empty()) SetCrossReferenceFileName(FileNames.XrefFileName);
@@ -426,6 +431,24 @@ void DeleteFile(const std::string& name) {
   if (!name.empty()) std::filesystem::remove(name, ec);
 }
 
+// A list file that could not be written whole fails the run, like one that
+// could not be created.
+void CloseListFile() {
+  if (TheListFile().Close()) return;
+  FatalError("Couldn't write list file \"" + FileNames.ListFileName + "\" (" + TheListFile().WriteFailure() + ").");
+}
+
+// The error file is where failures are told, so its own failure is told on
+// the screen (standard error without a display) and in the exit code.
+bool CloseCheckedErrorFile() {
+  if (CloseErrorFile()) return true;
+  ShowError("Couldn't write error file \"" + FileNames.ErrorFileName + "\" (" + ErrorFileFailure() + ").");
+  FatalStop = true;
+  FailureFlag = 1;
+  ++fatal_errors;
+  return false;
+}
+
 // The object file; false when it cannot be written.
 bool WriteObjectFile() {
   CloseCurrentSection();
@@ -436,9 +459,9 @@ void BuildOutputFiles() {
   if (FatalStop) {
     FailureFlag = 1;
     DeleteFile(cod_file_name);
+    CloseListFile();
     WritePendingFatalLines();
-    TheListFile().Close();
-    CloseErrorFile();
+    CloseCheckedErrorFile();
     if (Options.ObjectMode) DeleteFile(FileNames.ObjectFileName);
     return;
   }
@@ -456,16 +479,20 @@ void BuildOutputFiles() {
     ListSymbolTable();
     if (!Options.ObjectMode && MemoryMapListingOn) list.WriteMemoryMap(TheCodeImage(), CoreKind, MaxRom);
     list.WriteSummary(PassReportCounts());
-    list.Close();
+    CloseListFile();
   }
-  // An object-file run leaves no symbolic-debug file.
-  if (Options.ObjectMode) DeleteFile(cod_file_name);
+  // An object-file run leaves no symbolic-debug file, nor does a run stopped
+  // by a file it could not write.
+  if (Options.ObjectMode || FatalStop) DeleteFile(cod_file_name);
   else if (!TheCodeImage().WriteCodFile(cod_file_name, BuildCodInfo()))
     FatalError("Couldn't open code file \"" + cod_file_name + "\".", 5, "code file \"" + cod_file_name + "\"");
   ClearMacroTables();
   if (Options.ObjectMode && !FatalStop && !WriteObjectFile())
     FatalError("Couldn't open object file \"" + FileNames.ObjectFileName + "\".", 5,
                "object file \"" + FileNames.ObjectFileName + "\"");
+  // A run whose error file cannot be written writes no HEX file (the failure
+  // is told when the error file is closed).
+  if (!ErrorFileWrittenSoFar()) FatalStop = true;
   if (ErrorCount > 0 || FatalStop) {
     FailureFlag = 1;
   } else {
@@ -481,7 +508,7 @@ void BuildOutputFiles() {
     }
   }
   WritePendingFatalLines();
-  CloseErrorFile();
+  CloseCheckedErrorFile();
   if (FailureFlag == 1 && Options.ObjectMode) DeleteFile(FileNames.ObjectFileName);
 }
 
@@ -504,13 +531,14 @@ int AssembleCommandLine(const std::vector<std::string>& tokens) {
     // An internal failure ends the run like any other fatal stop.
     FatalError(std::string("Internal failure: ") + e.what());
   }
+  ForgetSourceTexts();
   try {
     BuildOutputFiles();
   } catch (const std::exception& e) {
     FatalError(std::string("Internal failure: ") + e.what());
     FailureFlag = 1;
     WritePendingFatalLines();
-    CloseErrorFile();
+    CloseCheckedErrorFile();
   }
   RunCounts counts;
   static_cast<ReportCounts&>(counts) = PassReportCounts();
@@ -545,6 +573,7 @@ void ResetAssembler() {
   ResetOutputs();
   TheObjectFile().Reset();
   ResetReaderForPass();
+  ForgetSourceTexts();
   ResetDirectivesForPass();
   ResetDirectivesForRun();
   SourceReadFailed = false;

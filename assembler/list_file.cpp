@@ -52,15 +52,10 @@ bool ListFile::Open(const std::filesystem::path& path) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   con_ = upper == "CON" || upper == "CON:";
   if (con_) return true;
-  // A listing runs to megabytes: written in large blocks.
-  out_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(kBufferSize));
-  out_.open(path, std::ios::binary | std::ios::trunc);
-  return out_.is_open();
+  return out_.Open(path);
 }
 
-void ListFile::Close() {
-  if (out_.is_open()) out_.close();
-}
+bool ListFile::Close() { return !out_.IsOpen() || out_.Commit(); }
 
 void ListFile::SetMainSourceName(const std::string& name) { mainSourceName_ = name; }
 
@@ -112,8 +107,7 @@ std::string ListFile::HeaderLine(int pageNumber) const {
 }
 
 void ListFile::WriteRaw(std::string_view text) {
-  if (out_.is_open() && MayWriteOutput(text.size()))
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out_.IsOpen() && MayWriteOutput(text.size())) out_.Write(text);
 }
 
 void ListFile::Record(std::uint8_t flags, std::uint16_t address) {

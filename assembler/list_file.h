@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "code_image.h"
+#include "platform/output_file.h"
 
 namespace assembler {
 
@@ -62,8 +61,11 @@ class ListFile {
   // Creates the file; a name "CON" or "CON:" (any case) writes nothing and
   // succeeds. False when the file cannot be created.
   bool Open(const std::filesystem::path& path);
-  void Close();
-  bool IsRealFile() const { return out_.is_open(); }
+  // Puts the file in place; false when it could not be written whole
+  // (WriteFailure then says why) or put in place.
+  bool Close();
+  bool IsRealFile() const { return out_.IsOpen(); }
+  std::string WriteFailure() const { return out_.ErrorText(); }
 
   void SetMainSourceName(const std::string& name);  // the header shows its file part
   // Start of a pass: page length 59, width 132, wrap on, titles empty, the
@@ -118,11 +120,9 @@ class ListFile {
   void WriteListLine(const std::string& text, bool generated = false);
   void ListLineAs(const std::string& text, bool generated);
   void Record(std::uint8_t flags, std::uint16_t address);
-  bool Active() const { return pass2_ && listingRequested_ && out_.is_open(); }
+  bool Active() const { return pass2_ && listingRequested_ && out_.IsOpen(); }
 
-  static constexpr std::size_t kBufferSize = 1 << 16;
-  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};  // declared before out_, which uses it
-  std::ofstream out_;
+  platform::OutputFile out_;
   bool con_ = false;
   std::string mainSourceName_;
   bool pass2_ = false;

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "assembler/assembler_windows.h"
 #include "assembler/driver.h"
 #include "assembler/list_file.h"
 #include "assembler/run_state.h"
 #include "assembler/settings_file.h"
 #include "assembler/source_reader.h"
 #include "assembler/toolbox.h"
+#include "assembler/window_library.h"
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
+#include "platform/window_library.h"
 
 namespace {
 
@@ -33,7 +34,15 @@ int main(int argc, char** argv) {
   assembler::ResetAssembler();
   // One clock dates the list, dump, symbolic-debug and object files of the run.
   assembler::SetAssemblyClock(std::time(nullptr));
-  if (platform::HasDisplay()) return assembler::RunAssemblerWindows(argc, argv, tokens, assembler::ProgramFolder);
+  if (platform::HasDisplay()) {
+    std::string error;
+    if (auto* windows = platform::LoadWindowFunction<AssemblerWindowEntry>(kAssemblerWindowLibrary,
+                                                                           kAssemblerWindowEntry, error)) {
+      return windows(argc, argv, tokens, assembler::ProgramFolder);
+    }
+    // The assembly goes on without its window rather than not at all.
+    std::cerr << "VORNEWIN: no window (" << error << ")\n";
+  }
   if (tokens.empty()) {
     const assembler::AssemblerSettings settings =
         assembler::ReadAssemblerSettings(assembler::SettingsFilePath(assembler::ProgramFolder));

@@ -8,6 +8,7 @@
 #include "assembler/run_state.h"
 #include "assembler/source_reader.h"
 #include "assembler/toolbox.h"
+#include "platform/output_file.h"
 
 namespace assembler {
 
@@ -92,7 +93,9 @@ struct MessageEntry {
 };
 std::vector<MessageEntry> errors, warnings, messages;
 
-FILE* error_file = nullptr;
+// Opened while the error file is being written.
+platform::OutputFile error_output;
+platform::OutputFile* error_file = nullptr;
 std::string error_file_name;
 ReportListHook list_hook = nullptr;
 
@@ -233,30 +236,35 @@ bool OpenErrorFile(const std::string& name) {
   error_file_name = name;
   std::string upper = UpperCase(name);
   if (name.empty() || upper == "CON" || upper == "CON:") return true;
-  error_file = std::fopen(name.c_str(), "wb");
-  if (!error_file) {
+  if (!error_output.Open(name)) {
     ShowError("Couldn't open error file \"" + name + "\".");
     FatalStop = true;
     return false;
   }
+  error_file = &error_output;
   return true;
 }
 
-void CloseErrorFile() {
-  if (error_file) std::fclose(error_file);
+bool CloseErrorFile() {
+  if (!error_file) return true;
   error_file = nullptr;
+  return error_output.Commit();
 }
+
+bool ErrorFileWrittenSoFar() { return !error_file || error_output.Flush(); }
+
+std::string ErrorFileFailure() { return error_output.ErrorText(); }
 
 bool ErrorFileIsOpen() { return error_file != nullptr; }
 
 void WriteErrorFileLine(const std::string& line) {
   if (!error_file || !MayWriteOutput(line.size() + 2)) return;
-  // Written in order through the stream's buffer, which closing the file
+  // Written in order through the file's buffer, which closing the file
   // empties: a program far too big for its device reports hundreds of
   // thousands of lines, and a system call for each would cost more than
   // assembling them.
-  std::fputs(line.c_str(), error_file);
-  std::fputs("\r\n", error_file);
+  error_file->Write(line);
+  error_file->Write("\r\n");
 }
 
 void SetReportListHook(ReportListHook hook) { list_hook = hook; }

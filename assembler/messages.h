@@ -44,7 +44,12 @@ extern int ReportLevel;  // 0 all, 1 errors and warnings, 2 errors only
 // The error file. Returns false (after the message box and FatalStop) when
 // the file cannot be created.
 bool OpenErrorFile(const std::string& name);
-void CloseErrorFile();
+// Puts the error file in place; false when it could not be written whole
+// (ErrorFileFailure then says why).
+bool CloseErrorFile();
+std::string ErrorFileFailure();
+// Writes out what is buffered; false once a write of the error file failed.
+bool ErrorFileWrittenSoFar();
 // Error file line written directly (used for fatal stops outside the passes).
 void WriteErrorFileLine(const std::string& line);
 bool ErrorFileIsOpen();

@@ -24,6 +24,7 @@
 #include "assembler/driver.h"
 #include "assembler/run_state.h"
 #include "assembler/toolbox.h"
+#include "assembler/window_library.h"
 #include "platform/message_box.h"
 
 namespace assembler {
@@ -57,7 +58,7 @@ void Hint(QWidget* control, const char* text) {
 }  // namespace
 
 TFormMain::TFormMain(std::filesystem::path settingsPath, QWidget* parent)
-    : QWidget(parent), settingsPath_(std::move(settingsPath)), progress_(nullptr), help_(this) {
+    : QWidget(parent), settingsPath_(std::move(settingsPath)), progress_(nullptr) {
   auto* grid = new QGridLayout(this);
 
   auto* sourceRow = new QHBoxLayout;
@@ -167,8 +168,8 @@ TFormMain::TFormMain(std::filesystem::path settingsPath, QWidget* parent)
 
   progress_.onClose = [this] { CloseAssembler(); };
   progress_.onHelp = [this] {
-    help_.SelectPage(TFormHelpDlg::kFaqPage);
-    help_.exec();
+    HelpWindow().SelectPage(TFormHelpDlg::kFaqPage);
+    HelpWindow().exec();
   };
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -255,7 +256,14 @@ void TFormMain::BrowseClick() {
 
 void TFormMain::ExitClick() { CloseAssembler(); }
 
-void TFormMain::HelpClick() { help_.exec(); }
+void TFormMain::HelpClick() { HelpWindow().exec(); }
+
+// Made when first asked for: most runs never show it, and its pages cost
+// more to lay out than the rest of the windows.
+TFormHelpDlg& TFormMain::HelpWindow() {
+  if (!help_) help_ = std::make_unique<TFormHelpDlg>(this);
+  return *help_;
+}
 
 void TFormMain::ObjectFileClick() {
   // An object-file run writes no HEX file, so its format does not apply.
@@ -285,7 +293,7 @@ void TFormMain::RunAssembly(const std::vector<std::string>& tokens) {
   result_ = AssembleCommandLine(tokens);
   ran_ = true;
   SetProgressFront(nullptr);
-  progress_.SetProgress(100);
+  progress_.ShowProgress(100);
   if (!Options.Quiet) progress_.ShowFinished();
   const bool failed = progress_.UserAbort() || result_ != 0;
   const std::string text = progress_.UserAbort() ? "User Abort."
@@ -343,3 +351,8 @@ int RunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& t
 }
 
 }  // namespace assembler
+
+extern "C" int TwvRunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& tokens,
+                                      const std::string& programFolder) {
+  return assembler::RunAssemblerWindows(argc, argv, tokens, programFolder);
+}

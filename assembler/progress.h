@@ -20,8 +20,8 @@ class ProgressFront {
   virtual void SetCurrentFile(const std::string& /*name*/) {}
   virtual void SetProgress(int /*percent*/) {}
   virtual void SetCounts(const RunCounts& /*counts*/) {}
-  // Lets pending window messages run once; the line loop calls it per line,
-  // so the window repaints and its Cancel button is seen.
+  // The line loop calls it for every line, so that the window repaints and
+  // its Cancel button is seen; the window lets its events run at its pace.
   virtual void ProcessEvents() {}
 };
 

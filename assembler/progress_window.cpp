@@ -96,7 +96,7 @@ void TFormProgress::ClearFields() {
   lastPercent_ = -1;
   userAbort_ = false;
   StyleGauge(ProgressBar, "lime");
-  SetProgress(0);
+  ShowProgress(0);
 }
 
 void TFormProgress::SetOperation(const std::string& text) {
@@ -110,7 +110,12 @@ void TFormProgress::SetCurrentFile(const std::string& name) {
   CurrentFile->setText(QString::fromStdString(name));
 }
 
-void TFormProgress::SetProgress(int percent) {
+// The reader reports every line; the gauge moves when events run (and when
+// a run starts or ends).
+void TFormProgress::SetProgress(int percent) { pendingPercent_ = percent; }
+
+void TFormProgress::ShowProgress(int percent) {
+  pendingPercent_ = percent;
   if (percent == lastPercent_) return;
   lastPercent_ = percent;
   ProgressBar->setValue(percent);
@@ -126,7 +131,11 @@ void TFormProgress::SetCounts(const RunCounts& c) {
   }
 }
 
-void TFormProgress::ProcessEvents() { QApplication::processEvents(); }
+void TFormProgress::ProcessEvents() {
+  if (!pacer_.Due()) return;
+  ShowProgress(pendingPercent_);
+  QApplication::processEvents();
+}
 
 void TFormProgress::SetResultColour(const char* colour) { StyleGauge(ProgressBar, colour); }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -36,9 +38,21 @@ namespace {
 constexpr int kMaxIncludeDepth = 5;
 constexpr size_t kLineCapacity = 200;
 
+// A source file as read: its text and its lines as views into it (each cut
+// to the line capacity; character 26 ends the file).
+struct SourceText {
+  std::string text;
+  std::vector<std::string_view> lines;
+};
+
+// Every file read in this run, by the path it was opened with: each is read
+// once, and pass 2 and a file included again take its lines from here.
+// (unique_ptr: the views must not move with their text.)
+std::map<std::string, std::unique_ptr<const SourceText>> source_texts;
+
 struct OpenSource {
   SourceFileRecord* record = nullptr;
-  std::vector<std::string> lines;
+  const SourceText* file = nullptr;
   size_t next = 0;
 };
 
@@ -82,15 +96,18 @@ bool listing_awaits_arguments = false;
 const LineWords* awaiting_listing_words = nullptr;
 size_t awaiting_listing_comment = 0;
 
-// Lines of a file: a line ends at CR, CR LF or LF; character 26 ends the file.
-bool LoadLines(const std::string& path, std::vector<std::string>& lines) {
+// The lines of a file: a line ends at CR, CR LF or LF; character 26 ends the
+// file. Null when the file cannot be read.
+const SourceText* LoadLines(const std::string& path) {
+  if (auto known = source_texts.find(path); known != source_texts.end()) return known->second.get();
   std::optional<std::string> text = platform::ReadWholeFile(path);
-  if (!text) return false;
-  size_t eof = text->find('\x1A');
-  if (eof != std::string::npos) text->resize(eof);
-  lines = platform::SplitLines(*text);
-  for (std::string& line : lines) line = Cut(line, kLineCapacity);
-  return true;
+  if (!text) return nullptr;
+  auto source = std::make_unique<SourceText>();
+  source->text = std::move(*text);
+  const std::string_view whole(source->text);
+  source->lines = platform::SplitLineViews(whole.substr(0, whole.find('\x1A')));
+  for (std::string_view& line : source->lines) line = line.substr(0, kLineCapacity);
+  return source_texts.emplace(path, std::move(source)).first->second.get();
 }
 
 std::string FindInFolder(const std::string& folder, const std::string& name) {
@@ -192,7 +209,8 @@ bool RewindMainSource() {
   SourceFileRecord* main = SourceFileByNumber(0);
   OpenSource src;
   src.record = main;
-  if (!main || !LoadLines(main->OpenPath, src.lines)) {
+  if (main) src.file = LoadLines(main->OpenPath);
+  if (!src.file) {
     SourceReadFailed = true;
     return false;
   }
@@ -204,6 +222,11 @@ bool RewindMainSource() {
 void CloseAllSources() {
   include_stack.clear();
   ClearBlocks();
+}
+
+void ForgetSourceTexts() {
+  include_stack.clear();
+  source_texts.clear();
 }
 
 namespace {
@@ -236,7 +259,7 @@ const std::string* NextPhysicalLine(std::string& buffer) {
       return nullptr;
     }
     OpenSource& src = include_stack.back();
-    if (src.next >= src.lines.size()) {
+    if (src.next >= src.file->lines.size()) {
       src.record->LineTotal = src.record->LineCount;
       if (IncludeDepth > 0) {
         if (InPass1 && Options.ObjectMode) TheObjectFile().AddEofSymbol();
@@ -258,7 +281,7 @@ const std::string* NextPhysicalLine(std::string& buffer) {
       EndOfSource = true;
       return nullptr;
     }
-    buffer = src.lines[src.next++];
+    buffer.assign(src.file->lines[src.next++]);
     ++src.record->LineCount;
     CountSourceLine();
     ExpandTabs(buffer);
@@ -318,7 +341,8 @@ void OpenInclude(const std::string& given) {
   OpenSource src;
   src.record = rec;
   rec->OpenPath = found;
-  if (!LoadLines(found, src.lines)) {
+  src.file = LoadLines(found);
+  if (!src.file) {
     --IncludeDepth;
     ReportAsmError(5, "Include File \"" + name + "\"");
     return;

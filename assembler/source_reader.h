@@ -53,6 +53,8 @@ void EmitDataByte(int32_t value);
 void ResetReaderForPass();
 bool RewindMainSource();
 void CloseAllSources();
+// A run reads each source file once; the next run reads them anew.
+void ForgetSourceTexts();
 
 extern int IncludeDepth;
 extern int IncludeFileCounter;

@@ -16,6 +16,7 @@
 #include "assembler/run_state.h"
 #include "assembler/text_substitution.h"
 #include "assembler/toolbox.h"
+#include "platform/output_file.h"
 
 namespace assembler {
 
@@ -417,10 +418,10 @@ char TypeLetter(int kind) {
 
 class XrefWriter {
  public:
-  XrefWriter(FILE* f, int width, int page_length) : f_(f), width_(width), page_length_(page_length) {}
+  XrefWriter(platform::OutputFile& f, int width, int page_length) : f_(f), width_(width), page_length_(page_length) {}
 
   void Header() {
-    if (page_ > 0) std::fputc(12, f_);
+    if (page_ > 0) f_.Write("\f");
     ++page_;
     Raw(TheListFile().HeaderLine(page_));
     EndRaw();
@@ -436,8 +437,8 @@ class XrefWriter {
     lines_ = 7;
   }
 
-  void Raw(const std::string& text) { std::fputs(text.c_str(), f_); }
-  void EndRaw() { std::fputs("\r\n", f_); }
+  void Raw(const std::string& text) { f_.Write(text); }
+  void EndRaw() { f_.Write("\r\n"); }
 
   void EndLine() {
     EndRaw();
@@ -448,7 +449,7 @@ class XrefWriter {
   int LinesLeft() const { return page_length_ == 0 ? 1000 : page_length_ - lines_; }
 
  private:
-  FILE* f_;
+  platform::OutputFile& f_;
   int width_;
   int page_length_;
   int page_ = 0;
@@ -462,8 +463,8 @@ class XrefWriter {
 
 void WriteCrossReferenceFile() {
   if (xref_file_name.empty()) return;
-  FILE* f = std::fopen(xref_file_name.c_str(), "wb");
-  if (!f) {
+  platform::OutputFile f;
+  if (!f.Open(xref_file_name)) {
     ReportAsmError(5, "cross reference file \"" + xref_file_name + "\"");
     ShowError("Couldn't open cross reference file \"" + xref_file_name + "\".");
     FatalStop = true;
@@ -521,7 +522,12 @@ void WriteCrossReferenceFile() {
     w.Raw(line);
     w.EndRaw();
   }
-  std::fclose(f);
+  if (!f.Commit()) {
+    const std::string text = "Couldn't write cross reference file \"" + xref_file_name + "\" (" + f.ErrorText() + ").";
+    ReportAsmError(1, text);
+    ShowError(text);
+    FatalStop = true;
+  }
 }
 
 }  // namespace assembler

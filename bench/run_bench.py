@@ -11,13 +11,31 @@ loops, labels and jumps on the 1QC03), and for each size times
              VORNEWIN reads, with the same share of macro calls, banked
              accesses and labels, for comparison per line.
 
+The same stages are timed for a program of 4 lines (the start-up that every
+small build pays) and for the largest generated program that still builds
+without an error on the 1QC03 and on the 1QD04 (found by building; the table
+says how much of the program memory it fills). The larger programs fit no
+device and time the error path.
+
 Every program runs pinned to one processor. The table gives the best of the
 repeated runs: seconds (wall clock), lines a second and the peak resident
 memory. Below it, the ratios from one size to the next (ten times the lines)
 and the assembler's speed per line against GNU as.
 
+Then the serial download of the 1QC03 program's HEX file through the
+editor's downloader against a simulated bootloader (bench/download_bench,
+built beside the kit: a pseudo-terminal peer that answers at once and paces
+each byte as a 19200-baud line), against the protocol's ceiling.
+
+With --display (an X display, such as a running Xvfb), builds as the editor
+starts them (TW_Vane PROGRAM -q, the windows shown) against the same builds
+without a display: examples/blink.bas and a 2,000-line program on the 1QD04,
+on every allowed processor.
+
     bench/run_bench.py [--kit build/kit] [--sizes 1000,10000,100000]
                        [--repeat 3] [--cpu N] [--keep DIR]
+                       [--download-bench build/bench/download_bench]
+                       [--display :N]
 """
 import argparse
 import os
@@ -34,10 +52,10 @@ COMPILER_OPTIONS = ["/aINHX8M", "/e+", "/l+", "/x-", "/w2", "/c-", "/m-", "/q"]
 
 # ---------------------------------------------------------------- programs
 
-def basic_program(lines):
+def basic_program(lines, device="1QC03"):
     """A program of exactly `lines` lines: blocks of an assignment or two, an
     IF/ELSE block, a FOR loop and a conditional jump, each under a label."""
-    out = ["' Generated benchmark program", "DEVICE 1QC03", ""]
+    out = ["' Generated benchmark program", "DEVICE " + device, ""]
     out += ["DIM B%d AS BYTE" % i for i in range(8)]
     out += ["DIM W%d AS WORD" % i for i in range(4)]
     out += ["DIM I AS BYTE", ""]
@@ -204,9 +222,10 @@ class Run:
         self.seconds, self.cpu, self.peak_kb, self.stderr = seconds, cpu, peak_kb, stderr
 
 
-def timed(argv, cwd, env):
+def timed(argv, cwd, env, preexec=None):
     start = time.perf_counter()
-    child = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    child = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             preexec_fn=preexec)
     stderr = child.stderr.read()
     _, _, usage = os.wait4(child.pid, 0)
     child.returncode = 0
@@ -214,11 +233,11 @@ def timed(argv, cwd, env):
     return Run(seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, stderr.decode(errors="replace"))
 
 
-def best_of(repeat, prepare, argv, cwd, env):
+def best_of(repeat, prepare, argv, cwd, env, preexec=None):
     runs = []
     for _ in range(repeat):
         prepare()
-        runs.append(timed(argv, cwd, env))
+        runs.append(timed(argv, cwd, env, preexec))
     return min(runs, key=lambda r: r.seconds)
 
 
@@ -236,11 +255,135 @@ def stand_in_kit(kit, folder):
         shutil.rmtree(stub)
     shutil.copytree(os.path.join(kit, "INC"), os.path.join(stub, "INC"))
     shutil.copy2(os.path.join(kit, "TW_Vane"), stub)
+    for name in os.listdir(kit):
+        if name.endswith(".so"):
+            shutil.copy2(os.path.join(kit, name), stub)
     assembler = os.path.join(stub, "INC", "VORNEWIN")
     with open(assembler, "w") as f:
         f.write("#!/bin/sh\nexit 0\n")
     os.chmod(assembler, 0o755)
     return stub
+
+
+STARTUP_PROGRAM = "DEVICE 1QC03\r\nDIM A AS BYTE\r\nA = 3\r\nEND\r\n"
+# Program memory: words on the 14-bit core, bytes on the 16-bit core.
+FIT_DEVICES = [("1QC03", 8192, "words"), ("1QD04", 32768, "bytes")]
+
+
+def assembler_options(device):
+    return ["/aINHX32" if device == "1QD04" else "/aINHX8M"] + COMPILER_OPTIONS[1:]
+
+
+def write_program(folder, stem, text):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, stem + ".BAS"), "w", newline="") as f:
+        f.write(text)
+
+
+def time_stages(args, kit, stub, folder, stem, env, device="1QC03", gas=None):
+    """Times compile, assemble and build (and GNU as on as many lines) of the
+    program in folder; answers {stage: (lines, run)} and the assembler's
+    error count."""
+    lines_of_source = open(os.path.join(folder, stem + ".BAS"), newline="").read().count("\n")
+    compile_run = best_of(args.repeat, lambda: remove_outputs(folder, stem),
+                          [os.path.join(stub, "TW_Vane"), stem + ".BAS", "-q"], folder, env)
+    asm_run = best_of(args.repeat, lambda: None,
+                      [os.path.join(kit, "INC", "VORNEWIN")] + assembler_options(device) + [stem + ".ASM"],
+                      folder, env)
+    found = re.search(r"Lines Assembled: (\d+)", asm_run.stderr)
+    asm_lines = int(found.group(1)) if found else 0
+    errors = re.search(r"Errors: (\d+)", asm_run.stderr)
+    build_run = best_of(args.repeat, lambda: remove_outputs(folder, stem),
+                        [os.path.join(kit, "TW_Vane"), stem + ".BAS", "-q"], folder, env)
+    result = {"compile": (lines_of_source, compile_run), "assemble": (asm_lines, asm_run),
+              "build": (lines_of_source, build_run)}
+    if gas:
+        gas_source = os.path.join(folder, stem + ".s")
+        with open(gas_source, "w") as f:
+            f.write(gas_program(os.path.join(folder, stem + ".ASM"), asm_lines))
+        gas_run = best_of(args.repeat, lambda: None, [gas, gas_source, "-o", os.path.join(folder, stem + ".o")],
+                          folder, env)
+        if gas_run.stderr.strip():
+            print("GNU as reports on %s:\n%s" % (gas_source, gas_run.stderr[:2000]), file=sys.stderr)
+        result["gas"] = (asm_lines, gas_run)
+    return result, (errors.group(1) if errors else "0")
+
+
+def code_used(kit, folder, stem, env):
+    """The code size of a build without errors, or None."""
+    remove_outputs(folder, stem)
+    run = subprocess.run([os.path.join(kit, "TW_Vane"), stem + ".BAS", "-q"], cwd=folder, env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    found = re.search(rb"Code Used:\s*(\d+)", run.stdout)
+    return int(found.group(1)) if run.returncode == 0 and found else None
+
+
+def largest_fitting(kit, folder, device, env):
+    """The most lines of the generated program that build without an error
+    on the device, and the code they use."""
+    stem = "FIT"
+    fits, fails = 100, 2000
+    while True:
+        write_program(folder, stem, basic_program(fails, device))
+        if code_used(kit, folder, stem, env) is None:
+            break
+        fits, fails = fails, fails * 2
+    while fails - fits > 1:
+        middle = (fits + fails) // 2
+        write_program(folder, stem, basic_program(middle, device))
+        if code_used(kit, folder, stem, env) is None:
+            fails = middle
+        else:
+            fits = middle
+    write_program(folder, stem, basic_program(fits, device))
+    return fits, code_used(kit, folder, stem, env)
+
+
+def all_processors():
+    os.sched_setaffinity(0, ALLOWED_PROCESSORS)
+
+
+ALLOWED_PROCESSORS = os.sched_getaffinity(0)
+
+
+def download_figure(download_bench, hex_file, display):
+    env = dict(os.environ)
+    if display:
+        env["DISPLAY"] = display
+    else:
+        env.pop("DISPLAY", None)
+        env["QT_QPA_PLATFORM"] = "offscreen"
+    env.pop("TWV_HEADLESS", None)
+    # The bootloader and the downloader are two threads: never on one processor.
+    run = subprocess.run([download_bench, hex_file], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         preexec_fn=all_processors)
+    text = run.stdout.decode(errors="replace").strip()
+    return text if run.returncode == 0 else "download_bench failed: " + run.stderr.decode(errors="replace")[-500:]
+
+
+def windowed_figures(args, kit, work, display):
+    """Builds with the windows shown against the same builds without a display."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    folder = os.path.join(work, "display")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy2(os.path.join(root, "examples", "blink.bas"), folder)
+    write_program(folder, "P2000", basic_program(2000, "1QD04"))
+    headless = dict(os.environ, TWV_HEADLESS="1")
+    shown = dict(os.environ, DISPLAY=display)
+    for env in (headless, shown):
+        env.pop("WAYLAND_DISPLAY", None)
+    shown.pop("TWV_HEADLESS", None)
+    shown.pop("QT_QPA_PLATFORM", None)
+    rows = []
+    for source in ("blink.bas", "P2000.BAS"):
+        stem = os.path.splitext(source)[0]
+        runs = {}
+        for name, env in (("headless", headless), ("window", shown)):
+            runs[name] = best_of(args.repeat, lambda: remove_outputs(folder, stem),
+                                 [os.path.join(kit, "TW_Vane"), source, "-q"], folder, env,
+                                 preexec=all_processors)
+        rows.append((source, runs["headless"], runs["window"]))
+    return rows
 
 
 def main():
@@ -251,6 +394,9 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--cpu", type=int, default=None, help="processor to run on (default: the last allowed)")
     parser.add_argument("--keep", default=None, help="folder for the programs and outputs (kept)")
+    parser.add_argument("--download-bench", default=None,
+                        help="the download benchmark program (default: bench/download_bench beside the kit)")
+    parser.add_argument("--display", default=None, help="an X display for the builds with windows")
     args = parser.parse_args()
 
     kit = os.path.abspath(args.kit)
@@ -267,48 +413,45 @@ def main():
 
     rows = []
     results = {}
+
+    def add_rows(label, result, errors):
+        for stage, (lines, run) in result.items():
+            note = "%s assembler errors" % errors if stage == "assemble" and errors != "0" else ""
+            rows.append((label, stage, lines, run, note))
+
+    folder = os.path.join(work, "startup")
+    write_program(folder, "P4", STARTUP_PROGRAM)
+    result, errors = time_stages(args, kit, stub, folder, "P4", env)
+    add_rows("4 lines", result, errors)
+
+    fitted = []
+    for device, memory, unit in FIT_DEVICES:
+        folder = os.path.join(work, "fit-" + device)
+        lines, used = largest_fitting(kit, folder, device, env)
+        fitted.append((device, lines, used, memory, unit, os.path.join(folder, "FIT.HEX")))
+        result, errors = time_stages(args, kit, stub, folder, "FIT", env, device)
+        add_rows("fit " + device, result, errors)
+
     for size in sizes:
         folder = os.path.join(work, str(size))
-        os.makedirs(folder, exist_ok=True)
         stem = "P%d" % size
-        with open(os.path.join(folder, stem + ".BAS"), "w", newline="") as f:
-            f.write(basic_program(size))
-
-        compile_run = best_of(args.repeat, lambda: remove_outputs(folder, stem),
-                              [os.path.join(stub, "TW_Vane"), stem + ".BAS", "-q"], folder, env)
-        asm_lines = 0
-        asm_run = best_of(args.repeat, lambda: None,
-                          [os.path.join(kit, "INC", "VORNEWIN")] + COMPILER_OPTIONS + [stem + ".ASM"], folder, env)
-        found = re.search(r"Lines Assembled: (\d+)", asm_run.stderr)
-        asm_lines = int(found.group(1)) if found else 0
-        errors = re.search(r"Errors: (\d+)", asm_run.stderr)
-        build_run = best_of(args.repeat, lambda: remove_outputs(folder, stem),
-                            [os.path.join(kit, "TW_Vane"), stem + ".BAS", "-q"], folder, env)
-        result = {"compile": (size, compile_run), "assemble": (asm_lines, asm_run), "build": (size, build_run)}
-        if gas:
-            gas_source = os.path.join(folder, stem + ".s")
-            with open(gas_source, "w") as f:
-                f.write(gas_program(os.path.join(folder, stem + ".ASM"), asm_lines))
-            gas_run = best_of(args.repeat, lambda: None, [gas, gas_source, "-o", os.path.join(folder, stem + ".o")],
-                              folder, env)
-            if gas_run.stderr.strip():
-                print("GNU as reports on %s:\n%s" % (gas_source, gas_run.stderr[:2000]), file=sys.stderr)
-            result["gas"] = (asm_lines, gas_run)
+        write_program(folder, stem, basic_program(size))
+        result, errors = time_stages(args, kit, stub, folder, stem, env, gas=gas)
         results[size] = result
-        for stage, (lines, run) in result.items():
-            note = ""
-            if stage == "assemble" and errors:
-                note = "%s assembler errors" % errors.group(1) if errors.group(1) != "0" else ""
-            rows.append((size, stage, lines, run, note))
+        add_rows(str(size), result, errors)
 
     print("One processor (%d); best of %d runs; programs in %s" % (cpu, args.repeat, work))
     print()
     print("%9s  %-9s %9s %9s %9s %12s %9s  %s" % ("program", "stage", "lines", "seconds", "cpu s", "lines/s",
                                                  "peak MB", ""))
-    for size, stage, lines, run, note in rows:
+    for label, stage, lines, run, note in rows:
         rate = lines / run.seconds if run.seconds > 0 else 0
-        print("%9d  %-9s %9d %9.3f %9.3f %12.0f %9.1f  %s" % (size, stage, lines, run.seconds, run.cpu, rate,
+        print("%9s  %-9s %9d %9.3f %9.3f %12.0f %9.1f  %s" % (label, stage, lines, run.seconds, run.cpu, rate,
                                                               run.peak_kb / 1024.0, note))
+    print()
+    for device, lines, used, memory, unit, _ in fitted:
+        print("fit %s: the largest program that builds without an error has %d lines and uses %s of %d %s "
+              "(%.1f %%)" % (device, lines, used, memory, unit, 100.0 * (used or 0) / memory))
     print()
     for a, b in zip(sizes, sizes[1:]):
         for stage in ("compile", "assemble", "build"):
@@ -323,6 +466,21 @@ def main():
             _, theirs = results[size]["gas"]
             print("%6d: VORNEWIN %.0f lines/s, GNU as %.0f lines/s: %.2f of its speed per line" % (
                 size, lines / own.seconds, lines / theirs.seconds, theirs.seconds / own.seconds))
+
+    download_bench = args.download_bench or os.path.join(os.path.dirname(kit), "bench", "download_bench")
+    print()
+    if os.path.exists(download_bench):
+        print("fit 1QC03 " + download_figure(download_bench, fitted[0][5], args.display))
+    else:
+        print("no download figure: %s is not built" % download_bench)
+
+    if args.display:
+        print()
+        print("With the windows shown on %s, every allowed processor, best of %d:" % (args.display, args.repeat))
+        for source, headless, shown in windowed_figures(args, kit, work, args.display):
+            print("%10s  headless %.3f s, with windows %.3f s: %+.3f s, x%.2f" % (
+                source, headless.seconds, shown.seconds, shown.seconds - headless.seconds,
+                shown.seconds / headless.seconds))
     if not args.keep:
         shutil.rmtree(work)
 

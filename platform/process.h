@@ -26,7 +26,26 @@ ProcessResult RunAndWait(const std::filesystem::path& program,
                          const std::vector<std::string>& args,
                          const std::filesystem::path& working_dir = {});
 
+// Whether a started program outlives the one that started it.
+enum class ChildLife {
+  kIndependent,
+  // Ended (SIGKILL) when the starting process ends: a helper whose results
+  // nobody will read must not go on writing them. (Strictly, when the thread
+  // that started it ends: start such a helper from a thread that waits for
+  // it.)
+  kEndsWithParent,
+};
+
+struct StartOptions {
+  // The program's standard error goes where its standard output goes (ours),
+  // so that what it prints stays in one stream in order.
+  bool errors_to_output = false;
+  ChildLife life = ChildLife::kIndependent;
+};
+
 // A started program that the caller polls, so a window stays responsive.
+// Every started program gets the default disposition of the file-size
+// signal, whatever this process chose for itself.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -34,10 +53,8 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // `errors_to_output`: the program's standard error goes where its standard
-  // output goes (ours), so that what it prints stays in one stream in order.
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
-             const std::filesystem::path& working_dir = {}, bool errors_to_output = false);
+             const std::filesystem::path& working_dir = {}, StartOptions options = {});
   bool Running() const { return pid_ > 0 && !result_.exited && result_.signal == 0; }
   // Checks without blocking; true once the program has ended (Result() valid).
   bool Poll();
@@ -48,6 +65,7 @@ class ChildProcess {
   // Ends the program at once (SIGKILL) and reaps it.
   void Kill();
   const ProcessResult& Result() const { return result_; }
+  pid_t Id() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -6,45 +6,114 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <system_error>
 
+#include "platform/output_file.h"
+
 namespace platform {
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string current;
-  bool pending = false;  // characters (or a line end) seen since the last push
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      pending = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current.push_back(c);
-      pending = true;
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
     }
+    lines.push_back(text.substr(start, i - start));
+    i += c == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    start = i;
   }
-  if (pending) lines.push_back(current);
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  const std::vector<std::string_view> views = SplitLineViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return buffer.str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Read straight into the string, sized from the file where it tells its
+  // size (files under /proc say 0 and grow as they are read).
+  struct stat status {};
+  std::size_t capacity = 4096;
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) capacity = static_cast<std::size_t>(status.st_size) + 1;
+  std::string bytes(capacity, '\0');
+  std::size_t used = 0;
+  bool ok = true;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  bytes.resize(used);
+  return bytes;
+}
+
+bool ForEachTextLine(const std::filesystem::path& path, const std::function<void(std::string_view)>& visit) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The file is read in blocks; a line that runs over a block's end is put
+  // together in `partial`.
+  std::string block(1 << 16, '\0');
+  std::string partial;
+  bool pending = false;     // characters (or a line end) seen since the last line
+  bool after_cr = false;    // the last block ended in CR: a LF that follows belongs to it
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    std::string_view text(block.data(), static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    if (after_cr && text.front() == '\n') start = 1;
+    after_cr = false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c != '\r' && c != '\n') continue;
+      if (partial.empty()) {
+        visit(text.substr(start, i - start));
+      } else {
+        partial.append(text.substr(start, i - start));
+        visit(partial);
+        partial.clear();
+      }
+      pending = false;
+      if (c == '\r') {
+        if (i + 1 < text.size()) {
+          if (text[i + 1] == '\n') ++i;
+        } else {
+          after_cr = true;
+        }
+      }
+      start = i + 1;
+    }
+    if (start < text.size()) {
+      partial.append(text.substr(start));
+      pending = true;
+    }
+  }
+  ::close(fd);
+  if (ok && pending) visit(partial);
+  return ok;
 }
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& path) {
@@ -54,40 +123,6 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::pat
 }
 
 namespace {
-
-// The permission bits a newly created file gets (0666 less the umask). The
-// umask is read, not set, so other threads never see it change.
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  if (auto status = ReadWholeFile("/proc/self/status")) {
-    const std::size_t at = status->find("Umask:");
-    if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 6, nullptr, 8));
-  }
-  return 0666 & ~mask;
-}
-
-// A write past the file-size limit must fail like a full disk, so that the
-// temporary file can be removed, instead of ending the program by a signal.
-void IgnoreFileSizeSignal() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction current {};
-    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-      std::signal(SIGXFSZ, SIG_IGN);
-    }
-  });
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // What a file written beside its final name gets before the rename.
 struct NewFileAttributes {
@@ -116,7 +151,7 @@ bool WriteBeside(const std::filesystem::path& path, const std::string& bytes, co
     // Another owner is the system's to give; the group often is the user's.
     (void)::fchown(fd, static_cast<uid_t>(-1), attributes.group);
   }
-  bool ok = ::fchmod(fd, attributes.mode) == 0 && WriteAll(fd, bytes);
+  bool ok = ::fchmod(fd, attributes.mode) == 0 && WriteAllBytes(fd, bytes) == 0;
   // A locked file stays open, and so locked, until it has its final name.
   if (!attributes.lock && ::close(fd) != 0) ok = false;
   std::error_code ec;
@@ -158,7 +193,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
 
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
   NewFileAttributes attributes;
-  attributes.mode = NewFileMode();
+  attributes.mode = static_cast<mode_t>(NewFileMode());
   return WriteBeside(path, bytes, attributes);
 }
 
@@ -185,7 +220,7 @@ bool SaveFileInPlace(const std::filesystem::path& path, const std::string& bytes
   const std::filesystem::path target = FollowLinks(path);
   if (target.empty()) return false;
   NewFileAttributes attributes;
-  attributes.mode = NewFileMode();
+  attributes.mode = static_cast<mode_t>(NewFileMode());
   attributes.lock = true;
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {

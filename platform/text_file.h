@@ -2,8 +2,10 @@
 // Text files as the kit's programs read and write them: lines end in CR LF,
 // LF or CR when read, and CR LF when written.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -11,12 +13,19 @@ namespace platform {
 // Splits text into lines at CR LF, LF or a lone CR. A final line end does not
 // start another (empty) line.
 std::vector<std::string> SplitLines(const std::string& text);
+// The same lines as views into the text, which must outlive them.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
 
 // The file's whole contents; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // The file's lines; nullopt when it cannot be opened or read.
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& path);
+
+// Hands each line of the file to `visit` as it is read (the same line ends
+// as SplitLines), so that a long file is never held whole; the view holds
+// until `visit` returns. False when the file cannot be opened or read.
+bool ForEachTextLine(const std::filesystem::path& path, const std::function<void(std::string_view)>& visit);
 
 // Writes the lines, each followed by CR LF. The file is written beside its
 // final name (under a fresh, unpredictable name, created exclusively) and
@@ -47,5 +56,6 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path);
 // Writes bytes as WriteWholeFile does, the new file getting the permission
 // bits given instead of those of any new file.
 bool WriteWholeFileWithMode(const std::filesystem::path& path, const std::string& bytes, unsigned mode);
+
 
 }  // namespace platform

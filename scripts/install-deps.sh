@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev
           qt6-serialport-dev libgl-dev libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core
-          openbox x11-utils poppler-utils clang libclang-rt-14-dev llvm)
+          openbox x11-utils libx11-dev poppler-utils clang libclang-rt-14-dev llvm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
+#include <string_view>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
@@ -56,6 +56,23 @@ std::string DefinedWord(std::string_view line) {
   return Upper(std::string(line.substr(0, end)));
 }
 
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The name an equate of the device include file defines: the first word of
+// "NAME EQU value" (blanks before the name allowed, EQU in any case).
+std::string EquateName(std::string_view line) {
+  std::size_t p = 0;
+  while (p < line.size() && IsBlank(line[p])) ++p;
+  if (p == line.size() || !IsPlainWordStart(line[p])) return {};
+  std::size_t end = p + 1;
+  while (end < line.size() && IsPlainWordChar(line[end])) ++end;
+  std::size_t q = end;
+  while (q < line.size() && IsBlank(line[q])) ++q;
+  if (q == end || line.size() - q < 3 || Upper(std::string(line.substr(q, 3))) != "EQU") return {};
+  if (q + 3 < line.size() && IsPlainWordChar(line[q + 3])) return {};
+  return Upper(std::string(line.substr(p, end - p)));
+}
+
 }  // namespace
 
 std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& library_records) {
@@ -73,11 +90,10 @@ std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& librar
   // The device include file's register, bit and fuse names.
   const std::string include = DeviceIncludeFileName(DeviceInfo.DeviceName);
   if (const auto path = platform::FindFileNoCase(CompilerFiles.IncFolder, include)) {
-    static const std::regex equate(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s+EQU\b)", std::regex::icase);
-    for (const std::string& line : platform::ReadTextLines(*path).value_or(std::vector<std::string>{})) {
-      std::smatch m;
-      if (std::regex_search(line, m, equate)) names.insert(Upper(m[1]));
-    }
+    platform::ForEachTextLine(*path, [&names](std::string_view line) {
+      std::string name = EquateName(line);
+      if (!name.empty()) names.insert(std::move(name));
+    });
   }
   return names;
 }

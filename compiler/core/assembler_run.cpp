@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
@@ -20,6 +20,7 @@
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/output_file.h"
 #include "platform/text_file.h"
 
 namespace fs = std::filesystem;
@@ -48,8 +49,10 @@ bool HasControlCharacter(const std::string& text) {
   });
 }
 
+// The assembler also reads a backslash in an include name as a folder
+// separator, as DOS paths have it.
 bool AssemblerReadsWhole(const std::string& name) {
-  return !name.empty() && !HasControlCharacter(name) &&
+  return !name.empty() && !HasControlCharacter(name) && name.find('\\') == std::string::npos &&
          name.size() + kIncludeLineOverhead <= kAssemblerLineCapacity;
 }
 
@@ -66,31 +69,13 @@ std::string CodFilePath() { return platform::WithExtension(CompilerFiles.AsmPath
 // far too big for its device gives hundreds of thousands.
 constexpr std::size_t kShownAssemblerLines = 1000;
 
-// Hands each line of a text file to `visit` as it is read (CR LF, LF and a
-// lone CR end a line, as for ReadTextLines), so that a long file is never
-// held whole; false when the file cannot be read.
-template <class Visit>
-bool ForEachFileLine(const std::string& path, Visit visit) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::streambuf* text = in.rdbuf();
-  std::string line;
-  bool pending = false;  // characters (or a line end) seen since the last line
-  for (int c = text->sbumpc(); c != std::char_traits<char>::eof(); c = text->sbumpc()) {
-    if (c == '\r' || c == '\n') {
-      visit(line);
-      line.clear();
-      pending = false;
-      if (c == '\r' && text->sgetc() == '\n') text->sbumpc();
-    } else {
-      line.push_back(static_cast<char>(c));
-      pending = true;
-    }
-  }
-  if (pending) visit(line);
-  return true;
+// The text's first `limit` characters hold `key` (upper case), in any case.
+bool HoldsNoCase(std::string_view text, std::string_view key, std::size_t limit) {
+  text = text.substr(0, limit);
+  const auto found = std::search(text.begin(), text.end(), key.begin(), key.end(), [](char a, char b) {
+    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+  });
+  return found != text.end();
 }
 
 // Where the core's program space ends above the device's memory: the 12-bit
@@ -109,11 +94,11 @@ uint32_t ProgramSpaceEnd() {
 // in hexadecimal, then 64 marks in groups of 16) that lie past the device's
 // program memory and within its program space. The 14-bit ID locations and
 // configuration word count only when code runs on into them from below.
-void CountCodeBeyondDevice(const std::string& row, bool& top_word_used) {
+void CountCodeBeyondDevice(std::string_view row, bool& top_word_used) {
   if (row.size() < 8 || row.compare(4, 3, " : ") != 0 ||
       !std::all_of(row.begin(), row.begin() + 4, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
     return;
-  uint32_t location = static_cast<uint32_t>(std::stoul(row.substr(0, 4), nullptr, 16));
+  uint32_t location = static_cast<uint32_t>(std::stoul(std::string(row.substr(0, 4)), nullptr, 16));
   const uint32_t end = ProgramSpaceEnd();
   const uint32_t rom = static_cast<uint32_t>(std::max(DeviceInfo.RomSize, 0));
   for (std::size_t i = 7; i < row.size(); ++i) {
@@ -128,12 +113,13 @@ void CountCodeBeyondDevice(const std::string& row, bool& top_word_used) {
 
 // The address of an "Overwriting previous address contents (01FF)" error
 // line; -1 for any other line.
-long OverwrittenAddress(const std::string& line) {
+long OverwrittenAddress(std::string_view line) {
   if (line.rfind("Error[118]", 0) != 0) return -1;
   const std::size_t open = line.rfind('(');
-  if (open == std::string::npos) return -1;
+  if (open == std::string_view::npos) return -1;
+  const std::string inside(line.substr(open + 1));
   char* end = nullptr;
-  const long address = std::strtol(line.c_str() + open + 1, &end, 16);
+  const long address = std::strtol(inside.c_str(), &end, 16);
   return end != nullptr && *end == ')' ? address : -1;
 }
 
@@ -173,24 +159,28 @@ std::string AssemblerPathProblem() {
     return "\tThe assembler cannot work with a path that holds a line break: " + asm_path;
   }
   if (!AssemblerReadsWhole(LibraryIncludeName())) {
-    return "\tThe assembler cannot read the library file name (a control character, or longer than " +
+    return "\tThe assembler cannot read the library file name (a control character, a backslash, or longer than " +
            std::to_string(kAssemblerLineCapacity - kIncludeLineOverhead) +
            " characters): " + CompilerFiles.LibraryIncludePath;
   }
   return std::string();
 }
 
-bool RemoveOldAssemblerOutputs() {
+std::string RemoveEarlierBuildOutputs() {
+  std::string problem;  // the first file that stays; the others go all the same
   for (const std::string& path :
-       {CompilerFiles.HexPath, ListFilePath(), ErrorFilePath(), CodFilePath()}) {
+       {CompilerFiles.AsmPath, CompilerFiles.LibraryIncludePath, CompilerFiles.ReportFilePath,
+        CompilerFiles.HexPath, ListFilePath(), ErrorFilePath(), CodFilePath()}) {
+    if (path.empty()) continue;
+    // A source named like one of its outputs is never removed.
+    std::error_code ec;
+    if (fs::equivalent(path, CompilerFiles.SourcePath, ec)) continue;
     // unlink, not remove: a folder of that name is refused, never removed.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      AssemblerFailureReason = "\tUnable to remove the file of an earlier build: " + path + " (" +
-                               std::strerror(errno) + ")";
-      return false;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && problem.empty()) {
+      problem = "\tUnable to remove the file of an earlier build: " + path + " (" + std::strerror(errno) + ")";
     }
   }
-  return true;
+  return problem;
 }
 
 bool AssemblerOutputsWritten() {
@@ -222,9 +212,12 @@ int RunAssembler() {
   platform::ChildProcess assembler;
   // Without a display the assembler prints its summary; it goes to our
   // output, before the report we print after it, never into another stream.
+  // The assembler ends with the compiler: killed or cancelled, the compiler
+  // reads no results, and an assembler left running would write a HEX file
+  // that no report speaks for.
   std::fflush(stdout);
   if (!assembler.Start(ec ? *program : executable, AssemblerArguments(), AbsoluteAsmPath().parent_path(),
-                       true)) {
+                       {.errors_to_output = true, .life = platform::ChildLife::kEndsWithParent})) {
     platform::ShowMessage("TARNWICK VANE", "Unable to Run VORNE\nMake sure it's in the INC folder");
     AssemblerFailureReason = "\tUnable to Run " + program->string();
     return 0;
@@ -252,11 +245,11 @@ int ReadAssemblerErrors() {
   int errors = 0;
   std::set<long> overwritten;
   LibraryOutgrewItsPlace = false;
-  const bool read = ForEachFileLine(ErrorFilePath(), [&](const std::string& line) {
+  const bool read = platform::ForEachTextLine(ErrorFilePath(), [&](std::string_view line) {
     if (!line.empty() && line[0] == 'E') ++errors;
-    if (loadfile.size() <= kShownAssemblerLines) loadfile.push_back(line);
+    if (loadfile.size() <= kShownAssemblerLines) loadfile.emplace_back(line);
     if (const long address = OverwrittenAddress(line); address >= 0) overwritten.insert(address);
-    if (line.find(kLibraryOutgrewMessage) != std::string::npos) LibraryOutgrewItsPlace = true;
+    if (line.find(kLibraryOutgrewMessage) != std::string_view::npos) LibraryOutgrewItsPlace = true;
   });
   OverwrittenLocations = static_cast<uint32_t>(overwritten.size());
   if (!read) return 1;
@@ -267,14 +260,16 @@ int ReadListingFile() {
   // The lines that state the size (upper case, their first 199 characters):
   // the list file of a long program is read a line at a time.
   std::vector<std::string> stating;
-  const char* key = DeviceInfo.Core == 18 ? "MEMORY BYTES USED" : "MEMORY WORDS USED";
+  const std::string_view key = DeviceInfo.Core == 18 ? "MEMORY BYTES USED" : "MEMORY WORDS USED";
+  constexpr std::size_t kExamined = 199;
   CodeBeyondDevice = 0;
   bool top_word_used = false;
-  const bool read = ForEachFileLine(ListFilePath(), [&](const std::string& raw) {
+  const bool read = platform::ForEachTextLine(ListFilePath(), [&](std::string_view raw) {
     CountCodeBeyondDevice(raw, top_word_used);
-    std::string line = raw.substr(0, 199);
+    if (!HoldsNoCase(raw, key, kExamined)) return;
+    std::string line(raw.substr(0, kExamined));
     for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (line.find(key) != std::string::npos) stating.push_back(std::move(line));
+    stating.push_back(std::move(line));
   });
   if (!read) {
     CodeSize = 0;
@@ -306,18 +301,21 @@ int FillReport() {
   if (Cancelled == 1) return 0;
   loadfile.clear();
   if (AssemblerFailed == 1) {
-    // The report file gets every line of the error file but its first; the
-    // report window the first of them and how many more the file holds.
-    std::string report = "ASSEMBLER ERRORS\r\n";
+    // The report file gets every line of the error file but its first, each
+    // written as it is read (a program far too big for its device gives
+    // hundreds of thousands); the report window the first of them and how
+    // many more the file holds.
+    platform::OutputFile report;
+    report.Open(CompilerFiles.ReportFilePath);
+    report.WriteLine("ASSEMBLER ERRORS");
     ReportMemo.push_back("ASSEMBLER ERRORS");
     std::size_t lines = 0;
     bool error_lines = false;
-    ForEachFileLine(ErrorFilePath(), [&](const std::string& line) {
+    platform::ForEachTextLine(ErrorFilePath(), [&](std::string_view line) {
       if (!line.empty() && line[0] == 'E') error_lines = true;
       if (lines++ == 0) return;
-      report += line;
-      report += "\r\n";
-      if (lines - 1 <= kShownAssemblerLines) ReportMemo.push_back(line);
+      report.WriteLine(line);
+      if (lines - 1 <= kShownAssemblerLines) ReportMemo.emplace_back(line);
     });
     if (lines > kShownAssemblerLines + 1) {
       ReportMemo.push_back("\t... " + std::to_string(lines - 1 - kShownAssemblerLines) +
@@ -326,9 +324,9 @@ int FillReport() {
     // The error file says nothing of a crash, a time-out or a missing file.
     if (!error_lines && !AssemblerFailureReason.empty()) {
       ReportMemo.push_back(AssemblerFailureReason);
-      report += AssemblerFailureReason + "\r\n";
+      report.WriteLine(AssemblerFailureReason);
     }
-    if (!platform::WriteWholeFile(CompilerFiles.ReportFilePath, report)) {
+    if (!report.Commit()) {
       ReportMemo.push_back("\tUnable to write the report file " + CompilerFiles.ReportFilePath);
     }
     ReportVisible = 1;

@@ -46,11 +46,12 @@ std::vector<std::string> AssemblerArguments();
 std::string ErrorFilePath();
 std::string ListFilePath();
 
-// Removes the HEX, list, error and symbolic-debug files of an earlier build,
-// so that after the assembler runs only files of this build exist. False
-// (with AssemblerFailureReason set to a line naming it) when one of them
-// cannot be removed.
-bool RemoveOldAssemblerOutputs();
+// Removes the files an earlier build of the source left (assembler source,
+// library include file, report, HEX, list, error and symbolic-debug files),
+// so that whatever this build ends with, only its own files are there: a
+// failed build must never leave an older program to load. Empty when done;
+// else a report line naming the first file that could not be removed.
+std::string RemoveEarlierBuildOutputs();
 
 // After a run without assembler errors: the HEX and list files must be there.
 // False (with AssemblerFailureReason set) when one is missing.

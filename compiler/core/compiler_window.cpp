@@ -15,10 +15,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <memory>
+
 #include "compiler/core/assembler_run.h"
 #include "compiler/core/compiler_front.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/driver.h"
+#include "platform/event_pacer.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -121,6 +124,9 @@ class MainWindow : public QWidget, public CompilerFront {
     grid->addWidget(gauge_, 5, 0, 1, 2);
     cancel_ = new QPushButton("Cancel", this);
     grid->addWidget(cancel_, 6, 0, 1, 2);
+    // The focused button is pressed by Return too: a finished build's window
+    // closes from the keyboard.
+    cancel_->setAutoDefault(true);
     cancel_->setFocus();
     QObject::connect(cancel_, &QPushButton::clicked, [this] { CancelClick(); });
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -137,21 +143,30 @@ class MainWindow : public QWidget, public CompilerFront {
     message_->setStyleSheet(QString("color: ") + ColourName(c));
   }
   void SetGaugeMaximum(int m) override { gauge_->setMaximum(m > 0 ? m : 1); }
-  void SetGaugeProgress(int p) override { gauge_->setValue(std::min(p, gauge_->maximum())); }
+  // The line loop reports every line; the gauge moves when events run.
+  void SetGaugeProgress(int p) override { progress_ = p; }
   void SetGaugeColour(Colour c) override {
     gauge_->setStyleSheet(QString("QProgressBar::chunk { background: ") + ColourName(c) + "; }");
   }
-  void ProcessEvents() override { QApplication::processEvents(); }
+  void ProcessEvents() override {
+    if (!pacer_.Due()) return;
+    ShowProgress();
+    QApplication::processEvents();
+  }
 
-  ReportWindow report;
+  // Made when first shown: most builds never show it, and its text area
+  // costs more to make than the rest of the windows.
+  std::unique_ptr<ReportWindow> report;
   int exit_code = 0;
 
   void Activate() {
     const ActivationResult result = RunActivation();
+    ShowProgress();
     exit_code = result.exit_code;
     if (result.show_report) {
-      report.ShowLines(ReportMemo);
-      report.show();
+      report = std::make_unique<ReportWindow>();
+      report->ShowLines(ReportMemo);
+      report->show();
     }
     if (result.close_window || Cancelled == 1) close();
   }
@@ -162,6 +177,8 @@ class MainWindow : public QWidget, public CompilerFront {
     close();
   }
 
+  void ShowProgress() { gauge_->setValue(std::min(progress_, gauge_->maximum())); }
+
   QLabel* program_;
   QLabel* device_;
   QLabel* words_;
@@ -169,11 +186,13 @@ class MainWindow : public QWidget, public CompilerFront {
   QLabel* message_;
   QProgressBar* gauge_;
   QPushButton* cancel_;
+  int progress_ = 0;
+  platform::EventPacer pacer_;
 };
 
 }  // namespace
 
-int RunWindowed(int argc, char** argv) {
+extern "C" int TwvRunCompilerWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("TARNWICK VANE");
   MainWindow window;

@@ -1,4 +1,10 @@
 #pragma once
 // The compiler's Qt windows (TForm2 and TReport_Form): a thin front over the
-// driver. Returns the program's exit code.
-int RunWindowed(int argc, char** argv);
+// driver, in a library of their own beside the program that is loaded only
+// when the windows are shown.
+inline constexpr char kCompilerWindowLibrary[] = "libtwv_compiler_window.so";
+inline constexpr char kCompilerWindowEntry[] = "TwvRunCompilerWindow";
+
+// Runs the compilation in the windows; returns the program's exit code.
+extern "C" int TwvRunCompilerWindow(int argc, char** argv);
+using CompilerWindowEntry = decltype(TwvRunCompilerWindow);

@@ -243,13 +243,6 @@ void BuildOutput() {
   // would only add misleading assembler errors.
   if (LibraryFileFailed) return;
   WarnOfCallNesting(program);
-  // Files of an earlier build must not pass for this build's (the editor
-  // loads whatever HEX file it finds).
-  if (!RemoveOldAssemblerOutputs()) {
-    ErrorMemo.push_back(AssemblerFailureReason);
-    ++ErrorCount;
-    return;
-  }
   AssemblerRan = static_cast<uint8_t>(RunAssembler());
   // An assembly with errors ends with a failure exit code; its list file
   // still tells whether the program fits.
@@ -415,12 +408,16 @@ int CompileProgram() {
   InterruptsUsed = 0;
   g_device_file_found = true;
 
-  if (LoadSource() == 0) {
+  // Files of an earlier build must not pass for this build's (the editor
+  // loads whatever HEX file it finds), whatever stops this one.
+  std::string stop = RemoveEarlierBuildOutputs();
+  if (stop.empty() && LoadSource() == 0) stop = LoadErrorMessage;
+  if (!stop.empty()) {
     ++ErrorCount;
     WorkLineLimit = 10;
     Front().SetGaugeMaximum(10);
     CompileFailed = 1;
-    ErrorMemo.push_back(LoadErrorMessage);
+    ErrorMemo.push_back(stop);
   } else {
     DefaultDevice = 1;
     WorkLineCount = static_cast<int>(workfile.size());

@@ -18,7 +18,8 @@ class CompilerFront {
   virtual void SetGaugeMaximum(int) {}
   virtual void SetGaugeProgress(int) {}
   virtual void SetGaugeColour(Colour) {}
-  // Lets pending window events run (repaint, Cancel).
+  // Called for every line of passes 3 and 4: lets pending window events run
+  // (repaint, Cancel), as often as the front sees fit.
   virtual void ProcessEvents() {}
 };
 

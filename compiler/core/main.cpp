@@ -12,6 +12,7 @@
 #include "compiler/core/driver.h"
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
+#include "platform/window_library.h"
 
 namespace {
 
@@ -52,6 +53,14 @@ int main(int argc, char** argv) {
   ResetCompilation();
   std::vector<std::string> args(argv + 1, argv + argc);
   SetupCompilerFiles(args, platform::ProgramDir().string());
-  if (platform::HasDisplay()) return RunWindowed(argc, argv);
+  if (platform::HasDisplay()) {
+    std::string error;
+    if (auto* windows = platform::LoadWindowFunction<CompilerWindowEntry>(kCompilerWindowLibrary,
+                                                                          kCompilerWindowEntry, error)) {
+      return windows(argc, argv);
+    }
+    // The build goes on without its window rather than not at all.
+    std::fprintf(stderr, "TW_Vane: no window (%s)\n", error.c_str());
+  }
   return RunHeadless();
 }

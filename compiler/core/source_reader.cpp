@@ -1,11 +1,15 @@
 #include "compiler/core/source_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -30,22 +34,6 @@ std::string Upper(std::string s) {
 std::string NamePart(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Which file each work-buffer line came from, so that an INCLUDE that
-// includes itself (directly or through others) is refused instead of
-// expanding without end.
-struct IncludeNode {
-  fs::path path;
-  int parent;
-};
-
-bool IncludedBy(const std::vector<IncludeNode>& nodes, int node, const fs::path& file) {
-  std::error_code ec;
-  for (int n = node; n >= 0; n = nodes[n].parent) {
-    if (fs::equivalent(nodes[n].path, file, ec)) return true;
-  }
-  return false;
 }
 
 // The INCLUDE file name of a work-buffer line; empty when the line is none.
@@ -85,23 +73,123 @@ std::optional<fs::path> FindIncludeFile(const std::string& name) {
   return std::nullopt;
 }
 
+// A file as the system knows it, whatever the path that named it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    return std::hash<unsigned long long>()((static_cast<unsigned long long>(id.device) << 40) ^ id.inode);
+  }
+};
+
+std::optional<FileIdentity> IdentityOf(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// The source with its INCLUDE files expanded into the work buffer, each
+// line tagged with its file and its line number there. Every INCLUDE line is
+// followed by the expanded lines of its file, so the buffer reads as if the
+// lines had been inserted after the INCLUDE line and the walk had gone on
+// from the first inserted line. The files are walked depth first, each line
+// is placed once and each file is looked up and read once, so the work grows
+// with the number of lines and no more.
+class IncludeExpander {
+ public:
+  bool Expand(std::vector<std::string> source) {
+    Open("[][", std::make_shared<const std::vector<std::string>>(std::move(source)),
+         IdentityOf(CompilerFiles.SourcePath));
+    while (!open_.empty()) {
+      OpenFile& file = open_.back();
+      if (file.next == file.lines->size()) {
+        if (file.identity) in_chain_.erase(*file.identity);
+        open_.pop_back();
+        continue;
+      }
+      // The lines placed and the lines still to come: the whole buffer so
+      // far, as if every file had been inserted at once.
+      if (workfile.size() + waiting_ > static_cast<std::size_t>(kWorkLineLimit)) break;
+      std::string line = file.tag + std::to_string(file.next) + "]" + (*file.lines)[file.next];
+      ++file.next;
+      --waiting_;
+      std::string name;
+      if (!IncludeNameOf(line, name)) return false;
+      workfile.push_back(std::move(line));
+      if (!name.empty() && !Include(name)) return false;
+    }
+    if (workfile.size() + waiting_ > static_cast<std::size_t>(kWorkLineLimit)) {
+      LoadErrorMessage = "\tSource longer than " + std::to_string(kWorkLineLimit) + " lines! Lines after " +
+                         std::to_string(kWorkLineLimit) + " cannot be compiled!";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  using Lines = std::shared_ptr<const std::vector<std::string>>;
+  struct OpenFile {
+    std::string tag;  // "[" + the name as the INCLUDE wrote it + "]["
+    Lines lines;
+    std::size_t next = 0;
+    std::optional<FileIdentity> identity;
+  };
+  struct ReadFile {
+    std::optional<FileIdentity> identity;
+    Lines lines;  // null: cannot be read
+  };
+
+  void Open(std::string tag, Lines lines, std::optional<FileIdentity> identity) {
+    if (identity) in_chain_.insert(*identity);
+    waiting_ += lines->size();
+    open_.push_back({std::move(tag), std::move(lines), 0, identity});
+  }
+
+  bool Include(const std::string& name) {
+    auto [found, first_time] = found_.try_emplace(name);
+    if (first_time) {
+      // Looked up and read once, then kept for every INCLUDE of it.
+      if (const auto path = FindIncludeFile(name)) {
+        found->second.emplace();
+        found->second->identity = IdentityOf(*path);
+        if (auto lines = platform::ReadTextLines(*path))
+          found->second->lines = std::make_shared<const std::vector<std::string>>(std::move(*lines));
+      }
+    }
+    const std::optional<ReadFile>& file = found->second;
+    if (!file) {
+      LoadErrorMessage = "\tInclude file " + name + " Cannot be found!";
+      return false;
+    }
+    // A file that includes itself, directly or through others, would never
+    // end.
+    if (file->identity && in_chain_.count(*file->identity) != 0) {
+      LoadErrorMessage = "\tInclude file " + name + " includes itself!";
+      return false;
+    }
+    if (!file->lines) {
+      LoadErrorMessage = "\tInclude file " + name + " Cannot be read!";
+      return false;
+    }
+    // The included lines are tagged with the INCLUDE's name as written (upper case).
+    Open("[" + NamePart(name) + "][", file->lines, file->identity);
+    return true;
+  }
+
+  std::vector<OpenFile> open_;  // the file being read and those that include it
+  std::unordered_set<FileIdentity, FileIdentityHash> in_chain_;
+  std::size_t waiting_ = 0;  // lines of the open files not yet placed
+  std::unordered_map<std::string, std::optional<ReadFile>> found_;
+};
+
 }  // namespace
 
 void PrefixSingleLetterName(std::string& name) {
   if (name.size() == 1 && IsAlpha(static_cast<unsigned char>(name[0]))) name = "_" + name;
-}
-
-void InsertIncludeFile(int index, const std::string& path) {
-  loadfile.clear();
-  if (auto lines = platform::ReadTextLines(path)) loadfile = std::move(*lines);
-  const std::string tag = "[" + Upper(NamePart(path)) + "][";
-  std::vector<std::string> tagged;
-  tagged.reserve(loadfile.size());
-  for (std::size_t i = 0; i < loadfile.size(); ++i) {
-    tagged.push_back(tag + std::to_string(i) + "]" + loadfile[i]);
-  }
-  workfile.insert(workfile.begin() + index, tagged.begin(), tagged.end());
-  loadfile.clear();
 }
 
 int LoadSource() {
@@ -112,50 +200,7 @@ int LoadSource() {
     LoadErrorMessage = "\tSource file " + CompilerFiles.SourcePath + " Cannot be read!";
     return 0;
   }
-  for (std::size_t i = 0; i < source->size(); ++i) {
-    workfile.push_back("[][" + std::to_string(i) + "]" + (*source)[i]);
-  }
-
-  std::vector<IncludeNode> nodes = {{fs::path(CompilerFiles.SourcePath), -1}};
-  std::vector<int> line_node(workfile.size(), 0);
-  for (std::size_t i = 0; i < workfile.size(); ++i) {
-    if (workfile.size() > static_cast<std::size_t>(kWorkLineLimit)) break;
-    std::string name;
-    if (!IncludeNameOf(workfile[i], name)) return 0;
-    if (name.empty()) continue;
-    const auto found = FindIncludeFile(name);
-    if (!found) {
-      LoadErrorMessage = "\tInclude file " + name + " Cannot be found!";
-      return 0;
-    }
-    if (IncludedBy(nodes, line_node[i], *found)) {
-      LoadErrorMessage = "\tInclude file " + name + " includes itself!";
-      return 0;
-    }
-    if (!platform::ReadTextLines(*found)) {
-      LoadErrorMessage = "\tInclude file " + name + " Cannot be read!";
-      return 0;
-    }
-    const std::size_t before = workfile.size();
-    InsertIncludeFile(static_cast<int>(i) + 1, found->string());
-    // The inserted lines keep the INCLUDE's name as written (upper case).
-    const std::size_t count = workfile.size() - before;
-    const std::string tag = "[" + NamePart(name) + "][";
-    for (std::size_t k = 0; k < count; ++k) {
-      std::string& line = workfile[i + 1 + k];
-      line = tag + line.substr(line.find("][") + 2);
-    }
-    nodes.push_back({*found, line_node[i]});
-    line_node.insert(line_node.begin() + static_cast<long>(i) + 1, count,
-                     static_cast<int>(nodes.size()) - 1);
-  }
-  if (workfile.size() > static_cast<std::size_t>(kWorkLineLimit)) {
-    LoadErrorMessage = "\tSource longer than " + std::to_string(kWorkLineLimit) +
-                       " lines! Lines after " + std::to_string(kWorkLineLimit) +
-                       " cannot be compiled!";
-    return 0;
-  }
-  return 1;
+  return IncludeExpander().Expand(std::move(*source)) ? 1 : 0;
 }
 
 int ReadSourceLine() {

@@ -4,7 +4,6 @@
 #include <string>
 
 int LoadSource();  // 1 when workfile holds the source; 0 with LoadErrorMessage
-void InsertIncludeFile(int index, const std::string& path);
 int ReadSourceLine();  // workfile line WorkLineIndex into ScanState; 1 when not empty
 void ReadStatementHead(int position);
 char FinishStatement();  // ':' when another statement follows, else 0

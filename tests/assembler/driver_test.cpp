@@ -7,6 +7,8 @@
 #include "assembler/progress.h"
 #include "assembler/text_substitution.h"
 #include "platform/process.h"
+#include "tests/platform/file_size_limit.h"
+#include "tests/platform/test_dir.h"
 
 namespace {
 
@@ -177,6 +179,64 @@ TEST_F(DriverTest, ErrorFileNamedConIsNotWritten) {
   EXPECT_EQ(Run({"/eCON", src.string()}), 1);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "CON"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "TEST.ERR"));
+}
+
+// A file-size limit that the list file passes and the other outputs do not
+// (as under `ulimit -f 30`): the cut-short list file fails the run, says
+// why, and leaves no HEX, symbolic-debug or half-written file.
+TEST_F(DriverTest, AListFileCutShortFailsTheRunAndSaysWhy) {
+  const std::filesystem::path src = folder_ / "TEST.ASM";
+  std::string source = "\tLIST P=1QB02\r\n";
+  for (int i = 0; i < 900; ++i) source += "\tnop\r\n";
+  WriteSource(src, source + "\tEND\r\n");
+  platform::ProcessResult r;
+  {
+    FileSizeLimit limit(30 * 1024);
+    r = platform::RunAndWait(VORNEWIN_PATH, {"/aINHX8M", "/e+", "/l+", "/x-", "/q", src.string()}, folder_);
+  }
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+  EXPECT_EQ(r.exit_code, 1);
+  const std::vector<std::string> err = asmtest::ReadLines(folder_ / "TEST.ERR");
+  ASSERT_FALSE(err.empty());
+  EXPECT_NE(err.back().find("Couldn't write list file \"" + (folder_ / "TEST.LST").string() + "\" (File too large)"),
+            std::string::npos)
+      << err.back();
+  EXPECT_EQ(FolderEntries(folder_), (std::vector<std::string>{"TEST.ASM", "TEST.ERR"}));
+}
+
+// Links planted at the names of the outputs are replaced by the new files;
+// the files they point to are never written.
+TEST_F(DriverTest, LinksAtTheOutputNamesAreReplacedNotFollowed) {
+  const std::filesystem::path src = folder_ / "TEST.ASM";
+  struct Case {
+    std::string section;  // an object file's code lies in a section
+    std::vector<std::string> options;
+    std::vector<std::string> outputs;
+  };
+  const Case cases[] = {
+      {"", {"/aINHX8M", "/e+", "/l+", "/x+", "/q"}, {".ERR", ".LST", ".XRF", ".COD", ".HEX"}},
+      {"\tCODE\r\n", {"/o+", "/e+", "/l+", "/x+", "/q"}, {".ERR", ".LST", ".XRF", ".O"}},
+  };
+  for (const Case& c : cases) {
+    WriteSource(src, "\tLIST P=1QB02\r\n" + c.section + "START\tnop\r\n\tgoto START\r\n\tEND\r\n");
+    const std::filesystem::path victims = folder_ / "victims";
+    std::filesystem::create_directories(victims);
+    for (const std::string& ext : c.outputs) {
+      const auto victim = victims / ("victim" + ext);
+      std::ofstream(victim) << "precious";
+      std::filesystem::create_symlink(victim, folder_ / ("TEST" + ext));
+    }
+    std::vector<std::string> args = c.options;
+    args.push_back(src.string());
+    EXPECT_TRUE(platform::RunAndWait(VORNEWIN_PATH, args, folder_).Succeeded()) << args[0];
+    for (const std::string& ext : c.outputs) {
+      EXPECT_EQ(asmtest::ReadFile(victims / ("victim" + ext)), "precious") << args[0] << " " << ext;
+      EXPECT_FALSE(std::filesystem::is_symlink(folder_ / ("TEST" + ext))) << args[0] << " " << ext;
+    }
+    std::filesystem::remove_all(victims);
+    for (const std::string& name : FolderEntries(folder_))
+      if (name != "TEST.ASM") std::filesystem::remove(folder_ / name);
+  }
 }
 
 }  // namespace

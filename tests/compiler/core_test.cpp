@@ -1,6 +1,8 @@
 // The compiler core end to end: sources written to a temporary folder with a
 // small device description and the stand-in assembler in its INC folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "platform/file_lookup.h"
 #include "platform/text_file.h"
 #include "tests/compiler/compile_fixture.h"
+#include "tests/platform/adopted_process.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +106,42 @@ TEST_F(CompilerTest, LoadFailuresGiveTheErrorReport) {
   EXPECT_EQ(Read("NOSUCH.TWE")[0], "ERROR");
 }
 
+// Whatever stops a build, no file of an earlier build is left beside its
+// report: the editor would load that HEX file as this build's program.
+TEST_F(CompilerTest, AFailedBuildLeavesNoFileOfAnEarlierBuild) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> source;
+    std::string blocked;  // an output's name taken by a folder, "" for none
+  };
+  const Case cases[] = {
+      {"compile error", {"ENDIF"}, ""},
+      {"include file missing", {"INCLUDE \"MISSING.INC\""}, ""},
+      {"assembler source cannot be written", {"' x"}, "PROG.ASM"},
+      {"library file cannot be written", {"' x"}, "PROG.TWV"},
+  };
+  const char* const kOutputs[] = {"PROG.ASM", "PROG.TWV", "PROG.HEX", "PROG.LST", "PROG.ERR", "PROG.COD"};
+  for (const Case& c : cases) {
+    ResetCompilation();
+    Mode("clean 5");
+    for (const char* name : kOutputs) WriteFile(dir_ / name, "old\r\n");
+    if (!c.blocked.empty()) {
+      fs::remove(dir_ / c.blocked);
+      fs::create_directory(dir_ / c.blocked);
+    }
+    EXPECT_EQ(Compile(c.source), 0) << c.what;
+    EXPECT_EQ(Read("PROG.TWE")[0], "ERROR") << c.what;
+    for (const char* name : kOutputs) EXPECT_FALSE(fs::is_regular_file(dir_ / name)) << c.what << ": " << name;
+    if (!c.blocked.empty()) fs::remove(dir_ / c.blocked);
+  }
+  // A source named like an output is compiled, never removed.
+  ResetCompilation();
+  WriteFile(dir_ / "PROG.COD", "ENDIF\r\n");
+  SetupCompilerFiles({(dir_ / "PROG.COD").string(), "-q"}, dir_.string());
+  EXPECT_EQ(CompileProgram(), 0);
+  EXPECT_EQ(Read("PROG.COD"), std::vector<std::string>{"ENDIF"});
+}
+
 TEST_F(CompilerTest, IncludeLinesAreTaggedWithTheirFile) {
   WriteFile(dir_ / "sub.inc", "' inside\n' second\n");
   Mode("clean 0");
@@ -112,6 +151,49 @@ TEST_F(CompilerTest, IncludeLinesAreTaggedWithTheirFile) {
   EXPECT_EQ(workfile[5], "[SUB.INC][0]' inside");
   EXPECT_EQ(workfile[6], "[SUB.INC][1]' second");
   EXPECT_EQ(workfile[7], "[][5]' 5");
+}
+
+// Every INCLUDE line is followed by its file's lines, themselves expanded,
+// however deep and however often a file is included; a file may include
+// another twice, but never itself through others.
+TEST_F(CompilerTest, NestedAndRepeatedIncludesExpandInPlace) {
+  WriteFile(dir_ / "A.INC", "' a0\nINCLUDE \"B.INC\"\n' a2\nINCLUDE \"B.INC\"\n");
+  WriteFile(dir_ / "INC" / "B.INC", "' b0\n");
+  Mode("clean 0");
+  ASSERT_EQ(Compile({"' 0", "INCLUDE \"A.INC\"", "INCLUDE \"A.INC\"", "' 3"}), 1);
+  const std::vector<std::string> once = {"[A.INC][0]' a0", "[A.INC][1]INCLUDE \"B.INC\"", "[B.INC][0]' b0",
+                                         "[A.INC][2]' a2", "[A.INC][3]INCLUDE \"B.INC\"", "[B.INC][0]' b0"};
+  std::vector<std::string> expected = {"[][0]' 0", "[][1]INCLUDE \"A.INC\""};
+  expected.insert(expected.end(), once.begin(), once.end());
+  expected.push_back("[][2]INCLUDE \"A.INC\"");
+  expected.insert(expected.end(), once.begin(), once.end());
+  expected.push_back("[][3]' 3");
+  EXPECT_EQ(workfile, expected);
+
+  // A chain of files, each including the next, 300 deep; then the last one
+  // including the first.
+  const int depth = 300;
+  for (int i = 0; i < depth; ++i) {
+    WriteFile(dir_ / ("C" + std::to_string(i) + ".INC"),
+              "' c" + std::to_string(i) + "\n" +
+                  (i + 1 < depth ? "INCLUDE \"C" + std::to_string(i + 1) + ".INC\"\n" : std::string()));
+  }
+  ResetCompilation();
+  ASSERT_EQ(Compile({"INCLUDE \"C0.INC\""}), 1);
+  ASSERT_EQ(workfile.size(), 2u * depth);
+  EXPECT_EQ(workfile.back(), "[C" + std::to_string(depth - 1) + ".INC][0]' c" + std::to_string(depth - 1));
+  WriteFile(dir_ / ("C" + std::to_string(depth - 1) + ".INC"), "INCLUDE \"C0.INC\"\n");
+  ResetCompilation();
+  EXPECT_EQ(Compile({"INCLUDE \"C0.INC\""}), 0);
+  EXPECT_EQ(Read("PROG.TWE"), (std::vector<std::string>{"ERROR", "\tInclude file C0.INC includes itself!"}));
+
+  // Past the work buffer's size the source is refused, before an error in a
+  // line beyond it is seen.
+  ResetCompilation();
+  WriteFile(dir_ / "BIG.INC", std::string(60000, '\n'));
+  EXPECT_EQ(Compile({"INCLUDE \"BIG.INC\"", "INCLUDE \"BIG.INC\"", "INCLUDE \"MISSING.INC\""}), 0);
+  EXPECT_EQ(Read("PROG.TWE"), (std::vector<std::string>{"ERROR", "\tSource longer than 100000 lines! Lines after "
+                                                                  "100000 cannot be compiled!"}));
 }
 
 TEST_F(CompilerTest, LongLineWarnsAndErrorLinesAreCapped) {
@@ -214,6 +296,26 @@ TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
   AssemblerTimeLimitSeconds = 300;
 }
 
+// A compiler killed while it assembles takes its assembler with it: nobody
+// would read what the assembler wrote, and a HEX file written after the
+// compiler was gone would pass for the program of a build that never ended.
+TEST_F(CompilerTest, AnAssemblerEndsWithTheCompilerThatStartedIt) {
+  Mode("hang");
+  OrphanAdoption adoption;
+  ASSERT_TRUE(adoption.Adopting());
+  const pid_t compiler = fork();
+  ASSERT_GE(compiler, 0);
+  if (compiler == 0) {
+    Compile({"' x"});
+    _exit(0);
+  }
+  const pid_t assembler = ProcessNumberFrom(dir_ / "STANDIN.PID");
+  kill(compiler, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(compiler, &status, 0), compiler);
+  EXPECT_TRUE(OrphanAdoption::EndsByItself(assembler, status)) << "the assembler went on after the compiler was killed";
+}
+
 TEST_F(CompilerTest, ManyAssemblerErrorsStayInTheReportFileAndTheWindowShowsTheFirst) {
   Mode("errors 1500");
   EXPECT_EQ(Compile({"' x"}), 0);
@@ -266,9 +368,10 @@ TEST_F(CompilerTest, FilesThatCannotBeWrittenOrRemovedFailTheBuild) {
 }
 
 TEST_F(CompilerTest, PathsTheAssemblerCannotReadWholeStillBuild) {
-  // A folder name with a tab and one that makes the full path too long for an
+  // A folder name with a tab, one with a backslash (which the assembler reads
+  // as a folder separator) and one that makes the full path too long for an
   // assembler line: the include line names the library file by its bare name.
-  for (const std::string& folder : {std::string("tab\there"), std::string(190, 'f')}) {
+  for (const std::string& folder : {std::string("tab\there"), std::string("back\\slash"), std::string(190, 'f')}) {
     ResetCompilation();
     Mode("clean 3");
     const fs::path sub = dir_ / folder;
@@ -281,16 +384,19 @@ TEST_F(CompilerTest, PathsTheAssemblerCannotReadWholeStillBuild) {
     EXPECT_EQ(asm_lines[5], "\t#include \"PROG.TWV\" ") << folder;
     EXPECT_EQ(platform::ReadTextLines(sub / "STANDIN.CWD").value()[0], sub.string()) << folder;
   }
-  // A file name that is itself too long fails with a message naming it.
-  ResetCompilation();
-  const fs::path source = dir_ / (std::string(190, 'n') + ".BAS");
-  platform::WriteTextLines(source, {"' x"});
-  SetupCompilerFiles({source.string(), "-q"}, dir_.string());
-  EXPECT_EQ(CompileProgram(), 0);
-  const auto report = platform::ReadTextLines(platform::WithExtension(source, ".TWE")).value();
-  ASSERT_EQ(report.size(), 2u);
-  EXPECT_EQ(report[0], "ERROR");
-  EXPECT_NE(report[1].find(platform::WithExtension(source, ".TWV").string()), std::string::npos);
+  // A file name that is itself too long, or holds a backslash, fails with a
+  // message naming it.
+  for (const std::string& name : {std::string(190, 'n'), std::string("back\\slash")}) {
+    ResetCompilation();
+    const fs::path source = dir_ / (name + ".BAS");
+    platform::WriteTextLines(source, {"' x"});
+    SetupCompilerFiles({source.string(), "-q"}, dir_.string());
+    EXPECT_EQ(CompileProgram(), 0) << name;
+    const auto report = platform::ReadTextLines(platform::WithExtension(source, ".TWE")).value();
+    ASSERT_EQ(report.size(), 2u) << name;
+    EXPECT_EQ(report[0], "ERROR");
+    EXPECT_NE(report[1].find(platform::WithExtension(source, ".TWV").string()), std::string::npos) << name;
+  }
 }
 
 TEST_F(CompilerTest, ASourceNamedFromAnotherFolderIncludesItsLibraryByTheWholePath) {

@@ -8,7 +8,8 @@
 //   silent    - exit code 2, writing nothing
 //   nothing   - exit code 0, writing nothing
 //   hang      - never ends by itself
-// It also records its working folder in STANDIN.CWD.
+// It also records its working folder in STANDIN.CWD and its process number
+// in STANDIN.PID.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   std::ifstream control(asm_path.parent_path() / "STANDIN.MODE");
   if (control) control >> mode >> words;
   std::ofstream(asm_path.parent_path() / "STANDIN.CWD") << fs::current_path().string();
+  std::ofstream(asm_path.parent_path() / "STANDIN.PID") << ::getpid() << "\n";
   if (mode == "crash") std::raise(SIGKILL);
   if (mode == "silent") return 2;
   if (mode == "nothing") return 0;

@@ -1,13 +1,17 @@
 // Whole builds from BASIC source to HEX image: the compiler runs the
 // assembler, the report tells device, code size and RAM used, and the HEX
 // image holds the instructions the program means.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "platform/text_file.h"
 #include "tests/e2e/hex_image.h"
 #include "tests/e2e/kit_run.h"
+#include "tests/platform/file_size_limit.h"
 
 namespace {
 
@@ -70,6 +74,37 @@ std::vector<std::string> Program(const std::string& device) {
 
 class BuildTest : public KitTest {};
 
+// Without a display the programs load no GUI library: with the Qt libraries
+// they could load made unloadable, a build still works from end to end.
+TEST_F(BuildTest, WithoutADisplayNoGuiLibraryIsLoaded) {
+  const std::filesystem::path broken = dir_ / "broken-libraries";
+  std::filesystem::create_directory(broken);
+  for (const char* name : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6"}) {
+    platform::WriteWholeFile(broken / name, "not a library\n");
+  }
+  // The programs the build starts inherit the search path (and the
+  // fixture's TWV_HEADLESS).
+  struct LibraryPath {
+    explicit LibraryPath(const std::string& folder) {
+      if (const char* old = getenv("LD_LIBRARY_PATH")) before = old;
+      setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+    }
+    ~LibraryPath() {
+      if (before) setenv("LD_LIBRARY_PATH", before->c_str(), 1);
+      else unsetenv("LD_LIBRARY_PATH");
+    }
+    std::optional<std::string> before;
+  };
+  KitRun run;
+  {
+    const LibraryPath without_qt(broken.string());
+    run = Build(Program("1QB02"));
+  }
+  EXPECT_TRUE(run.result.Succeeded()) << run.Dump();
+  EXPECT_TRUE(run.ReportSaysSuccess()) << run.Dump();
+  EXPECT_TRUE(run.Exists(".HEX"));
+}
+
 TEST_F(BuildTest, FourteenBitProgramsAssembleIntoHex) {
   struct Case {
     std::string device;
@@ -128,6 +163,37 @@ TEST_F(BuildTest, AssemblerErrorIsReported) {
   ASSERT_GE(report.size(), 2u);
   EXPECT_EQ(report[1].rfind("Error[", 0), 0u) << report[1];
   EXPECT_FALSE(run.Exists(".HEX"));
+}
+
+// A build whose list file is cut short (as under `ulimit -f 30`) has failed:
+// the report says why, the compiler's exit code says so, and no HEX file is
+// left to load.
+TEST_F(BuildTest, AListFileCutShortIsAFailedBuild) {
+  KitRun run;
+  {
+    FileSizeLimit limit(30 * 1024);
+    run = Build({"DEVICE 1QB02", "DIM A AS BYTE", "MAIN:", "A = A + 1", "GOTO MAIN"});
+  }
+  EXPECT_TRUE(run.result.exited && run.result.exit_code != 0) << run.Dump();
+  const std::vector<std::string> report = run.Lines(".TWE");
+  ASSERT_EQ(report.size(), 2u) << run.Dump();
+  EXPECT_EQ(report[0], "ASSEMBLER ERRORS");
+  EXPECT_NE(report[1].find("Couldn't write list file \"" + run.File(".LST").string() + "\" (File too large)"),
+            std::string::npos)
+      << report[1];
+  EXPECT_FALSE(run.Exists(".HEX"));
+}
+
+// A backslash in a folder's name is an ordinary character here, though the
+// assembler reads one in an include name as a folder separator.
+TEST_F(BuildTest, AFolderNamedWithABackslashBuilds) {
+  const std::filesystem::path base = dir_;
+  dir_ = base / "my\\programs";
+  std::filesystem::create_directories(dir_);
+  const KitRun run = Build(Program("1QB02"));
+  dir_ = base;  // the whole folder goes when the test ends
+  ASSERT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << run.Dump();
+  EXPECT_TRUE(MainStartsAsWritten(run, ParseHex(run.Lines(".HEX"))));
 }
 
 // The 12-bit and 16-bit cores: a small program must assemble too.

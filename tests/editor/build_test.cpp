@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +16,7 @@
 #include "main_window_fixture.h"
 #include "output_windows.h"
 #include "settings_file.h"
+#include "tools.h"
 
 using Answer = Prompter::Answer;
 
@@ -142,6 +147,80 @@ TEST_F(MainWindowTest, ASecondCompileIsRefusedWhileOneRuns) {
   EXPECT_TRUE(refusedWhileRunning);
   EXPECT_EQ(Lines(source + ".runs").size(), 1);
   EXPECT_EQ(form->StatusPanel(3), QStringLiteral("CODE 9"));
+}
+
+// The Compile button is the build's Cancel while the build runs: it ends
+// the compiler (and so the assembler the compiler started) at once.
+TEST_F(MainWindowTest, CancelStopsARunningBuild) {
+  const QString source = kit.Write(QStringLiteral("prog.bas"), {"'HANG", "'TWE 1QB02,9,2,"});
+  Start(source);
+  QString runningText;
+  QTimer cancel;
+  cancel.setInterval(20);
+  QObject::connect(&cancel, &QTimer::timeout, form.get(), [&] {
+    if (!QFileInfo::exists(source + ".pid")) return;  // the compiler is not at its wait yet
+    cancel.stop();
+    runningText = form->CompileAction()->text();
+    form->CompileAction()->trigger();
+  });
+  cancel.start();
+  form->CompileButtonClick();
+  EXPECT_EQ(runningText, QStringLiteral("Cancel"));
+  EXPECT_EQ(form->CompileAction()->text(), QStringLiteral("Compile"));
+  EXPECT_FALSE(form->CompileRunning());
+  const pid_t compiler = Lines(source + ".pid").value(0).toInt();
+  ASSERT_GT(compiler, 0);
+  EXPECT_NE(kill(compiler, 0), 0) << "the compiler still runs";
+  EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+  EXPECT_EQ(form->StatusPanel(2), QString());
+}
+
+// Program and Download refuse a HEX file that a failed build left (it is no
+// newer than the failed build's report), saying why; a HEX file assembled
+// since, or one of a good build, is loaded.
+TEST_F(MainWindowTest, ProgramAndDownloadRefuseAHexOlderThanAFailedBuild) {
+  namespace fs = std::filesystem;
+  const QString source = kit.Write(QStringLiteral("prog.bas"), {"END"});
+  SettingsFile(kit.paths.settingsPath).WriteString("QUILL", "PATHNAME", QStringLiteral("/opt/quill"));
+  int programmerStarts = 0;
+  twv::tools::SetProgramStarter([&](const std::string&, const std::vector<std::string>&) {
+    ++programmerStarts;
+    return true;
+  });
+  struct Case {
+    const char* what;
+    QStringList report;
+    int hexSecondsAfterReport;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"failed compile, older HEX", {"ERROR", "Error at Line [1]"}, -10, true},
+      {"failed assembly, HEX of the same time", {"ASSEMBLER ERRORS"}, 0, true},
+      {"cancelled build", {"ERROR", "\tCompilation Cancelled!"}, -10, true},
+      {"failed build, HEX assembled since", {"ERROR"}, 10, false},
+      {"good build", {"1QB02,2,0,"}, -1, false},
+  };
+  Start(source);
+  for (const Case& c : cases) {
+    const fs::path report = kit.Write(QStringLiteral("prog.TWE"), c.report).toStdString();
+    const fs::path hex = kit.Write(QStringLiteral("prog.HEX"), {":00000001FF"}).toStdString();
+    fs::last_write_time(hex, fs::last_write_time(report) + std::chrono::seconds(c.hexSecondsAfterReport));
+    prompter.messages.clear();
+    programmerStarts = 0;
+    form->ProgramButtonClick();
+    if (!c.refused) {
+      EXPECT_EQ(programmerStarts, 1) << c.what;
+      continue;  // (the downloader's own window would open)
+    }
+    ASSERT_EQ(programmerStarts, 0) << c.what;
+    form->DownloadButtonClick();
+    ASSERT_EQ(prompter.messages.size(), 2) << c.what;
+    for (const QString& message : prompter.messages)
+      EXPECT_TRUE(message.startsWith(QStringLiteral("The HEX file \"") + kit.File(QStringLiteral("prog.HEX")) +
+                                     QStringLiteral("\" is older than the last build of its source, which failed")))
+          << c.what << ": " << message.toStdString();
+  }
+  twv::tools::SetProgramStarter({});
 }
 
 TEST_F(MainWindowTest, SwitchingTabsShowsThatDocumentsResults) {

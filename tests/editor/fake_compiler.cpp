@@ -1,8 +1,11 @@
 // A stand-in for the compiler, used by the editor's build tests only. It
 // reads the source it is given and writes the files the source asks for:
 // lines "'TWE text" go to the report (.TWE), "'ASM text" to the assembler
-// source (.ASM), "'HEX text" to the HEX file; "'NOREPORT" writes no report.
+// source (.ASM), "'HEX text" to the HEX file; "'NOREPORT" writes no report;
+// "'HANG" writes its process number to "<source>.pid" and waits 30 s.
 // Its arguments are recorded in the file "<source>.args", one a line.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -44,6 +47,10 @@ int main(int argc, char** argv) {
     else if (line.rfind("'HEX ", 0) == 0) emit(hex, ".HEX", 5);
     else if (line == "'NOREPORT") report = false;
     else if (line == "'SLOW") std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    else if (line == "'HANG") {
+      std::ofstream(source + ".pid") << getpid() << "\n";
+      std::this_thread::sleep_for(std::chrono::seconds(30));
+    }
   }
   if (!report && twe.is_open()) {
     twe.close();

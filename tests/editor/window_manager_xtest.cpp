@@ -1,12 +1,18 @@
 // Focus and stacking under a window manager: the search dialogs take the
 // keyboard when they open, and a message box raised from a dialog that stays
-// on top opens above that dialog, not hidden behind it.
+// on top opens above that dialog, not hidden behind it. Builds started from
+// the editor run the real compiler and assembler with their windows: the
+// compiler's window answers the keyboard (Cancel during a long build; Return
+// and Escape close it after a failed one).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -14,6 +20,7 @@
 #include <QFontMetrics>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 
 #include <QAbstractButton>
@@ -26,7 +33,9 @@
 #include "highlighters.h"
 #include "programmers.h"
 #include "properties_dialog.h"
+#include "output_windows.h"
 #include "search_dialogs.h"
+#include "x_keyboard.h"
 
 namespace {
 
@@ -50,6 +59,40 @@ QList<WId> RootWindowList(const char* property) {
 }
 
 WId ActiveWindow() { return RootWindowList("_NET_ACTIVE_WINDOW").value(0); }
+
+// A property of a window as xprop prints it ("" when it has none).
+QString WindowProperty(WId id, const char* property) {
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"), {"-id", QString::number(id), QString::fromLatin1(property)});
+  xprop.waitForFinished(5000);
+  return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+}
+
+// The managed window titled `title`, 0 when there is none.
+WId WindowTitled(const QString& title) {
+  for (WId id : RootWindowList("_NET_CLIENT_LIST")) {
+    if (WindowProperty(id, "WM_NAME").endsWith('"' + title + '"')) return id;
+  }
+  return 0;
+}
+
+// Ends the program that owns a window the test could not close otherwise.
+void KillOwner(WId id) {
+  const QString pid = WindowProperty(id, "_NET_WM_PID").section('=', 1).trimmed();
+  if (pid.toInt() > 0) ::kill(pid.toInt(), SIGKILL);
+}
+
+// Puts the built compiler and assembler (with their window libraries and the
+// device files) into the test kit, in place of the stand-in compiler.
+void InstallRealKit(const QString& folder) {
+  namespace fs = std::filesystem;
+  const fs::path from(KIT_DIR), to(folder.toStdString());
+  for (const auto& entry : fs::directory_iterator(from)) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  // The test kit's own settings file stays.
+  fs::copy(from / "INC", to / "INC", fs::copy_options::recursive | fs::copy_options::skip_existing);
+}
 
 // True when upper lies above lower in the window manager's stacking order.
 bool StackedAbove(WId upper, WId lower) {
@@ -103,6 +146,50 @@ class EditorUnderWindowManager : public ::testing::Test {
     EXPECT_TRUE(seen) << what << ": no message box";
     EXPECT_TRUE(above) << what << ": the message box lies behind its dialog";
     EXPECT_TRUE(active) << what << ": the message box does not have the keyboard";
+  }
+
+  // Builds the source from a second editor window with the real kit, as the
+  // Compile button does; while the build runs, `during` gets the compiler's
+  // window once it is shown. Returns the editor's report window's lines.
+  QStringList BuildFromTheEditor(const QStringList& source, const std::function<void(WId)>& during) {
+    InstallRealKit(kit.dir.path());
+    QFile::remove(kit.File(QStringLiteral("prog.TWE")));
+    const QString path = kit.Write(QStringLiteral("prog.bas"), source);
+    TEditorMainForm builder(kit.paths);
+    builder.SetCommandLineFile(path);
+    builder.FormShow();
+    builder.FormActivate();
+    builder.show();
+    QTimer::singleShot(0, [&] {
+      WId compiler = 0;
+      const bool shown = QTest::qWaitFor(
+          [&] { return (compiler = WindowTitled(QStringLiteral("TARNWICK VANE"))) != 0; }, kPatience);
+      EXPECT_TRUE(shown) << "the compiler's window did not show";
+      if (shown) during(compiler);
+    });
+    builder.CompileButtonClick();
+    const QStringList report = builder.ReportWindow()->isVisible() ? builder.ReportWindow()->Lines() : QStringList();
+    builder.FormClose();
+    return report;
+  }
+
+  // The first line of the compile report, as the compiler last wrote it.
+  QString ReportOutcome() const {
+    return TestKit::Read(kit.File(QStringLiteral("prog.TWE"))).section(QLatin1String("\r\n"), 0, 0);
+  }
+
+  // Sends the key to the window in front and answers whether the window then
+  // went; a window that stays is ended so that the build returns.
+  static bool ClosesWithKey(WId window, const char* key) {
+    if (!QTest::qWaitFor([&] { return ActiveWindow() == window; }, kPatience)) {
+      ADD_FAILURE() << "the compiler's window is not in front";
+      KillOwner(window);
+      return false;
+    }
+    EXPECT_TRUE(SendKeyToWindow(window, key)) << key;
+    const bool closed = QTest::qWaitFor([&] { return !RootWindowList("_NET_CLIENT_LIST").contains(window); }, kPatience);
+    if (!closed) KillOwner(window);
+    return closed;
   }
 
   TestKit kit;
@@ -328,6 +415,56 @@ TEST_F(EditorUnderWindowManager, SearchAgainNotFoundOpensAboveTheSearchDialog) {
     ExpectBoxAbove(dialog, [&] { form->Searchagain1Click(); }, "F3: not found");
     dialog->reject();
   }
+}
+
+// A failed build leaves the compiler's window open with its outcome; Return
+// (the focused Cancel button) or Escape closes it, and the editor then shows
+// the errors. The assembler's failure runs the assembler with its window.
+TEST_F(EditorUnderWindowManager, FailedBuildsWindowClosesWithReturnOrEscape) {
+  struct Case {
+    const char* key;
+    QStringList source;
+    QString outcome;  // the report's first line
+    QString error;    // in a line of the report window
+  };
+  const Case cases[] = {
+      {"Return", {"DEVICE 1QB02", "DIM A AS BYTE", "A = B + 3", "END"}, "ERROR", "Variable ' B ' not defined"},
+      {"Escape", {"DEVICE 1QB02", "@ BOGUS_OPCODE 1", "END"}, "ASSEMBLER ERRORS", "Error["},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    bool closed = false, assembler_window = false;
+    const QStringList report = BuildFromTheEditor(c.source, [&](WId compiler) {
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            assembler_window = assembler_window || WindowTitled(QStringLiteral("VORNE")) != 0;
+            return ReportOutcome() == c.outcome;
+          },
+          kPatience))
+          << "the build did not end as expected: " << ReportOutcome().toStdString();
+      closed = ClosesWithKey(compiler, c.key);
+    });
+    EXPECT_TRUE(closed) << "the failed build's window stayed open after " << c.key;
+    EXPECT_TRUE(report.join('\n').contains(c.error)) << report.join('\n').toStdString();
+    if (c.outcome == "ASSEMBLER ERRORS") {
+      EXPECT_TRUE(assembler_window) << "the assembler showed no window";
+    }
+  }
+}
+
+// Cancel (Escape) is still seen while a long build runs, though the window
+// handles its events at a screen's pace rather than once per line: the build
+// stops, writes no assembler source and reports the cancel.
+TEST_F(EditorUnderWindowManager, CancelIsSeenDuringALongBuild) {
+  QStringList source = {"DEVICE 1QD04", "DIM A AS BYTE"};
+  for (int i = 0; i < 90000; ++i) source.append(QStringLiteral("A = A + 1"));
+  source.append(QStringLiteral("END"));
+  bool closed = false;
+  const QStringList report =
+      BuildFromTheEditor(source, [&](WId compiler) { closed = ClosesWithKey(compiler, "Escape"); });
+  EXPECT_TRUE(closed) << "Escape did not end the build";
+  EXPECT_EQ(report, QStringList{QStringLiteral("\tCompilation Cancelled!")});
+  EXPECT_FALSE(QFileInfo::exists(kit.File(QStringLiteral("prog.ASM"))));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include "adopted_process.h"
 #include "platform/text_file.h"
 #include "test_dir.h"
 
@@ -63,4 +66,58 @@ TEST(Process, SplitsUserCommandLines) {
   for (const auto& c : cases) {
     EXPECT_EQ(platform::SplitCommandLine(c.line), c.args) << c.line;
   }
+}
+
+namespace {
+
+// The signals a program ignores, as the system shows them for it.
+unsigned long long IgnoredSignals(const std::filesystem::path& status_copy) {
+  for (const std::string& line : platform::ReadTextLines(status_copy).value_or(std::vector<std::string>{})) {
+    if (line.rfind("SigIgn:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return ~0ULL;
+}
+
+}  // namespace
+
+TEST(Process, StartedProgramsDoNotInheritAnIgnoredFileSizeSignal) {
+  // This process ignores the signal, so that its own over-long writes fail
+  // and are reported; a started program must still stop at the limit.
+  struct sigaction before {};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &before);
+  TestDir dir;
+  for (const auto life : {platform::ChildLife::kIndependent, platform::ChildLife::kEndsWithParent}) {
+    const auto copy = dir / "status.txt";
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start("/bin/cp", {"/proc/self/status", copy.string()}, {}, {.life = life}));
+    ASSERT_TRUE(child.Wait().Succeeded());
+    EXPECT_EQ(IgnoredSignals(copy) & (1ULL << (SIGXFSZ - 1)), 0u)
+        << (life == platform::ChildLife::kIndependent ? "independent" : "ending with its parent");
+  }
+  sigaction(SIGXFSZ, &before, nullptr);
+}
+
+TEST(Process, AChildThatEndsWithItsParentEndsWhenTheParentIsKilled) {
+  OrphanAdoption adoption;
+  ASSERT_TRUE(adoption.Adopting());
+  TestDir dir;
+  const auto pid_file = dir / "sleeper.pid";
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    platform::ChildProcess sleeper;
+    const bool started = sleeper.Start("/bin/sleep", {"600"}, {}, {.life = platform::ChildLife::kEndsWithParent});
+    platform::WriteTextLines(pid_file, {std::to_string(started ? sleeper.Id() : -1)});
+    pause();
+    _exit(0);
+  }
+  const pid_t sleeper = ProcessNumberFrom(pid_file);
+  ASSERT_GT(sleeper, 0);
+  kill(parent, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(parent, &status, 0), parent);
+  EXPECT_TRUE(OrphanAdoption::EndsByItself(sleeper, status)) << "the child went on after its parent was killed";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }

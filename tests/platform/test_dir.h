@@ -1,7 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 // A fresh folder per test, removed when the test ends.
 class TestDir {
@@ -21,3 +23,11 @@ class TestDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names in a folder, sorted: what a program left there.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,4 +1,5 @@
 #include "platform/text_file.h"
+#include "platform/output_file.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -46,13 +47,6 @@ TEST(TextFile, MissingFileAndFailedWriteAreReported) {
   EXPECT_FALSE(platform::ReadTextLines(dir / "nope.txt"));
   EXPECT_FALSE(platform::ReadTextLines(dir.path()));  // a folder is no text file
   EXPECT_FALSE(platform::WriteTextLines(dir / "no/such/folder/x.txt", {"a"}));
-}
-
-std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(TextFile, WriteCutShortKeepsTheOldFileAndLeavesNoTemporary) {
@@ -181,4 +175,26 @@ TEST(TextFile, SavingInPlaceRemovesWhatKilledSavesLeftButNotASaveAtWork) {
   EXPECT_EQ(FolderEntries(dir.path()),
             (std::vector<std::string>{"other.bas.tmpAb12Cd", "prog.bas", "prog.bas.tmp1", "prog.bas.tmpLocked"}));
   EXPECT_EQ(*platform::ReadWholeFile(file), "new");
+}
+
+TEST(TextFile, PieceByPieceWriteReplacesOnlyWhenCommitted) {
+  TestDir dir;
+  auto file = dir / "report.txt";
+  ASSERT_TRUE(platform::WriteTextLines(file, {"old"}));
+  // More lines than one write gathers: the file is written in several.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) lines.push_back("Error[113] line " + std::to_string(i));
+  {
+    platform::OutputFile abandoned;
+    ASSERT_TRUE(abandoned.Open(file));
+    for (const std::string& line : lines) abandoned.WriteLine(line);
+  }
+  EXPECT_EQ(*platform::ReadWholeFile(file), "old\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.txt"});
+  platform::OutputFile writer;
+  ASSERT_TRUE(writer.Open(file));
+  for (const std::string& line : lines) writer.WriteLine(line);
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(*platform::ReadTextLines(file), lines);
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.txt"});
 }

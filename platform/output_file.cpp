@@ -1,0 +1,131 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+#include "platform/text_file.h"
+
+namespace platform {
+namespace {
+
+// Writes are gathered into blocks of this size: a listing runs to megabytes.
+constexpr std::size_t kBlockSize = 1 << 16;
+
+}  // namespace
+
+unsigned NewFileMode() {
+  mode_t mask = 022;
+  if (auto status = ReadWholeFile("/proc/self/status")) {
+    const std::size_t at = status->find("Umask:");
+    if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 6, nullptr, 8));
+  }
+  return 0666 & ~mask;
+}
+
+void IgnoreFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      std::signal(SIGXFSZ, SIG_IGN);
+    }
+  });
+}
+
+int WriteAllBytes(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(const std::filesystem::path& path) {
+  Discard();
+  error_ = 0;
+  path_ = path;
+  IgnoreFileSizeSignal();
+  temp_ = path.string() + ".tmpXXXXXX";
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    Fail(errno);
+    temp_.clear();
+    return false;
+  }
+  if (::fchmod(fd_, NewFileMode()) != 0) Fail(errno);
+  return true;
+}
+
+// Keeps the first failure; 0 is none.
+void OutputFile::Fail(int error) {
+  if (error_ == 0) error_ = error;
+}
+
+bool OutputFile::Flush() {
+  if (fd_ < 0) return false;
+  if (error_ == 0 && !buffer_.empty()) Fail(WriteAllBytes(fd_, buffer_));
+  buffer_.clear();
+  return error_ == 0;
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (fd_ < 0 || error_ != 0) return;
+  if (buffer_.size() + bytes.size() < kBlockSize) {
+    if (buffer_.capacity() < kBlockSize) buffer_.reserve(kBlockSize);
+    buffer_.append(bytes);
+    return;
+  }
+  if (!Flush()) return;
+  if (bytes.size() >= kBlockSize) Fail(WriteAllBytes(fd_, bytes));
+  else buffer_.append(bytes);
+}
+
+void OutputFile::WriteLine(std::string_view line) {
+  Write(line);
+  Write("\r\n");
+}
+
+bool OutputFile::Commit() {
+  if (fd_ < 0) return false;
+  Flush();
+  if (::close(fd_) != 0) Fail(errno);
+  fd_ = -1;
+  if (error_ == 0) {
+    std::error_code ec;
+    std::filesystem::rename(temp_, path_, ec);
+    if (ec) Fail(ec.value());
+  }
+  if (error_ != 0) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+std::string OutputFile::ErrorText() const { return error_ == 0 ? std::string() : std::strerror(error_); }
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// The programs' windows live in libraries of their own beside the program,
+// loaded only when a window is to be shown: a run without a display then
+// loads no GUI library at all and starts in a few milliseconds.
+#include <string>
+
+namespace platform {
+
+// Loads the library `name` from the running program's folder and answers
+// its function `entry`; null, with the reason in `error`, when the library
+// or the function cannot be had.
+void* LoadWindowEntry(const std::string& name, const char* entry, std::string& error);
+
+template <class Function>
+Function* LoadWindowFunction(const std::string& name, const char* entry, std::string& error) {
+  return reinterpret_cast<Function*>(LoadWindowEntry(name, entry, error));
+}
+
+}  // namespace platform
