@@ -273,10 +273,10 @@ void AllocateVariables() {
     if (VariableTable[i].Class == VariableClass::Register) table.push_back(VariableTable[i]);
   }
   // The 12-bit core's library routines address their work variables (and
-  // GOSUB its stack pointer) without a bank, so these must lie in bank 0.
-  // The statements' temporaries are written with bank selection and GOSUB's
-  // stack bytes are reached through FSR: they come after, where bank 0 may
-  // have run out.
+  // GOSUB its stack pointer, placed right after them) without a bank, so
+  // these must lie in bank 0. The statements' temporaries are written with
+  // bank selection and GOSUB's stack bytes are reached through FSR: they
+  // come after, where bank 0 may have run out.
   std::vector<int> system_order, later, stack_bytes;
   for (int i = 0; i < count; ++i) {
     if (VariableTable[i].Class != VariableClass::System) continue;
@@ -284,7 +284,7 @@ void AllocateVariables() {
     if (DeviceInfo.Core != 12) {
       system_order.push_back(i);
     } else if (name == "S@STP") {
-      system_order.insert(system_order.begin(), i);
+      later.insert(later.begin(), i);
     } else if (name.rfind("S@ST", 0) == 0) {
       stack_bytes.push_back(i);
     } else if (IsStatementTemporary(name)) {

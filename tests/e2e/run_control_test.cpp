@@ -529,15 +529,16 @@ std::vector<Probe> Combinations() {
       {"W - 1 > V", [](In i) { return ((i.w - 1) & 0xFFFF) > i.v; }},
       {"A * 2 >= W AND B < 200", [](In i) { return ((i.a * 2) & 0xFFFF) >= i.w && i.b < 200; }},
       {"A = -1 OR B = -200", [](In i) { return i.a == 255 || i.b == 56; }},
-      {"-A = 255", [](In i) { return ((256 - i.a) & 255) == 255; }},
-      {"~A > B", [](In i) { return (255 - i.a) > i.b; }},
+      // A signed operand is a word: -A is 65536 - A, ~A is 65535 - A.
+      {"-A = 65535", [](In i) { return ((65536 - i.a) & 0xFFFF) == 65535; }},
+      {"~A > B", [](In i) { return (65535 - i.a) > i.b; }},
       {"W = -1", [](In i) { return i.w == 65535; }},
       {"-W < V", [](In i) { return ((65536 - i.w) & 0xFFFF) < i.v; }},
       {"V >= ~W", [](In i) { return i.v >= 65535 - i.w; }},
       // A sign belongs to the operand it stands before, on either side and
       // after AND; a sign before parentheses to the group.
-      {"-A + B = W", [](In i) { return ((256 - i.a) & 255) + i.b == i.w; }},
-      {"V < ~A + B", [](In i) { return i.v < (255 - i.a) + i.b; }},
+      {"-A + B = W", [](In i) { return ((65536 - i.a + i.b) & 0xFFFF) == i.w; }},
+      {"V < ~A + B", [](In i) { return i.v < ((65535 - i.a + i.b) & 0xFFFF); }},
       {"A < B AND -W + V > 5", [](In i) { return i.a < i.b && ((65536 - i.w + i.v) & 0xFFFF) > 5; }},
       {"-(A + B) = W OR T = U", [](In i) { return ((65536 - i.a - i.b) & 0xFFFF) == i.w || i.t == i.u; }},
       // A bit against a constant beyond 0 and 1, and a negative constant

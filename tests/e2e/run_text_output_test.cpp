@@ -69,7 +69,8 @@ std::vector<TextRow> SharedItems() {
       {"#W1, \" \", @B", "2623 10"},
       {"DEC -B", Decimal(256 - 10)},
       {"DEC B + 300", Decimal(310)},
-      {"DEC -B + 300, -B + 75", Decimal(256 - 10 + 300) + "A"},  // the sign belongs to B
+      // The sign belongs to B and makes it a word: -B + 300 is 65526 + 300.
+      {"DEC -B + 300, -B + 75", Decimal((65536 - 10 + 300) & 0xFFFF) + "A"},
       {"HEX2 B", Hex(10, 2)},
       {"HEX W1", Hex(2623, 4)},
       {"HEX1 W1", Hex(2623, 1)},
@@ -249,7 +250,7 @@ TEST_F(TextOutputRunTest, TwelveBitPrintAndRsout) {
       {"DEC 0", "0"},
       {"DEC -B", Decimal(256 - 10)},
       {"65, B + 56, ~B", std::string("AB") + static_cast<char>(~10 & 255)},
-      {"DEC -B + 300, -B + 75", Decimal(256 - 10 + 300) + "A"},
+      {"DEC -B + 300, -B + 75", Decimal((65536 - 10 + 300) & 0xFFFF) + "A"},
   };
   KnownGaps gaps;
   for (const TextRow& row : items) {
