@@ -293,11 +293,16 @@ void AllocateVariables() {
       system_order.push_back(i);
     }
   }
+  // From here on (S@STP excepted) a byte may lie past bank 0.
+  const bool pointer_first = !later.empty() && VariableTable[later[0]].SourceName == "S@STP";
+  const std::size_t banked_from = system_order.size() + (pointer_first ? 1 : 0);
   system_order.insert(system_order.end(), later.begin(), later.end());
   system_order.insert(system_order.end(), stack_bytes.begin(), stack_bytes.end());
-  for (const int i : system_order) {
+  for (std::size_t k = 0; k < system_order.size(); ++k) {
+    const int i = system_order[k];
     VariableEntry e = VariableTable[i];
     ++UserBytesUsed;
+    if (DeviceInfo.Core == 12 && k >= banked_from) SkipBankGaps();
     if (const int bank = WSaveBank(e.SourceName); bank >= 0 && DeviceInfo.Core != 18) {
       e.Address = WSaveAddress(bank);
       table.push_back(e);
