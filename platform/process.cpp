@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -69,25 +71,59 @@ pid_t Spawn(const ArgumentVector& command, const std::filesystem::path& working_
   return pid;
 }
 
-// fork and exec, for a child that must end with this process: the death
-// signal can only be asked for in the child itself. Between fork and exec
-// the child makes system calls only (it may be the copy of a process with
-// several threads).
-pid_t SpawnEndingWithParent(const ArgumentVector& command, const std::filesystem::path& working_dir,
-                            bool errors_to_output) {
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid < 0 ? -1 : pid;
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // The parent may have ended before the request took effect.
-  if (::getppid() != parent) ::_exit(127);
+// What the child of SpawnEndingWithParent needs before its exec, all of it
+// prepared by the parent (the child may not allocate).
+struct EndingChild {
+  const ArgumentVector* command;
+  const char* working_dir;  // nullptr: the parent's
+  bool errors_to_output;
+  pid_t parent;
+  sigset_t mask;  // the parent's signal mask, for the program
+};
+
+// The child's side: it shares this process's memory until the exec, so it
+// makes system calls only. The signal handlers' table is its own copy: the
+// program's handlers (which would run on shared memory) go back to the
+// default before signals are let in again.
+int StartEndingChild(void* data) {
+  const EndingChild& child = *static_cast<const EndingChild*>(data);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
-  ::sigaction(SIGXFSZ, &fallback, nullptr);
-  if (!working_dir.empty() && ::chdir(working_dir.c_str()) != 0) ::_exit(127);
-  if (errors_to_output && ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) ::_exit(127);
-  ::execve(command.argv[0], command.argv.data(), environ);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) continue;
+    // A program that ignores the file-size signal (so that its own writes
+    // fail and are reported) must not hand that choice on.
+    if (signal == SIGXFSZ || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)) {
+      ::sigaction(signal, &fallback, nullptr);
+    }
+  }
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The parent may have ended before the request took effect.
+  if (::getppid() != child.parent) ::_exit(127);
+  if (child.working_dir != nullptr && ::chdir(child.working_dir) != 0) ::_exit(127);
+  if (child.errors_to_output && ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) ::_exit(127);
+  ::sigprocmask(SIG_SETMASK, &child.mask, nullptr);
+  ::execve(child.command->argv[0], child.command->argv.data(), environ);
   ::_exit(127);
+}
+
+// A start of a child that must end with this process: the death signal can
+// only be asked for in the child itself. The child runs on its own stack in
+// this process's memory until its exec (as posix_spawn's does): no copy of a
+// large compiler's pages is made, nor written over afterwards.
+pid_t SpawnEndingWithParent(const ArgumentVector& command, const std::filesystem::path& working_dir,
+                            bool errors_to_output) {
+  EndingChild child{&command, working_dir.empty() ? nullptr : working_dir.c_str(), errors_to_output, ::getpid(), {}};
+  std::vector<char> stack(64 * 1024);
+  const auto top = reinterpret_cast<std::uintptr_t>(stack.data() + stack.size()) & ~std::uintptr_t{15};
+  // No signal may run a handler in the child while it shares our memory.
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &child.mask);
+  const pid_t pid = ::clone(StartEndingChild, reinterpret_cast<void*>(top), CLONE_VM | CLONE_VFORK | SIGCHLD, &child);
+  ::pthread_sigmask(SIG_SETMASK, &child.mask, nullptr);
+  return pid < 0 ? -1 : pid;
 }
 
 }  // namespace

@@ -73,27 +73,48 @@ std::string EquateName(std::string_view line) {
   return Upper(std::string(line.substr(p, end - p)));
 }
 
+// A name the program defines in the assembler source (an EQU or #DEFINE
+// line of its own).
+bool IsProgramName(const VariableEntry& e) {
+  return e.Class == VariableClass::User || e.Class == VariableClass::Array || e.Class == VariableClass::Fixed ||
+         e.Class == VariableClass::FixedArray || e.Class == VariableClass::Alias || e.Class == VariableClass::Constant;
+}
+
+// The program's variable, constant and label names, upper case.
+std::set<std::string> ProgramNames() {
+  std::set<std::string> names;
+  for (int i = 0; i < VariableCount; ++i) {
+    if (IsProgramName(VariableTable[i])) names.insert(Upper(VariableTable[i].SourceName));
+  }
+  for (const std::string& label : LabelTable) {
+    if (label.empty()) break;
+    names.insert(Upper(label));
+  }
+  return names;
+}
+
 }  // namespace
 
 std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& library_records) {
-  std::set<std::string> names(std::begin(kAssemblerWords), std::end(kAssemblerWords));
+  const std::set<std::string> program = ProgramNames();
+  std::set<std::string> names;
+  const auto add = [&](std::string&& name) {
+    if (!name.empty() && program.count(name) != 0) names.insert(std::move(name));
+  };
+  for (std::string_view word : kAssemblerWords) add(std::string(word));
   for (const std::string& record : library_records) {
     std::size_t start = 0;
     while (start <= record.size()) {
       std::size_t end = record.find('\r', start);
       if (end == std::string::npos) end = record.size();
-      const std::string word = DefinedWord(std::string_view(record).substr(start, end - start));
-      if (!word.empty()) names.insert(word);
+      add(DefinedWord(std::string_view(record).substr(start, end - start)));
       start = end + 1;
     }
   }
   // The device include file's register, bit and fuse names.
   const std::string include = DeviceIncludeFileName(DeviceInfo.DeviceName);
   if (const auto path = platform::FindFileNoCase(CompilerFiles.IncFolder, include)) {
-    platform::ForEachTextLine(*path, [&names](std::string_view line) {
-      std::string name = EquateName(line);
-      if (!name.empty()) names.insert(std::move(name));
-    });
+    platform::ForEachTextLine(*path, [&add](std::string_view line) { add(EquateName(line)); });
   }
   return names;
 }
@@ -103,12 +124,7 @@ void CheckProgramNamesAgainst(const std::set<std::string>& assembler_names) {
   std::string name;
   for (int i = 0; i < VariableCount && name.empty(); ++i) {
     const VariableEntry& e = VariableTable[i];
-    const bool program_name = e.Class == VariableClass::User || e.Class == VariableClass::Array ||
-                              e.Class == VariableClass::Fixed || e.Class == VariableClass::FixedArray ||
-                              e.Class == VariableClass::Alias || e.Class == VariableClass::Constant;
-    // The name the assembler source defines for the entry (its EQU or
-    // #DEFINE line).
-    if (program_name && clash(e.SourceName)) name = e.SourceName;
+    if (IsProgramName(e) && clash(e.SourceName)) name = e.SourceName;
   }
   for (const std::string& label : LabelTable) {
     if (label.empty() || !name.empty()) break;

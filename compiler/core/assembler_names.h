@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// The names, upper case, for the library text of this build.
+// The names, upper case, for the library text of this build: only those the
+// program also uses (the rest cannot clash, and the full set is large).
 std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& library_records);
 
 // Reports the first program name that is one of them (a compile error).

@@ -2,20 +2,28 @@
 
 #include <cctype>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// One line of code: its label (upper case, as the assembler matches names
-// without regard to case), its mnemonic or macro (lower case) and operands.
+// One entry of the code: its label (upper case, as the assembler matches
+// names without regard to case), what it does to the flow, the operand it
+// goes to, and whether it skips the next instruction. A run of plain
+// instructions with no label between them is held as one entry: the walk
+// only falls through them.
+enum class Flow { Plain, Call, Gosub, Jump, Branch, Return, End };
+
 struct CodeLine {
   std::string label;
-  std::string op;
-  std::vector<std::string> args;
+  std::string target;
+  Flow flow = Flow::Plain;
+  bool skip = false;
 };
 
 std::string Upper(std::string text) {
@@ -23,14 +31,17 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Trim(const std::string& text) {
+bool SameWord(std::string_view word, std::string_view lower) {
+  if (word.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(word[i])) != lower[i]) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view text) {
   std::size_t first = 0, last = text.size();
   while (first < last && IsBlank(text[first])) ++first;
   while (last > first && IsBlank(text[last - 1])) --last;
@@ -38,7 +49,7 @@ std::string Trim(const std::string& text) {
 }
 
 // The text before a comment (';' outside quotes).
-std::string WithoutComment(const std::string& line) {
+std::string_view WithoutComment(std::string_view line) {
   char quote = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -53,113 +64,58 @@ std::string WithoutComment(const std::string& line) {
   return line;
 }
 
-// The words of a line separated by blanks and tabs.
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
+// The next word (separated by blanks and tabs) from `at`, which moves past it;
+// "" at the end of the text.
+std::string_view NextWord(std::string_view text, std::size_t& at) {
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  const std::size_t start = at;
+  while (at < text.size() && !IsBlank(text[at])) ++at;
+  return text.substr(start, at - start);
 }
 
-std::vector<std::string> Operands(const std::string& text) {
-  std::vector<std::string> args;
-  if (Trim(text).empty()) return args;
+// Operand `n` of a comma-separated list, trimmed ("" when there is none).
+std::string_view Operand(std::string_view text, std::size_t n) {
+  if (Trim(text).empty()) return {};
   std::size_t start = 0;
-  for (;;) {
+  for (std::size_t i = 0;; ++i) {
     const std::size_t comma = text.find(',', start);
-    args.push_back(Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-    if (comma == std::string::npos) return args;
+    if (i == n) return Trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) return {};
     start = comma + 1;
   }
 }
 
-// The code lines of a text: macro definitions, equates and assignments of
-// assembler variables hold no code and are left out.
-void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code) {
-  bool in_macro = false;
-  for (const std::string& raw : text) {
-    const std::string line = WithoutComment(raw);
-    const std::vector<std::string> words = Words(line);
-    if (words.empty()) continue;
-    const bool labelled = !IsBlank(line[0]);
-    if (in_macro) {
-      for (const std::string& w : words) {
-        if (Lower(w) == "endm") in_macro = false;
-      }
-      continue;
-    }
-    const std::string second = words.size() > 1 ? Lower(words[1]) : "";
-    if (labelled && second == "macro") {
-      in_macro = Lower(words.back()) != "endm";  // a macro of one line ends on it
-      continue;
-    }
-    if (labelled && (words[0].find('=') != std::string::npos || second == "equ" || second == "=" ||
-                     (!second.empty() && second[0] == '='))) {
-      continue;
-    }
-    CodeLine c;
-    std::size_t rest = 0;
-    if (labelled) {
-      c.label = Upper(words[0]);
-      rest = line.find(words[0]) + words[0].size();
-    }
-    const std::string tail = line.substr(rest);
-    const std::vector<std::string> op_words = Words(tail);
-    if (!op_words.empty()) {
-      c.op = Lower(op_words[0]);
-      const std::size_t at = tail.find(op_words[0]) + op_words[0].size();
-      c.args = Operands(tail.substr(at));
-    }
-    code.push_back(std::move(c));
+bool OneOf(std::string_view op, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    if (op == name) return true;
   }
+  return false;
 }
 
-enum class Flow { Plain, Call, Gosub, Jump, Branch, Return, End };
-
-// What the line does to the flow; `target` is the operand it goes to.
-Flow FlowOf(const CodeLine& line, std::string& target) {
-  const std::string& op = line.op;
-  const auto arg = [&line](std::size_t n) { return n < line.args.size() ? line.args[n] : std::string(); };
-  target.clear();
-  if (op == "call" || op == "rcall" || op == "f@c") {
-    target = arg(0);
-    return Flow::Call;
-  }
-  if (op == "gosub") {
-    target = arg(0);
-    return Flow::Gosub;
-  }
-  if (op == "goto" || op == "bra" || op == "f@g" || op == "sgoto" || op == "jump" || op == "lgoto") {
-    target = arg(0);
-    return Flow::Jump;
-  }
-  static const std::set<std::string> branches = {"bz", "bnz", "bc", "bnc", "bn", "bnn", "bov", "bnov", "bdc", "bndc"};
-  if (branches.count(op) != 0) {
-    target = arg(0);
-    return Flow::Branch;
-  }
+// What the instruction does to the flow, and which operand it goes to.
+Flow FlowOf(std::string_view op, std::size_t& target_operand) {
+  target_operand = 0;
+  if (OneOf(op, {"call", "rcall", "f@c"})) return Flow::Call;
+  if (op == "gosub") return Flow::Gosub;
+  if (OneOf(op, {"goto", "bra", "f@g", "sgoto", "jump", "lgoto"})) return Flow::Jump;
+  if (OneOf(op, {"bz", "bnz", "bc", "bnc", "bn", "bnn", "bov", "bnov", "bdc", "bndc"})) return Flow::Branch;
   if (op == "t@g") {
-    target = arg(3);
+    target_operand = 3;
     return Flow::Branch;
   }
   if (op == "brset" || op == "brclr") {
-    target = arg(2);
+    target_operand = 2;
     return Flow::Branch;
   }
   // A dt line is a row of retlw instructions (a table reached by a computed
   // jump, which the flow never falls into from above).
-  if (op == "return" || op == "retlw" || op == "retfie" || op == "conres" || op == "dt") return Flow::Return;
+  if (OneOf(op, {"return", "retlw", "retfie", "conres", "dt"})) return Flow::Return;
   if (op == "end") return Flow::End;
   return Flow::Plain;
 }
 
 // Instructions that skip the next one: what follows them is conditional.
-bool IsSkip(const std::string& op) {
+bool IsSkip(std::string_view op) {
   std::string plain;
   for (char c : op) {
     if (c != '@') plain += c;
@@ -168,6 +124,58 @@ bool IsSkip(const std::string& op) {
     if (plain.rfind(prefix, 0) == 0) return true;
   }
   return false;
+}
+
+// The code entries of a text: macro definitions, equates and assignments of
+// assembler variables hold no code and are left out.
+void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code) {
+  const std::size_t first = code.size();
+  bool in_macro = false;
+  for (const std::string& raw : text) {
+    const std::string_view line = WithoutComment(raw);
+    std::size_t at = 0;
+    const std::string_view word0 = NextWord(line, at);
+    if (word0.empty()) continue;
+    const std::size_t after0 = at;
+    const std::string_view word1 = NextWord(line, at);
+    const bool labelled = !IsBlank(line[0]);
+    if (in_macro) {
+      for (std::string_view w = word0; !w.empty(); w = NextWord(line, at)) {
+        if (SameWord(w, "endm")) in_macro = false;
+      }
+      continue;
+    }
+    if (labelled && SameWord(word1, "macro")) {
+      std::string_view last = word1;
+      for (std::string_view w = NextWord(line, at); !w.empty(); w = NextWord(line, at)) last = w;
+      in_macro = !SameWord(last, "endm");  // a macro of one line ends on it
+      continue;
+    }
+    if (labelled && (word0.find('=') != std::string_view::npos || SameWord(word1, "equ") ||
+                     (!word1.empty() && word1[0] == '='))) {
+      continue;
+    }
+    // The label is the line's first word; the instruction follows it.
+    std::size_t rest = labelled ? after0 : 0;
+    const std::string_view op_word = NextWord(line, rest);
+    std::string op(op_word);
+    for (char& c : op) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t operand = 0;
+    const Flow flow = FlowOf(op, operand);
+    const bool skip = IsSkip(op);
+    if (!labelled && flow == Flow::Plain && !skip && code.size() > first && code.back().flow == Flow::Plain &&
+        !code.back().skip) {
+      continue;  // one more plain instruction of the run
+    }
+    CodeLine c;
+    if (labelled) c.label = Upper(std::string(word0));
+    c.flow = flow;
+    c.skip = skip;
+    if (flow != Flow::Plain && flow != Flow::Return && flow != Flow::End) {
+      c.target = Operand(line.substr(rest), operand);
+    }
+    code.push_back(std::move(c));
+  }
 }
 
 // The deepest nesting below one entry point, with the chain of call targets
@@ -230,9 +238,9 @@ class Analysis {
       while (i < code_.size() && !seen[i]) {
         seen[i] = true;
         const CodeLine& line = code_[i];
-        const bool conditional = i > 0 && IsSkip(code_[i - 1].op);
-        std::string target;
-        const Flow flow = FlowOf(line, target);
+        const bool conditional = i > 0 && code_[i - 1].skip;
+        const std::string& target = line.target;
+        const Flow flow = line.flow;
         const std::optional<std::size_t> to = target.empty() ? std::nullopt : Find(target);
         bool falls_through = true;
         switch (flow) {
@@ -281,8 +289,7 @@ class Analysis {
   // row of a computed jump table.
   bool NextIsTableRow(std::size_t i) const {
     if (i + 1 >= code_.size() || !code_[i + 1].label.empty()) return false;
-    std::string target;
-    return FlowOf(code_[i + 1], target) == Flow::Jump;
+    return code_[i + 1].flow == Flow::Jump;
   }
 
   std::vector<CodeLine> code_;
@@ -311,6 +318,7 @@ std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& pro
   // The library's start-up code runs on into the program, which follows the
   // include line of the library file.
   std::vector<CodeLine> code;
+  code.reserve(library.size() + program.size());
   ReadCode(library, code);
   const std::size_t program_start = code.size();
   ReadCode(program, code);
