@@ -143,8 +143,13 @@ void NegateByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
   if (ks == kByte) {
     EmitComfW(a);
     if (Core12()) {
+      // The two bytes may lie in different banks: the skip must come after
+      // the high byte's bank is selected, so it tests Z rather than
+      // skipping with Incfsz.
       StoreWToWord(d);
-      EmitIncfszF(d);
+      EmitIncfF(d);
+      EmitSelectBank(dH);
+      EmitBtfss("STATUS", 2);
     } else {
       EmitAddlw("1");
       StoreWToWord(d);
