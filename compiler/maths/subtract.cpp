@@ -274,10 +274,8 @@ void BitMinus(int k2, int kd, const OperandRecord& a, const OperandRecord& b, co
         LoadByteToW(b.Name);
         EmitSubwfW("PP4");
         if (k2 == MemberKind::Byte) {
-          StoreWToWord(d.Name);
-          EmitBtfss("STATUS", 0);
-          Plain("\tDecf " + dH + ",F");
-          return;
+          StoreWToByte(d.Name);
+          return BorrowIntoClearedHigh(dH);
         }
         StoreWToByte(d.Name);
         EmitComfW(HighByteName2(b.Name));
@@ -326,10 +324,8 @@ void BitMinus(int k2, int kd, const OperandRecord& a, const OperandRecord& b, co
         LoadBitToW(b.Name, b.Bit);
         EmitSubwfW("PP4");
         if (kd != DestKind::Word) return gen::StoreWToByteOrBit(kd, d);
-        StoreWToWord(d.Name);
-        EmitBtfss("STATUS", 0);
-        Plain("\tDecf " + dH + ",F");
-        return;
+        StoreWToByte(d.Name);
+        return BorrowIntoClearedHigh(dH);
       }
       if (kd == DestKind::Bit) {
         EmitClrw();
