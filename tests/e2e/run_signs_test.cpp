@@ -108,3 +108,17 @@ TEST_P(SignRunTest, SignedOperandsAreWords) {
 INSTANTIATE_TEST_SUITE_P(Devices, SignRunTest,
                          ::testing::Values("1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return "D" + info.param; });
+
+// A word may have its low byte at the end of one bank and its high byte at
+// the start of the next: every form that widens a byte or a bit to a word
+// writes the high byte in its own bank. A padding array slides the words
+// over the end of 1QP16's bank 0, so each lies across it once.
+TEST_F(ProgramTest, SignedAndBitDifferencesIntoAWordAcrossBanks) {
+  for (int pad = 1; pad <= 12; ++pad) {
+    const ProgramRun run =
+        Run({"DEVICE 1QP16", "DIM P[" + std::to_string(pad) + "] AS BYTE", "DIM W0 AS WORD", "DIM W1 AS WORD",
+             "DIM W2 AS WORD", "DIM B AS BYTE", "DIM F AS BIT", "DIM G AS BIT", "B = 5", "F = 1", "G = 0",
+             "W0 = -B", "W1 = F - B", "W2 = G - F", "END"});
+    EXPECT_TRUE(run.Holds({{"W0", 65531}, {"W1", 65532}, {"W2", 65535}})) << "padding " << pad;
+  }
+}
