@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, SignRunTest,
 // writes the high byte in its own bank. A padding array slides the words
 // over the end of 1QP16's bank 0, so each lies across it once.
 TEST_F(ProgramTest, SignedAndBitDifferencesIntoAWordAcrossBanks) {
-  for (int pad = 1; pad <= 12; ++pad) {
+  for (int pad = 12; pad <= 20; ++pad) {
     const ProgramRun run =
         Run({"DEVICE 1QP16", "DIM P[" + std::to_string(pad) + "] AS BYTE", "DIM W0 AS WORD", "DIM W1 AS WORD",
              "DIM W2 AS WORD", "DIM B AS BYTE", "DIM F AS BIT", "DIM G AS BIT", "B = 5", "F = 1", "G = 0",
