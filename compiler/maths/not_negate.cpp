@@ -142,10 +142,13 @@ void NegateByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
   const string dH = HighByteName(d);
   if (ks == kByte) {
     EmitComfW(a);
-    if (Core12()) {
-      // The two bytes may lie in different banks: the skip must come after
-      // the high byte's bank is selected, so it tests Z rather than
-      // skipping with Incfsz.
+    if (Core12() && IsSameBank(d, dH)) {
+      StoreWToWord(d);
+      EmitIncfszF(d);
+    } else if (Core12()) {
+      // The two bytes lie in different banks: the skip must come after the
+      // high byte's bank is selected, so it tests Z rather than skipping
+      // with Incfsz.
       StoreWToWord(d);
       EmitIncfF(d);
       EmitSelectBank(dH);

@@ -31,6 +31,14 @@ void BorrowIntoClearedHigh(const string& dH) {
   Plain("\tDecf " + dH + ",F");
 }
 
+// The borrow into a high byte just cleared by StoreWToWord, which left the
+// low byte's bank selected: the high byte may lie in the next bank.
+void BorrowIntoHighAfterStore(const string& d, const string& dH) {
+  if (!IsSameBank(d, dH)) EmitSelectBank(dH);
+  EmitBtfss("STATUS", 0);
+  Plain("\tDecf " + dH + ",F");
+}
+
 // W := register - bit (member 8 and its kin).
 void RegMinusBit(const string& a, const OperandRecord& b) {
   if (Core() == 12) {
@@ -274,8 +282,9 @@ void BitMinus(int k2, int kd, const OperandRecord& a, const OperandRecord& b, co
         LoadByteToW(b.Name);
         EmitSubwfW("PP4");
         if (k2 == MemberKind::Byte) {
-          StoreWToByte(d.Name);
-          return BorrowIntoClearedHigh(dH);
+          StoreWToWord(d.Name);
+          BorrowIntoHighAfterStore(d.Name, dH);
+          return;
         }
         StoreWToByte(d.Name);
         EmitComfW(HighByteName2(b.Name));
@@ -324,8 +333,9 @@ void BitMinus(int k2, int kd, const OperandRecord& a, const OperandRecord& b, co
         LoadBitToW(b.Name, b.Bit);
         EmitSubwfW("PP4");
         if (kd != DestKind::Word) return gen::StoreWToByteOrBit(kd, d);
-        StoreWToByte(d.Name);
-        return BorrowIntoClearedHigh(dH);
+        StoreWToWord(d.Name);
+        BorrowIntoHighAfterStore(d.Name, dH);
+        return;
       }
       if (kd == DestKind::Bit) {
         EmitClrw();
