@@ -48,8 +48,16 @@ void DirectBitCopy(const std::string& s, int sb, const std::string& d, int db, b
   EmitBcf(d, db);
 }
 
+// A source that every bank reaches (the access bank, shared RAM) selects no
+// bank when tested, so the destination's bank is selected first: it shares
+// the source's bank number, but another bank may still be selected.
 void SameBankByteToBit(const std::string& s, const std::string& d, int b) {
-  EmitBtfscBanked(s, 0);
+  if (IsUnbankedRegister(s) && !IsUnbankedRegister(d)) {
+    EmitSelectBank(d);
+    EmitBtfsc(s, 0);
+  } else {
+    EmitBtfscBanked(s, 0);
+  }
   EmitBsf(d, b);
   EmitBtfss(s, 0);
   EmitBcf(d, b);

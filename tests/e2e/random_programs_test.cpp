@@ -257,6 +257,26 @@ const std::vector<FoundRow> kFound = {
      {"DIM XP0[10] AS BYTE", "DIM XF0 AS BIT", "DIM XD1 AS WORD", "DIM XA0[3] AS BYTE", "DIM XC0 AS BYTE", "DIM XD0 AS WORD", "DIM XB0 AS BYTE", "DIM XA1[5] AS BYTE", "DIM XI0 AS BYTE", "XF0 = 0", "XD1 = 0", "XA0[0] = 0", "XA0[1] = 0", "XA0[2] = 0", "XC0 = 0", "XD0 = 0", "XB0 = 160", "XA1[0] = 0", "XA1[1] = 0", "XA1[2] = 0", "XA1[3] = 0", "XA1[4] = 0", "XI0 = 0", "XF0 = 1 / (1 << XD1) + 1", "IF XB0 - 1 < XA0[XI0] | -XB0 THEN", "  XA0[1] = 1", "ENDIF", "XA1[XI0] = XD1 * XA1[2]", "XB0 = 1 MIN 1", "END"},
      {{"XA0#1", 1}},
      ""},
+    // A word expression into a bit on the 16-bit core: the result's low
+    // byte lies in the access bank, so testing it selected no bank, and the
+    // bit past the access bank was set in whatever bank the word's high
+    // byte had left selected.
+    {"0 - word into a bit, the word in bank 1",
+     {"1QD04"},
+     {"DIM XP3[165] AS BYTE", "DIM XF2 AS BIT", "DIM XP5[137] AS BYTE", "DIM XF0 AS BIT", "DIM XW2 AS WORD", "XF2 = 0", "XF0 = 0", "XW2 = 1", "XF0 = 0 - XW2 + 0", "END", "SB0:", "  RETURN"},
+     {{"XF0", 1}, {"XF2", 0}},
+     ""},
+    {"word & 1 | 0 into a bit, the word in bank 1",
+     {"1QD04"},
+     {"DIM XB0 AS BYTE", "DIM XC1 AS BYTE", "DIM XP10[23] AS BYTE", "DIM XP6[83] AS BYTE", "DIM XF1 AS BIT", "DIM XP0[256] AS BYTE", "DIM XC0 AS BYTE", "DIM XF2 AS BIT", "DIM XW0 AS WORD", "XB0 = 0", "XC1 = 0", "XF1 = 0", "XC0 = 0", "XF2 = 0", "XW0 = 0", "XF2 = 1", "XF2 = XW0 & 1 | 0", "END", "SB0:", "  XF1 = (1 MIN 1) + (-XC0 - (1 MAX 1) // 1)", "  RETURN"},
+     {{"XF2", 0}, {"XF1", 0}},
+     ""},
+    // A word across banks 1 and 2 assigned bit - byte in an ELSE.
+    {"bit - byte into a word across banks 1 and 2, then an element",
+     {"1QC03"},
+     {"DIM XC0 AS BYTE", "DIM XP2[123] AS BYTE", "DIM XD1 AS WORD", "DIM XP1[22] AS BYTE", "DIM XW0 AS WORD", "DIM XI0 AS BYTE", "DIM XF0 AS BIT", "DIM XA0[5] AS BYTE", "XC0 = 0", "XD1 = 0", "XW0 = 0", "XI0 = 0", "XF0 = 0", "XA0[0] = 0", "XA0[1] = 0", "XA0[2] = 0", "XA0[3] = 0", "XA0[4] = 0", "XC0 = 0", "REPEAT", "  XC0 = XC0 + 1", "UNTIL XC0 >= 3", "IF 1 > 1 OR 1 > 1 AND 1 ^ XF0 <= (1 MAX 1) */ ~XC0 THEN", "ELSE", "  XW0 = XF0 - XC0", "ENDIF", "XW0 = 1", "XA0[XI0] = 1 + (1 + (1 << 1 - XI0))", "END"},
+     {{"XW0", 1}, {"XC0", 3}, {"XA0#0", 4}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
@@ -270,7 +290,9 @@ TEST_F(RandomFoundTest, ShrunkProgramsComputeWhatTheModelSays) {
       std::vector<std::string> source = {"DEVICE " + device};
       source.insert(source.end(), row.body.begin(), row.body.end());
       const ProgramRun run = Run(source);
-      TWV_CHECK_ROW(gaps, row.name + " on " + device, row.gap, run.Holds(row.expected));
+      ::testing::AssertionResult outcome = run.Holds(row.expected);
+      if (outcome) outcome = run.WroteOnlyMappedRam();
+      TWV_CHECK_ROW(gaps, row.name + " on " + device, row.gap, outcome);
     }
   }
   TWV_SKIP_IF_GAPS(gaps);
