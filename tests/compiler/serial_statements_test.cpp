@@ -49,7 +49,7 @@ TEST_F(SerialStatements, RsinHrsinAndStr) {
       {"1QB02", {"RSIN {MARK}, AA, WAIT(\"OK\")"},
        {"\tCall Rsin2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tMov@wf AA", "Tw@lab2 R@B", "\tCall Rsin2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tSublw 'O'", "\tR@B", "\tBtfss STATUS,2", "\tGoto Tw@lab2", "\tR@B", "\tCall Rsin2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tSublw 'K'", "\tR@B", "\tBtfss STATUS,2", "\tGoto Tw@lab2"}},
       {"1QA01", {"RSIN {MARK}, WW, FL"},
-       {"\tMovlw 39", "\tMovwf PP3H", "\tMovlw 16", "\tMovwf PP3", "\tR@B", "\tCall Rsin2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tClr@F WWH", "\tMovfw PP1", "\tMov@wf WW", "\tMovlw 39", "\tMovwf PP3H", "\tMovlw 16", "\tMovwf PP3", "\tR@B", "\tCall Rsin2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tBtfsc PP1,0", "\tBsf B@VR1,0", "\tBtfss PP1,0", "\tBcf B@VR1,0"}},
+       {"\tMovlw 39", "\tMovwf PP3H", "\tMovlw 16", "\tMovwf PP3", "\tR@B", "\tCall Rsin2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tClr@F WWH", "\tMovfw PP1", "\tMov@wf WW", "\tMovlw 39", "\tMovwf PP3H", "\tMovlw 16", "\tMovwf PP3", "\tR@B", "\tCall Rsin2", "\tR@B", "\tBtfss STATUS,0", "\tGoto MARK", "\tS@B B@VR1", "\tBtfsc PP1,0", "\tBsf B@VR1,0", "\tBtfss PP1,0", "\tBcf B@VR1,0"}},
       {"1QC03", {"RSIN STR ARR\\2, ARR[II]"},
        {"\tClr@F TWV_VAR0", "Tw@lab4 R@B", "\tSetc", "\tF@C Rsin", "\tMov@fw TWV_VAR0", "\tAddlw ARR", "\tMovwf FSR", "\tMov@fw PP1", "\tMovwf INDF", "\tIncf@F TWV_VAR0", "\tMov@fw TWV_VAR0", "\tSublw 2", "\tT@G 0,STATUS,2,Tw@lab4", "\tF@C Rsin", "\tMov@fw II", "\tAddlw ARR", "\tMovwf FSR", "\tMov@fw PP1", "\tMovwf INDF"}},
       {"1QC03", {"HRSIN {1000, MARK, MARK}, BB"},
