@@ -108,26 +108,6 @@ long Signed(long v, char sign) {
   return v;
 }
 
-long Apply(Op op, long a, long b) {
-  a &= 0xFFFF;
-  b &= 0xFFFF;
-  long r = 0;
-  switch (op) {
-    case Op::Add: r = a + b; break;
-    case Op::Sub: r = a - b; break;
-    case Op::Div: r = b == 0 ? 0xFFFF : a / b; break;
-    case Op::Mod: r = b == 0 ? a : a % b; break;
-    case Op::Mul: r = a * b; break;
-    case Op::MulHigh: r = (a * b) >> 16; break;
-    case Op::MulMid: r = (a * b) >> 8; break;
-    case Op::And: r = a & b; break;
-    case Op::Or: r = a | b; break;
-    case Op::Xor: r = a ^ b; break;
-    case Op::Shl: r = b >= 16 ? 0 : a << b; break;
-    case Op::Shr: r = b >= 16 ? 0 : a >> b; break;
-  }
-  return r & 0xFFFF;
-}
 
 bool Compare(Rel rel, long a, long b) {
   switch (rel) {
@@ -222,7 +202,7 @@ class Machine {
       case Expr::Type::Unary: return Signed(Scalar(e.var), e.sign);
       case Expr::Type::Binary: {
         const long a = Eval(e.kids[0]);
-        return Apply(e.op, a, Eval(e.kids[1]));
+        return ApplyOperator(e.op, a, Eval(e.kids[1]));
       }
       case Expr::Type::MinMax: {
         const long a = Eval(e.kids[0]), b = Eval(e.kids[1]);
@@ -1389,6 +1369,27 @@ Program Shrink(KitTest& test, const Program& p, const Features& f, int max_check
     }
   }
   return best;
+}
+
+long ApplyOperator(Op op, long a, long b) {
+  a &= 0xFFFF;
+  b &= 0xFFFF;
+  long r = 0;
+  switch (op) {
+    case Op::Add: r = a + b; break;
+    case Op::Sub: r = a - b; break;
+    case Op::Div: r = b == 0 ? 0xFFFF : a / b; break;  // the routine's quotient for a divisor of 0
+    case Op::Mod: r = b == 0 ? a : a % b; break;
+    case Op::Mul: r = a * b; break;
+    case Op::MulHigh: r = (a * b) >> 16; break;
+    case Op::MulMid: r = (a * b) >> 8; break;
+    case Op::And: r = a & b; break;
+    case Op::Or: r = a | b; break;
+    case Op::Xor: r = a ^ b; break;
+    case Op::Shl: r = b >= 16 ? 0 : a << b; break;  // every bit shifted out
+    case Op::Shr: r = b >= 16 ? 0 : a >> b; break;
+  }
+  return r & 0xFFFF;
 }
 
 }  // namespace hunt

@@ -70,6 +70,10 @@ struct Var {
 
 enum class Op { Add, Sub, Mul, MulHigh, MulMid, Div, Mod, And, Or, Xor, Shl, Shr };
 
+// What an operator gives in the language: both operands and the result are
+// 16-bit values; a divisor of 0 gives the division routine's answers.
+long ApplyOperator(Op op, long a, long b);
+
 struct Expr {
   enum class Type { Const, Ref, Elem, Unary, Binary, MinMax };
   Type type = Type::Const;

@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "tests/e2e/program_run.h"
+#include "tests/e2e/random_program.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
 // The reference model.
 
-enum class Op { Add, Sub, Div, Mod, Mul, MulHigh, MulMid, And, Or, Xor, Shl, Shr };
+using hunt::Op;
 // Operand kinds in the order the generator families number them.
 enum class Kind { Byte, Num, Bit, Word };
 
@@ -53,27 +54,6 @@ const std::vector<OpRow> kOperators = {
     {Op::Shl, "<<", {3, 1, 2, 9, 16, 256}, {300, 5}},
     {Op::Shr, ">>", {3, 1, 2, 4, 9, 16, 256}, {300, 5}},
 };
-
-long Apply(Op op, long a, long b) {
-  a &= 0xFFFF;
-  b &= 0xFFFF;
-  long r = 0;
-  switch (op) {
-    case Op::Add: r = a + b; break;
-    case Op::Sub: r = a - b; break;
-    case Op::Div: r = b == 0 ? 0xFFFF : a / b; break;  // the routine's quotient for a divisor of 0
-    case Op::Mod: r = b == 0 ? a : a % b; break;
-    case Op::Mul: r = a * b; break;
-    case Op::MulHigh: r = (a * b) >> 16; break;
-    case Op::MulMid: r = (a * b) >> 8; break;
-    case Op::And: r = a & b; break;
-    case Op::Or: r = a | b; break;
-    case Op::Xor: r = a ^ b; break;
-    case Op::Shl: r = b >= 16 ? 0 : a << b; break;  // every bit shifted out
-    case Op::Shr: r = b >= 16 ? 0 : a >> b; break;
-  }
-  return r & 0xFFFF;
-}
 
 // Combinations the language refuses with "This type of expression not
 // supported": a bit as divisor, in a remainder, a high product or a shift.
@@ -478,7 +458,7 @@ struct Operation {
 void AddOperation(Steps& steps, const Operation& o) {
   const Machine& m = steps.State();
   const OperandText a = LeftOperand(o.k1, m, o.left_constant), b = RightOperand(o.k2, m, o.right_constant);
-  steps.Assign(o.dest, a.text + " " + o.row->text + " " + b.text, Apply(o.row->op, a.value, b.value));
+  steps.Assign(o.dest, a.text + " " + o.row->text + " " + b.text, hunt::ApplyOperator(o.row->op, a.value, b.value));
 }
 
 // Every operator on every pair of operand kinds into every destination kind;
@@ -525,9 +505,9 @@ void AddInPlaceSteps(Steps& steps) {
           const std::string d(1, dest);
           const long dv = m.Var(dest);
           if (dest_first) {
-            steps.Assign(dest, d + " " + row.text + " " + x.text, Apply(row.op, dv, x.value));
+            steps.Assign(dest, d + " " + row.text + " " + x.text, hunt::ApplyOperator(row.op, dv, x.value));
           } else {
-            steps.Assign(dest, x.text + " " + row.text + " " + d, Apply(row.op, x.value, dv));
+            steps.Assign(dest, x.text + " " + row.text + " " + d, hunt::ApplyOperator(row.op, x.value, dv));
           }
         }
       }
@@ -620,12 +600,12 @@ TEST_P(ArithmeticWrapTest, WrapPoints) {
     steps.SetOperands(values);
     for (const OpRow& row : kOperators) {
       const Machine m = steps.State();
-      steps.Assign('R', std::string("A ") + row.text + " B", Apply(row.op, m.A, m.B));
-      steps.Assign('S', std::string("A ") + row.text + " B", Apply(row.op, m.A, m.B));
-      steps.Assign('S', std::string("V ") + row.text + " U", Apply(row.op, m.V, m.U));
-      steps.Assign('S', std::string("V ") + row.text + " B", Apply(row.op, m.V, m.B));
-      steps.Assign('S', std::string("A ") + row.text + " U", Apply(row.op, m.A, m.U));
-      steps.Assign('T', std::string("V ") + row.text + " B", Apply(row.op, m.V, m.B));
+      steps.Assign('R', std::string("A ") + row.text + " B", hunt::ApplyOperator(row.op, m.A, m.B));
+      steps.Assign('S', std::string("A ") + row.text + " B", hunt::ApplyOperator(row.op, m.A, m.B));
+      steps.Assign('S', std::string("V ") + row.text + " U", hunt::ApplyOperator(row.op, m.V, m.U));
+      steps.Assign('S', std::string("V ") + row.text + " B", hunt::ApplyOperator(row.op, m.V, m.B));
+      steps.Assign('S', std::string("A ") + row.text + " U", hunt::ApplyOperator(row.op, m.A, m.U));
+      steps.Assign('T', std::string("V ") + row.text + " B", hunt::ApplyOperator(row.op, m.V, m.B));
     }
   }
   KnownGaps gaps;
