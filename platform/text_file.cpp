@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/output_file.h"
+#include "platform/text_line_reader.h"
 
 namespace platform {
 
@@ -66,54 +67,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 }
 
 bool ForEachTextLine(const std::filesystem::path& path, const std::function<void(std::string_view)>& visit) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // The file is read in blocks; a line that runs over a block's end is put
-  // together in `partial`.
-  std::string block(1 << 16, '\0');
-  std::string partial;
-  bool pending = false;     // characters (or a line end) seen since the last line
-  bool after_cr = false;    // the last block ended in CR: a LF that follows belongs to it
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    std::string_view text(block.data(), static_cast<std::size_t>(n));
-    std::size_t start = 0;
-    if (after_cr && text.front() == '\n') start = 1;
-    after_cr = false;
-    for (std::size_t i = start; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c != '\r' && c != '\n') continue;
-      if (partial.empty()) {
-        visit(text.substr(start, i - start));
-      } else {
-        partial.append(text.substr(start, i - start));
-        visit(partial);
-        partial.clear();
-      }
-      pending = false;
-      if (c == '\r') {
-        if (i + 1 < text.size()) {
-          if (text[i + 1] == '\n') ++i;
-        } else {
-          after_cr = true;
-        }
-      }
-      start = i + 1;
-    }
-    if (start < text.size()) {
-      partial.append(text.substr(start));
-      pending = true;
-    }
-  }
-  ::close(fd);
-  if (ok && pending) visit(partial);
-  return ok;
+  TextLineReader reader(path);
+  std::string_view line;
+  while (reader.Next(line)) visit(line);
+  return !reader.Failed();
 }
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& path) {

@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/output_file.h"
 #include "platform/text_file.h"
+#include "platform/text_line_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -69,13 +70,30 @@ std::string CodFilePath() { return platform::WithExtension(CompilerFiles.AsmPath
 // far too big for its device gives hundreds of thousands.
 constexpr std::size_t kShownAssemblerLines = 1000;
 
-// The text's first `limit` characters hold `key` (upper case), in any case.
+// The text's first `limit` characters hold `key` (upper case, beginning
+// with a letter), in any case. Every line of a list file is looked at, so
+// the places where the key's first letter stands are found with memchr.
 bool HoldsNoCase(std::string_view text, std::string_view key, std::size_t limit) {
   text = text.substr(0, limit);
-  const auto found = std::search(text.begin(), text.end(), key.begin(), key.end(), [](char a, char b) {
-    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-  });
-  return found != text.end();
+  if (key.empty() || text.size() < key.size()) return false;
+  const std::size_t last_start = text.size() - key.size();
+  const auto rest_matches = [&](std::size_t at) {
+    for (std::size_t k = 1; k < key.size(); ++k) {
+      const char c = text[at + k];
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != key[k]) return false;
+    }
+    return true;
+  };
+  for (const char first : {key[0], static_cast<char>(key[0] - 'A' + 'a')}) {
+    const char* base = text.data();
+    const char* p = base;
+    const char* const end = base + last_start + 1;
+    while ((p = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(end - p)))) != nullptr) {
+      if (rest_matches(static_cast<std::size_t>(p - base))) return true;
+      ++p;
+    }
+  }
+  return false;
 }
 
 // Where the core's program space ends above the device's memory: the 12-bit
@@ -264,14 +282,16 @@ int ReadListingFile() {
   constexpr std::size_t kExamined = 199;
   CodeBeyondDevice = 0;
   bool top_word_used = false;
-  const bool read = platform::ForEachTextLine(ListFilePath(), [&](std::string_view raw) {
+  platform::TextLineReader list(ListFilePath());
+  std::string_view raw;
+  while (list.Next(raw)) {
     CountCodeBeyondDevice(raw, top_word_used);
-    if (!HoldsNoCase(raw, key, kExamined)) return;
+    if (!HoldsNoCase(raw, key, kExamined)) continue;
     std::string line(raw.substr(0, kExamined));
     for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     stating.push_back(std::move(line));
-  });
-  if (!read) {
+  }
+  if (list.Failed()) {
     CodeSize = 0;
     return 0;
   }

@@ -204,8 +204,22 @@ void ResetSettings() {
   HSERIAL_CLEAR = 1;
 }
 
-std::vector<VariableEntry> VariableTable(kVariableTableSize);
+std::vector<VariableEntry> VariableTable;
 int VariableCount = 0;
+
+VariableEntry& AppendVariableEntry() {
+  const auto at = static_cast<std::size_t>(VariableCount++);
+  if (at < VariableTable.size()) {
+    VariableTable[at] = VariableEntry{};
+    return VariableTable[at];
+  }
+  return VariableTable.emplace_back();
+}
+
+void ClearVariableTable() {
+  VariableTable.clear();
+  VariableCount = 0;
+}
 CurrentOperandRecord CurrentOperand;
 uint32_t NextFreeAddress = 0;
 uint32_t SystemBytesUsed = 0;
@@ -426,8 +440,7 @@ void ResetCompilation() {
   DeclaredKeys.clear();
   PortPresent = PortPresentRecord{};
 
-  VariableTable.assign(kVariableTableSize, VariableEntry{});
-  VariableCount = 0;
+  ClearVariableTable();
   ForgetVariableIndex();
   CurrentOperand = CurrentOperandRecord{};
   NextFreeAddress = 0;

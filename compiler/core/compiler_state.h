@@ -310,8 +310,14 @@ struct VariableEntry {
   int Attribute = 0;       // bit number or element count
   uint8_t Class = 0;       // VariableClass
 };
-extern std::vector<VariableEntry> VariableTable;  // kVariableTableSize slots
+// The entries in use are the first VariableCount; the table grows as entries
+// are added (to at most kVariableTableSize) and may hold stale ones past them.
+extern std::vector<VariableEntry> VariableTable;
 extern int VariableCount;
+// A fresh entry after the last one in use (VariableCount grows by one).
+VariableEntry& AppendVariableEntry();
+// No entries.
+void ClearVariableTable();
 
 struct CurrentOperandRecord {
   uint32_t Address = 0;

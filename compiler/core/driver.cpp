@@ -65,11 +65,6 @@ std::string DefaultDeviceFor(int core) {
   return "1QB02";
 }
 
-void ClearVariableTable() {
-  for (int i = 0; i < kVariableTableSize; ++i) VariableTable[i] = VariableEntry{};
-  VariableCount = 0;
-}
-
 // The 12-bit core has no addressable TRIS registers: its TRIS names are RAM
 // shadows entered after the registers, so the register reader's lookups of
 // them are not errors of any source line.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/compiler_state.h"
@@ -182,16 +183,20 @@ std::set<uint32_t> FixedAddresses() {
   return fixed;
 }
 
+// `name` is `lower` + "H": the next byte of a word or long.
+bool IsNextByteOf(const std::string& name, const std::string& lower) {
+  return name.size() == lower.size() + 1 && name.back() == 'H' && name.compare(0, lower.size(), lower) == 0;
+}
+
 // The bytes that must lie side by side from entry i on: a word or long with
 // its high bytes (name + "H", name + "HH"), or an array's elements.
 int SpanOf(int i) {
   const VariableEntry& e = VariableTable[i];
   if (e.Class == VariableClass::Array) return std::max(1, static_cast<int>(e.Attribute));
   int span = 1;
-  std::string part = e.SourceName + "H";
-  while (i + span < VariableCount && VariableTable[i + span].SourceName == part) {
+  while (i + span < VariableCount &&
+         IsNextByteOf(VariableTable[i + span].SourceName, VariableTable[i + span - 1].SourceName)) {
     ++span;
-    part += "H";
   }
   return span;
 }
@@ -305,21 +310,21 @@ void AllocateVariables() {
     if (DeviceInfo.Core == 12 && k >= banked_from) SkipBankGaps();
     if (const int bank = WSaveBank(e.SourceName); bank >= 0 && DeviceInfo.Core != 18) {
       e.Address = WSaveAddress(bank);
-      table.push_back(e);
+      table.push_back(std::move(e));
       continue;
     }
-    if (i == 0 || VariableTable[i - 1].SourceName + "H" != e.SourceName) PlaceClearOf(fixed, SpanOf(i));
+    if (i == 0 || !IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName)) PlaceClearOf(fixed, SpanOf(i));
     e.Address = NextFreeAddress++;
     check_in_ram(e);
-    table.push_back(e);
+    table.push_back(std::move(e));
   }
   for (int i = 0; i < count; ++i) {
-    VariableEntry e = VariableTable[i];
-    if (!ClassIn(e.Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
-                           VariableClass::Unlisted})) {
+    if (!ClassIn(VariableTable[i].Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
+                                          VariableClass::Unlisted})) {
       continue;
     }
-    const bool part = i > 0 && (VariableTable[i - 1].SourceName + "H" == e.SourceName ||
+    VariableEntry e = VariableTable[i];
+    const bool part = i > 0 && (IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName) ||
                                 e.Class == VariableClass::ArrayElement);
     if (part) {
       SkipBankGaps(e.Class == VariableClass::ArrayElement);
@@ -333,8 +338,8 @@ void AllocateVariables() {
       ++NextFreeAddress;
     }
     check_in_ram(e);
-    table.push_back(e);
     WarnBankCrossing(e);
+    table.push_back(std::move(e));
   }
   for (int i = 0; i < count; ++i) {
     const VariableEntry& e = VariableTable[i];
@@ -351,10 +356,8 @@ void AllocateVariables() {
       table.push_back(e);
     }
   }
-  for (int i = 0; i < kVariableTableSize; ++i) {
-    VariableTable[i] = i < static_cast<int>(table.size()) ? table[i] : VariableEntry{};
-  }
   VariableCount = static_cast<int>(table.size());
+  VariableTable = std::move(table);
   ForgetVariableIndex();
   NextFreeAddress = start;
   ReportVariablesPastRam(first_outside);

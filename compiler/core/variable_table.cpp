@@ -109,14 +109,13 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   }
   PrefixSingleLetterName(name);
   PrefixSingleLetterName(CurrentOperand.AsmName);
-  VariableEntry& e = VariableTable[VariableCount];
+  VariableEntry& e = AppendVariableEntry();
   e.Address = allocate == 1 ? NextFreeAddress : CurrentOperand.Address;
   e.SourceName = name;
   e.AsmName = CurrentOperand.AsmName;
   e.Type = CurrentOperand.Type;
   e.Attribute = CurrentOperand.Attribute;
   e.Class = static_cast<uint8_t>(variable_class);
-  ++VariableCount;
   if (PassNumber == 4 && variable_class == VariableClass::System) LateSystemVariables.push_back({name, e.Type});
 }
 
@@ -128,14 +127,13 @@ void AddVariable(int allocate, const std::string& name, int variable_class) {
 void AddVariableRaw(const std::string& name, int variable_class) {
   if (!TableHasRoom()) return;
   IndexNewEntries();
-  VariableEntry& e = VariableTable[VariableCount];
+  VariableEntry& e = AppendVariableEntry();
   e.SourceName = name;
   e.AsmName = name;
   e.Address = NextFreeAddress;
   e.Type = CurrentOperand.Type;
   e.Attribute = CurrentOperand.Attribute;
   e.Class = static_cast<uint8_t>(variable_class);
-  ++VariableCount;
 }
 
 bool NameFitsAssembler(const std::string& what, const std::string& name, const std::string& made_name) {

@@ -26,7 +26,7 @@ struct Reg {
 };
 
 inline void Define(const std::string& name, uint32_t address, int type = OperandType::Byte) {
-  VariableEntry& e = VariableTable[VariableCount++];
+  VariableEntry& e = AppendVariableEntry();
   e.SourceName = name;
   e.AsmName = name;
   e.Address = address;

@@ -19,7 +19,7 @@ namespace {
 using namespace library_records;
 
 void AddEntry(const std::string& name, uint32_t address, uint8_t variable_class) {
-  VariableEntry& e = VariableTable[static_cast<std::size_t>(VariableCount++)];
+  VariableEntry& e = AppendVariableEntry();
   e.SourceName = name;
   e.AsmName = name;
   e.Address = address;

@@ -37,7 +37,7 @@ class Library18 : public ::testing::Test {
     }
   }
   static void Add(const std::string& name, uint32_t address, uint8_t variable_class) {
-    VariableEntry& e = VariableTable[static_cast<std::size_t>(VariableCount++)];
+    VariableEntry& e = AppendVariableEntry();
     e.SourceName = name;
     e.Address = address;
     e.Class = variable_class;

@@ -21,9 +21,9 @@ using namespace emit_fixture;
 
 // FLAG: bit 3 of VARX; BITNO: the constant 4.
 void DefineBitAndConstant() {
-  VariableEntry& flag = VariableTable[VariableCount++];
+  VariableEntry& flag = AppendVariableEntry();
   flag = VariableEntry{"FLAG", "VARX", 32, OperandType::Bit, 3, VariableClass::Alias};
-  VariableEntry& number = VariableTable[VariableCount++];
+  VariableEntry& number = AppendVariableEntry();
   number = VariableEntry{"BITNO", "4", 4, OperandType::Number, 0, VariableClass::Constant};
 }
 

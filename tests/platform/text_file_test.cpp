@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 #include "platform/output_file.h"
+#include "platform/text_line_reader.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -32,6 +33,30 @@ TEST(TextFile, SplitsEveryLineEndKind) {
   for (const auto& c : cases) {
     EXPECT_EQ(SplitLines(c.text), c.lines) << "text: " << testing::PrintToString(c.text);
   }
+}
+
+// A file read a line at a time gives the lines of the whole text, wherever
+// the blocks it is read in cut it (inside a CR LF, a line longer than a
+// block, a CR that ends the file).
+TEST(TextFile, LineReaderGivesTheLinesOfTheWholeTextAtAnyBlockSize) {
+  TestDir dir;
+  const std::string long_line(40, 'x');
+  const std::string texts[] = {"", "a", "a\r\nb\r\n", "a\nb", "a\rb\r", "a\r\n\r\nb", "\n", "x\n\r",
+                               "\r", "\r\n", "ab\r", "abc\r\ndef\rgh\n\nij",
+                               "one\r\n" + long_line + "\r\n" + long_line + "\rend"};
+  for (const std::string& text : texts) {
+    ASSERT_TRUE(platform::WriteWholeFile(dir / "in.txt", text));
+    for (std::size_t block : {1u, 2u, 3u, 4u, 5u, 7u, 64u}) {
+      platform::TextLineReader reader(dir / "in.txt", block);
+      std::vector<std::string> lines;
+      std::string_view line;
+      while (reader.Next(line)) lines.emplace_back(line);
+      EXPECT_FALSE(reader.Failed());
+      EXPECT_EQ(lines, SplitLines(text)) << "text: " << testing::PrintToString(text) << " block " << block;
+    }
+  }
+  EXPECT_TRUE(platform::TextLineReader(dir / "nope.txt").Failed());
+  EXPECT_TRUE(platform::TextLineReader(dir.path()).Failed());  // a folder is no text file
 }
 
 TEST(TextFile, WritesCrLfAndReadsBack) {
