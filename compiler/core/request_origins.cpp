@@ -1,5 +1,7 @@
 #include "compiler/core/request_origins.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstddef>
 #include <map>
@@ -35,6 +37,7 @@ void EndRequestNote(const RequestNote& note) {
   if (!note.active) return;
   const uint8_t* was = FlagBytes(note.before);
   const uint8_t* now = FlagBytes(LibraryRequestFlags);
+  if (std::memcmp(was, now, kFlagCount) == 0) return;  // most statements ask for nothing new
   for (std::size_t i = 0; i < kFlagCount; ++i) {
     if (now[i] != 0 && was[i] == 0) g_origins.emplace(i, note.place);
   }

@@ -208,41 +208,51 @@ int ReadSourceLine() {
   LineOriginal.clear();
   LineCopy.clear();
   if (WorkLineIndex >= WorkLineLimit) return 0;
-  std::string line;
+  std::string_view line;
   if (WorkLineIndex >= 0 && WorkLineIndex < static_cast<int>(workfile.size())) {
     line = workfile[WorkLineIndex];
   }
 
   std::size_t text_start = 0;
   const std::size_t open1 = line.find('[');
-  const std::size_t close1 = open1 == std::string::npos ? std::string::npos : line.find(']', open1);
-  if (open1 == 0 && close1 != std::string::npos) {
-    const std::string file = line.substr(1, close1 - 1);
-    CurrentFileName = NamePart(file.empty() ? CompilerFiles.SourcePath : file);
+  const std::size_t close1 = open1 == std::string_view::npos ? std::string_view::npos : line.find(']', open1);
+  if (open1 == 0 && close1 != std::string_view::npos) {
+    const std::string_view file = line.substr(1, close1 - 1);
+    if (file.empty()) {
+      CurrentFileName = NamePart(CompilerFiles.SourcePath);
+    } else {
+      // Every line names its file: the name is only copied where it changes.
+      std::string_view name = file;
+      if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
+        name = name.substr(slash + 1);
+      }
+      if (CurrentFileName != name) CurrentFileName.assign(name);
+    }
     const std::size_t close2 = line.find(']', close1 + 1);
-    if (close1 + 1 < line.size() && line[close1 + 1] == '[' && close2 != std::string::npos) {
-      CurrentLineNumber = ParseNumber(line.substr(close1 + 2, close2 - close1 - 2));
+    if (close1 + 1 < line.size() && line[close1 + 1] == '[' && close2 != std::string_view::npos) {
+      CurrentLineNumber = ParseNumber(std::string(line.substr(close1 + 2, close2 - close1 - 2)));
       text_start = close2 + 1;
     } else {
       text_start = close1 + 1;
     }
   }
-  std::string rest = line.substr(std::min(text_start, line.size()));
+  const std::string_view rest = line.substr(std::min(text_start, line.size()));
   auto is_space = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   std::size_t first = 0;
   while (first < rest.size() && is_space(rest[first])) ++first;
   std::size_t last = rest.size();
   while (last > first && is_space(rest[last - 1])) --last;
 
-  LineCopy = rest.substr(first, kMaxLineLength);
+  LineCopy.assign(rest.substr(first, kMaxLineLength));
   int length = static_cast<int>(last - first);
   if (length > kMaxLineLength) {
     length = kMaxLineLength;
     ReportWarning(1, "Line longer than 250 characters. Any characters after 250 will be ignored");
   }
   LineLength = length;
-  LineOriginal = rest.substr(first, static_cast<std::size_t>(length));
-  LineText = Upper(LineOriginal);
+  LineOriginal.assign(rest.substr(first, static_cast<std::size_t>(length)));
+  LineText = LineOriginal;
+  for (char& c : LineText) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return LineLength != 0 ? 1 : 0;
 }
 

@@ -171,7 +171,31 @@ void SkipBankGaps(bool array_element) {
   MoveOutOfBankGap(CurrentOperand.Address, array_element);
 }
 
+namespace {
+
+// The entry of an operand that is a plain name of the table (no sign, no
+// part or bit, no label); nullptr for any other operand.
+const VariableEntry* PlainNameEntry(const std::string& name) {
+  if (name.empty() || !IsAlpha(static_cast<unsigned char>(name[0])) || name.find('.') != std::string::npos) {
+    return nullptr;
+  }
+  if (FindLabel(0, name) == 1) return nullptr;
+  const int i = name.size() == 1 ? FindEntry(std::string(1, '_') + name) : FindEntry(name);
+  return i < 0 ? nullptr : &VariableTable[static_cast<std::size_t>(i)];
+}
+
+}  // namespace
+
 uint32_t GetVariableAddress(std::string& name) {
+  // Registers are looked up for every instruction written, nearly always by
+  // a plain name: that takes the lookup alone, and leaves CurrentOperand as
+  // the full resolution below does.
+  if (const VariableEntry* e = PlainNameEntry(name)) {
+    CurrentOperand.Address = e->Address;
+    CurrentOperand.SourceName = e->SourceName;
+    if (e->Type == OperandType::Number) return static_cast<uint32_t>(std::strtol(e->AsmName.c_str(), nullptr, 10));
+    return e->Address;
+  }
   const int type = CurrentOperand.Type;
   const int attribute = CurrentOperand.Attribute;
   const uint32_t address2 = CurrentOperand.Address2;
