@@ -1,6 +1,7 @@
 #include "assembler/source_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -183,6 +184,12 @@ size_t UpperToCommentStart(std::string& line) {
 }
 
 size_t CommentStart(const std::string& line) {
+  // Most lines have no ';' or no quote before the first one: memchr tells
+  // that without the walk through the quoted strings.
+  const char* semicolon = static_cast<const char*>(std::memchr(line.data(), ';', line.size()));
+  if (!semicolon) return line.size();
+  const size_t first = static_cast<size_t>(semicolon - line.data());
+  if (!std::memchr(line.data(), '"', first) && !std::memchr(line.data(), '\'', first)) return first;
   for (size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
     if (c == '"' || c == '\'') {
