@@ -114,19 +114,19 @@ std::vector<std::string> SplitNames(const std::string& text) {
 }
 
 // First word of a line with blanks skipped, up to ';', trimmed.
-std::string FirstWord(const std::string& line) {
-  std::string text = line.substr(0, CommentStart(line));
+std::string_view FirstWord(const std::string& line) {
+  const std::string_view text = std::string_view(line).substr(0, CommentStart(line));
   size_t p = 0;
-  SkipBlanks(text, p);
+  while (p < text.size() && text[p] == ' ') ++p;
   size_t start = p;
   while (p < text.size() && text[p] != ' ') ++p;
   return text.substr(start, p - start);
 }
 
 bool WordIs(const std::string& line, std::initializer_list<const char*> words) {
-  std::string w = UpperCase(FirstWord(line));
+  const std::string_view w = FirstWord(line);
   for (const char* candidate : words)
-    if (w == candidate) return true;
+    if (EqualsNoCase(w, candidate)) return true;
   return false;
 }
 
@@ -153,8 +153,7 @@ void BeginMacroDefinition(const std::string& name, const std::string& parameterT
 }
 
 void RecordMacroLine(const std::string& line) {
-  std::string word = FirstWord(line);
-  if (word.size() >= 4 && UpperCase(word.substr(0, 4)) == "ENDM" && word.size() == 4) {
+  if (EqualsNoCase(FirstWord(line), "ENDM")) {
     RecordingMacro = false;
     macro_being_defined = nullptr;
     EndmSeen = true;

@@ -162,15 +162,12 @@ void ExpandTabs(std::string& line) {
   // One buffer for every line read, so that the reader allocates nothing.
   static std::string out;
   out.clear();
-  for (char c : line) {
-    if (c == '\t') {
-      size_t p = out.size() + 1;  // 1-based column of the tab
-      int n = tab - static_cast<int>((p - 1) % static_cast<size_t>(tab));
-      out.append(static_cast<size_t>(n), ' ');
-    } else {
-      out += c;
-    }
+  size_t from = 0;
+  for (size_t at = line.find('\t'); at != std::string::npos; from = at + 1, at = line.find('\t', from)) {
+    out.append(line, from, at - from);
+    out.append(static_cast<size_t>(tab) - out.size() % static_cast<size_t>(tab), ' ');
   }
+  out.append(line, from);
   if (out.size() > kLineCapacity) out.resize(kLineCapacity);
   line.swap(out);
 }
