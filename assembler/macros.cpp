@@ -36,14 +36,19 @@ constexpr int kMaxWhileIterations = 256;
 struct BodyLine {
   uint32_t line_number = 0;
   LineWords words;    // of the text, taken once when the line is stored
-  StoredSplit split;  // of the text, once it has been split quietly
-  StoredSplit split_with_arguments;
   std::string text;
 };
 
 BodyLine StoredLine(const std::string& text, uint32_t line_number) {
-  return {line_number, DescribeStoredLine(text), StoredSplit{}, StoredSplit{}, text};
+  return {line_number, DescribeStoredLine(text), text};
 }
+
+// The places for the splits of a stored line, kept beside the body and made
+// when the body is first replayed: most macros of a library never are.
+struct BodySplits {
+  StoredSplit split;  // of the text, once it has been split quietly
+  StoredSplit split_with_arguments;
+};
 
 // What the reader needs of the line replayed last.
 ReplayedLine replayed_line;
@@ -57,6 +62,7 @@ struct MacroRecord {
   std::vector<std::string> parameters;
   uint64_t parameter_bits = 0;  // NameBit of every parameter
   std::vector<BodyLine> body;
+  std::vector<BodySplits> splits;  // one for each body line from the first expansion on
 };
 
 std::unordered_map<std::string, std::unique_ptr<MacroRecord>, TextHash, std::equal_to<>> macro_table;
@@ -83,6 +89,7 @@ uint64_t bound_parameter_bits[kMaxMacroDepth + 1] = {};
 struct WhileLevel {
   std::string condition;
   std::vector<BodyLine> body;
+  std::vector<BodySplits> splits;  // one for each body line
   std::string endw_text;
   int iterations = 0;
   uint32_t start_line = 0;
@@ -107,19 +114,19 @@ std::vector<std::string> SplitNames(const std::string& text) {
 }
 
 // First word of a line with blanks skipped, up to ';', trimmed.
-std::string FirstWord(const std::string& line) {
-  std::string text = line.substr(0, CommentStart(line));
+std::string_view FirstWord(const std::string& line) {
+  const std::string_view text = std::string_view(line).substr(0, CommentStart(line));
   size_t p = 0;
-  SkipBlanks(text, p);
+  while (p < text.size() && text[p] == ' ') ++p;
   size_t start = p;
   while (p < text.size() && text[p] != ' ') ++p;
   return text.substr(start, p - start);
 }
 
 bool WordIs(const std::string& line, std::initializer_list<const char*> words) {
-  std::string w = UpperCase(FirstWord(line));
+  const std::string_view w = FirstWord(line);
   for (const char* candidate : words)
-    if (w == candidate) return true;
+    if (EqualsNoCase(w, candidate)) return true;
   return false;
 }
 
@@ -146,8 +153,7 @@ void BeginMacroDefinition(const std::string& name, const std::string& parameterT
 }
 
 void RecordMacroLine(const std::string& line) {
-  std::string word = FirstWord(line);
-  if (word.size() >= 4 && UpperCase(word.substr(0, 4)) == "ENDM" && word.size() == 4) {
+  if (EqualsNoCase(FirstWord(line), "ENDM")) {
     RecordingMacro = false;
     macro_being_defined = nullptr;
     EndmSeen = true;
@@ -223,6 +229,8 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
   level.record = rec;
   level.next = 0;
   level.body_size = rec->body.size();
+  // The body stays as it is from its ENDM on, so the places are made once.
+  if (rec->splits.size() < rec->body.size()) rec->splits.resize(rec->body.size());
   level.arguments_bound = false;
   static std::vector<std::string_view> items;
   SplitArguments(args, items);
@@ -255,9 +263,10 @@ void StartMacroExpansion(const std::string& name, const std::string& argumentTex
 const std::string* NextMacroLine() {
   MacroLevel& level = levels[MacroDepth];
   if (MacroDepth > 0 && level.record && level.next < level.body_size) {
+    BodySplits& splits = level.record->splits[level.next];
     BodyLine& body = level.record->body[level.next++];
     CountExpandedLine();
-    replayed_line = {&body.words, &body.split, &body.split_with_arguments};
+    replayed_line = {&body.words, &splits.split, &splits.split_with_arguments};
     replayed_line_macro = level.record;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
@@ -416,6 +425,7 @@ void WhileDirective(const std::string& operand) {
       w.endw_text = listing;
     }
   }
+  w.splits.resize(w.body.size());
   if (EndOfSource) {
     ReportAsmError(29, "ENDW");
   } else if (!FatalStop) {
@@ -472,7 +482,8 @@ bool NextWhileLine(std::string& line) {
   CountExpandedLine();
   line = w.body[w.cursor].text;
   BodyLine& body = w.body[w.cursor];
-  replayed_line = {&body.words, &body.split, &body.split_with_arguments};
+  BodySplits& splits = w.splits[w.cursor];
+  replayed_line = {&body.words, &splits.split, &splits.split_with_arguments};
   replayed_line_macro = nullptr;
   ++w.index;
   ++w.cursor;

@@ -1,6 +1,7 @@
 #include "assembler/source_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -161,15 +162,12 @@ void ExpandTabs(std::string& line) {
   // One buffer for every line read, so that the reader allocates nothing.
   static std::string out;
   out.clear();
-  for (char c : line) {
-    if (c == '\t') {
-      size_t p = out.size() + 1;  // 1-based column of the tab
-      int n = tab - static_cast<int>((p - 1) % static_cast<size_t>(tab));
-      out.append(static_cast<size_t>(n), ' ');
-    } else {
-      out += c;
-    }
+  size_t from = 0;
+  for (size_t at = line.find('\t'); at != std::string::npos; from = at + 1, at = line.find('\t', from)) {
+    out.append(line, from, at - from);
+    out.append(static_cast<size_t>(tab) - out.size() % static_cast<size_t>(tab), ' ');
   }
+  out.append(line, from);
   if (out.size() > kLineCapacity) out.resize(kLineCapacity);
   line.swap(out);
 }
@@ -183,6 +181,12 @@ size_t UpperToCommentStart(std::string& line) {
 }
 
 size_t CommentStart(const std::string& line) {
+  // Most lines have no ';' or no quote before the first one: memchr tells
+  // that without the walk through the quoted strings.
+  const char* semicolon = static_cast<const char*>(std::memchr(line.data(), ';', line.size()));
+  if (!semicolon) return line.size();
+  const size_t first = static_cast<size_t>(semicolon - line.data());
+  if (!std::memchr(line.data(), '"', first) && !std::memchr(line.data(), '\'', first)) return first;
   for (size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
     if (c == '"' || c == '\'') {

@@ -304,7 +304,7 @@ LineWords SummarizeLineWords(const std::string& line) {
   const size_t end = CommentStart(line);
   words.known = true;
   words.comment_start = end;
-  words.folded = UpperOutsideQuotes(line, end) == line;
+  words.folded = FirstLowerOutsideQuotes(line, end) == std::string::npos;
   if (line.size() > kLineCapacity) return words;
   const std::string_view text = line;
   words.plain = ForEachToken(text, end, [&](size_t start, size_t stop, bool quoted) {

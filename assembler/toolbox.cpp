@@ -173,13 +173,25 @@ std::string UpperOutsideQuotes(const std::string& text, size_t end) {
   return out;
 }
 
-void UpperOutsideQuotesInPlace(std::string& text, size_t end) {
-  size_t limit = std::min(end, text.size());
+size_t FirstLowerOutsideQuotes(std::string_view text, size_t end) {
+  const size_t limit = std::min(end, text.size());
   for (size_t i = 0; i < limit; ++i) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      i = QuoteEnd(text, i);
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') return i;
+  }
+  return std::string::npos;
+}
+
+void UpperOutsideQuotesInPlace(std::string& text, size_t end) {
+  // From the first lower-case letter on, which stands outside any quote.
+  for (size_t i = FirstLowerOutsideQuotes(text, end); i < std::min(end, text.size()); ++i) {
     char c = text[i];
     if (c == '"' || c == '\'') {
-      size_t q = QuoteEnd(text, i);
-      i = q;
+      i = QuoteEnd(text, i);
       continue;
     }
     if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 32);

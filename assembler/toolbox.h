@@ -67,6 +67,9 @@ void TrimRightInPlace(std::string& text);
 std::string UpperCase(std::string text);
 std::string UpperOutsideQuotes(const std::string& text, size_t end);
 void UpperOutsideQuotesInPlace(std::string& text, size_t end);
+// Where the first lower-case letter before `end` outside quoted strings
+// stands; npos where there is none (the text is upper case already).
+size_t FirstLowerOutsideQuotes(std::string_view text, size_t end);
 // The same letters, without regard to case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string Cut(const std::string& text, size_t n);

@@ -1,9 +1,11 @@
 #include "devices/device_models.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <initializer_list>
 #include <map>
+#include <memory>
 
 namespace devices {
 namespace {
@@ -607,25 +609,37 @@ DeviceModel Make16(const std::string& name, int ram_banks, int access_end, int p
   return m;
 }
 
-std::vector<DeviceModel> BuildModels() {
-  return {
-      Make1QA01(),
-      Make1QP16(),
-      MakeRf("RQN13", true, 0x2B13),
-      MakeRf("RQP14", false, 0x2B14),
-      Make1QB02(),
-      Make1QN15(),
-      MakeMid("1QG07", 4096, 3, false, 0x2B07),
-      MakeMid("1QH08", 4096, 5, false, 0x2B08),
-      MakeMid("1QJ09", 8192, 3, false, 0x2B09),
-      MakeMid("1QK10", 8192, 5, false, 0x2B0A),
-      MakeMid("1QL11", 4096, 3, true, 0x2B0B),
-      MakeMid("1QM12", 8192, 3, true, 0x2B0C),
-      MakeMid("1QC03", 8192, 5, true, 0x2B03),
-      Make16("1QD04", 6, 0x7F, 5, false, 0x4C04),
-      Make16("1QE05_USB", 8, 0x5F, 3, true, 0x4C05),
-      Make16("1QF06_USB", 8, 0x5F, 5, true, 0x4C06),
-  };
+// Every model by name, in the order the kit lists them. A program that uses
+// one device builds that model alone.
+struct ModelMaker {
+  std::string_view name;
+  DeviceModel (*make)();
+};
+constexpr ModelMaker kModelMakers[] = {
+    {"1QA01", [] { return Make1QA01(); }},
+    {"1QP16", [] { return Make1QP16(); }},
+    {"RQN13", [] { return MakeRf("RQN13", true, 0x2B13); }},
+    {"RQP14", [] { return MakeRf("RQP14", false, 0x2B14); }},
+    {"1QB02", [] { return Make1QB02(); }},
+    {"1QN15", [] { return Make1QN15(); }},
+    {"1QG07", [] { return MakeMid("1QG07", 4096, 3, false, 0x2B07); }},
+    {"1QH08", [] { return MakeMid("1QH08", 4096, 5, false, 0x2B08); }},
+    {"1QJ09", [] { return MakeMid("1QJ09", 8192, 3, false, 0x2B09); }},
+    {"1QK10", [] { return MakeMid("1QK10", 8192, 5, false, 0x2B0A); }},
+    {"1QL11", [] { return MakeMid("1QL11", 4096, 3, true, 0x2B0B); }},
+    {"1QM12", [] { return MakeMid("1QM12", 8192, 3, true, 0x2B0C); }},
+    {"1QC03", [] { return MakeMid("1QC03", 8192, 5, true, 0x2B03); }},
+    {"1QD04", [] { return Make16("1QD04", 6, 0x7F, 5, false, 0x4C04); }},
+    {"1QE05_USB", [] { return Make16("1QE05_USB", 8, 0x5F, 3, true, 0x4C05); }},
+    {"1QF06_USB", [] { return Make16("1QF06_USB", 8, 0x5F, 5, true, 0x4C06); }},
+};
+constexpr size_t kModelCount = std::size(kModelMakers);
+
+// The models built so far, each once, at its place in the list.
+const DeviceModel& ModelAt(size_t index) {
+  static std::array<std::unique_ptr<const DeviceModel>, kModelCount> built;
+  if (!built[index]) built[index] = std::make_unique<const DeviceModel>(kModelMakers[index].make());
+  return *built[index];
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -656,14 +670,24 @@ const SpecialRegister* DeviceModel::FindRegister(std::string_view reg) const {
   return nullptr;
 }
 
+std::vector<std::string_view> DeviceModelNames() {
+  std::vector<std::string_view> names;
+  for (const ModelMaker& maker : kModelMakers) names.push_back(maker.name);
+  return names;
+}
+
 const std::vector<DeviceModel>& AllDeviceModels() {
-  static const std::vector<DeviceModel> models = BuildModels();
+  static const std::vector<DeviceModel> models = [] {
+    std::vector<DeviceModel> all;
+    for (size_t i = 0; i < kModelCount; ++i) all.push_back(ModelAt(i));
+    return all;
+  }();
   return models;
 }
 
 const DeviceModel* FindDeviceModel(std::string_view name) {
-  for (const DeviceModel& m : AllDeviceModels()) {
-    if (EqualNoCase(m.name, name)) return &m;
+  for (size_t i = 0; i < kModelCount; ++i) {
+    if (EqualNoCase(kModelMakers[i].name, name)) return &ModelAt(i);
   }
   return nullptr;
 }

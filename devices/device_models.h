@@ -82,8 +82,14 @@ struct DeviceModel {
   const SpecialRegister* FindRegister(std::string_view reg) const;
 };
 
+// Every model, built on first use (the same data as FindDeviceModel gives,
+// in copies of their own).
 const std::vector<DeviceModel>& AllDeviceModels();
+// The names of the models, in the order AllDeviceModels lists them, without
+// building any.
+std::vector<std::string_view> DeviceModelNames();
 // Exact, case-insensitive match of the device name; nullptr when unknown.
+// Builds that model alone, once.
 const DeviceModel* FindDeviceModel(std::string_view name);
 
 // The two RF models whose files carry no leading "P".

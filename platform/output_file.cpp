@@ -22,12 +22,17 @@ constexpr std::size_t kBlockSize = 1 << 16;
 }  // namespace
 
 unsigned NewFileMode() {
-  mode_t mask = 022;
-  if (auto status = ReadWholeFile("/proc/self/status")) {
-    const std::size_t at = status->find("Umask:");
-    if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 6, nullptr, 8));
-  }
-  return 0666 & ~mask;
+  // Read once: the kit's programs never change their umask, and a run
+  // writes several files.
+  static const unsigned mode = [] {
+    mode_t mask = 022;
+    if (auto status = ReadWholeFile("/proc/self/status")) {
+      const std::size_t at = status->find("Umask:");
+      if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 6, nullptr, 8));
+    }
+    return static_cast<unsigned>(0666 & ~mask);
+  }();
+  return mode;
 }
 
 void IgnoreFileSizeSignal() {

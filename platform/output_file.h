@@ -12,7 +12,7 @@
 namespace platform {
 
 // The permission bits a newly created file gets (0666 less the umask). The
-// umask is read, not set, so other threads never see it change.
+// umask is read once, not set, so other threads never see it change.
 unsigned NewFileMode();
 
 // A write past the file-size limit must fail like a full disk, so that the

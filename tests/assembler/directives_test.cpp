@@ -6,7 +6,9 @@
 
 #include "asm_test_support.h"
 #include "assembler/directives.h"
+#include "assembler/source_reader.h"
 #include "assembler/symbol_table.h"
+#include "assembler/toolbox.h"
 
 namespace {
 
@@ -186,6 +188,58 @@ TEST_F(NestingTest, EndwHiddenInAFalseBlockDoesNotReplayForever) {
   asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\n\tWHILE 1\r\n\tIF 0\r\n\tENDW\r\n\tENDIF\r\n\tmovlw 2\r\n\tEND\r\n");
   EXPECT_GT(run.result, 0);
   EXPECT_FALSE(run.hexWritten);
+}
+
+}  // namespace
+
+namespace {
+
+// The scans every source line goes through: where its comment starts (a ';'
+// inside a quoted string starts none), the first lower-case letter outside
+// quotes, and tabs set to the next stop.
+TEST(LineScan, CommentStartsAtTheFirstSemicolonOutsideQuotes) {
+  const struct {
+    const char* line;
+    size_t comment;
+    size_t lower;
+  } cases[] = {
+      {"\tNOP", 4, std::string::npos},
+      {"\tNOP ; a note", 5, std::string::npos},
+      {"\tDT \"a;b\" ; c", 10, std::string::npos},
+      {"\tDT 'a;b', x", 12, 11},
+      {"\tDT \"a;b", 8, std::string::npos},
+      {"\tmovlw 'A' ; \"x;\"", 11, 1},
+      {"\tMOVLW 'a'\t; b", 11, std::string::npos},
+      {"X ; \"unclosed", 2, std::string::npos},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = c.line;
+    EXPECT_EQ(assembler::CommentStart(line), c.comment);
+    EXPECT_EQ(assembler::FirstLowerOutsideQuotes(line, c.comment), c.lower);
+  }
+}
+
+TEST(LineScan, TabsGoToTheNextStopAndTheLineKeepsItsCapacity) {
+  const int saved = assembler::ListTabSize;
+  assembler::ListTabSize = 8;
+  const struct {
+    std::string line;
+    std::string expanded;
+  } cases[] = {
+      {"NOP", "NOP"},
+      {"\tNOP", "        NOP"},
+      {"AB\tC", "AB      C"},
+      {"A\t\tB\t", "A               B       "},
+      {"ABCDEFGH\tX", "ABCDEFGH        X"},
+      {std::string(195, 'A') + "\tB", std::string(195, 'A') + "     "},
+  };
+  for (const auto& c : cases) {
+    std::string line = c.line;
+    assembler::ExpandTabs(line);
+    EXPECT_EQ(line, c.expanded) << c.line;
+  }
+  assembler::ListTabSize = saved;
 }
 
 }  // namespace

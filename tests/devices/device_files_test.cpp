@@ -244,6 +244,14 @@ TEST(DeviceModels, EveryListedModelExistsOnceAndNoOther) {
   EXPECT_EQ(devices::FindDeviceModel("1QZ99"), nullptr);
   EXPECT_EQ(devices::FindDeviceModel("RQN13")->DescriptionFileName(), "RQN13.INF");
   EXPECT_EQ(devices::FindDeviceModel("1QB02")->IncludeFileName(), "P1QB02.ltw");
+  // A model found by name is the one listed under that name, in the list's order.
+  const std::vector<std::string_view> names = devices::DeviceModelNames();
+  ASSERT_EQ(names.size(), devices::AllDeviceModels().size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(devices::AllDeviceModels()[i].name, names[i]);
+    EXPECT_EQ(devices::FindDeviceModel(names[i])->name, names[i]);
+    EXPECT_EQ(devices::FindDeviceModel(names[i])->registers.size(), devices::AllDeviceModels()[i].registers.size());
+  }
 }
 
 // The description file's header lines give what the device list says.
