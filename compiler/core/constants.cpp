@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
@@ -282,14 +283,13 @@ int32_t ParseBinary(const std::string& text) {
 }
 
 int32_t ParseNumber(const std::string& text) {
-  std::string copy = text.substr(0, kMaxNumberText);
+  // Only the first characters count.
+  const std::string_view copy = std::string_view(text).substr(0, kMaxNumberText);
   int32_t v = 0;
-  if (!copy.empty() && copy[0] == '$') {
-    copy[0] = ' ';
-    v = ParseHex(copy);
-  } else if (!copy.empty() && copy[0] == '%') {
-    copy[0] = ' ';
-    v = ParseBinary(copy);
+  if (!copy.empty() && (copy[0] == '$' || copy[0] == '%')) {
+    std::string digits(copy);
+    digits[0] = ' ';
+    v = copy[0] == '$' ? ParseHex(digits) : ParseBinary(digits);
   } else {
     size_t i = 0;
     while (i < copy.size() && copy[i] == ' ') ++i;

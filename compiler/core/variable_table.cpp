@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <unordered_map>
 
@@ -388,18 +389,17 @@ int ApplyBitNumber(const std::string& modifier, const std::string& operand) {
 }  // namespace
 
 int ResolveOperand(int report, const std::string& text) {
-  std::string operand = text;
+  std::string_view operand = text;
   char sign = 0;
   if (!operand.empty() && (operand[0] == '-' || operand[0] == '~')) {
     sign = operand[0];
-    operand.erase(0, 1);
+    operand.remove_prefix(1);
   }
-  std::string base;
   std::string modifier;
   bool numeric_modifier = false;
   bool named_modifier = false;
   const std::size_t dot = operand.find('.');
-  base = operand.substr(0, dot);
+  std::string base(operand.substr(0, dot));
   if (dot != std::string::npos && dot + 1 < operand.size()) {
     const unsigned char first = static_cast<unsigned char>(operand[dot + 1]);
     bool (*run_class)(int) = nullptr;
@@ -411,9 +411,9 @@ int ResolveOperand(int report, const std::string& text) {
       run_class = IsAlNum;
     }
     if (run_class != nullptr) {
-      for (std::size_t i = dot + 1; i < operand.size() && run_class(static_cast<unsigned char>(operand[i])); ++i) {
-        modifier += operand[i];
-      }
+      std::size_t end = dot + 1;
+      while (end < operand.size() && run_class(static_cast<unsigned char>(operand[end]))) ++end;
+      modifier.assign(operand.substr(dot + 1, end - dot - 1));
     }
   }
 
@@ -472,7 +472,7 @@ int ResolveOperand(int report, const std::string& text) {
     if (!ApplyPart(part)) return 0;
   }
 
-  if (numeric_modifier) return ApplyBitNumber(modifier, operand);
+  if (numeric_modifier) return ApplyBitNumber(modifier, std::string(operand));
   return 0;
 }
 
