@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/assembler_run.h"
@@ -603,3 +604,40 @@ TEST(OperandTest, ResolvesNamesNumbersAndModifiers) {
 }
 
 }  // namespace
+
+// The label and macro tables find a name's first slot and the first free
+// slot through an index; whatever the order of writes (names written over,
+// slots emptied, slots written past a gap, the table emptied again) they
+// answer as a plain scan of the slots would.
+TEST(NameSlotsTest, AnswersAsAScanOfTheSlotsWould) {
+  constexpr int kSize = 12;
+  const std::vector<std::string> pool = {"", "", "A", "B", "C", "LOOP", "END"};
+  NameSlots table(kSize);
+  std::vector<std::string> model(kSize);
+  auto first_in_model = [&](const std::string& name) {
+    for (int i = 0; i < kSize; ++i) {
+      if (model[static_cast<std::size_t>(i)] == name) return i;
+    }
+    return -1;
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    if (next(200) == 0) {
+      table.assign(kSize, std::string());
+      model.assign(kSize, std::string());
+    } else {
+      const int slot = static_cast<int>(next(kSize));
+      const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+      table[slot] = name;
+      model[static_cast<std::size_t>(slot)] = name;
+    }
+    for (const std::string& name : pool) {
+      ASSERT_EQ(table.FirstSlotOf(name), first_in_model(name)) << "step " << step << " name '" << name << "'";
+    }
+    for (int i = 0; i < kSize; ++i) ASSERT_EQ(std::as_const(table)[i], model[static_cast<std::size_t>(i)]);
+  }
+}
