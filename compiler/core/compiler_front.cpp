@@ -34,3 +34,60 @@ ActivationResult RunActivation() {
   CompileStarted = 1;
   return result;
 }
+
+void WindowedBuild::Start() {
+  SetCompilerFront(this);
+  job_.Start([this] { result_ = RunActivation(); });
+}
+
+BuildView WindowedBuild::View() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  BuildView view = view_;
+  view.gauge_progress = progress_.load(std::memory_order_relaxed);
+  return view;
+}
+
+void WindowedBuild::RequestCancel() { cancel_ = true; }
+void WindowedBuild::WhenDone(std::function<void()> done) { job_.WhenDone(std::move(done)); }
+bool WindowedBuild::Done() const { return job_.Done(); }
+
+const ActivationResult& WindowedBuild::Result() {
+  job_.Join();
+  return result_;
+}
+
+void WindowedBuild::ShowProgramName(const std::string& t) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  view_.program = t;
+}
+void WindowedBuild::ShowDevice(const std::string& t) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  view_.device = t;
+}
+void WindowedBuild::ShowCodeSize(const std::string& t) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  view_.code = t;
+}
+void WindowedBuild::ShowVariables(const std::string& t) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  view_.variables = t;
+}
+void WindowedBuild::ShowOutcome(const std::string& t, Colour c) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  view_.outcome = t;
+  view_.outcome_colour = c;
+}
+void WindowedBuild::SetGaugeMaximum(int m) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  view_.gauge_maximum = m > 0 ? m : 1;
+}
+void WindowedBuild::SetGaugeProgress(int p) { progress_.store(p, std::memory_order_relaxed); }
+void WindowedBuild::SetGaugeColour(Colour c) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  view_.gauge_colour = c;
+}
+
+// Cancel is acted on here, on the build's own thread, between two lines.
+void WindowedBuild::ProcessEvents() {
+  if (cancel_.load(std::memory_order_relaxed) && Cancelled == 0) CancelCompilation();
+}
