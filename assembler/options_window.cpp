@@ -385,12 +385,13 @@ int RunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& t
     QApplication::restoreOverrideCursor();
     QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
   };
-  platform::SetMessageHandler(showBox);
   // A run on its own thread has its boxes shown on this one, and waits.
   if (run != nullptr) {
     run->SetPresenter([&app, showBox](const std::string& title, const std::string& text) {
       QMetaObject::invokeMethod(&app, [&] { showBox(title, text); }, Qt::BlockingQueuedConnection);
     });
+  } else {
+    platform::SetMessageHandler(showBox);
   }
   TFormMain window(SettingsFilePath(programFolder),
                    run != nullptr ? TFormMain::Controls::kProgressOnly : TFormMain::Controls::kOptions);

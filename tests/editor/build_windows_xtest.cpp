@@ -1,7 +1,8 @@
 // The kit's own windows under the X server, with the programs started as the
 // editor starts them: the compiler's window goes by itself after a clean
-// "-q" build, and the assembler's progress window has its result on the
-// screen before its Quiet wait ends the program.
+// "-q" build, the assembler's progress window has its result on the screen
+// before its Quiet wait ends the program, and a message box of a run shows
+// and waits for the user.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "x_keyboard.h"
 
 // After Qt's headers: Xlib's macros (Bool, Status) would break them.
 #include <X11/Xatom.h>
@@ -133,6 +136,27 @@ TEST(KitWindows, QuietAssemblyShowsItsResultBeforeItEnds) {
   EXPECT_TRUE(fs::exists(kit.Path("PROG.HEX")));
   EXPECT_TRUE(window_seen) << "the progress window did not show";
   EXPECT_TRUE(result_seen) << "the result was never on the screen";
+}
+
+// A message box that the run asks for while it goes on beside the window
+// comes up on the window's thread and holds the run until the user closes it.
+TEST(KitWindows, QuietAssemblysMessageBoxWaitsForTheUser) {
+  KitCopy kit;
+  Screen screen;
+  ASSERT_TRUE(screen.Open());
+  QProcess assembler;
+  StartShown(assembler, kit.Path("INC/VORNEWIN"), {"/q", QString::fromStdString(kit.Path("MISSING.ASM"))});
+  ASSERT_TRUE(assembler.waitForStarted(kPatience));
+  Window box = 0;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (box = screen.Titled("VORNEWIN")) != 0; }, kPatience))
+      << "no message box";
+  EXPECT_NE(assembler.state(), QProcess::NotRunning) << "the run did not wait for the box";
+  if (box != 0) {
+    EXPECT_TRUE(SendKeyToWindow(box, "Return"));
+  }
+  if (!assembler.waitForFinished(kPatience)) assembler.kill();
+  EXPECT_EQ(assembler.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(assembler.exitCode(), 1);
 }
 
 // A clean build with "-q" runs the assembler with its window and closes its
