@@ -293,4 +293,34 @@ TEST_F(ArrayPlacementTest, NonBankedArrayGoesOnInTheNextBanksRam) {
   EXPECT_TRUE(run.WroteOnlyMappedRam());
 }
 
+// On the 12-bit core a store through a variable index into an array that
+// spans two banks keeps its value in a work byte the compiler declares only
+// when the final layout shows the span. With the RAM full to the last byte
+// that work byte found no room and the statement wrote the value into the
+// shift count instead, while the build said it succeeded: now the build is
+// refused, and with one byte less it fits and computes.
+TEST_F(ArrayPlacementTest, AWorkByteTheFullRamCannotHoldIsReported) {
+  auto program = [](int last_array) {
+    return Lines{"DEVICE 1QP16", "DIM XI0 AS BYTE", "DIM XP0[11] AS BYTE", "DIM XW0 AS WORD", "DIM XD1 AS WORD",
+                 "DIM XD0 AS WORD", "DIM XC1 AS BYTE", "DIM XC0 AS BYTE", "DIM XA0[3] AS BYTE", "DIM XF0 AS BIT",
+                 "DIM XW1 AS WORD", "DIM XP1[6] AS BYTE", "DIM XB0 AS BYTE", "DIM XP3[3] AS BYTE",
+                 "DIM XP2[" + std::to_string(last_array) + "] AS BYTE", "XI0 = 1", "XC0 = 0", "XD1 = 0",
+                 "XA0[0] = 0", "XA0[1] = 0", "XA0[2] = 0", "WHILE XC0 < 2 AND 0 < 1", "  XW0 = -XD1 // -XI0",
+                 "  XF0 = (1 MAX 1) + 1 / (XA0[XI0] * (1 ^ -XW0))", "  XC0 = XC0 + 1", "WEND", "GOSUB SB0", "END",
+                 "SB0:", "  XA0[XI0] = 8 >> XC0", "  RETURN"};
+  };
+  const KitRun full = Build(program(2));
+  EXPECT_FALSE(full.ReportSaysSuccess()) << full.Dump();
+  EXPECT_FALSE(full.Exists(".HEX"));
+  bool reported = false;
+  for (const std::string& line : full.Lines(".TWE")) {
+    reported = reported || line.find("Too Many Variables used for this device") != std::string::npos;
+  }
+  EXPECT_TRUE(reported) << full.Dump();
+
+  const ProgramRun fits = Run(program(1));
+  EXPECT_TRUE(fits.Holds({{"XC0", 2}, {"XA0#1", 2}, {"XI0", 1}}));
+  EXPECT_TRUE(fits.WroteOnlyMappedRam());
+}
+
 }  // namespace
