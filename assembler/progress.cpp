@@ -40,14 +40,10 @@ void BackgroundAssembly::Start(const std::vector<std::string>& tokens) {
 }
 
 ProgressView BackgroundAssembly::View() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ProgressView view = view_;
+  ProgressView view = job_.Read();
   view.percent = percent_.load(std::memory_order_relaxed);
   return view;
 }
-
-void BackgroundAssembly::RequestCancel() { cancel_ = true; }
-void BackgroundAssembly::WhenDone(std::function<void()> done) { job_.WhenDone(std::move(done)); }
 
 int BackgroundAssembly::Result() {
   job_.Join();
@@ -56,7 +52,7 @@ int BackgroundAssembly::Result() {
 
 void BackgroundAssembly::SetPresenter(Presenter presenter) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(presenter_mutex_);
     presenter_ = std::move(presenter);
     presenter_known_ = true;
   }
@@ -66,7 +62,7 @@ void BackgroundAssembly::SetPresenter(Presenter presenter) {
 void BackgroundAssembly::ShowMessage(const std::string& title, const std::string& text) {
   Presenter presenter;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(presenter_mutex_);
     presenter_set_.wait(lock, [this] { return presenter_known_; });
     presenter = presenter_;
   }
@@ -75,25 +71,22 @@ void BackgroundAssembly::ShowMessage(const std::string& title, const std::string
 }
 
 void BackgroundAssembly::SetOperation(const std::string& text) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.operation = text;
+  job_.Publish([&](ProgressView& v) { v.operation = text; });
 }
 
 void BackgroundAssembly::SetCurrentFile(const std::string& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.file = name;
+  job_.Publish([&](ProgressView& v) { v.file = name; });
 }
 
 void BackgroundAssembly::SetProgress(int percent) { percent_.store(percent, std::memory_order_relaxed); }
 
 void BackgroundAssembly::SetCounts(const RunCounts& counts) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.counts = counts;
+  job_.Publish([&](ProgressView& v) { v.counts = counts; });
 }
 
 // Cancel is acted on here, on the run's own thread, between two lines.
 void BackgroundAssembly::ProcessEvents() {
-  if (cancel_.load(std::memory_order_relaxed)) InterruptRequested = 1;
+  if (job_.StopRequested()) InterruptRequested = 1;
 }
 
 }  // namespace assembler

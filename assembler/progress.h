@@ -39,7 +39,7 @@ ProgressFront& Progress();
 struct ProgressView {
   std::string operation;
   std::string file;
-  int percent = 0;
+  int percent = 0;  // kept apart: it changes with every line
   RunCounts counts;
 };
 
@@ -55,10 +55,10 @@ class BackgroundAssembly : public ProgressFront {
 
   void Start(const std::vector<std::string>& tokens);
   ProgressView View() const;
-  void RequestCancel();
+  void RequestCancel() { job_.RequestStop(); }
   // `done` runs once when the run has ended (on the run's thread, or at once
   // when it already has); Result() is valid from then on.
-  void WhenDone(std::function<void()> done);
+  void WhenDone(std::function<void()> done) { job_.WhenDone(std::move(done)); }
   int Result();  // waits for the end
   // Who shows the run's message boxes from now on; an empty one prints them
   // on standard error (no window will show them).
@@ -73,17 +73,15 @@ class BackgroundAssembly : public ProgressFront {
  private:
   void ShowMessage(const std::string& title, const std::string& text);
 
-  mutable std::mutex mutex_;
-  ProgressView view_;
   std::atomic<int> percent_{0};
-  std::atomic<bool> cancel_{false};
   // Until the window says who shows message boxes, a run that needs one
   // waits for it.
+  std::mutex presenter_mutex_;
   std::condition_variable presenter_set_;
   bool presenter_known_ = false;
   Presenter presenter_;
   int result_ = 0;
-  platform::BackgroundJob job_;
+  platform::PublishingJob<ProgressView> job_;
 };
 
 // Pass 2, for every line read from a file: its name without the folder and

@@ -4,6 +4,7 @@
 // shows its end learns of it through a callback, never by polling.
 #include <pthread.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -36,6 +37,30 @@ class BackgroundJob {
   bool started_ = false;
   bool joined_ = false;
   pthread_t thread_{};
+};
+
+// A job that shows its progress in a window on another thread: the job
+// changes its view, the window reads a copy at its own pace, and a request
+// to stop reaches the job as a flag it looks at between two steps.
+template <class View>
+class PublishingJob : public BackgroundJob {
+ public:
+  View Read() const {
+    std::lock_guard<std::mutex> lock(view_mutex_);
+    return view_;
+  }
+  template <class Change>
+  void Publish(Change change) {
+    std::lock_guard<std::mutex> lock(view_mutex_);
+    change(view_);
+  }
+  void RequestStop() { stop_ = true; }
+  bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
+
+ private:
+  mutable std::mutex view_mutex_;
+  View view_;
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace platform

@@ -41,15 +41,10 @@ void WindowedBuild::Start() {
 }
 
 BuildView WindowedBuild::View() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  BuildView view = view_;
+  BuildView view = job_.Read();
   view.gauge_progress = progress_.load(std::memory_order_relaxed);
   return view;
 }
-
-void WindowedBuild::RequestCancel() { cancel_ = true; }
-void WindowedBuild::WhenDone(std::function<void()> done) { job_.WhenDone(std::move(done)); }
-bool WindowedBuild::Done() const { return job_.Done(); }
 
 const ActivationResult& WindowedBuild::Result() {
   job_.Join();
@@ -57,37 +52,32 @@ const ActivationResult& WindowedBuild::Result() {
 }
 
 void WindowedBuild::ShowProgramName(const std::string& t) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.program = t;
+  job_.Publish([&](BuildView& v) { v.program = t; });
 }
 void WindowedBuild::ShowDevice(const std::string& t) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.device = t;
+  job_.Publish([&](BuildView& v) { v.device = t; });
 }
 void WindowedBuild::ShowCodeSize(const std::string& t) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.code = t;
+  job_.Publish([&](BuildView& v) { v.code = t; });
 }
 void WindowedBuild::ShowVariables(const std::string& t) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.variables = t;
+  job_.Publish([&](BuildView& v) { v.variables = t; });
 }
 void WindowedBuild::ShowOutcome(const std::string& t, Colour c) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.outcome = t;
-  view_.outcome_colour = c;
+  job_.Publish([&](BuildView& v) {
+    v.outcome = t;
+    v.outcome_colour = c;
+  });
 }
 void WindowedBuild::SetGaugeMaximum(int m) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.gauge_maximum = m > 0 ? m : 1;
+  job_.Publish([&](BuildView& v) { v.gauge_maximum = m > 0 ? m : 1; });
 }
 void WindowedBuild::SetGaugeProgress(int p) { progress_.store(p, std::memory_order_relaxed); }
 void WindowedBuild::SetGaugeColour(Colour c) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  view_.gauge_colour = c;
+  job_.Publish([&](BuildView& v) { v.gauge_colour = c; });
 }
 
 // Cancel is acted on here, on the build's own thread, between two lines.
 void WindowedBuild::ProcessEvents() {
-  if (cancel_.load(std::memory_order_relaxed) && Cancelled == 0) CancelCompilation();
+  if (job_.StopRequested() && Cancelled == 0) CancelCompilation();
 }

@@ -3,7 +3,6 @@
 // (compile, fill the report, decide what stays visible) on top of the driver.
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "compiler/core/driver.h"
@@ -39,7 +38,7 @@ struct BuildView {
   CompilerFront::Colour outcome_colour = CompilerFront::Colour::Blue;
   CompilerFront::Colour gauge_colour = CompilerFront::Colour::Lime;
   int gauge_maximum = 1;
-  int gauge_progress = 0;
+  int gauge_progress = 0;  // kept apart: it changes with every line
 };
 
 // The activation run on a thread of its own from the program's start, so
@@ -51,11 +50,10 @@ class WindowedBuild : public CompilerFront {
  public:
   void Start();
   BuildView View() const;
-  void RequestCancel();
+  void RequestCancel() { job_.RequestStop(); }
   // `done` runs once when the build has ended (on the build's thread, or at
   // once when it already has); Result() is valid from then on.
-  void WhenDone(std::function<void()> done);
-  bool Done() const;
+  void WhenDone(std::function<void()> done) { job_.WhenDone(std::move(done)); }
   const ActivationResult& Result();  // waits for the end
 
   void ShowProgramName(const std::string& t) override;
@@ -69,11 +67,7 @@ class WindowedBuild : public CompilerFront {
   void ProcessEvents() override;
 
  private:
-  mutable std::mutex mutex_;
-  BuildView view_;
-  // Written for every line: kept apart from the texts.
   std::atomic<int> progress_{0};
-  std::atomic<bool> cancel_{false};
   ActivationResult result_;
-  platform::BackgroundJob job_;
+  platform::PublishingJob<BuildView> job_;
 };

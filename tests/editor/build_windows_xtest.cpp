@@ -113,17 +113,26 @@ class Screen {
 
 constexpr unsigned long kLime = 0x00FF00;
 
+class KitWindows : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(screen.Open()); }
+  // Starts a program of the kit in the kit's folder with the windows shown.
+  void Start(QProcess& process, const std::string& program, const QStringList& args) {
+    process.setWorkingDirectory(kit.dir.path());
+    StartShown(process, kit.Path(program), args);
+    ASSERT_TRUE(process.waitForStarted(kPatience));
+  }
+  KitCopy kit;
+  Screen screen;
+};
+
 // With "/q" the progress window shows "Assembly Successful." (in lime) and
 // only then waits its half second: the result is on the screen before the
 // program ends, not painted into a window that is not shown yet.
-TEST(KitWindows, QuietAssemblyShowsItsResultBeforeItEnds) {
-  KitCopy kit;
+TEST_F(KitWindows, QuietAssemblyShowsItsResultBeforeItEnds) {
   kit.Write("PROG.ASM", "\tLIST P=1QJ09\r\n\tmovlw 1\r\n\tEND\r\n");
-  Screen screen;
-  ASSERT_TRUE(screen.Open());
   QProcess assembler;
-  StartShown(assembler, kit.Path("INC/VORNEWIN"), {"/q", QString::fromStdString(kit.Path("PROG.ASM"))});
-  ASSERT_TRUE(assembler.waitForStarted(kPatience));
+  Start(assembler, "INC/VORNEWIN", {"/q", QString::fromStdString(kit.Path("PROG.ASM"))});
   bool window_seen = false, result_seen = false;
   // Looks at the screen until the program has ended.
   while (!assembler.waitForFinished(10)) {
@@ -140,13 +149,9 @@ TEST(KitWindows, QuietAssemblyShowsItsResultBeforeItEnds) {
 
 // A message box that the run asks for while it goes on beside the window
 // comes up on the window's thread and holds the run until the user closes it.
-TEST(KitWindows, QuietAssemblysMessageBoxWaitsForTheUser) {
-  KitCopy kit;
-  Screen screen;
-  ASSERT_TRUE(screen.Open());
+TEST_F(KitWindows, QuietAssemblysMessageBoxWaitsForTheUser) {
   QProcess assembler;
-  StartShown(assembler, kit.Path("INC/VORNEWIN"), {"/q", QString::fromStdString(kit.Path("MISSING.ASM"))});
-  ASSERT_TRUE(assembler.waitForStarted(kPatience));
+  Start(assembler, "INC/VORNEWIN", {"/q", QString::fromStdString(kit.Path("MISSING.ASM"))});
   Window box = 0;
   EXPECT_TRUE(QTest::qWaitFor([&] { return (box = screen.Titled("VORNEWIN")) != 0; }, kPatience))
       << "no message box";
@@ -161,15 +166,10 @@ TEST(KitWindows, QuietAssemblysMessageBoxWaitsForTheUser) {
 
 // A clean build with "-q" runs the assembler with its window and closes its
 // own window by itself once the build has ended.
-TEST(KitWindows, CleanQuietBuildClosesByItself) {
-  KitCopy kit;
+TEST_F(KitWindows, CleanQuietBuildClosesByItself) {
   kit.Write("prog.bas", "DEVICE 1QB02\r\nDIM A AS BYTE\r\nA = 3\r\nEND\r\n");
-  Screen screen;
-  ASSERT_TRUE(screen.Open());
   QProcess compiler;
-  compiler.setWorkingDirectory(kit.dir.path());
-  StartShown(compiler, kit.Path("TW_Vane"), {"prog.bas", "-q"});
-  ASSERT_TRUE(compiler.waitForStarted(kPatience));
+  Start(compiler, "TW_Vane", {"prog.bas", "-q"});
   bool compiler_seen = false, assembler_seen = false;
   while (!compiler.waitForFinished(10)) {
     compiler_seen = compiler_seen || screen.Titled("TARNWICK VANE") != 0;
