@@ -3,6 +3,7 @@
 // help window and the about box. They are a thin front over the driver and
 // the settings file; without a display the program never creates them.
 #include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -62,6 +63,15 @@ class TFormProgress : public QDialog, public ProgressFront {
   void ProcessEvents() override;
   void SetResultColour(const char* colour);
   void ShowFinished();
+  // Shows what a run on its own thread publishes, at a screen's pace.
+  void Follow(BackgroundAssembly& run);
+  void ShowView(const ProgressView& view);
+  // The run has ended: its last state and its counts; the window follows it
+  // no more.
+  void ShowEnd(const ProgressView& view);
+  // Runs `then` once the window, as it is now, is on the screen: at once
+  // when it already is, else when the window system first shows it.
+  void AfterShown(std::function<void()> then);
 
   void CancelClick();
   bool UserAbort() const { return userAbort_; }
@@ -85,9 +95,13 @@ class TFormProgress : public QDialog, public ProgressFront {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool userAbort_ = false;
+  BackgroundAssembly* run_ = nullptr;
+  QTimer pace_;
+  std::function<void()> afterShown_;
   std::string lastFile_;
   int lastPercent_ = -1;
   int pendingPercent_ = 0;
@@ -97,12 +111,19 @@ class TFormProgress : public QDialog, public ProgressFront {
 // The options window: the choices of an assembly, kept in GANTY.INI.
 class TFormMain : public QWidget {
  public:
+  // A run started with arguments never shows the options, so its program
+  // makes only the progress window.
+  enum class Controls { kOptions, kProgressOnly };
   explicit TFormMain(std::filesystem::path settingsPath, QWidget* parent = nullptr);
+  TFormMain(std::filesystem::path settingsPath, Controls controls, QWidget* parent = nullptr);
 
   // Without arguments: the window shows the saved choices and waits.
   void StartWithoutArguments();
   // With arguments: the run starts at once on them; this window stays hidden.
   void StartWithArguments(const std::vector<std::string>& tokens);
+  // The same for a run already under way on its own thread: the progress
+  // window follows it, and the program ends after its end.
+  void StartWithRun(BackgroundAssembly& run);
 
   void ReadSettings();
   void WriteSettings();
@@ -124,31 +145,36 @@ class TFormMain : public QWidget {
   TFormProgress& ProgressWindow() { return progress_; }
   TFormHelpDlg& HelpWindow();
 
-  QLineEdit* SourceFile;
-  QPushButton* Browse;
-  QButtonGroup* DefaultRadix;
-  QButtonGroup* WarningLevel;
-  QButtonGroup* HexOutput;
-  QCheckBox* ErrorFile;
-  QCheckBox* ListFile;
-  QCheckBox* CrossReferenceFile;
-  QCheckBox* ObjectFile;
-  QCheckBox* CaseSensitive;
-  QButtonGroup* MacroExpansion;
-  QComboBox* Processor;
-  QSpinBox* TabSize;
-  QLineEdit* ExtraOptions;
-  QCheckBox* SaveSettings;
-  QPushButton* Exit;
-  QPushButton* Assemble;
-  QPushButton* Help;
-  QLabel* HelpMessage;
+  QLineEdit* SourceFile = nullptr;
+  QPushButton* Browse = nullptr;
+  QButtonGroup* DefaultRadix = nullptr;
+  QButtonGroup* WarningLevel = nullptr;
+  QButtonGroup* HexOutput = nullptr;
+  QCheckBox* ErrorFile = nullptr;
+  QCheckBox* ListFile = nullptr;
+  QCheckBox* CrossReferenceFile = nullptr;
+  QCheckBox* ObjectFile = nullptr;
+  QCheckBox* CaseSensitive = nullptr;
+  QButtonGroup* MacroExpansion = nullptr;
+  QComboBox* Processor = nullptr;
+  QSpinBox* TabSize = nullptr;
+  QLineEdit* ExtraOptions = nullptr;
+  QCheckBox* SaveSettings = nullptr;
+  QPushButton* Exit = nullptr;
+  QPushButton* Assemble = nullptr;
+  QPushButton* Help = nullptr;
+  QLabel* HelpMessage = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CreateOptionsControls();
+  void ShowResult();
+  void RunEnded();
+
+  BackgroundAssembly* run_ = nullptr;
   QGroupBox* hexGroup_ = nullptr;
   std::filesystem::path settingsPath_;
   bool startedWithArguments_ = false;
@@ -162,8 +188,9 @@ class TFormMain : public QWidget {
 };
 
 // The windowed program: the options window without arguments, the progress
-// window with them. Answers the exit code.
+// window with them (following `run`, when the run is already under way).
+// Answers the exit code.
 int RunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& tokens,
-                        const std::string& programFolder);
+                        const std::string& programFolder, BackgroundAssembly* run = nullptr);
 
 }  // namespace assembler

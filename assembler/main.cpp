@@ -11,6 +11,7 @@
 
 #include "assembler/driver.h"
 #include "assembler/list_file.h"
+#include "assembler/progress.h"
 #include "assembler/run_state.h"
 #include "assembler/settings_file.h"
 #include "assembler/source_reader.h"
@@ -24,6 +25,12 @@ namespace {
 
 void OnInterrupt(int) { assembler::InterruptRequested = 1; }
 
+// The summary of a run without a window, and the exit code.
+int Finish(int result) {
+  std::cerr << assembler::ResultSummary(result);
+  return (assembler::FailureFlag != 0 || result != 0) ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,13 +42,21 @@ int main(int argc, char** argv) {
   // One clock dates the list, dump, symbolic-debug and object files of the run.
   assembler::SetAssemblyClock(std::time(nullptr));
   if (platform::HasDisplay()) {
+    // With arguments the run starts at once; the window library loads beside
+    // it.
+    assembler::BackgroundAssembly run;
+    if (!tokens.empty()) run.Start(tokens);
     std::string error;
     if (auto* windows = platform::LoadWindowFunction<AssemblerWindowEntry>(kAssemblerWindowLibrary,
                                                                            kAssemblerWindowEntry, error)) {
-      return windows(argc, argv, tokens, assembler::ProgramFolder);
+      return windows(argc, argv, tokens, assembler::ProgramFolder, tokens.empty() ? nullptr : &run);
     }
     // The assembly goes on without its window rather than not at all.
     std::cerr << "VORNEWIN: no window (" << error << ")\n";
+    if (!tokens.empty()) {
+      run.SetPresenter({});
+      return Finish(run.Result());
+    }
   }
   if (tokens.empty()) {
     const assembler::AssemblerSettings settings =
@@ -52,7 +67,5 @@ int main(int argc, char** argv) {
     }
     tokens = assembler::CommandLineTokens(settings);
   }
-  const int result = assembler::AssembleCommandLine(tokens);
-  std::cerr << assembler::ResultSummary(result);
-  return (assembler::FailureFlag != 0 || result != 0) ? 1 : 0;
+  return Finish(assembler::AssembleCommandLine(tokens));
 }

@@ -26,6 +26,7 @@
 #include "assembler/toolbox.h"
 #include "assembler/window_library.h"
 #include "platform/message_box.h"
+#include "platform/window_library.h"
 
 namespace assembler {
 
@@ -58,7 +59,19 @@ void Hint(QWidget* control, const char* text) {
 }  // namespace
 
 TFormMain::TFormMain(std::filesystem::path settingsPath, QWidget* parent)
+    : TFormMain(std::move(settingsPath), Controls::kOptions, parent) {}
+
+TFormMain::TFormMain(std::filesystem::path settingsPath, Controls controls, QWidget* parent)
     : QWidget(parent), settingsPath_(std::move(settingsPath)), progress_(nullptr) {
+  if (controls == Controls::kOptions) CreateOptionsControls();
+  progress_.onClose = [this] { CloseAssembler(); };
+  progress_.onHelp = [this] {
+    HelpWindow().SelectPage(TFormHelpDlg::kFaqPage);
+    HelpWindow().exec();
+  };
+}
+
+void TFormMain::CreateOptionsControls() {
   auto* grid = new QGridLayout(this);
 
   auto* sourceRow = new QHBoxLayout;
@@ -166,11 +179,6 @@ TFormMain::TFormMain(std::filesystem::path settingsPath, QWidget* parent)
   connect(ObjectFile, &QCheckBox::toggled, this, [this] { ObjectFileClick(); });
   connect(Processor->lineEdit(), &QLineEdit::editingFinished, this, [this] { ProcessorExit(); });
 
-  progress_.onClose = [this] { CloseAssembler(); };
-  progress_.onHelp = [this] {
-    HelpWindow().SelectPage(TFormHelpDlg::kFaqPage);
-    HelpWindow().exec();
-  };
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -284,6 +292,16 @@ void TFormMain::ProcessorExit() {
   Processor->setCurrentText(Processor->itemText(entry));
 }
 
+void TFormMain::StartWithRun(BackgroundAssembly& run) {
+  startedWithArguments_ = true;
+  run_ = &run;
+  progress_.ClearFields();
+  progress_.Follow(run);
+  progress_.show();
+  // The end of the run reaches the window as an event of its own thread.
+  run.WhenDone([this] { QMetaObject::invokeMethod(this, [this] { RunEnded(); }, Qt::QueuedConnection); });
+}
+
 void TFormMain::RunAssembly(const std::vector<std::string>& tokens) {
   hide();
   progress_.ClearFields();
@@ -291,8 +309,25 @@ void TFormMain::RunAssembly(const std::vector<std::string>& tokens) {
   ResetAssembler();
   SetProgressFront(&progress_);
   result_ = AssembleCommandLine(tokens);
-  ran_ = true;
   SetProgressFront(nullptr);
+  ShowResult();
+}
+
+void TFormMain::RunEnded() {
+  result_ = run_->Result();
+  progress_.ShowEnd(run_->View());
+  if (closed_) {
+    // Closed while the run went on: the program ends with the run.
+    ran_ = true;
+    exitCode_ = FailureFlag != 0 || result_ != 0 ? 1 : 0;
+    QCoreApplication::exit(exitCode_);
+    return;
+  }
+  ShowResult();
+}
+
+void TFormMain::ShowResult() {
+  ran_ = true;
   progress_.ShowProgress(100);
   if (!Options.Quiet) progress_.ShowFinished();
   const bool failed = progress_.UserAbort() || result_ != 0;
@@ -304,9 +339,12 @@ void TFormMain::RunAssembly(const std::vector<std::string>& tokens) {
   progress_.CurrentOperation->setStyleSheet(failed ? "color: red" : "color: lime");
   progress_.SetResultColour(failed ? "red" : "lime");
   if (Options.Quiet) {
-    // Half a second for the result to be seen, then the program ends.
-    QThread::msleep(500);
-    CloseAssembler();
+    // Half a second for the result to be seen once it is on the screen, then
+    // the program ends.
+    progress_.AfterShown([this] {
+      QThread::msleep(500);
+      CloseAssembler();
+    });
   }
 }
 
@@ -314,9 +352,14 @@ void TFormMain::CloseAssembler() {
   if (closed_) return;
   closed_ = true;
   if (!startedWithArguments_ && SaveSettings->isChecked()) WriteSettings();
-  exitCode_ = ran_ && (FailureFlag != 0 || result_ != 0) ? 1 : 0;
   progress_.hide();
   hide();
+  if (run_ != nullptr && !ran_) {
+    // The run stops at its next line; its end ends the program.
+    run_->RequestCancel();
+    return;
+  }
+  exitCode_ = ran_ && (FailureFlag != 0 || result_ != 0) ? 1 : 0;
   QCoreApplication::exit(exitCode_);
 }
 
@@ -333,19 +376,32 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int RunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& tokens,
-                        const std::string& programFolder) {
+                        const std::string& programFolder, BackgroundAssembly* run) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("VORNE");
   // The program ends through CloseAssembler, which also hides its windows.
   app.setQuitOnLastWindowClosed(false);
-  platform::SetMessageHandler([](const std::string& title, const std::string& text) {
+  auto showBox = [](const std::string& title, const std::string& text) {
     QApplication::restoreOverrideCursor();
     QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
-  });
-  TFormMain window(SettingsFilePath(programFolder));
-  if (tokens.empty()) window.StartWithoutArguments();
+  };
+  // A run on its own thread has its boxes shown on this one, and waits.
+  if (run != nullptr) {
+    run->SetPresenter([&app, showBox](const std::string& title, const std::string& text) {
+      QMetaObject::invokeMethod(&app, [&] { showBox(title, text); }, Qt::BlockingQueuedConnection);
+    });
+  } else {
+    platform::SetMessageHandler(showBox);
+  }
+  TFormMain window(SettingsFilePath(programFolder),
+                   run != nullptr ? TFormMain::Controls::kProgressOnly : TFormMain::Controls::kOptions);
+  if (run != nullptr) window.StartWithRun(*run);
+  else if (tokens.empty()) window.StartWithoutArguments();
   else window.StartWithArguments(tokens);
   const int code = window.Closed() ? window.ExitCode() : app.exec();
+  // The run has ended and closed its files: the windows' teardown would
+  // only keep the program (and the compiler waiting for it) a while longer.
+  if (run != nullptr) platform::EndWithoutTeardown(code);
   platform::SetMessageHandler(nullptr);
   return code;
 }
@@ -353,6 +409,6 @@ int RunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& t
 }  // namespace assembler
 
 extern "C" int TwvRunAssemblerWindows(int argc, char** argv, const std::vector<std::string>& tokens,
-                                      const std::string& programFolder) {
-  return assembler::RunAssemblerWindows(argc, argv, tokens, programFolder);
+                                      const std::string& programFolder, assembler::BackgroundAssembly* run) {
+  return assembler::RunAssemblerWindows(argc, argv, tokens, programFolder, run);
 }

@@ -1,5 +1,6 @@
 // The progress window: what one run is doing and how it ended.
 #include <QApplication>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -146,10 +147,54 @@ void TFormProgress::ShowFinished() {
   OK->setFocus();
 }
 
+void TFormProgress::Follow(BackgroundAssembly& run) {
+  run_ = &run;
+  ShowView(run.View());
+  connect(&pace_, &QTimer::timeout, this, [this] { ShowView(run_->View()); });
+  pace_.start(platform::EventPacer::kScreenPace);
+}
+
+// Counts are shown once, at the end of the run.
+void TFormProgress::ShowView(const ProgressView& view) {
+  if (CurrentOperation->text().toStdString() != view.operation) SetOperation(view.operation);
+  SetCurrentFile(view.file);
+  ShowProgress(view.percent);
+}
+
+void TFormProgress::ShowEnd(const ProgressView& view) {
+  pace_.stop();
+  ShowView(view);
+  SetCounts(view.counts);
+}
+
+void TFormProgress::AfterShown(std::function<void()> then) {
+  pace_.stop();
+  QWindow* window = windowHandle();
+  if (window != nullptr && window->isExposed()) {
+    repaint();
+    QGuiApplication::sync();
+    then();
+    return;
+  }
+  afterShown_ = std::move(then);
+  if (window != nullptr) window->installEventFilter(this);
+}
+
+bool TFormProgress::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && afterShown_ && watched == windowHandle()) {
+    // The window paints itself once this event has gone through.
+    QTimer::singleShot(0, this, [this] {
+      if (afterShown_) AfterShown(std::exchange(afterShown_, nullptr));
+    });
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void TFormProgress::CancelClick() {
   // Only flags: the line loop sees them between two lines.
   userAbort_ = true;
-  InterruptRequested = 1;
+  if (run_ != nullptr) run_->RequestCancel();
+  else InterruptRequested = 1;
 }
 
 void TFormProgress::closeEvent(QCloseEvent* event) {

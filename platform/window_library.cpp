@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/file_lookup.h"
 
 namespace platform {
@@ -23,6 +26,11 @@ void* LoadWindowEntry(const std::string& name, const char* entry, std::string& e
     return nullptr;
   }
   return function;
+}
+
+void EndWithoutTeardown(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace platform

@@ -11,6 +11,11 @@ namespace platform {
 // or the function cannot be had.
 void* LoadWindowEntry(const std::string& name, const char* entry, std::string& error);
 
+// Ends the program at once with `code`, its standard streams flushed: for a
+// windowed program whose work has ended and whose files are closed, when
+// taking the window library down would only cost time.
+[[noreturn]] void EndWithoutTeardown(int code);
+
 template <class Function>
 Function* LoadWindowFunction(const std::string& name, const char* entry, std::string& error) {
   return reinterpret_cast<Function*>(LoadWindowEntry(name, entry, error));

@@ -34,3 +34,50 @@ ActivationResult RunActivation() {
   CompileStarted = 1;
   return result;
 }
+
+void WindowedBuild::Start() {
+  SetCompilerFront(this);
+  job_.Start([this] { result_ = RunActivation(); });
+}
+
+BuildView WindowedBuild::View() const {
+  BuildView view = job_.Read();
+  view.gauge_progress = progress_.load(std::memory_order_relaxed);
+  return view;
+}
+
+const ActivationResult& WindowedBuild::Result() {
+  job_.Join();
+  return result_;
+}
+
+void WindowedBuild::ShowProgramName(const std::string& t) {
+  job_.Publish([&](BuildView& v) { v.program = t; });
+}
+void WindowedBuild::ShowDevice(const std::string& t) {
+  job_.Publish([&](BuildView& v) { v.device = t; });
+}
+void WindowedBuild::ShowCodeSize(const std::string& t) {
+  job_.Publish([&](BuildView& v) { v.code = t; });
+}
+void WindowedBuild::ShowVariables(const std::string& t) {
+  job_.Publish([&](BuildView& v) { v.variables = t; });
+}
+void WindowedBuild::ShowOutcome(const std::string& t, Colour c) {
+  job_.Publish([&](BuildView& v) {
+    v.outcome = t;
+    v.outcome_colour = c;
+  });
+}
+void WindowedBuild::SetGaugeMaximum(int m) {
+  job_.Publish([&](BuildView& v) { v.gauge_maximum = m > 0 ? m : 1; });
+}
+void WindowedBuild::SetGaugeProgress(int p) { progress_.store(p, std::memory_order_relaxed); }
+void WindowedBuild::SetGaugeColour(Colour c) {
+  job_.Publish([&](BuildView& v) { v.gauge_colour = c; });
+}
+
+// Cancel is acted on here, on the build's own thread, between two lines.
+void WindowedBuild::ProcessEvents() {
+  if (job_.StopRequested() && Cancelled == 0) CancelCompilation();
+}

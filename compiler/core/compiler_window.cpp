@@ -23,6 +23,7 @@
 #include "compiler/core/driver.h"
 #include "platform/event_pacer.h"
 #include "platform/ini_file.h"
+#include "platform/window_library.h"
 
 namespace {
 
@@ -86,10 +87,10 @@ class ReportWindow : public QWidget {
 };
 
 // TForm2: program name, device, code and variables used, the outcome, the
-// gauge and Cancel.
-class MainWindow : public QWidget, public CompilerFront {
+// gauge and Cancel. It shows what the build publishes, at a screen's pace.
+class MainWindow : public QWidget {
  public:
-  MainWindow() {
+  explicit MainWindow(WindowedBuild& build) : build_(build) {
     setWindowTitle("TARNWICK VANE");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* grid = new QGridLayout(this);
@@ -120,7 +121,6 @@ class MainWindow : public QWidget, public CompilerFront {
     grid->addWidget(message_, 4, 0, 1, 2);
     gauge_ = new QProgressBar(this);
     gauge_->setTextVisible(false);
-    SetGaugeColour(Colour::Lime);
     grid->addWidget(gauge_, 5, 0, 1, 2);
     cancel_ = new QPushButton("Cancel", this);
     grid->addWidget(cancel_, 6, 0, 1, 2);
@@ -131,38 +131,22 @@ class MainWindow : public QWidget, public CompilerFront {
     QObject::connect(cancel_, &QPushButton::clicked, [this] { CancelClick(); });
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     QObject::connect(esc, &QShortcut::activated, [this] { CancelClick(); });
+    ShowView(build_.View());
     setFixedSize(sizeHint().expandedTo(QSize(360, 200)));
-  }
-
-  void ShowProgramName(const std::string& t) override { program_->setText(QString::fromStdString(t)); }
-  void ShowDevice(const std::string& t) override { device_->setText(QString::fromStdString(t)); }
-  void ShowCodeSize(const std::string& t) override { words_->setText(QString::fromStdString(t)); }
-  void ShowVariables(const std::string& t) override { vars_->setText(QString::fromStdString(t)); }
-  void ShowOutcome(const std::string& t, Colour c) override {
-    message_->setText(QString::fromStdString(t));
-    message_->setStyleSheet(QString("color: ") + ColourName(c));
-  }
-  void SetGaugeMaximum(int m) override { gauge_->setMaximum(m > 0 ? m : 1); }
-  // The line loop reports every line; the gauge moves when events run.
-  void SetGaugeProgress(int p) override { progress_ = p; }
-  void SetGaugeColour(Colour c) override {
-    gauge_->setStyleSheet(QString("QProgressBar::chunk { background: ") + ColourName(c) + "; }");
-  }
-  void ProcessEvents() override {
-    if (!pacer_.Due()) return;
-    ShowProgress();
-    QApplication::processEvents();
+    QObject::connect(&pace_, &QTimer::timeout, [this] { ShowView(build_.View()); });
+    pace_.start(platform::EventPacer::kScreenPace);
   }
 
   // Made when first shown: most builds never show it, and its text area
   // costs more to make than the rest of the windows.
   std::unique_ptr<ReportWindow> report;
-  int exit_code = 0;
 
-  void Activate() {
-    const ActivationResult result = RunActivation();
-    ShowProgress();
-    exit_code = result.exit_code;
+  // The build has ended: its last state, the report, and with "-q" and a
+  // clean result the window goes.
+  void Finish() {
+    pace_.stop();
+    ShowView(build_.View());
+    const ActivationResult& result = build_.Result();
     if (result.show_report) {
       report = std::make_unique<ReportWindow>();
       report->ShowLines(ReportMemo);
@@ -173,12 +157,32 @@ class MainWindow : public QWidget, public CompilerFront {
 
  private:
   void CancelClick() {
-    if (CompileStarted == 0) CancelCompilation();
+    build_.RequestCancel();
     close();
   }
 
-  void ShowProgress() { gauge_->setValue(std::min(progress_, gauge_->maximum())); }
+  void ShowView(const BuildView& view) {
+    SetText(program_, view.program);
+    SetText(device_, view.device);
+    SetText(words_, view.code);
+    SetText(vars_, view.variables);
+    SetText(message_, view.outcome);
+    SetColour(message_, "color: ", view.outcome_colour);
+    SetColour(gauge_, "QProgressBar::chunk { background: ", view.gauge_colour);
+    if (gauge_->maximum() != view.gauge_maximum) gauge_->setMaximum(view.gauge_maximum);
+    gauge_->setValue(std::min(view.gauge_progress, gauge_->maximum()));
+  }
+  // Only what changed: a style sheet set again restyles the widget.
+  static void SetText(QLabel* label, const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    if (label->text() != shown) label->setText(shown);
+  }
+  static void SetColour(QWidget* widget, const char* rule, CompilerFront::Colour colour) {
+    const QString sheet = QString(rule) + ColourName(colour) + (rule[0] == 'Q' ? "; }" : "");
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+  }
 
+  WindowedBuild& build_;
   QLabel* program_;
   QLabel* device_;
   QLabel* words_;
@@ -186,24 +190,21 @@ class MainWindow : public QWidget, public CompilerFront {
   QLabel* message_;
   QProgressBar* gauge_;
   QPushButton* cancel_;
-  int progress_ = 0;
-  platform::EventPacer pacer_;
+  QTimer pace_;
 };
 
 }  // namespace
 
-extern "C" int TwvRunCompilerWindow(int argc, char** argv) {
+extern "C" int TwvRunCompilerWindow(int argc, char** argv, WindowedBuild& build) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("TARNWICK VANE");
-  MainWindow window;
-  SetCompilerFront(&window);
+  MainWindow window(build);
   window.show();
-  QTimer::singleShot(0, [&window] { window.Activate(); });
-  QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
-  app.setQuitOnLastWindowClosed(false);
-  QObject::connect(&app, &QApplication::aboutToQuit, [] {});
+  // The end of the build reaches the window as an event of its own thread.
+  build.WhenDone([&window] { QMetaObject::invokeMethod(&window, [&window] { window.Finish(); }, Qt::QueuedConnection); });
   // Closing the main window ends the program, as the report window lives only
   // beside it.
+  app.setQuitOnLastWindowClosed(false);
   struct Closer : QObject {
     QWidget* main;
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -214,6 +215,8 @@ extern "C" int TwvRunCompilerWindow(int argc, char** argv) {
   closer.main = &window;
   window.installEventFilter(&closer);
   app.exec();
-  SetCompilerFront(nullptr);
-  return window.exit_code;
+  // A cancelled build still writes its report before the program ends; then
+  // nothing is left to do that the windows' teardown would be worth waiting
+  // for.
+  platform::EndWithoutTeardown(build.Result().exit_code);
 }

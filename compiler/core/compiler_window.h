@@ -5,6 +5,9 @@
 inline constexpr char kCompilerWindowLibrary[] = "libtwv_compiler_window.so";
 inline constexpr char kCompilerWindowEntry[] = "TwvRunCompilerWindow";
 
-// Runs the compilation in the windows; returns the program's exit code.
-extern "C" int TwvRunCompilerWindow(int argc, char** argv);
+class WindowedBuild;
+
+// Shows the build, already under way, in the windows; returns the program's
+// exit code once the build has ended.
+extern "C" int TwvRunCompilerWindow(int argc, char** argv, WindowedBuild& build);
 using CompilerWindowEntry = decltype(TwvRunCompilerWindow);

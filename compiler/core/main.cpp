@@ -16,15 +16,12 @@
 
 namespace {
 
-int RunHeadless() {
-  ConsoleFront front;
-  SetCompilerFront(&front);
-  InstallCancelSignal();
+// What the windows would have shown, printed; the exit code.
+int PrintOutcome(const ActivationResult& result) {
   if (CompilerFiles.SourcePath.empty()) {
     std::printf("TARNWICK VANE: no source file given\n");
     return 1;
   }
-  const ActivationResult result = RunActivation();
   if (Cancelled == 1) {
     std::printf("COMPILATION CANCELLED\n");
   } else if (result.exit_code == 0) {
@@ -47,6 +44,13 @@ int RunHeadless() {
   return result.exit_code;
 }
 
+int RunHeadless() {
+  ConsoleFront front;
+  SetCompilerFront(&front);
+  InstallCancelSignal();
+  return PrintOutcome(RunActivation());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,13 +58,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   SetupCompilerFiles(args, platform::ProgramDir().string());
   if (platform::HasDisplay()) {
+    // The build starts at once; the window library loads beside it.
+    WindowedBuild build;
+    build.Start();
     std::string error;
     if (auto* windows = platform::LoadWindowFunction<CompilerWindowEntry>(kCompilerWindowLibrary,
                                                                           kCompilerWindowEntry, error)) {
-      return windows(argc, argv);
+      return windows(argc, argv, build);
     }
     // The build goes on without its window rather than not at all.
     std::fprintf(stderr, "TW_Vane: no window (%s)\n", error.c_str());
+    return PrintOutcome(build.Result());
   }
   return RunHeadless();
 }
