@@ -48,6 +48,7 @@ BodyLine StoredLine(const std::string& text, uint32_t line_number) {
 struct BodySplits {
   StoredSplit split;  // of the text, once it has been split quietly
   StoredSplit split_with_arguments;
+  FalseRun false_run;
 };
 
 // What the reader needs of the line replayed last.
@@ -266,7 +267,7 @@ const std::string* NextMacroLine() {
     BodySplits& splits = level.record->splits[level.next];
     BodyLine& body = level.record->body[level.next++];
     CountExpandedLine();
-    replayed_line = {&body.words, &splits.split, &splits.split_with_arguments};
+    replayed_line = {&body.words, &splits.split, &splits.split_with_arguments, &splits.false_run};
     replayed_line_macro = level.record;
     CurrentLineNumber = body.line_number;
     // An object file's line numbers name the file being read.
@@ -281,6 +282,21 @@ const std::string* NextMacroLine() {
   }
   EndMacroExpansion();
   return nullptr;
+}
+
+bool MacroLineAhead(size_t k, ReplayedLine& line) {
+  const MacroLevel& level = levels[MacroDepth];
+  if (MacroDepth <= 0 || !level.record || level.next + k >= level.body_size) return false;
+  BodySplits& splits = level.record->splits[level.next + k];
+  line = {&level.record->body[level.next + k].words, &splits.split, &splits.split_with_arguments, &splits.false_run};
+  return true;
+}
+
+void PassOverMacroLines(size_t count) {
+  MacroLevel& level = levels[MacroDepth];
+  for (size_t k = 0; k < count; ++k) CountExpandedLine();
+  level.next += count;
+  CurrentLineNumber = level.record->body[level.next - 1].line_number;
 }
 
 void EndMacroExpansion() {

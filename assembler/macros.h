@@ -42,12 +42,32 @@ uint64_t ActiveParameterBits();
 // last (all null for the closing ENDW of a WHILE): its words, the place for
 // its split, and the place for the split it has once arguments stand in its
 // operands (see ArgumentsSplit).
+// What is known of the lines from a macro body line on that a false
+// conditional block passes over without their doing anything: how many
+// (0: none), the WordBit of every word in them, and how deep the blocks
+// they open nest. It holds for the core, macro table and case rule it was
+// found with.
+struct FalseRun {
+  bool valid = false;
+  int coreKind = 0;
+  uint64_t macroTable = 0;
+  bool caseSensitive = false;
+  uint32_t length = 0;
+  int nesting = 0;
+  uint64_t bits = 0;
+};
 struct ReplayedLine {
   const LineWords* words = nullptr;
   StoredSplit* split = nullptr;
   StoredSplit* split_with_arguments = nullptr;
+  FalseRun* false_run = nullptr;
 };
 const ReplayedLine& LastReplayedLine();
+// The line `k` places after the one the innermost expansion replayed last;
+// false past its body's end.
+bool MacroLineAhead(size_t k, ReplayedLine& line);
+// Passes over the next `count` lines of the innermost expansion as read.
+void PassOverMacroLines(size_t count);
 // Changes whenever the macro table does.
 uint64_t MacroTableGeneration();
 void EndMacroExpansion();

@@ -235,6 +235,105 @@ void ForgetSourceTexts() {
 
 namespace {
 
+// What every line starts with, whether it runs or not.
+void BeginLineState() {
+  TheListFile().BeginSourceLine(
+      CurrentFileNumber, CurrentLineNumber,
+      static_cast<uint16_t>(AddressUnit == 1 ? LocationCounter / 2 : LocationCounter));
+  LineObjectText.clear();
+  MacroCallLine = false;
+  ExitmDone = false;
+}
+
+bool IsCurrent(const StoredSplit& kept);
+
+// A replayed macro line inside a false conditional block that nothing shows,
+// which substitution leaves as stored and whose kept split is no
+// conditional directive, would be read and split only to do nothing: it is
+// passed over at once. Only the conditional directives change anything in
+// such a block (they keep the nesting), and they are always read.
+bool SkippableInFalseBlock() {
+  return !IsAssembling() && !RecordingMacro && !InCblock && !CollectingWhile &&
+         (InPass1 || !Options.MacroExpansion);
+}
+
+// The kept split of a replayed line whose words substitution may leave as
+// stored; null where it is not known.
+const SplitResult* KeptSplitOfStored(const ReplayedLine& line) {
+  if (!line.words || !line.split) return nullptr;
+  const LineWords& stored = *line.words;
+  if (!(stored.known && stored.ordinary && stored.plain && (Options.CaseSensitive || stored.folded) &&
+        IsCurrent(*line.split)))
+    return nullptr;
+  return &line.split->result;
+}
+
+// Finds the lines from the one replayed last on that a false block passes
+// over: lines that do not run there, and whole conditional blocks whose
+// lines report nothing either (each ELSE once, nothing after ELSE or ENDIF,
+// no END), up to the ELSE or ENDIF that turns or closes the false block.
+// Kept where it ended at such a line or the body's end; a line not split
+// yet ends it for now.
+FalseRun FindFalseRun(const ReplayedLine& first) {
+  const auto bare = [](std::string_view word) {
+    if (!word.empty() && (word[0] == '#' || word[0] == '.')) word.remove_prefix(1);
+    return word;
+  };
+  FalseRun run{true, CoreKind, MacroTableGeneration(), Options.CaseSensitive, 0, 0, 0};
+  std::array<bool, 17> else_seen{};  // of each open nested block
+  int open = 0;
+  uint32_t length = 0;
+  uint64_t bits = 0;
+  ReplayedLine line = first;
+  for (size_t k = 0;; ++k) {
+    if (k > 0 && !MacroLineAhead(k - 1, line)) break;
+    const SplitResult* r = KeptSplitOfStored(line);
+    if (!r) {
+      run.valid = false;
+      break;
+    }
+    ++length;
+    bits |= line.words->bits;
+    if (!r->Conditional) {
+      if (open == 0) run.length = length, run.bits = bits;
+      continue;
+    }
+    const std::string_view word = bare(r->Mnemonic);
+    const bool is_else = EqualsNoCase(word, "ELSE");
+    const bool closes = EqualsNoCase(word, "ENDIF") || EqualsNoCase(word, "FI");
+    if (open == 0 && (is_else || closes)) break;
+    if ((is_else || closes) && !IsBlankText(r->Operands)) break;
+    if (EqualsNoCase(word, "END") || open == 16) break;
+    if (is_else) {
+      if (else_seen[open]) break;
+      else_seen[open] = true;
+    } else if (closes) {
+      if (--open == 0) run.length = length, run.bits = bits;
+    } else {
+      else_seen[++open] = false;
+      run.nesting = std::max(run.nesting, open);
+    }
+  }
+  return run;
+}
+
+// The lines that the false block passes over from the line replayed last
+// on (that one included); 0 where it is to be read.
+uint32_t FalseRunLength(const ReplayedLine& line) {
+  if (!line.false_run || !SkippableInFalseBlock()) return 0;
+  FalseRun& kept = *line.false_run;
+  if (!(kept.valid && kept.coreKind == CoreKind && kept.macroTable == MacroTableGeneration() &&
+        kept.caseSensitive == Options.CaseSensitive)) {
+    const FalseRun found = FindFalseRun(line);
+    if (!found.valid) return 0;  // found again when its lines are split
+    kept = found;
+  }
+  if (kept.length == 0 || (kept.bits & (ActiveParameterBits() | DefineNameBits())) != 0 ||
+      IfDepth + kept.nesting > 16)
+    return 0;
+  return kept.length;
+}
+
 // The next physical line: the text of a macro body line as it is stored, or
 // else `buffer` holding the line; null at the end of the source (`buffer`
 // emptied).
@@ -244,6 +343,11 @@ const std::string* NextPhysicalLine(std::string& buffer) {
     int kind = InnermostBlockKind();
     if (kind == kMacroBlock) {
       if (const std::string* text = NextMacroLine()) {
+        if (const uint32_t length = FalseRunLength(LastReplayedLine())) {
+          PassOverMacroLines(length - 1);
+          BeginLineState();
+          continue;
+        }
         physical_line = &LastReplayedLine();
         return text;
       }
@@ -602,12 +706,7 @@ void ProcessLine(const std::string& listingText, const std::string& statementTex
   const std::string* listing = &listingText;
   if (awaits_arguments && (Options.MacroExpansion || InCblock))
     listing = &ListingWithArguments(listingText);
-  TheListFile().BeginSourceLine(
-      CurrentFileNumber, CurrentLineNumber,
-      static_cast<uint16_t>(AddressUnit == 1 ? LocationCounter / 2 : LocationCounter));
-  LineObjectText.clear();
-  MacroCallLine = false;
-  ExitmDone = false;
+  BeginLineState();
   if (RecordingMacro) RecordMacroLine(listingText);
   if (InCblock) {
     CblockLine(statementText);

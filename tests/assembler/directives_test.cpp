@@ -184,6 +184,59 @@ TEST_F(NestingTest, AnIfLeftOpenInAMacroBodyIsClosedWithTheExpansion) {
   EXPECT_EQ(run.Word(0), 0x3001u);
 }
 
+// Conditional blocks inside a macro that is called again and again: the
+// lines of a false block are passed over without being read once their
+// splits are known, which must leave the words, the nesting and the
+// reports exactly as reading them would.
+struct FalseBlockCase {
+  const char* body;
+  std::vector<uint32_t> words;
+  std::vector<const char*> errors;  // a piece of each reported line, in order
+};
+
+const FalseBlockCase kFalseBlockCases[] = {
+    // Nested blocks on both sides of an ELSE, each side false in turn.
+    {"M MACRO\r\n\tIF AA\r\n\tIF BB\r\n\tmovlw 1\r\n\tELSE\r\n\tmovlw 2\r\n\tENDIF\r\n\tmovlw 3\r\n"
+     "\tELSE\r\n\tIF BB\r\n\tmovlw 4\r\n\tELSE\r\n\tmovlw 5\r\n\tENDIF\r\n\tENDIF\r\n\tmovlw 6\r\n\tENDM\r\n"
+     "AA = 1\r\nBB = 1\r\n\tM\r\nAA = 0\r\n\tM\r\nBB = 0\r\n\tM\r\nAA = 1\r\n\tM\r\nAA = 0\r\nBB = 1\r\n\tM",
+     {0x3001, 0x3003, 0x3006, 0x3004, 0x3006, 0x3005, 0x3006, 0x3002, 0x3003, 0x3006, 0x3004, 0x3006},
+     {}},
+    // A second ELSE and an operand after ENDIF, both inside a false block.
+    {"M MACRO\r\n\tIF AA\r\n\tIF 1\r\n\tELSE\r\n\tELSE\r\n\tENDIF\r\n\tENDIF\r\n\tIF AA\r\n\tIF 1\r\n"
+     "\tENDIF 5\r\n\tENDIF\r\n\tmovlw 7\r\n\tENDM\r\nAA = 0\r\n\tM\r\n\tM\r\n\tM",
+     {0x3007, 0x3007, 0x3007},
+     {}},
+    // Blocks nested in a false one count towards the deepest nesting allowed.
+    {"M MACRO\r\n\tIF AA\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n"
+     "\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tIF 1\r\n\tnop\r\n\tENDIF\r\n\tENDIF\r\n"
+     "\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n"
+     "\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tENDIF\r\n\tmovlw 8\r\n\tENDM\r\nAA = 0\r\n\tM\r\n\tM\r\n"
+     "\tIF 1\r\n\tM\r\n\tENDIF",
+     {0x3008, 0x3008},
+     {"IFs nested too deep", "Illegal nesting (ENDIF)", "Illegal condition (ENDIF)"}},
+    // WHILE, EXITM and a LOCAL label inside a false block do nothing.
+    {"M MACRO\r\n\tLOCAL l\r\n\tIF AA\r\n\tWHILE 1\r\nl\tnop\r\n\tEXITM\r\n\tENDW\r\n\tENDIF\r\n"
+     "l\tmovlw 9\r\n\tgoto l\r\n\tENDM\r\nAA = 0\r\n\tM\r\n\tM",
+     {0x3009, 0x2800, 0x3009, 0x2802},
+     {}},
+};
+
+TEST_F(NestingTest, FalseBlocksInRepeatedMacrosKeepTheirMeaning) {
+  for (const FalseBlockCase& c : kFalseBlockCases) {
+    for (const char* expansion : {"/m-", "/m+"}) {
+      SCOPED_TRACE(std::string(expansion) + "\n" + c.body);
+      asmtest::AsmRun run = Assemble(std::string("\tLIST P=1QG07\r\n") + c.body + "\r\n\tEND\r\n",
+                                     {"/aINHX32", "/e+", "/l+", "/x-", "/w2", "/c-", expansion, "/q"});
+      for (size_t i = 0; i < c.words.size(); ++i)
+        EXPECT_EQ(run.Word(static_cast<uint32_t>(i)), c.words[i]) << "word " << i;
+      EXPECT_FALSE(run.Used(static_cast<uint32_t>(c.words.size()))) << "more words than expected";
+      ASSERT_EQ(run.errors.size(), c.errors.size());
+      for (size_t i = 0; i < c.errors.size(); ++i)
+        EXPECT_NE(run.errors[i].find(c.errors[i]), std::string::npos) << run.errors[i];
+    }
+  }
+}
+
 TEST_F(NestingTest, EndwHiddenInAFalseBlockDoesNotReplayForever) {
   asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\n\tWHILE 1\r\n\tIF 0\r\n\tENDW\r\n\tENDIF\r\n\tmovlw 2\r\n\tEND\r\n");
   EXPECT_GT(run.result, 0);
