@@ -95,6 +95,8 @@ bool OneOf(std::string_view op, std::initializer_list<std::string_view> names) {
 // What the instruction does to the flow, and which operand it goes to.
 Flow FlowOf(std::string_view op, std::size_t& target_operand) {
   target_operand = 0;
+  // Most instructions move data; none of the names below starts as they do.
+  if (op.empty() || std::string_view("bcdefgjlrst").find(op[0]) == std::string_view::npos) return Flow::Plain;
   if (OneOf(op, {"call", "rcall", "f@c"})) return Flow::Call;
   if (op == "gosub") return Flow::Gosub;
   if (OneOf(op, {"goto", "bra", "f@g", "sgoto", "jump", "lgoto"})) return Flow::Jump;
@@ -116,12 +118,19 @@ Flow FlowOf(std::string_view op, std::size_t& target_operand) {
 
 // Instructions that skip the next one: what follows them is conditional.
 bool IsSkip(std::string_view op) {
-  std::string plain;
-  for (char c : op) {
-    if (c != '@') plain += c;
-  }
-  for (const char* prefix : {"btfsc", "btfss", "decfsz", "incfsz", "skp", "cpfs", "tstfsz", "infsnz", "dcfsnz"}) {
-    if (plain.rfind(prefix, 0) == 0) return true;
+  // Library macros put an '@' into the name ("Btf@ss"): compare past it.
+  auto starts_with = [op](std::string_view prefix) {
+    std::size_t i = 0;
+    for (char c : op) {
+      if (i == prefix.size()) break;
+      if (c == '@') continue;
+      if (c != prefix[i]) return false;
+      ++i;
+    }
+    return i == prefix.size();
+  };
+  for (std::string_view prefix : {"btfsc", "btfss", "decfsz", "incfsz", "skp", "cpfs", "tstfsz", "infsnz", "dcfsnz"}) {
+    if (starts_with(prefix)) return true;
   }
   return false;
 }

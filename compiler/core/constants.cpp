@@ -302,10 +302,16 @@ int32_t ParseNumber(const std::string& text) {
     v = Wrap(negative ? 0u - magnitude : magnitude);
   }
   NumberText = std::to_string(v);
-  NumberHigh = v >> 8;
-  NumberLow = v & 255;
-  NumberHighText = std::to_string(NumberHigh);
-  NumberLowText = std::to_string(NumberLow);
+  // Numbers are read for every line and operand: a byte's text is only
+  // written again where the byte changed.
+  if (NumberHighText.empty() || NumberHigh != v >> 8) {
+    NumberHigh = v >> 8;
+    NumberHighText = std::to_string(NumberHigh);
+  }
+  if (NumberLowText.empty() || NumberLow != (v & 255)) {
+    NumberLow = v & 255;
+    NumberLowText = std::to_string(NumberLow);
+  }
   return v;
 }
 

@@ -217,17 +217,14 @@ int ReadSourceLine() {
   const std::size_t open1 = line.find('[');
   const std::size_t close1 = open1 == std::string_view::npos ? std::string_view::npos : line.find(']', open1);
   if (open1 == 0 && close1 != std::string_view::npos) {
+    // Every line names its file (none: the main source): the name is only
+    // copied where it changes.
     const std::string_view file = line.substr(1, close1 - 1);
-    if (file.empty()) {
-      CurrentFileName = NamePart(CompilerFiles.SourcePath);
-    } else {
-      // Every line names its file: the name is only copied where it changes.
-      std::string_view name = file;
-      if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
-        name = name.substr(slash + 1);
-      }
-      if (CurrentFileName != name) CurrentFileName.assign(name);
+    std::string_view name = file.empty() ? std::string_view(CompilerFiles.SourcePath) : file;
+    if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
+      name = name.substr(slash + 1);
     }
+    if (CurrentFileName != name) CurrentFileName.assign(name);
     const std::size_t close2 = line.find(']', close1 + 1);
     if (close1 + 1 < line.size() && line[close1 + 1] == '[' && close2 != std::string_view::npos) {
       CurrentLineNumber = ParseNumber(std::string(line.substr(close1 + 2, close2 - close1 - 2)));

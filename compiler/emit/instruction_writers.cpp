@@ -21,9 +21,30 @@ struct RegisterForm {
   const char* banked;  // "Andwf@W"
 };
 
+// Whether the register at address `a` is reached without selecting a bank,
+// and the operand text for it: callers resolve the register once for both.
+bool IsUnbankedAt(const std::string& reg, uint32_t a) {
+  if (DeviceInfo.Core == 18) {
+    return a <= static_cast<uint32_t>(DeviceInfo.AccessBankEnd) || a >= 3968;
+  }
+  if (DeviceInfo.Core == 12) return a <= 15;
+  if (BANK_SELECT_SWITCH == 1 &&
+      ((a >= 112 && a <= 127) || (a >= 240 && a <= 255) || (a >= 368 && a <= 383) ||
+       (a >= 496 && a <= 511))) {
+    return true;
+  }
+  return reg == "INDF" || reg == "FSR" || reg == "STATUS" || reg == "PCLATH" || reg == "INTCON" ||
+         reg == "PCL";
+}
+
+std::string OperandTextAt(const std::string& reg, uint32_t a) {
+  return FULL_DEBUG != 0 ? reg : std::to_string(a);
+}
+
 void WriteRegisterForm(const RegisterForm& form, const std::string& reg) {
-  const bool unbanked = IsUnbankedRegister(reg);
-  const std::string operand = RegisterOperandText(reg);
+  const uint32_t address = GetVariableAddress(reg);
+  const bool unbanked = IsUnbankedAt(reg, address);
+  const std::string operand = OperandTextAt(reg, address);
   if (unbanked) {
     EmitLine(std::string("\t") + form.plain + " " + operand + form.suffix);
   } else {
@@ -50,9 +71,9 @@ void WritePlainBit(const BitForm& form, const std::string& reg, int bit) {
 }
 
 void WriteBankedBit(const BitForm& form, const std::string& reg, int bit) {
-  const bool unbanked = IsUnbankedRegister(reg);
-  const char* mnemonic = unbanked ? form.plain : form.banked;
-  EmitLine(std::string("\t") + mnemonic + " " + RegisterOperandText(reg) + "," +
+  const uint32_t address = GetVariableAddress(reg);
+  const char* mnemonic = IsUnbankedAt(reg, address) ? form.plain : form.banked;
+  EmitLine(std::string("\t") + mnemonic + " " + OperandTextAt(reg, address) + "," +
            std::to_string(bit));
 }
 
@@ -79,24 +100,11 @@ void WriteValue(const char* mnemonic, const std::string& value) {
 
 }  // namespace
 
-bool IsUnbankedRegister(const std::string& reg) {
-  const uint32_t a = GetVariableAddress(reg);
-  if (DeviceInfo.Core == 18) {
-    return a <= static_cast<uint32_t>(DeviceInfo.AccessBankEnd) || a >= 3968;
-  }
-  if (DeviceInfo.Core == 12) return a <= 15;
-  if (BANK_SELECT_SWITCH == 1 &&
-      ((a >= 112 && a <= 127) || (a >= 240 && a <= 255) || (a >= 368 && a <= 383) ||
-       (a >= 496 && a <= 511))) {
-    return true;
-  }
-  return reg == "INDF" || reg == "FSR" || reg == "STATUS" || reg == "PCLATH" || reg == "INTCON" ||
-         reg == "PCL";
-}
+bool IsUnbankedRegister(const std::string& reg) { return IsUnbankedAt(reg, GetVariableAddress(reg)); }
 
 bool IsBankZeroRegister(const std::string& reg) {
-  if (IsUnbankedRegister(reg)) return true;
   const uint32_t a = GetVariableAddress(reg);
+  if (IsUnbankedAt(reg, a)) return true;
   if (DeviceInfo.Core == 18) return a <= 255;
   if (DeviceInfo.Core == 12) return (a & 96u) == 0;
   return (a & 384u) == 0;
@@ -104,7 +112,7 @@ bool IsBankZeroRegister(const std::string& reg) {
 
 std::string RegisterOperandText(const std::string& reg) {
   if (FULL_DEBUG != 0) return reg;
-  return std::to_string(GetVariableAddress(reg));
+  return OperandTextAt(reg, GetVariableAddress(reg));
 }
 
 // --- Register writers

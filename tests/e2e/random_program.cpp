@@ -1088,7 +1088,8 @@ Verdict Check(KitTest& test, const Program& p) {
     const std::vector<std::string> errors = run.build.Lines(".ERR");
     // A program larger than the device is no fault of the kit.
     if (Contains(report, "Too Many Variables used for this device") || Contains(errors, "out of range (") ||
-        Contains(report, "exceeded the first 256 words")) {
+        Contains(report, "exceeded the first 256 words") ||
+        Contains(report, "words of program memory, the device")) {
       v.kind = Verdict::Kind::Skipped;
       v.what = Contains(report, "Too Many Variables") ? "RAM" : "program memory";
       return v;
