@@ -98,21 +98,17 @@ bool FindVariable(int report, const std::string& name) {
 }
 
 void AddVariable(int allocate, std::string& name, int variable_class) {
-  const bool late_work_variable = PassNumber == 4 && variable_class == VariableClass::System;
-  bool refused = false;
-  if (PassNumber >= 3 && SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam)) {
-    ReportError(0, "Too Many Variables used for this device");
-    refused = true;
-  } else {
-    refused = !TableHasRoom();
+  // A work variable first declared in pass 4 goes round again with the
+  // others, placed or not: pass 4 reports nothing, and one refused there
+  // would leave its statement writing to whatever the last operand named,
+  // where pass 3 of the next round reports the full RAM.
+  if (PassNumber == 4 && variable_class == VariableClass::System) {
+    LateSystemVariables.push_back({name, CurrentOperand.Type});
   }
-  if (refused) {
-    // Pass 4 reports nothing, and a work variable refused there would leave
-    // its statement writing to whatever the last operand named: it goes
-    // round again with the others, and pass 3 then reports the full RAM.
-    if (late_work_variable) LateSystemVariables.push_back({name, CurrentOperand.Type});
-    return;
-  }
+  const bool ram_full =
+      PassNumber >= 3 && SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam);
+  if (ram_full) ReportError(0, "Too Many Variables used for this device");
+  if (ram_full || !TableHasRoom()) return;
   IndexNewEntries();
   if (variable_class != 4 && variable_class != 5 && variable_class != 8 && variable_class != 9 &&
       variable_class != 10) {
@@ -127,7 +123,6 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   e.Type = CurrentOperand.Type;
   e.Attribute = CurrentOperand.Attribute;
   e.Class = static_cast<uint8_t>(variable_class);
-  if (late_work_variable) LateSystemVariables.push_back({name, e.Type});
 }
 
 void AddVariable(int allocate, const std::string& name, int variable_class) {
