@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   // One clock dates the list, dump, symbolic-debug and object files of the run.
   assembler::SetAssemblyClock(std::time(nullptr));
   if (platform::HasDisplay()) {
+    platform::SkipUnreachableSessionBus();
     // With arguments the run starts at once; the window library loads beside
     // it.
     assembler::BackgroundAssembly run;

@@ -11,6 +11,12 @@ namespace platform {
 // or the function cannot be had.
 void* LoadWindowEntry(const std::string& name, const char* entry, std::string& error);
 
+// Before a window is shown, and before any other thread starts (it may set
+// an environment variable): where the environment names no desktop message
+// bus and none could be found or started, the toolkit is told so, and its
+// window starts without trying to start a bus first.
+void SkipUnreachableSessionBus();
+
 // Ends the program at once with `code`, its standard streams flushed: for a
 // windowed program whose work has ended and whose files are closed, when
 // taking the window library down would only cost time.

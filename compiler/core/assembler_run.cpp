@@ -15,6 +15,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
+#include "compiler/core/driver.h"
 #include "compiler/core/scanner.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
@@ -240,6 +241,7 @@ int RunAssembler() {
     AssemblerFailureReason = "\tUnable to Run " + program->string();
     return 0;
   }
+  Front().AssemblerStarted();
   if (!assembler.WaitFor(std::chrono::seconds(AssemblerTimeLimitSeconds))) {
     assembler.Kill();
     AssemblerFailureReason = "\tThe assembler did not finish within " +

@@ -37,7 +37,33 @@ ActivationResult RunActivation() {
 
 void WindowedBuild::Start() {
   SetCompilerFront(this);
-  job_.Start([this] { result_ = RunActivation(); });
+  job_.Start([this] {
+    result_ = RunActivation();
+    NoteEnded();
+  });
+}
+
+void WindowedBuild::NoteEnded() {
+  std::lock_guard<std::mutex> lock(timing_mutex_);
+  ended_ = true;
+  timing_changed_.notify_all();
+}
+
+void WindowedBuild::AssemblerStarted() {
+  std::lock_guard<std::mutex> lock(timing_mutex_);
+  assembler_started_ = std::chrono::steady_clock::now();
+  timing_changed_.notify_all();
+}
+
+void WindowedBuild::WaitForWindowTime(std::chrono::milliseconds settle) {
+  const auto called = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(timing_mutex_);
+  for (;;) {
+    if (ended_) return;
+    const auto due = (assembler_started_ ? *assembler_started_ : called) + settle;
+    if (std::chrono::steady_clock::now() >= due) return;
+    timing_changed_.wait_until(lock, due);
+  }
 }
 
 BuildView WindowedBuild::View() const {

@@ -2,7 +2,11 @@
 // Running one compilation as the program does: the window's activation
 // (compile, fill the report, decide what stays visible) on top of the driver.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "compiler/core/driver.h"
@@ -49,6 +53,10 @@ struct BuildView {
 class WindowedBuild : public CompilerFront {
  public:
   void Start();
+  // Returns when the window is due to load: at once when the build has
+  // ended; otherwise `settle` after the assembler started, or `settle` after
+  // this call when the compilation is still under way by then.
+  void WaitForWindowTime(std::chrono::milliseconds settle);
   BuildView View() const;
   void RequestCancel() { job_.RequestStop(); }
   // `done` runs once when the build has ended (on the build's thread, or at
@@ -65,8 +73,15 @@ class WindowedBuild : public CompilerFront {
   void SetGaugeProgress(int p) override;
   void SetGaugeColour(Colour c) override;
   void ProcessEvents() override;
+  void AssemblerStarted() override;
 
  private:
+  void NoteEnded();
+
+  std::mutex timing_mutex_;
+  std::condition_variable timing_changed_;
+  std::optional<std::chrono::steady_clock::time_point> assembler_started_;
+  bool ended_ = false;
   std::atomic<int> progress_{0};
   ActivationResult result_;
   platform::PublishingJob<BuildView> job_;

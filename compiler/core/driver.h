@@ -21,6 +21,8 @@ class CompilerFront {
   // Called for every line of passes 3 and 4: lets pending window events run
   // (repaint, Cancel), as often as the front sees fit.
   virtual void ProcessEvents() {}
+  // The assembler program has been started (on the compiling thread).
+  virtual void AssemblerStarted() {}
 };
 
 // nullptr: a front that shows nothing.

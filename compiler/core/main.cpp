@@ -1,6 +1,7 @@
 // TW_Vane: compiles one BASIC source per run. With a display the main and
 // report windows show the progress and the outcome; without one the same
 // driver runs and what the windows would show is printed.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,9 +59,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   SetupCompilerFiles(args, platform::ProgramDir().string());
   if (platform::HasDisplay()) {
-    // The build starts at once; the window library loads beside it.
+    platform::SkipUnreachableSessionBus();
+    // The build starts at once. The window library loads once the
+    // assembler has had the time to bring up its own window (or once the
+    // compilation has run that long): loading two window systems' libraries
+    // at the same moment slows both, and the assembler's window is the one
+    // the build waits for.
     WindowedBuild build;
     build.Start();
+    build.WaitForWindowTime(std::chrono::milliseconds(100));
     std::string error;
     if (auto* windows = platform::LoadWindowFunction<CompilerWindowEntry>(kCompilerWindowLibrary,
                                                                           kCompilerWindowEntry, error)) {

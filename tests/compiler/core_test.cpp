@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "compiler/core/assembler_run.h"
+#include "compiler/core/compiler_front.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/driver.h"
 #include "compiler/core/keywords.h"
@@ -295,6 +297,22 @@ TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
     EXPECT_NE(Read("PROG.LST").back(), "Program Memory Words Used: 999") << c.mode;
   }
   AssemblerTimeLimitSeconds = 300;
+}
+
+// The compiler's window waits for the assembler's to come up, but never
+// outlasts the build: with a settling time no build could reach, the wait
+// ends with the build, whether it ends in the compiler or after assembling.
+TEST_F(CompilerTest, TheWindowIsNotHeldBackPastTheEndOfTheBuild) {
+  for (const std::vector<std::string>& source : {std::vector<std::string>{"' x"}, {"GOTO NOWHERE"}}) {
+    Write("PROG.BAS", source);
+    ResetCompilation();
+    SetupCompilerFiles({(dir_ / "PROG.BAS").string(), "-q"}, dir_.string());
+    WindowedBuild build;
+    build.Start();
+    build.WaitForWindowTime(std::chrono::hours(24));
+    EXPECT_EQ(build.Result().exit_code, source[0] == "' x" ? 0 : 1) << source[0];
+    SetCompilerFront(nullptr);
+  }
 }
 
 // A compiler killed while it assembles takes its assembler with it: nobody
