@@ -246,7 +246,13 @@ struct BlockWriter {
 }  // namespace
 
 bool CodeImage::WriteCodFile(const std::filesystem::path& path, const CodFileInfo& info) const {
-  std::vector<Block> blocks(nextFreeBlock_, Block{});
+  // Room for the tables appended below (a large program lists a million
+  // lines), so that the blocks are not moved as they come.
+  const std::size_t symbols = info.symbols.size();
+  std::vector<Block> blocks;
+  blocks.reserve(nextFreeBlock_ + symbols / 32 + symbols * 39 / kBlock + info.sourceFiles.size() / 8 +
+                 info.listLines.size() / 85 + debugMessages_.size() / 8 + 8);
+  blocks.resize(nextFreeBlock_, Block{});
 
   // Fields every directory carries.
   Block common{};
@@ -377,10 +383,8 @@ bool CodeImage::WriteCodFile(const std::filesystem::path& path, const CodFileInf
     Put16(blocks[0], 436, w.last);
   }
 
-  std::string bytes;
-  bytes.reserve(blocks.size() * kBlock);
-  for (const auto& b : blocks) bytes.append(reinterpret_cast<const char*>(b.data()), kBlock);
-  return platform::WriteWholeFile(path, bytes);
+  static_assert(sizeof(Block) == kBlock, "the blocks lie end to end");
+  return platform::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(blocks.data()), blocks.size() * kBlock));
 }
 
 }  // namespace assembler

@@ -1,7 +1,9 @@
 #include "assembler/messages.h"
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "assembler/run_limits.h"
@@ -101,20 +103,56 @@ ReportListHook list_hook = nullptr;
 
 std::vector<std::unique_ptr<SourceFileRecord>> source_files;
 
-std::string BuildText(const std::string& table_text, const std::string& argument) {
-  std::string text = Cut(table_text, 75);
-  if (!argument.empty()) text += " (" + argument + ")";
-  return Cut(text, 255);
+// Appends the report's text: the table's text (at most 75 characters) and
+// the argument (at most 200) in brackets, the whole at most 255.
+void AppendReportText(std::string& out, std::string_view table_text, std::string_view argument) {
+  const std::size_t start = out.size();
+  out.append(table_text.substr(0, 75));
+  if (!argument.empty()) {
+    out += " (";
+    out.append(argument.substr(0, 200));
+    out += ')';
+  }
+  if (out.size() - start > 255) out.resize(start + 255);
 }
 
-void WriteReport(const std::string& head, const std::string& error_head, const std::string& text) {
+void AppendNumber(std::string& out, std::uint32_t number) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+// Writes one report to the error file ("Error[113]   FILE LINE : text") and
+// the list file ("Error[113]  : text"); an error's head is two characters
+// wider than a warning's or a message's. A program far too big for its
+// device reports hundreds of thousands of lines, so each is built in place.
+void WriteReport(std::string_view kind, int number, std::string_view table_text, std::string_view argument) {
+  std::string head(kind);
+  head += '[';
+  AppendNumber(head, static_cast<std::uint32_t>(number));
+  head += kind == "Error" ? "]  " : "]";
   if (error_file) {
     // The file as it was opened: on a file system that tells case, the
     // upper-cased name would name a file that is not there.
-    WriteErrorFileLine(error_head + SourceFilePath(CurrentFileNumber) + " " +
-                       std::to_string(CurrentLineNumber) + " : " + text);
+    const SourceFileRecord* file = SourceFileByNumber(CurrentFileNumber);
+    const std::string_view path = file != nullptr ? std::string_view(file->OpenPath) : std::string_view();
+    std::string line;
+    line.reserve(head.size() + path.size() + 32 + table_text.size() + argument.size());
+    line += head;
+    line += ' ';
+    line += path;
+    line += ' ';
+    AppendNumber(line, CurrentLineNumber);
+    line += " : ";
+    AppendReportText(line, table_text, argument);
+    WriteErrorFileLine(line);
   }
-  if (list_hook) list_hook(head + text);
+  if (list_hook) {
+    std::string listed = std::move(head);
+    listed += ": ";
+    AppendReportText(listed, table_text, argument);
+    list_hook(listed);
+  }
 }
 
 bool ActiveLine() { return IsAssembling(); }
@@ -158,9 +196,7 @@ void ReportAsmError(int n, const std::string& argument) {
   if (n < 1) n = kErrorCountMax;
   if (InPass1) return;
   ++ErrorCount;
-  std::string text = BuildText(errors[n - 1].text, Cut(argument, 200));
-  std::string num = std::to_string(n + 100);
-  WriteReport("Error[" + num + "]  : ", "Error[" + num + "]   ", text);
+  WriteReport("Error", n + 100, errors[n - 1].text, argument);
 }
 
 void ReportAsmWarning(int n, const std::string& argument) {
@@ -173,9 +209,7 @@ void ReportAsmWarning(int n, const std::string& argument) {
   if (n > kWarningCountMax || n < 1) n = kWarningCountMax;
   if (!InPass1 && warnings[n - 1].enabled && ReportLevel <= 1) {
     ++WarningsReported;
-    std::string text = BuildText(warnings[n - 1].text, Cut(argument, 200));
-    std::string num = std::to_string(n + 200);
-    WriteReport("Warning[" + num + "]: ", "Warning[" + num + "] ", text);
+    WriteReport("Warning", n + 200, warnings[n - 1].text, argument);
     return;
   }
   ++WarningsSuppressed;
@@ -191,12 +225,10 @@ void ReportAsmMessage(int n, const std::string& argument) {
   if (n > kMessageCountMax || n < 1) n = kMessageCountMax;
   if (!InPass1 && messages[n - 1].enabled && (ReportLevel == 0 || n == 8)) {
     ++MessagesReported;
-    std::string arg = Cut(argument, 200);
+    std::string_view arg = std::string_view(argument).substr(0, 200);
     if (arg.size() >= 2 && (arg[0] == '"' || arg[0] == '\'') && arg.back() == arg[0])
       arg = arg.substr(1, arg.size() - 2);
-    std::string text = BuildText(messages[n - 1].text, arg);
-    std::string num = std::to_string(n + 300);
-    WriteReport("Message[" + num + "]: ", "Message[" + num + "] ", text);
+    WriteReport("Message", n + 300, messages[n - 1].text, arg);
     return;
   }
   ++MessagesSuppressed;

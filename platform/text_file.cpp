@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,17 @@ namespace platform {
 
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
   std::vector<std::string_view> lines;
+  // A large source has hundreds of thousands of lines: counted first, they
+  // are stored without the vector moving them as it grows.
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  if (text.find('\r') == std::string_view::npos) {
+    // Only LF ends a line: each end found at once.
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  }
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -94,7 +106,7 @@ struct NewFileAttributes {
 
 std::string TemporaryPattern(const std::filesystem::path& path) { return path.string() + ".tmpXXXXXX"; }
 
-bool WriteBeside(const std::filesystem::path& path, const std::string& bytes, const NewFileAttributes& attributes) {
+bool WriteBeside(const std::filesystem::path& path, std::string_view bytes, const NewFileAttributes& attributes) {
   // Write beside the target and rename over it: the old file stays intact
   // until the new one is complete. The temporary name is unpredictable and
   // created exclusively (mkostemp), so a link planted in the folder is never
@@ -148,7 +160,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
   NewFileAttributes attributes;
   attributes.mode = static_cast<mode_t>(NewFileMode());
   return WriteBeside(path, bytes, attributes);

@@ -38,7 +38,7 @@ bool WriteTextLines(const std::filesystem::path& path, const std::vector<std::st
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 
 // Writes bytes as they are (same replace-on-success rule).
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes);
+bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Saves a file the user keeps (a source, a settings or history file) with the
 // same replace-on-success rule, but as the file it is: a symbolic link is

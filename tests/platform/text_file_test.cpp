@@ -25,6 +25,7 @@ TEST(TextFile, SplitsEveryLineEndKind) {
       {"a", {"a"}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb", {"a", "b"}},
+      {"a\n\nb\n", {"a", "", "b"}},
       {"a\rb\r", {"a", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"\n", {""}},
