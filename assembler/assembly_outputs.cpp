@@ -1,6 +1,9 @@
 #include "assembler/assembly_outputs.h"
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "assembler/expression.h"
 #include "assembler/macros.h"
@@ -32,11 +35,19 @@ MemoryMaps& MemoryMapsInstance() {
 }
 
 bool deferring_reports = false;
+// The first deferred_count are the reports of the line under way; the
+// strings stay for the next lines, so that a line that reports (a program
+// past its device's end reports on every line) reuses their room.
 std::vector<std::string> deferred_reports;
+std::size_t deferred_count = 0;
 
 void ListReportHook(const std::string& line) {
-  if (deferring_reports) deferred_reports.push_back(line);
-  else ListFileInstance().ListReportLine(line);
+  if (!deferring_reports) {
+    ListFileInstance().ListReportLine(line);
+    return;
+  }
+  if (deferred_count == deferred_reports.size()) deferred_reports.emplace_back();
+  deferred_reports[deferred_count++].assign(line);
 }
 
 }  // namespace
@@ -93,26 +104,27 @@ void ListCurrentSourceLine(const std::string& listingText) {
 
 void BeginLineReports() {
   deferring_reports = true;
-  if (!deferred_reports.empty()) deferred_reports.clear();
+  deferred_count = 0;
 }
 
 namespace {
 
 [[gnu::noinline]] void ListDeferredReports() {
-  for (const std::string& line : deferred_reports) ListFileInstance().ListReportLine(line);
-  deferred_reports.clear();
+  const std::size_t count = std::exchange(deferred_count, 0);
+  for (std::size_t i = 0; i < count; ++i) ListFileInstance().ListReportLine(deferred_reports[i]);
 }
 
 }  // namespace
 
 void FlushLineReports() {
   deferring_reports = false;
-  if (!deferred_reports.empty()) ListDeferredReports();  // most lines report nothing
+  if (deferred_count != 0) ListDeferredReports();  // most lines report nothing
 }
 
 void ResetOutputs() {
   deferring_reports = false;
   deferred_reports.clear();
+  deferred_count = 0;
   ListFileSlot() = NewListFile();
   TheCodeImage().Reset();
   TheMemoryMaps() = MemoryMaps{};

@@ -85,6 +85,12 @@ const CodeImage::Page* CodeImage::FindPage(std::uint16_t number) const {
 
 StoreOutcome CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, const StoreContext& ctx) {
   StoreOutcome out;
+  // A word past the device's end reports twice or more: room for them at
+  // once rather than as they come.
+  const auto report = [&out](AsmReport r) {
+    if (out.reports.empty()) out.reports.reserve(4);
+    out.reports.push_back(std::move(r));
+  };
   const int unit = AddressUnitFor(ctx.coreKind);
   const bool eeprom8 = ctx.coreKind == kCoreEeprom8;
 
@@ -93,7 +99,7 @@ StoreOutcome CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, cons
     auto check = [&](std::int64_t address) {
       if (address <= ctx.maxRom)
         if (auto r = ctx.maps->CheckProgramAddress(static_cast<std::int32_t>(address)))
-          out.reports.push_back(*r);
+          report(*r);
     };
     if (unit == 1) {
       check(lc / 2);
@@ -107,19 +113,19 @@ StoreOutcome CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, cons
   if (address > ctx.maxRom && !ctx.configOrId) {
     const bool inEeprom = ctx.eepromLastOffset > 0 && address >= ctx.eepromBase &&
                           address <= static_cast<std::int64_t>(ctx.eepromBase) + ctx.eepromLastOffset;
-    if (!inEeprom) out.reports.push_back({ReportClass::Warning, 220, ""});
+    if (!inEeprom) report({ReportClass::Warning, 220, ""});
   }
   // Addresses the HEX format cannot carry.
   const int f = ctx.hexFormat;
   const bool wide = f == kInhx32 || f == kInhx8sLow || f == kInhx8sHigh || f == kInhx16 || f == kAsciiDump;
   const bool widest = f == kInhx32 || f == kAsciiDump;
   if (!ctx.objectMode && ((lc >= 0x10000 && !wide) || (lc >= 0x20000 && !widest))) {
-    out.reports.push_back({ReportClass::Error, 133, ""});
+    report({ReportClass::Error, 133, ""});
     out.locationCounter = lc;
     return out;
   }
   if (lc >= 0x20000 && ctx.coreKind != kCoreEnhanced && !ctx.configOrId) {
-    out.reports.push_back({ReportClass::Error, 117, ""});
+    report({ReportClass::Error, 117, ""});
     lc = 0;
   }
   std::uint8_t bytes[2];

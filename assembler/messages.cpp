@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assembler/run_limits.h"
@@ -125,22 +126,34 @@ void AppendNumber(std::string& out, std::uint32_t number) {
 // Writes one report to the error file ("Error[113]   FILE LINE : text") and
 // the list file ("Error[113]  : text"); an error's head is two characters
 // wider than a warning's or a message's. A program far too big for its
-// device reports hundreds of thousands of lines, so each is built in place.
+// device reports hundreds of thousands of lines: each is built in place, in
+// buffers kept from one report to the next (a report raised while another is
+// being written would get buffers of its own).
 void WriteReport(std::string_view kind, int number, std::string_view table_text, std::string_view argument) {
-  std::string head(kind);
-  head += '[';
-  AppendNumber(head, static_cast<std::uint32_t>(number));
-  head += kind == "Error" ? "]  " : "]";
+  static std::string kept_line, kept_listed;
+  static bool writing = false;
+  std::string own_line, own_listed;
+  const bool nested = std::exchange(writing, true);
+  struct Done {
+    bool nested;
+    ~Done() {
+      if (!nested) writing = false;
+    }
+  } done{nested};
+  std::string& line = nested ? own_line : kept_line;
+  std::string& listed = nested ? own_listed : kept_listed;
+
+  listed.assign(kind);
+  listed += '[';
+  AppendNumber(listed, static_cast<std::uint32_t>(number));
+  listed += kind == "Error" ? "]  " : "]";
   if (error_file) {
     // The file as it was opened: on a file system that tells case, the
     // upper-cased name would name a file that is not there.
     const SourceFileRecord* file = SourceFileByNumber(CurrentFileNumber);
-    const std::string_view path = file != nullptr ? std::string_view(file->OpenPath) : std::string_view();
-    std::string line;
-    line.reserve(head.size() + path.size() + 32 + table_text.size() + argument.size());
-    line += head;
+    line.assign(listed);
     line += ' ';
-    line += path;
+    if (file != nullptr) line += file->OpenPath;
     line += ' ';
     AppendNumber(line, CurrentLineNumber);
     line += " : ";
@@ -148,7 +161,6 @@ void WriteReport(std::string_view kind, int number, std::string_view table_text,
     WriteErrorFileLine(line);
   }
   if (list_hook) {
-    std::string listed = std::move(head);
     listed += ": ";
     AppendReportText(listed, table_text, argument);
     list_hook(listed);
