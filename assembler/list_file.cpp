@@ -91,19 +91,25 @@ void ListFile::BeginSourceLine(int fileNumber, int lineNumber, std::uint16_t add
 }
 
 std::string ListFile::HeaderLine(int pageNumber) const {
-  std::string upper = mainSourceName_;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::size_t slash = upper.find_last_of("\\/");
-  std::string file = slash == std::string::npos ? upper : upper.substr(slash + 1);
-  if (file.size() > 12) file.resize(12);
   const std::time_t when = AssemblyTime();
-  std::tm tm{};
-  localtime_r(&when, &tm);
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "  %12s   %d-%d-%d  %d:%02d:%02d         PAGE %2d", file.c_str(),
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                pageNumber);
-  return ListProductText() + buf;
+  if (headerPrefix_.empty() || headerPrefixName_ != mainSourceName_ || headerPrefixTime_ != when) {
+    std::string upper = mainSourceName_;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::size_t slash = upper.find_last_of("\\/");
+    std::string file = slash == std::string::npos ? upper : upper.substr(slash + 1);
+    if (file.size() > 12) file.resize(12);
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "  %12s   %d-%d-%d  %d:%02d:%02d         ", file.c_str(), tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    headerPrefix_ = ListProductText() + buf;
+    headerPrefixName_ = mainSourceName_;
+    headerPrefixTime_ = when;
+  }
+  char page[24];
+  std::snprintf(page, sizeof page, "PAGE %2d", pageNumber);
+  return headerPrefix_ + page;
 }
 
 void ListFile::WriteRaw(std::string_view text) {
@@ -120,8 +126,14 @@ bool ListFile::NewListPage(int linesNeeded) {
   if (linesNeeded > 0 && (pageLength_ == 0 || pageLength_ - linesOnPage_ >= linesNeeded)) return false;
   ++pageNumber_;
   if (pageNumber_ > 1) WriteRaw("\f");
-  for (const std::string& line : {HeaderLine(pageNumber_), title_, subtitle_, header1_, header2_, std::string()})
-    WriteRaw(line + "\r\n");
+  const std::string header = HeaderLine(pageNumber_);
+  const std::string empty;
+  const std::string* const lines[] = {&header, &title_, &subtitle_, &header1_, &header2_, &empty};
+  for (const std::string* line : lines) {
+    pageLine_.assign(*line);
+    pageLine_ += "\r\n";
+    WriteRaw(pageLine_);
+  }
   linesOnPage_ = 6;
   if (pageNumber_ == 1) {
     Record(kListFirstHeader, 6);

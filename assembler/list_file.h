@@ -137,6 +137,11 @@ class ListFile {
   std::uint16_t address_ = 0;
   std::uint8_t flags_ = kListNewSourceLine;
   std::vector<ListLineEntry> entries_;
+  // The page header up to its page number, made once for the name and the
+  // clock it was made for; a long listing has a header every page.
+  mutable std::string headerPrefix_, headerPrefixName_;
+  mutable std::time_t headerPrefixTime_ = 0;
+  std::string pageLine_;  // one line of a page header, with its line end
 };
 
 }  // namespace assembler
