@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,11 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   QStandardPaths::setTestModeEnabled(true);
+  // In test mode every test program would share one settings folder, and
+  // tests running side by side would read each other's settings: each
+  // program keeps its own.
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, config.path());
   int result = 1;
   {
     QApplication app(argc, argv);
