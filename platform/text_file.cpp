@@ -22,27 +22,17 @@ std::vector<std::string_view> SplitLineViews(std::string_view text) {
   // A large source has hundreds of thousands of lines: counted first, they
   // are stored without the vector moving them as it grows.
   lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  if (text.find('\r') == std::string_view::npos) {
-    // Only LF ends a line: each end found at once.
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-  }
+  LineEndFinder ends(text);
   std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
+  while (start < text.size()) {
+    const std::size_t stop = ends.Next(start);
+    if (stop == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
     }
-    lines.push_back(text.substr(start, i - start));
-    i += c == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-    start = i;
+    lines.push_back(text.substr(start, stop - start));
+    start = ends.After(stop);
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
 }
 

@@ -25,6 +25,7 @@ TextLineReader::~TextLineReader() {
 
 bool TextLineReader::ReadMore() {
   if (fd_ < 0) return false;
+  ends_stale_ = true;
   if (start_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
     end_ -= start_;
@@ -54,27 +55,24 @@ bool TextLineReader::ReadMore() {
 bool TextLineReader::Next(std::string_view& line) {
   if (read_failed_) return false;
   for (;;) {
-    const char* first = buffer_ ? buffer_.get() + start_ : nullptr;
-    const std::size_t size = end_ - start_;
-    const char* lf = size > 0 ? static_cast<const char*>(std::memchr(first, '\n', size)) : nullptr;
-    const std::size_t before_lf = lf != nullptr ? static_cast<std::size_t>(lf - first) : size;
-    const char* cr = before_lf > 0 ? static_cast<const char*>(std::memchr(first, '\r', before_lf)) : nullptr;
-    const char* stop = cr != nullptr ? cr : lf;
+    const std::string_view text(buffer_.get(), buffer_ ? end_ : 0);
+    if (ends_stale_) {
+      ends_ = LineEndFinder(text);
+      ends_stale_ = false;
+    }
+    const std::size_t stop = ends_.Next(start_);
     // A CR that ends the characters read may be the first half of CR LF.
-    const bool undecided = stop == cr && cr != nullptr && cr + 1 == first + size && fd_ >= 0;
-    if (stop != nullptr && !undecided) {
-      const auto length = static_cast<std::size_t>(stop - first);
-      line = std::string_view(first, length);
-      std::size_t used = length + 1;
-      if (*stop == '\r' && length + 1 < size && first[length + 1] == '\n') ++used;
-      start_ += used;
+    const bool undecided = stop != std::string_view::npos && text[stop] == '\r' && stop + 1 == end_ && fd_ >= 0;
+    if (stop != std::string_view::npos && !undecided) {
+      line = text.substr(start_, stop - start_);
+      start_ = ends_.After(stop);
       return true;
     }
     if (!ReadMore()) {
       if (read_failed_) return false;
-      if (stop != nullptr) continue;  // the file ends in that CR
+      if (stop != std::string_view::npos) continue;  // the file ends in that CR
       if (start_ == end_) return false;
-      // The last line has no line end.
+      // The last line has no line end (reading may have moved it).
       line = std::string_view(buffer_.get() + start_, end_ - start_);
       start_ = end_;
       return true;

@@ -9,6 +9,30 @@
 
 namespace platform {
 
+// The line ends of a text (CR, LF or CR LF), found in order. Each kind is
+// searched for once over the text however its lines end: a text whose lines
+// end in LF alone is not searched to its end for a CR at every line.
+class LineEndFinder {
+ public:
+  explicit LineEndFinder(std::string_view text = {}) : text_(text) {}
+  // The first CR or LF at or after `from`; npos when there is none.
+  std::size_t Next(std::size_t from) {
+    if (!searched_ || lf_ < from) lf_ = text_.find('\n', from);
+    if (!searched_ || cr_ < from) cr_ = text_.find('\r', from);
+    searched_ = true;
+    return lf_ < cr_ ? lf_ : cr_;
+  }
+  // Where the line after the end at `at` starts (past a whole CR LF).
+  std::size_t After(std::size_t at) const {
+    return at + (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n' ? 2 : 1);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t lf_ = 0, cr_ = 0;
+  bool searched_ = false;
+};
+
 class TextLineReader {
  public:
   explicit TextLineReader(const std::filesystem::path& path, std::size_t block_size = 1 << 16);
@@ -36,6 +60,8 @@ class TextLineReader {
   std::size_t capacity_ = 0;
   std::size_t start_ = 0;     // the first unread character
   std::size_t end_ = 0;       // past the last character read
+  LineEndFinder ends_;        // over the characters read
+  bool ends_stale_ = true;    // the characters moved or more were read
 };
 
 }  // namespace platform

@@ -44,7 +44,9 @@ TEST(TextFile, LineReaderGivesTheLinesOfTheWholeTextAtAnyBlockSize) {
   const std::string long_line(40, 'x');
   const std::string texts[] = {"", "a", "a\r\nb\r\n", "a\nb", "a\rb\r", "a\r\n\r\nb", "\n", "x\n\r",
                                "\r", "\r\n", "ab\r", "abc\r\ndef\rgh\n\nij",
-                               "one\r\n" + long_line + "\r\n" + long_line + "\rend"};
+                               "one\r\n" + long_line + "\r\n" + long_line + "\rend",
+                               // Lines of one kind of end, then of the other.
+                               "a\rb\rc\rd\ne\nf\r\ng\rh"};
   for (const std::string& text : texts) {
     ASSERT_TRUE(platform::WriteWholeFile(dir / "in.txt", text));
     for (std::size_t block : {1u, 2u, 3u, 4u, 5u, 7u, 64u}) {
