@@ -1,7 +1,6 @@
 #include "assembler/progress.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "assembler/driver.h"
 #include "assembler/run_state.h"
@@ -67,7 +66,7 @@ void BackgroundAssembly::ShowMessage(const std::string& title, const std::string
     presenter = presenter_;
   }
   if (presenter) presenter(title, text);
-  else std::cerr << (title.empty() ? std::string() : title + ": ") << text << std::endl;
+  else platform::PrintMessage(title, text);
 }
 
 void BackgroundAssembly::SetOperation(const std::string& text) {

@@ -19,6 +19,10 @@ void ShowMessage(const std::string& title, const std::string& text) {
     Handler()(title, text);
     return;
   }
+  PrintMessage(title, text);
+}
+
+void PrintMessage(const std::string& title, const std::string& text) {
   std::cerr << (title.empty() ? std::string() : title + ": ") << text << std::endl;
 }
 

@@ -11,6 +11,8 @@ using MessageHandler = std::function<void(const std::string& title, const std::s
 
 void SetMessageHandler(MessageHandler handler);  // empty handler: back to stderr
 void ShowMessage(const std::string& title, const std::string& text);
+// The message as a line on standard error, whatever handler is installed.
+void PrintMessage(const std::string& title, const std::string& text);
 
 // True when a window system can be reached (DISPLAY or WAYLAND_DISPLAY set and
 // QT_QPA_PLATFORM not "offscreen"/"minimal"), and TWV_HEADLESS is not set.

@@ -167,8 +167,8 @@ class MainWindow : public QWidget {
     SetText(words_, view.code);
     SetText(vars_, view.variables);
     SetText(message_, view.outcome);
-    SetColour(message_, "color: ", view.outcome_colour);
-    SetColour(gauge_, "QProgressBar::chunk { background: ", view.gauge_colour);
+    SetColour(message_, "color: ", "", view.outcome_colour);
+    SetColour(gauge_, "QProgressBar::chunk { background: ", "; }", view.gauge_colour);
     if (gauge_->maximum() != view.gauge_maximum) gauge_->setMaximum(view.gauge_maximum);
     gauge_->setValue(std::min(view.gauge_progress, gauge_->maximum()));
   }
@@ -177,8 +177,8 @@ class MainWindow : public QWidget {
     const QString shown = QString::fromStdString(text);
     if (label->text() != shown) label->setText(shown);
   }
-  static void SetColour(QWidget* widget, const char* rule, CompilerFront::Colour colour) {
-    const QString sheet = QString(rule) + ColourName(colour) + (rule[0] == 'Q' ? "; }" : "");
+  static void SetColour(QWidget* widget, const char* before, const char* after, CompilerFront::Colour colour) {
+    const QString sheet = QString(before) + ColourName(colour) + after;
     if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
   }
 

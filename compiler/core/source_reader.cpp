@@ -26,14 +26,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string s) {
+void UpperInPlace(std::string& s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string Upper(std::string s) {
+  UpperInPlace(s);
   return s;
 }
 
-std::string NamePart(const std::string& path) {
+std::string_view NamePart(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // The INCLUDE file name of a work-buffer line; empty when the line is none.
@@ -176,7 +180,7 @@ class IncludeExpander {
       return false;
     }
     // The included lines are tagged with the INCLUDE's name as written (upper case).
-    Open("[" + NamePart(name) + "][", file->lines, file->identity);
+    Open("[" + std::string(NamePart(name)) + "][", file->lines, file->identity);
     return true;
   }
 
@@ -220,10 +224,7 @@ int ReadSourceLine() {
     // Every line names its file (none: the main source): the name is only
     // copied where it changes.
     const std::string_view file = line.substr(1, close1 - 1);
-    std::string_view name = file.empty() ? std::string_view(CompilerFiles.SourcePath) : file;
-    if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
-      name = name.substr(slash + 1);
-    }
+    const std::string_view name = NamePart(file.empty() ? std::string_view(CompilerFiles.SourcePath) : file);
     if (CurrentFileName != name) CurrentFileName.assign(name);
     const std::size_t close2 = line.find(']', close1 + 1);
     if (close1 + 1 < line.size() && line[close1 + 1] == '[' && close2 != std::string_view::npos) {
@@ -249,7 +250,7 @@ int ReadSourceLine() {
   LineLength = length;
   LineOriginal.assign(rest.substr(first, static_cast<std::size_t>(length)));
   LineText = LineOriginal;
-  for (char& c : LineText) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  UpperInPlace(LineText);
   return LineLength != 0 ? 1 : 0;
 }
 
