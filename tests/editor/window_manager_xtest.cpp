@@ -160,10 +160,16 @@ class EditorUnderWindowManager : public ::testing::Test {
     builder.FormShow();
     builder.FormActivate();
     builder.show();
+    assembler_window_seen_ = false;
     QTimer::singleShot(0, [&] {
       WId compiler = 0;
+      // The assembler's window may come and go before the compiler's shows.
       const bool shown = QTest::qWaitFor(
-          [&] { return (compiler = WindowTitled(QStringLiteral("TARNWICK VANE"))) != 0; }, kPatience);
+          [&] {
+            NoteAssemblerWindow();
+            return (compiler = WindowTitled(QStringLiteral("TARNWICK VANE"))) != 0;
+          },
+          kPatience);
       EXPECT_TRUE(shown) << "the compiler's window did not show";
       if (shown) during(compiler);
     });
@@ -172,6 +178,12 @@ class EditorUnderWindowManager : public ::testing::Test {
     builder.FormClose();
     return report;
   }
+
+  // Whether the assembler's window has been on the screen during the build.
+  void NoteAssemblerWindow() {
+    assembler_window_seen_ = assembler_window_seen_ || WindowTitled(QStringLiteral("VORNE")) != 0;
+  }
+  bool assembler_window_seen_ = false;
 
   // The first line of the compile report, as the compiler last wrote it.
   QString ReportOutcome() const {
@@ -433,11 +445,11 @@ TEST_F(EditorUnderWindowManager, FailedBuildsWindowClosesWithReturnOrEscape) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    bool closed = false, assembler_window = false;
+    bool closed = false;
     const QStringList report = BuildFromTheEditor(c.source, [&](WId compiler) {
       EXPECT_TRUE(QTest::qWaitFor(
           [&] {
-            assembler_window = assembler_window || WindowTitled(QStringLiteral("VORNE")) != 0;
+            NoteAssemblerWindow();
             return ReportOutcome() == c.outcome;
           },
           kPatience))
@@ -447,7 +459,7 @@ TEST_F(EditorUnderWindowManager, FailedBuildsWindowClosesWithReturnOrEscape) {
     EXPECT_TRUE(closed) << "the failed build's window stayed open after " << c.key;
     EXPECT_TRUE(report.join('\n').contains(c.error)) << report.join('\n').toStdString();
     if (c.outcome == "ASSEMBLER ERRORS") {
-      EXPECT_TRUE(assembler_window) << "the assembler showed no window";
+      EXPECT_TRUE(assembler_window_seen_) << "the assembler showed no window";
     }
   }
 }
