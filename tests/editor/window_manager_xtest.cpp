@@ -468,8 +468,11 @@ TEST_F(EditorUnderWindowManager, FailedBuildsWindowClosesWithReturnOrEscape) {
 // handles its events at a screen's pace rather than once per line: the build
 // stops, writes no assembler source and reports the cancel.
 TEST_F(EditorUnderWindowManager, CancelIsSeenDuringALongBuild) {
+  // A compilation of some seconds, so that the window, which comes up a
+  // little into the build, is there well before its end even on a busy
+  // machine (a source holds at most 100,000 lines: four statements a line).
   QStringList source = {"DEVICE 1QD04", "DIM A AS BYTE"};
-  for (int i = 0; i < 90000; ++i) source.append(QStringLiteral("A = A + 1"));
+  for (int i = 0; i < 90000; ++i) source.append(QStringLiteral("A = A + 1 : A = A + 1 : A = A + 1 : A = A + 1"));
   source.append(QStringLiteral("END"));
   bool closed = false;
   const QStringList report =
