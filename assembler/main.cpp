@@ -18,6 +18,7 @@
 #include "assembler/toolbox.h"
 #include "assembler/window_library.h"
 #include "platform/file_lookup.h"
+#include "platform/heap.h"
 #include "platform/message_box.h"
 #include "platform/window_library.h"
 
@@ -34,6 +35,7 @@ int Finish(int result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::BackHeapWithLargePages();
   std::signal(SIGINT, OnInterrupt);
   assembler::ProgramFolder = platform::ProgramDir().string();
   if (!assembler::ProgramFolder.empty() && assembler::ProgramFolder.back() != '/') assembler::ProgramFolder += '/';

@@ -12,6 +12,7 @@
 #include "compiler/core/compiler_window.h"
 #include "compiler/core/driver.h"
 #include "platform/file_lookup.h"
+#include "platform/heap.h"
 #include "platform/message_box.h"
 #include "platform/window_library.h"
 
@@ -55,6 +56,7 @@ int RunHeadless() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::BackHeapWithLargePages();
   ResetCompilation();
   std::vector<std::string> args(argv + 1, argv + argc);
   SetupCompilerFiles(args, platform::ProgramDir().string());
