@@ -85,12 +85,14 @@ const CodeImage::Page* CodeImage::FindPage(std::uint16_t number) const {
 
 StoreOutcome CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, const StoreContext& ctx) {
   StoreOutcome out;
-  // A word past the device's end reports twice or more: room for them at
-  // once rather than as they come.
-  const auto report = [&out](AsmReport r) {
-    if (out.reports.empty()) out.reports.reserve(4);
-    out.reports.push_back(std::move(r));
-  };
+  StoreCodeWord(lc, word, ctx, out);
+  return out;
+}
+
+void CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, const StoreContext& ctx, StoreOutcome& out) {
+  out.reports.clear();
+  out.bytesStored = false;
+  const auto report = [&out](AsmReport r) { out.reports.push_back(std::move(r)); };
   const int unit = AddressUnitFor(ctx.coreKind);
   const bool eeprom8 = ctx.coreKind == kCoreEeprom8;
 
@@ -122,7 +124,7 @@ StoreOutcome CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, cons
   if (!ctx.objectMode && ((lc >= 0x10000 && !wide) || (lc >= 0x20000 && !widest))) {
     report({ReportClass::Error, 133, ""});
     out.locationCounter = lc;
-    return out;
+    return;
   }
   if (lc >= 0x20000 && ctx.coreKind != kCoreEnhanced && !ctx.configOrId) {
     report({ReportClass::Error, 117, ""});
@@ -138,7 +140,6 @@ StoreOutcome CodeImage::StoreCodeWord(std::uint32_t lc, std::uint32_t word, cons
     ++lc;
   }
   out.locationCounter = lc;
-  return out;
 }
 
 bool CodeImage::StoreCodeByte(std::uint32_t a, std::uint8_t value, std::vector<AsmReport>& reports) {

@@ -89,6 +89,11 @@ class CodeImage {
   // location (the checks of every pass; bytes go in only in pass 2).
   StoreOutcome StoreCodeWord(std::uint32_t locationCounter, std::uint32_t word,
                              const StoreContext& ctx);
+  // The same into an outcome of the caller's, whose reports' room is kept
+  // from one word to the next (a program past its device's end reports on
+  // every word).
+  void StoreCodeWord(std::uint32_t locationCounter, std::uint32_t word, const StoreContext& ctx,
+                     StoreOutcome& out);
   // Stores one byte at a byte address (pass 2); answers false when the byte
   // was already written (the new value is kept) and fills reports.
   bool StoreCodeByte(std::uint32_t byteAddress, std::uint8_t value,

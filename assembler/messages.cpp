@@ -104,35 +104,29 @@ ReportListHook list_hook = nullptr;
 
 std::vector<std::unique_ptr<SourceFileRecord>> source_files;
 
-// Appends the report's text: the table's text (at most 75 characters) and
-// the argument (at most 200) in brackets, the whole at most 255.
-void AppendReportText(std::string& out, std::string_view table_text, std::string_view argument) {
-  const std::size_t start = out.size();
-  out.append(table_text.substr(0, 75));
+// The report's text: the table's text (at most 75 characters) and the
+// argument (at most 200) in brackets, the whole at most 255.
+void SetReportText(std::string& out, std::string_view table_text, std::string_view argument) {
+  out.assign(table_text.substr(0, 75));
   if (!argument.empty()) {
-    out += " (";
+    out.append(" (", 2);
     out.append(argument.substr(0, 200));
     out += ')';
   }
-  if (out.size() - start > 255) out.resize(start + 255);
-}
-
-void AppendNumber(std::string& out, std::uint32_t number) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out.append(digits, end);
+  if (out.size() > 255) out.resize(255);
 }
 
 // Writes one report to the error file ("Error[113]   FILE LINE : text") and
 // the list file ("Error[113]  : text"); an error's head is two characters
 // wider than a warning's or a message's. A program far too big for its
-// device reports hundreds of thousands of lines: each is built in place, in
-// buffers kept from one report to the next (a report raised while another is
-// being written would get buffers of its own).
+// device reports hundreds of thousands of lines: each is built in place, its
+// text once for both files, in buffers kept from one report to the next (a
+// report raised while another is being written would get buffers of its
+// own).
 void WriteReport(std::string_view kind, int number, std::string_view table_text, std::string_view argument) {
-  static std::string kept_line, kept_listed;
+  static std::string kept_text, kept_line, kept_listed;
   static bool writing = false;
-  std::string own_line, own_listed;
+  std::string own_text, own_line, own_listed;
   const bool nested = std::exchange(writing, true);
   struct Done {
     bool nested;
@@ -140,29 +134,40 @@ void WriteReport(std::string_view kind, int number, std::string_view table_text,
       if (!nested) writing = false;
     }
   } done{nested};
+  std::string& text = nested ? own_text : kept_text;
   std::string& line = nested ? own_line : kept_line;
   std::string& listed = nested ? own_listed : kept_listed;
 
-  listed.assign(kind);
-  listed += '[';
-  AppendNumber(listed, static_cast<std::uint32_t>(number));
-  listed += kind == "Error" ? "]  " : "]";
+  char head[32];
+  char* end = head + kind.copy(head, 16);
+  *end++ = '[';
+  end = std::to_chars(end, head + sizeof head - 3, static_cast<std::uint32_t>(number)).ptr;
+  *end++ = ']';
+  if (kind == "Error") {
+    *end++ = ' ';
+    *end++ = ' ';
+  }
+  const std::string_view head_text(head, static_cast<std::size_t>(end - head));
+  SetReportText(text, table_text, argument);
   if (error_file) {
     // The file as it was opened: on a file system that tells case, the
     // upper-cased name would name a file that is not there.
     const SourceFileRecord* file = SourceFileByNumber(CurrentFileNumber);
-    line.assign(listed);
+    char line_number[12];
+    const char* const number_end = std::to_chars(line_number, line_number + sizeof line_number, CurrentLineNumber).ptr;
+    line.assign(head_text);
     line += ' ';
     if (file != nullptr) line += file->OpenPath;
     line += ' ';
-    AppendNumber(line, CurrentLineNumber);
-    line += " : ";
-    AppendReportText(line, table_text, argument);
+    line.append(line_number, static_cast<std::size_t>(number_end - line_number));
+    line.append(" : ", 3);
+    line += text;
     WriteErrorFileLine(line);
   }
   if (list_hook) {
-    listed += ": ";
-    AppendReportText(listed, table_text, argument);
+    listed.assign(head_text);
+    listed.append(": ", 2);
+    listed += text;
     list_hook(listed);
   }
 }

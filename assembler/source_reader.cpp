@@ -897,7 +897,8 @@ void EmitCodeWord(int32_t value) {
   ctx.eepromLastOffset = EepromLastOffset;
   ctx.maps = &TheMemoryMaps();
   const auto location = static_cast<uint32_t>(LocationCounter);
-  StoreOutcome outcome = TheCodeImage().StoreCodeWord(location, word, ctx);
+  static StoreOutcome outcome;  // its reports' room kept from word to word
+  TheCodeImage().StoreCodeWord(location, word, ctx, outcome);
   ReportAll(outcome.reports);
   if (Options.ObjectMode && !InPass1) StoreObjectWord(location, word);
   if (outcome.bytesStored && !StoringConfigWords) TheListFile().NoteCodeStored();
