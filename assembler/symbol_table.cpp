@@ -1,9 +1,11 @@
 #include "assembler/symbol_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "assembler/directives.h"
@@ -43,9 +45,83 @@ constexpr size_t kNameLength = 32;
 
 // std::string compares its bytes as unsigned values, a prefix first: the
 // order every listing of the table uses. Every operand looks names up, so a
-// hash index (keyed by the map's own key texts) finds them.
-std::map<std::string, SymbolNode> symbols;
-std::unordered_map<std::string_view, std::map<std::string, SymbolNode>::iterator> symbol_index;
+// hash index finds them.
+using SymbolMap = std::map<std::string, SymbolNode>;
+using SymbolEntry = SymbolMap::value_type;
+SymbolMap symbols;
+
+// The index of the table's entries by name: open addressing with linear
+// probing, each slot an entry's name hash and the entry, at most half full.
+// A large program has tens of thousands of names, far more than the
+// processor's caches hold: a look-up reads one slot (rarely two) and the
+// entry it finds, where a node-based index reads a bucket, a node and the
+// entry.
+class SymbolIndex {
+ public:
+  SymbolEntry* Find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = HashOf(name);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.entry == nullptr) return nullptr;
+      if (slot.hash == hash && slot.entry->first == name) return slot.entry;
+    }
+  }
+  // The entry's name is not in the index yet.
+  void Insert(SymbolEntry* entry) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Place({HashOf(entry->first), entry});
+    ++count_;
+  }
+  void Erase(std::string_view name) {
+    if (slots_.empty()) return;
+    const std::size_t hash = HashOf(name);
+    std::size_t hole = hash & mask_;
+    while (slots_[hole].entry != nullptr && !(slots_[hole].hash == hash && slots_[hole].entry->first == name))
+      hole = (hole + 1) & mask_;
+    if (slots_[hole].entry == nullptr) return;
+    --count_;
+    // The entries after the hole that probed past it move back into it, so
+    // that no look-up stops at an empty slot short of its entry.
+    for (std::size_t next = (hole + 1) & mask_; slots_[next].entry != nullptr; next = (next + 1) & mask_) {
+      const std::size_t home = slots_[next].hash & mask_;
+      const bool reaches_hole = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+      if (reaches_hole) {
+        slots_[hole] = slots_[next];
+        hole = next;
+      }
+    }
+    slots_[hole] = Slot{};
+  }
+  void Clear() {
+    slots_.clear();
+    count_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    SymbolEntry* entry = nullptr;  // none: a free slot
+  };
+  static std::size_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+  void Place(Slot slot) {
+    std::size_t i = slot.hash & mask_;
+    while (slots_[i].entry != nullptr) i = (i + 1) & mask_;
+    slots_[i] = slot;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, slots_.size() * 2)));
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old)
+      if (slot.entry != nullptr) Place(slot);
+  }
+
+  std::vector<Slot> slots_;  // a power of two of them, or none
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+SymbolIndex symbol_index;
 std::string xref_file_name;
 
 bool IsOperatorWordName(std::string_view upper) {
@@ -89,27 +165,29 @@ bool LocalNameMayApply() {
   return (MacroDepth > 0 && MayHaveLocalPrefix(CurrentExpansionNumber())) || MayHaveLocalPrefix(0);
 }
 
+// The table's entries are never moved while they are in it, so the index
+// may point at them.
 SymbolNode* Lookup(std::string_view name) {
-  auto it = symbol_index.find(name);
-  return it == symbol_index.end() ? nullptr : &it->second->second;
+  SymbolEntry* entry = symbol_index.Find(name);
+  return entry == nullptr ? nullptr : &entry->second;
 }
 
 SymbolNode& Insert(const std::string& name, SymbolNode node) {
   ++table_generation;
   auto [it, added] = symbols.insert_or_assign(name, std::move(node));
   if (added) {
-    symbol_index.emplace(it->first, it);
+    symbol_index.Insert(&*it);
     ForEachLocalPrefix(name, [](int n) { ++local_prefixes[n]; });
   }
   return it->second;
 }
 
-std::map<std::string, SymbolNode>::iterator Erase(std::map<std::string, SymbolNode>::iterator it) {
+SymbolMap::iterator Erase(SymbolMap::iterator it) {
   ++table_generation;
   ForEachLocalPrefix(it->first, [](int n) {
     if (--local_prefixes[n] == 0) local_prefixes.erase(n);
   });
-  symbol_index.erase(it->first);
+  symbol_index.Erase(it->first);
   return symbols.erase(it);
 }
 
@@ -133,10 +211,10 @@ struct PrefixedName {
 SymbolNode* FindNode(std::string_view given, std::string_view& found) {
   const std::string_view name = given.substr(0, kNameLength);
   const auto try_name = [&found](std::string_view candidate) -> SymbolNode* {
-    auto it = symbol_index.find(candidate);
-    if (it == symbol_index.end()) return nullptr;
-    found = it->first;
-    return &it->second->second;
+    SymbolEntry* entry = symbol_index.Find(candidate);
+    if (entry == nullptr) return nullptr;
+    found = entry->first;
+    return &entry->second;
   };
   if (MacroDepth > 0 && MayHaveLocalPrefix(CurrentExpansionNumber())) {
     if (SymbolNode* node = try_name(PrefixedName(CurrentExpansionNumber(), name).View())) return node;
@@ -372,7 +450,7 @@ void PurgeMacroLocalSymbols() {
 
 void ClearSymbolTable() {
   ++table_generation;
-  symbol_index.clear();
+  symbol_index.Clear();
   local_prefixes.clear();
   symbols.clear();
   xref_file_name.clear();
