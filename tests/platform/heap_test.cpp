@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+// The address sanitizer keeps a heap of its own, which the call leaves alone.
+#if defined(__SANITIZE_ADDRESS__)
+#define TWV_OWN_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TWV_OWN_SANITIZER_HEAP 1
+#endif
+#endif
+
 namespace {
 
 struct Mapping {
@@ -38,7 +47,7 @@ std::vector<Mapping> Mappings() {
 // The heap a build allocates from is one region offered for large pages,
 // and the blocks of a build come from it.
 TEST(Heap, BlocksComeFromARegionOfferedForLargePages) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TWV_OWN_SANITIZER_HEAP
   GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
 #endif
   if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) GTEST_SKIP() << "no large pages here";
