@@ -418,7 +418,7 @@ CodFileInfo BuildCodInfo() {
     info.symbols.push_back({n, kind, value});
   });
   for (int i = 0; i < SourceFileCount(); ++i) info.sourceFiles.push_back(SourceFileName(i));
-  info.listLines = TheListFile().ListLineEntries();
+  info.listLines = TheListFile().TakeListLineEntries();
   return info;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "code_image.h"
@@ -114,6 +115,9 @@ class ListFile {
   void WriteSummary(const ReportCounts& counts);
 
   const std::vector<ListLineEntry>& ListLineEntries() const { return entries_; }
+  // The entries, handed over once the file is closed (a large program lists
+  // a million lines and more: they are not copied).
+  std::vector<ListLineEntry> TakeListLineEntries() { return std::move(entries_); }
 
  private:
   void WriteRaw(std::string_view text);

@@ -17,8 +17,10 @@ without an error on the 1QC03 and on the 1QD04 (found by building; the table
 says how much of the program memory it fills). The larger programs fit no
 device and time the error path.
 
-Every program runs pinned to one processor. The table gives the best of the
-repeated runs: seconds (wall clock), lines a second and the peak resident
+Every program runs pinned to one processor. The runs go in rounds: each
+round times every stage of every program once, so that a slow spell of the
+machine falls alike on the sizes that are compared. The table gives the best
+run of the rounds: seconds (wall clock), lines a second and the peak resident
 memory. Below it, the ratios from one size to the next (ten times the lines)
 and the assembler's speed per line against GNU as.
 
@@ -222,7 +224,20 @@ class Run:
         self.seconds, self.cpu, self.peak_kb, self.stderr = seconds, cpu, peak_kb, stderr
 
 
+def reset_peak_memory():
+    """A child started now reports as its peak memory at least this process's
+    peak (the kernel carries it over into the child). Our own peak grows with
+    the programs we write: set back to what we hold now, every child starts
+    from the same floor."""
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+    except OSError:
+        pass
+
+
 def timed(argv, cwd, env, preexec=None):
+    reset_peak_memory()
     start = time.perf_counter()
     child = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                              preexec_fn=preexec)
@@ -239,6 +254,30 @@ def best_of(repeat, prepare, argv, cwd, env, preexec=None):
         prepare()
         runs.append(timed(argv, cwd, env, preexec))
     return min(runs, key=lambda r: r.seconds)
+
+
+class Timing:
+    """A command timed once a round: every round runs each timing of the
+    benchmark once, so that a slow spell of the machine (on a shared host its
+    speed varies by a third from one minute to the next) falls alike on the
+    small and the large programs whose times are compared. The best run of
+    the rounds counts."""
+
+    def __init__(self, prepare, argv, cwd, env):
+        self.prepare, self.argv, self.cwd, self.env = prepare, argv, cwd, env
+        self.best = None
+
+    def run(self):
+        self.prepare()
+        run = timed(self.argv, self.cwd, self.env)
+        if self.best is None or run.seconds < self.best.seconds:
+            self.best = run
+
+
+def run_rounds(timings, rounds):
+    for _ in range(rounds):
+        for timing in timings:
+            timing.run()
 
 
 def remove_outputs(folder, stem):
@@ -280,31 +319,52 @@ def write_program(folder, stem, text):
         f.write(text)
 
 
-def time_stages(args, kit, stub, folder, stem, env, device="1QC03", gas=None):
-    """Times compile, assemble and build (and GNU as on as many lines) of the
-    program in folder; answers {stage: (lines, run)} and the assembler's
-    error count."""
-    lines_of_source = open(os.path.join(folder, stem + ".BAS"), newline="").read().count("\n")
-    compile_run = best_of(args.repeat, lambda: remove_outputs(folder, stem),
-                          [os.path.join(stub, "TW_Vane"), stem + ".BAS", "-q"], folder, env)
-    asm_run = best_of(args.repeat, lambda: None,
-                      [os.path.join(kit, "INC", "VORNEWIN")] + assembler_options(device) + [stem + ".ASM"],
-                      folder, env)
-    found = re.search(r"Lines Assembled: (\d+)", asm_run.stderr)
-    asm_lines = int(found.group(1)) if found else 0
-    errors = re.search(r"Errors: (\d+)", asm_run.stderr)
-    build_run = best_of(args.repeat, lambda: remove_outputs(folder, stem),
-                        [os.path.join(kit, "TW_Vane"), stem + ".BAS", "-q"], folder, env)
-    result = {"compile": (lines_of_source, compile_run), "assemble": (asm_lines, asm_run),
-              "build": (lines_of_source, build_run)}
+def stage_timings(kit, stub, folder, stem, env, device="1QC03", gas=None):
+    """The timings of compile, assemble and build (and GNU as on as many
+    lines) of the program in folder, in the order a round runs them."""
+    timings = {
+        "compile": Timing(lambda: remove_outputs(folder, stem),
+                          [os.path.join(stub, "TW_Vane"), stem + ".BAS", "-q"], folder, env),
+        "assemble": Timing(lambda: None,
+                           [os.path.join(kit, "INC", "VORNEWIN")] + assembler_options(device) + [stem + ".ASM"],
+                           folder, env),
+        "build": Timing(lambda: remove_outputs(folder, stem),
+                        [os.path.join(kit, "TW_Vane"), stem + ".BAS", "-q"], folder, env),
+    }
     if gas:
         gas_source = os.path.join(folder, stem + ".s")
-        with open(gas_source, "w") as f:
-            f.write(gas_program(os.path.join(folder, stem + ".ASM"), asm_lines))
-        gas_run = best_of(args.repeat, lambda: None, [gas, gas_source, "-o", os.path.join(folder, stem + ".o")],
-                          folder, env)
+
+        def write_gas_source():
+            # As many lines as the assembler read, once it has read them.
+            if not os.path.exists(gas_source):
+                with open(gas_source, "w") as f:
+                    f.write(gas_program(os.path.join(folder, stem + ".ASM"),
+                                        assembled_lines(timings["assemble"].best)))
+
+        timings["gas"] = Timing(write_gas_source, [gas, gas_source, "-o", os.path.join(folder, stem + ".o")],
+                                folder, env)
+    return timings
+
+
+def assembled_lines(run):
+    found = re.search(r"Lines Assembled: (\d+)", run.stderr)
+    return int(found.group(1)) if found else 0
+
+
+def stage_results(folder, stem, timings):
+    """{stage: (lines, run)} from the timings' best runs, and the assembler's
+    error count."""
+    lines_of_source = open(os.path.join(folder, stem + ".BAS"), newline="").read().count("\n")
+    asm_run = timings["assemble"].best
+    asm_lines = assembled_lines(asm_run)
+    errors = re.search(r"Errors: (\d+)", asm_run.stderr)
+    result = {"compile": (lines_of_source, timings["compile"].best), "assemble": (asm_lines, asm_run),
+              "build": (lines_of_source, timings["build"].best)}
+    if "gas" in timings:
+        gas_run = timings["gas"].best
         if gas_run.stderr.strip():
-            print("GNU as reports on %s:\n%s" % (gas_source, gas_run.stderr[:2000]), file=sys.stderr)
+            print("GNU as reports on %s:\n%s" % (os.path.join(folder, stem + ".s"), gas_run.stderr[:2000]),
+                  file=sys.stderr)
         result["gas"] = (asm_lines, gas_run)
     return result, (errors.group(1) if errors else "0")
 
@@ -419,28 +479,35 @@ def main():
             note = "%s assembler errors" % errors if stage == "assemble" and errors != "0" else ""
             rows.append((label, stage, lines, run, note))
 
+    # Every program is written (and the largest that fit found) before any
+    # is timed; then the rounds.
+    programs = []  # (label, folder, stem, timings)
     folder = os.path.join(work, "startup")
     write_program(folder, "P4", STARTUP_PROGRAM)
-    result, errors = time_stages(args, kit, stub, folder, "P4", env)
-    add_rows("4 lines", result, errors)
+    programs.append(("4 lines", folder, "P4", stage_timings(kit, stub, folder, "P4", env)))
 
     fitted = []
     for device, memory, unit in FIT_DEVICES:
         folder = os.path.join(work, "fit-" + device)
         lines, used = largest_fitting(kit, folder, device, env)
         fitted.append((device, lines, used, memory, unit, os.path.join(folder, "FIT.HEX")))
-        result, errors = time_stages(args, kit, stub, folder, "FIT", env, device)
-        add_rows("fit " + device, result, errors)
+        programs.append(("fit " + device, folder, "FIT", stage_timings(kit, stub, folder, "FIT", env, device)))
 
     for size in sizes:
         folder = os.path.join(work, str(size))
         stem = "P%d" % size
         write_program(folder, stem, basic_program(size))
-        result, errors = time_stages(args, kit, stub, folder, stem, env, gas=gas)
-        results[size] = result
-        add_rows(str(size), result, errors)
+        programs.append((str(size), folder, stem, stage_timings(kit, stub, folder, stem, env, gas=gas)))
 
-    print("One processor (%d); best of %d runs; programs in %s" % (cpu, args.repeat, work))
+    run_rounds([timing for _, _, _, timings in programs for timing in timings.values()], args.repeat)
+    for label, folder, stem, timings in programs:
+        result, errors = stage_results(folder, stem, timings)
+        if label in [str(size) for size in sizes]:
+            results[int(label)] = result
+        add_rows(label, result, errors)
+
+    print("One processor (%d); best of %d rounds (each runs every program's stages once); programs in %s" % (
+        cpu, args.repeat, work))
     print()
     print("%9s  %-9s %9s %9s %9s %12s %9s  %s" % ("program", "stage", "lines", "seconds", "cpu s", "lines/s",
                                                  "peak MB", ""))
