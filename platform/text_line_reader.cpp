@@ -80,4 +80,35 @@ bool TextLineReader::Next(std::string_view& line) {
   }
 }
 
+bool TextLineReader::NextLines(std::string_view& lines) {
+  if (read_failed_) return false;
+  for (;;) {
+    const std::string_view text(buffer_.get(), buffer_ ? end_ : 0);
+    // The last line end read; a CR that ends the characters read may be the
+    // first half of CR LF, so its line waits for more while more can come.
+    std::size_t last = end_;
+    while (last > start_ && text[last - 1] != '\n' && text[last - 1] != '\r') --last;
+    if (last > start_ && last == end_ && text[last - 1] == '\r' && fd_ >= 0) {
+      --last;
+      while (last > start_ && text[last - 1] != '\n' && text[last - 1] != '\r') --last;
+    }
+    if (last > start_) {
+      lines = text.substr(start_, last - start_);
+      start_ = last;
+      ends_stale_ = true;
+      return true;
+    }
+    const bool line_end_waits = start_ < end_ && text[end_ - 1] == '\r';
+    if (!ReadMore()) {
+      if (read_failed_) return false;
+      if (line_end_waits) continue;  // the file ends in that CR
+      if (start_ == end_) return false;
+      // The last line has no line end.
+      lines = std::string_view(buffer_.get() + start_, end_ - start_);
+      start_ = end_;
+      return true;
+    }
+  }
+}
+
 }  // namespace platform

@@ -45,6 +45,12 @@ class TextLineReader {
   // The next line, valid until the next call; false at the end of the file
   // and after a read error.
   bool Next(std::string_view& line);
+  // The next run of whole lines, with their line ends (as many as have been
+  // read; the last line of the file may have no end), valid until the next
+  // call; false at the end of the file and after a read error. For a reader
+  // that looks for a few lines among a great many: it searches the run for
+  // what it wants rather than going through it a line at a time.
+  bool NextLines(std::string_view& lines);
   // The file could not be opened or a read failed.
   bool Failed() const { return !IsOpen() || read_failed_; }
 

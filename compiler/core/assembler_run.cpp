@@ -130,6 +130,16 @@ void CountCodeBeyondDevice(std::string_view row, bool& top_word_used) {
   }
 }
 
+// The line of a run of whole lines that holds the character at `at`,
+// without its line end.
+std::string_view LineAround(std::string_view run, std::size_t at) {
+  std::size_t start = at;
+  while (start > 0 && run[start - 1] != '\n' && run[start - 1] != '\r') --start;
+  std::size_t end = at;
+  while (end < run.size() && run[end] != '\n' && run[end] != '\r') ++end;
+  return run.substr(start, end - start);
+}
+
 // The address of an "Overwriting previous address contents (01FF)" error
 // line; -1 for any other line.
 long OverwrittenAddress(std::string_view line) {
@@ -265,14 +275,17 @@ int ReadAssemblerErrors() {
   int errors = 0;
   std::set<long> overwritten;
   LibraryOutgrewItsPlace = false;
-  const bool read = platform::ForEachTextLine(ErrorFilePath(), [&](std::string_view line) {
+  constexpr std::string_view outgrew = kLibraryOutgrewMessage;
+  platform::TextLineReader file(ErrorFilePath());
+  std::string_view line;
+  while (file.Next(line)) {
     if (!line.empty() && line[0] == 'E') ++errors;
     if (loadfile.size() <= kShownAssemblerLines) loadfile.emplace_back(line);
     if (const long address = OverwrittenAddress(line); address >= 0) overwritten.insert(address);
-    if (line.find(kLibraryOutgrewMessage) != std::string_view::npos) LibraryOutgrewItsPlace = true;
-  });
+    if (line.find(outgrew) != std::string_view::npos) LibraryOutgrewItsPlace = true;
+  }
   OverwrittenLocations = static_cast<uint32_t>(overwritten.size());
-  if (!read) return 1;
+  if (file.Failed()) return 1;
   return errors > 0 ? 2 : 0;
 }
 
@@ -284,14 +297,31 @@ int ReadListingFile() {
   constexpr std::size_t kExamined = 199;
   CodeBeyondDevice = 0;
   bool top_word_used = false;
+  // A large program's list file has a million lines and more, of which only
+  // the memory map's rows and the size lines matter: each run of lines read
+  // is searched for what marks them, not gone through a line at a time.
   platform::TextLineReader list(ListFilePath());
-  std::string_view raw;
-  while (list.Next(raw)) {
-    CountCodeBeyondDevice(raw, top_word_used);
-    if (!HoldsNoCase(raw, key, kExamined)) continue;
-    std::string line(raw.substr(0, kExamined));
-    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    stating.push_back(std::move(line));
+  std::string_view run;
+  while (list.NextLines(run)) {
+    // A row of the map ("0040 : XXXX----") has its colon fifth in its line.
+    for (std::size_t colon = run.find(':'); colon != std::string_view::npos; colon = run.find(':', colon + 1)) {
+      if (colon < 5 || (colon > 5 && run[colon - 6] != '\n' && run[colon - 6] != '\r')) continue;
+      CountCodeBeyondDevice(LineAround(run, colon), top_word_used);
+    }
+    // Both keys say "MEMORY": a line that states the size holds a Y, as few
+    // other lines of a list file do. Each such line is looked at once.
+    std::size_t upper_y = run.find('Y'), lower_y = run.find('y');
+    while (upper_y != std::string_view::npos || lower_y != std::string_view::npos) {
+      const std::string_view raw = LineAround(run, std::min(upper_y, lower_y));
+      if (HoldsNoCase(raw, key, kExamined)) {
+        std::string line(raw.substr(0, kExamined));
+        for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        stating.push_back(std::move(line));
+      }
+      const std::size_t next_line = static_cast<std::size_t>(raw.data() + raw.size() - run.data());
+      if (upper_y < next_line) upper_y = run.find('Y', next_line);
+      if (lower_y < next_line) lower_y = run.find('y', next_line);
+    }
   }
   if (list.Failed()) {
     CodeSize = 0;

@@ -299,6 +299,34 @@ TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
   AssemblerTimeLimitSeconds = 300;
 }
 
+// What the list file says of the program's size: the last line that states
+// it (and has its colon) within its first 199 characters, and the locations
+// the memory map marks used past the device's end; whatever ends its lines.
+TEST_F(CompilerTest, TheListFileGivesTheSizeAndTheCodePastTheDevice) {
+  ResetCompilation();
+  DeviceInfo.Core = 14;
+  DeviceInfo.RomSize = 0x800;
+  CompilerFiles.HexPath = (dir_ / "SIZE.HEX").string();
+  const std::string rows = std::string(16, '-') + " " + std::string(16, '-') + " " + std::string(16, '-');
+  WriteFile(dir_ / "SIZE.LST",
+            "LOC  OBJECT CODE     LINE SOURCE TEXT\r\n"
+            "0000   2803          00001 ; memory words used: 99\r\n"
+            "Error[133]  : Hex file format INHX32 required\n"
+            "0040 is : no row of the map\r" +
+                std::string(190, 'x') + " MEMORY WORDS USED: 5\r\n"
+                "MEMORY USAGE MAP ('X' = Used,  '-' = Unused)\r\n"
+                "07C0 : " + std::string(16, 'X') + " " + std::string(16, 'X') + " " + std::string(16, 'X') + " " +
+                std::string(16, 'X') + "\r\n"
+                "0800 : XXXX------------ " + rows + "\n"
+                "0840 : XX-------------- " + rows + "\r"
+                "memory words used, and no colon\r\n"
+                "Program Memory Words Used:  2054");
+  EXPECT_EQ(ReadListingFile(), 1);
+  EXPECT_EQ(CodeSize, 2054u);
+  EXPECT_EQ(CodeBeyondDevice, 6u);
+  ResetCompilation();
+}
+
 // The compiler's window waits for the assembler's to come up, but never
 // outlasts the build: with a settling time no build could reach, the wait
 // ends with the build, whether it ends in the compiler or after assembling.

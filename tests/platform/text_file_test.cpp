@@ -56,6 +56,17 @@ TEST(TextFile, LineReaderGivesTheLinesOfTheWholeTextAtAnyBlockSize) {
       while (reader.Next(line)) lines.emplace_back(line);
       EXPECT_FALSE(reader.Failed());
       EXPECT_EQ(lines, SplitLines(text)) << "text: " << testing::PrintToString(text) << " block " << block;
+      // Read in runs of whole lines: each run, split alone, gives its own
+      // lines (no line, nor a CR LF, is cut between two runs).
+      platform::TextLineReader runs(dir / "in.txt", block);
+      std::vector<std::string> run_lines;
+      std::string_view run;
+      while (runs.NextLines(run)) {
+        EXPECT_FALSE(run.empty());
+        for (std::string& l : SplitLines(std::string(run))) run_lines.push_back(std::move(l));
+      }
+      EXPECT_FALSE(runs.Failed());
+      EXPECT_EQ(run_lines, SplitLines(text)) << "text: " << testing::PrintToString(text) << " block " << block;
     }
   }
   EXPECT_TRUE(platform::TextLineReader(dir / "nope.txt").Failed());
