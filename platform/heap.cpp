@@ -41,4 +41,6 @@ void BackHeapWithLargePages() {
   ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+void ReturnFreeHeapMemory() { malloc_trim(0); }
+
 }  // namespace platform

@@ -8,4 +8,7 @@ namespace platform {
 // before any thread starts. Changes nothing the program computes.
 void BackHeapWithLargePages();
 
+// Gives the heap's free room back to the system, for another program to use.
+void ReturnFreeHeapMemory();
+
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include "compiler/core/statement_handlers.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
+#include "platform/heap.h"
 #include "platform/text_file.h"
 
 namespace fs = std::filesystem;
@@ -228,7 +229,7 @@ void BuildOutput() {
     ++ErrorCount;
     return;
   }
-  const std::vector<std::string> program = std::move(asmlist);
+  std::vector<std::string> program = std::move(asmlist);
   asmlist.clear();
   LibraryFileFailed = 0;
   if (DeviceInfo.Core == 12) WriteLibraryFile12();
@@ -238,6 +239,13 @@ void BuildOutput() {
   // would only add misleading assembler errors.
   if (LibraryFileFailed) return;
   WarnOfCallNesting(program);
+  // The assembler fills memory of its own. The program's text goes now,
+  // while it is still in the processor's caches (after the assembly they
+  // hold the assembler's data, and freeing a large program's lines one by one
+  // would miss them all), and the room the compiler no longer needs goes back
+  // to the system for the assembler.
+  std::vector<std::string>().swap(program);
+  platform::ReturnFreeHeapMemory();
   AssemblerRan = static_cast<uint8_t>(RunAssembler());
   // An assembly with errors ends with a failure exit code; its list file
   // still tells whether the program fits.
