@@ -59,13 +59,7 @@ SymbolMap symbols;
 class SymbolIndex {
  public:
   SymbolEntry* Find(std::string_view name) const {
-    if (slots_.empty()) return nullptr;
-    const std::size_t hash = HashOf(name);
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (slot.entry == nullptr) return nullptr;
-      if (slot.hash == hash && slot.entry->first == name) return slot.entry;
-    }
+    return slots_.empty() ? nullptr : slots_[SlotOf(name)].entry;
   }
   // The entry's name is not in the index yet.
   void Insert(SymbolEntry* entry) {
@@ -75,10 +69,7 @@ class SymbolIndex {
   }
   void Erase(std::string_view name) {
     if (slots_.empty()) return;
-    const std::size_t hash = HashOf(name);
-    std::size_t hole = hash & mask_;
-    while (slots_[hole].entry != nullptr && !(slots_[hole].hash == hash && slots_[hole].entry->first == name))
-      hole = (hole + 1) & mask_;
+    std::size_t hole = SlotOf(name);
     if (slots_[hole].entry == nullptr) return;
     --count_;
     // The entries after the hole that probed past it move back into it, so
@@ -105,6 +96,14 @@ class SymbolIndex {
     SymbolEntry* entry = nullptr;  // none: a free slot
   };
   static std::size_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+  // The slot that holds the name, or the free slot where its probe ends.
+  std::size_t SlotOf(std::string_view name) const {
+    const std::size_t hash = HashOf(name);
+    std::size_t i = hash & mask_;
+    while (slots_[i].entry != nullptr && !(slots_[i].hash == hash && slots_[i].entry->first == name))
+      i = (i + 1) & mask_;
+    return i;
+  }
   void Place(Slot slot) {
     std::size_t i = slot.hash & mask_;
     while (slots_[i].entry != nullptr) i = (i + 1) & mask_;

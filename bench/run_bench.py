@@ -248,14 +248,6 @@ def timed(argv, cwd, env, preexec=None):
     return Run(seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, stderr.decode(errors="replace"))
 
 
-def best_of(repeat, prepare, argv, cwd, env, preexec=None):
-    runs = []
-    for _ in range(repeat):
-        prepare()
-        runs.append(timed(argv, cwd, env, preexec))
-    return min(runs, key=lambda r: r.seconds)
-
-
 class Timing:
     """A command timed once a round: every round runs each timing of the
     benchmark once, so that a slow spell of the machine (on a shared host its
@@ -263,13 +255,13 @@ class Timing:
     small and the large programs whose times are compared. The best run of
     the rounds counts."""
 
-    def __init__(self, prepare, argv, cwd, env):
-        self.prepare, self.argv, self.cwd, self.env = prepare, argv, cwd, env
+    def __init__(self, prepare, argv, cwd, env, preexec=None):
+        self.prepare, self.argv, self.cwd, self.env, self.preexec = prepare, argv, cwd, env, preexec
         self.best = None
 
     def run(self):
         self.prepare()
-        run = timed(self.argv, self.cwd, self.env)
+        run = timed(self.argv, self.cwd, self.env, self.preexec)
         if self.best is None or run.seconds < self.best.seconds:
             self.best = run
 
@@ -434,16 +426,14 @@ def windowed_figures(args, kit, work, display):
         env.pop("WAYLAND_DISPLAY", None)
     shown.pop("TWV_HEADLESS", None)
     shown.pop("QT_QPA_PLATFORM", None)
-    rows = []
+    rows = []  # (source, headless timing, timing with windows)
     for source in ("blink.bas", "P2000.BAS"):
         stem = os.path.splitext(source)[0]
-        runs = {}
-        for name, env in (("headless", headless), ("window", shown)):
-            runs[name] = best_of(args.repeat, lambda: remove_outputs(folder, stem),
-                                 [os.path.join(kit, "TW_Vane"), source, "-q"], folder, env,
-                                 preexec=all_processors)
-        rows.append((source, runs["headless"], runs["window"]))
-    return rows
+        rows.append((source,) + tuple(
+            Timing(lambda stem=stem: remove_outputs(folder, stem), [os.path.join(kit, "TW_Vane"), source, "-q"],
+                   folder, env, preexec=all_processors) for env in (headless, shown)))
+    run_rounds([timing for row in rows for timing in row[1:]], args.repeat)
+    return [(source, headless_run.best, shown_run.best) for source, headless_run, shown_run in rows]
 
 
 def main():
@@ -543,7 +533,7 @@ def main():
 
     if args.display:
         print()
-        print("With the windows shown on %s, every allowed processor, best of %d:" % (args.display, args.repeat))
+        print("With the windows shown on %s, every allowed processor, best of %d rounds:" % (args.display, args.repeat))
         for source, headless, shown in windowed_figures(args, kit, work, args.display):
             print("%10s  headless %.3f s, with windows %.3f s: %+.3f s, x%.2f" % (
                 source, headless.seconds, shown.seconds, shown.seconds - headless.seconds,

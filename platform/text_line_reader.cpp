@@ -83,22 +83,18 @@ bool TextLineReader::Next(std::string_view& line) {
 bool TextLineReader::NextLines(std::string_view& lines) {
   if (read_failed_) return false;
   for (;;) {
-    const std::string_view text(buffer_.get(), buffer_ ? end_ : 0);
-    // The last line end read; a CR that ends the characters read may be the
-    // first half of CR LF, so its line waits for more while more can come.
-    std::size_t last = end_;
-    while (last > start_ && text[last - 1] != '\n' && text[last - 1] != '\r') --last;
-    if (last > start_ && last == end_ && text[last - 1] == '\r' && fd_ >= 0) {
-      --last;
-      while (last > start_ && text[last - 1] != '\n' && text[last - 1] != '\r') --last;
-    }
-    if (last > start_) {
-      lines = text.substr(start_, last - start_);
-      start_ = last;
+    const std::string_view unread(buffer_.get() + start_, buffer_ ? end_ - start_ : 0);
+    // Past the last line end read; a CR that ends the characters read may be
+    // the first half of CR LF, so its line waits for more while more can come.
+    const bool line_end_waits = !unread.empty() && unread.back() == '\r';
+    const std::size_t whole =
+        LineStart(unread, line_end_waits && fd_ >= 0 ? unread.size() - 1 : unread.size());
+    if (whole > 0) {
+      lines = unread.substr(0, whole);
+      start_ += whole;
       ends_stale_ = true;
       return true;
     }
-    const bool line_end_waits = start_ < end_ && text[end_ - 1] == '\r';
     if (!ReadMore()) {
       if (read_failed_) return false;
       if (line_end_waits) continue;  // the file ends in that CR

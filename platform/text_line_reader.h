@@ -33,6 +33,21 @@ class LineEndFinder {
   bool searched_ = false;
 };
 
+// Where the line that holds the character at `at` (or ends just before it)
+// starts: past the last CR or LF before `at`, 0 when there is none.
+inline std::size_t LineStart(std::string_view text, std::size_t at) {
+  while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r') --at;
+  return at;
+}
+
+// The line of a text that holds the character at `at`, without its line end.
+inline std::string_view LineAround(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  const std::size_t start = LineStart(text, at);
+  return text.substr(start, end - start);
+}
+
 class TextLineReader {
  public:
   explicit TextLineReader(const std::filesystem::path& path, std::size_t block_size = 1 << 16);

@@ -130,16 +130,6 @@ void CountCodeBeyondDevice(std::string_view row, bool& top_word_used) {
   }
 }
 
-// The line of a run of whole lines that holds the character at `at`,
-// without its line end.
-std::string_view LineAround(std::string_view run, std::size_t at) {
-  std::size_t start = at;
-  while (start > 0 && run[start - 1] != '\n' && run[start - 1] != '\r') --start;
-  std::size_t end = at;
-  while (end < run.size() && run[end] != '\n' && run[end] != '\r') ++end;
-  return run.substr(start, end - start);
-}
-
 // The address of an "Overwriting previous address contents (01FF)" error
 // line; -1 for any other line.
 long OverwrittenAddress(std::string_view line) {
@@ -306,13 +296,13 @@ int ReadListingFile() {
     // A row of the map ("0040 : XXXX----") has its colon fifth in its line.
     for (std::size_t colon = run.find(':'); colon != std::string_view::npos; colon = run.find(':', colon + 1)) {
       if (colon < 5 || (colon > 5 && run[colon - 6] != '\n' && run[colon - 6] != '\r')) continue;
-      CountCodeBeyondDevice(LineAround(run, colon), top_word_used);
+      CountCodeBeyondDevice(platform::LineAround(run, colon), top_word_used);
     }
     // Both keys say "MEMORY": a line that states the size holds a Y, as few
     // other lines of a list file do. Each such line is looked at once.
     std::size_t upper_y = run.find('Y'), lower_y = run.find('y');
     while (upper_y != std::string_view::npos || lower_y != std::string_view::npos) {
-      const std::string_view raw = LineAround(run, std::min(upper_y, lower_y));
+      const std::string_view raw = platform::LineAround(run, std::min(upper_y, lower_y));
       if (HoldsNoCase(raw, key, kExamined)) {
         std::string line(raw.substr(0, kExamined));
         for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
