@@ -41,7 +41,6 @@ void AddComputedValues(LibraryBuild& b) {
   const int32_t ms_loop = 1000 - 36 / xtal;
   b.values["MSLOOP_H"] = Num(ms_loop >> 8);
   b.values["MSLOOP_L"] = Num(ms_loop & 255);
-  b.values["NOISE_LOOP"] = Num(50 - 224 / xtal);
   b.values["XTAL_50_4"] = Num(static_cast<int64_t>(xtal) * 50 / 4);
   b.values["XTAL_50_4_L"] = Num(static_cast<int64_t>(xtal) * 50 / 4 & 255);
   b.values["XTAL_50_4_H"] = Num(static_cast<int64_t>(xtal) * 50 / 4 >> 8 & 255);

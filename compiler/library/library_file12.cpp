@@ -55,7 +55,6 @@ void AddComputedValues12(LibraryBuild& b) {
   const int32_t ms_loop = 1000 - 36 / XTAL;
   b.values["MSLOOP_H"] = Num(ms_loop >> 8);
   b.values["MSLOOP_L"] = Num(ms_loop & 255);
-  b.values["TONE_DELAY"] = Num(50 - 224 / XTAL);
   b.values["XTAL_50_4"] = Num(static_cast<int64_t>(XTAL) * 50 / 4);
   b.values["XTAL_50_4_L"] = Num(static_cast<int64_t>(XTAL) * 50 / 4 & 255);
   b.values["XTAL_50_4_H"] = Num(static_cast<int64_t>(XTAL) * 50 / 4 >> 8 & 255);

@@ -3,6 +3,7 @@
 // reaches only the first 256 words of a page, so the routines stand right
 // after the reset vector, and the hardware stack has two levels: a routine
 // calls at most one other, which returns through i@nt ("retlw 0").
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -217,26 +218,34 @@ void WriteClockPulse(LibraryBuild& b) {
   b.AddAll({"\txorwf {INDF},f", "\tretlw 0"});
 }
 
-// SOUND: one note for W x 240 passes of about 50 microseconds. A tone
-// (note 1-127) toggles the pin every 128 - note passes, noise (128-255) at
-// random, note 0 not at all. Every branch of a pass takes the same time;
-// above 4 MHz a delay call fills it, with the random seed kept in PP3:PP3H.
+// SOUND: one note for W x 240 passes of 50 microseconds. A tone (note
+// 1-127) toggles the pin every 128 - note passes, noise (128-255) at
+// random, note 0 not at all. Every branch of a pass takes the same 47
+// cycles; a wait counted down in PP3 makes up the rest of the 50 us.
 void WriteSound12(LibraryBuild& b) {
   b.AddAll({"noise\tmovwf {PP1H}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tcomf {GENH},w", "\tcall o@bi",
             "\tmovf {PP1H},f", "\tskpnz", "\tgoto i@nt", "\tmovlw 240", "\tmovwf {PP2H}", "\tmovfw {PP1}",
             "\tiorlw 128", "\tmovwf {PP2}", "\tmovlw 240", "\tdecf {PP2H},f", "\tskpnz", "\tmovwf {PP2H}",
             "\tskpnz", "\tdecf {PP1H},f", "\tskpnz", "\tgoto i@nt"});
-  if (XTAL > 4) {
-    LibraryRequestFlags.dl_us = 1;
-    b.AddAll({"\tmovfw {PP0}", "\tmovwf {PP3}", "\tmovfw {PP0H}", "\tmovwf {PP3H}", "\tmovlw {TONE_DELAY}",
-              "\tcall dl@us", "\tmovfw {PP3}", "\tmovwf {PP0}", "\tmovfw {PP3H}", "\tmovwf {PP0H}"});
-  } else {
-    b.Add("\tgoto $ + 1");
+  int wait = SoundPassCycles() - 47;
+  int words = 0;
+  while (wait >= 4) {
+    // 3 cycles a count, 1 more for the load.
+    const int count = std::min((wait - 1) / 3, 255);
+    b.Add("\tmovlw " + Num(count));
+    b.AddAll({"\tmovwf {PP3}", "\tdecfsz {PP3},f", "\tgoto $ - 1"});
+    wait -= 3 * count + 1;
+    words += 4;
   }
-  const char* back = XTAL > 4 ? "\tgoto $ - 33" : "\tgoto $ - 24";
+  for (; wait >= 2; wait -= 2, ++words) b.Add("\tgoto $ + 1");
+  if (wait == 1) b.Add("\tnop"), ++words;
+  // Both jumps go back over the wait: to the period reload and to the pass.
+  const std::string back = "\tgoto $ - " + Num(23 + words);
   b.AddAll({"\tcall rndm", "\tclrw", "\tbtfsc {PP0},0", "\tmovfw {GENH}", "\tbtfss {PP1},7", "\tmovfw {GENH}",
-            "\tmovf {PP1},f", "\tskpnz", "\tclrw", "\tincfsz {PP2},f", "\tgoto $ + 3", "\txorwf {INDF},f", back,
-            "\tgoto $ + 1", "{WDT}", back});
+            "\tmovf {PP1},f", "\tskpnz", "\tclrw", "\tincfsz {PP2},f", "\tgoto $ + 3", "\txorwf {INDF},f"});
+  b.Add(back);
+  b.AddAll({"\tgoto $ + 1", "{WDT}"});
+  b.Add(back);
 }
 
 // MAX falls into the shared tail unless the MIN entries stand between.

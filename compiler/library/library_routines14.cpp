@@ -138,7 +138,7 @@ const std::vector<RoutineRow>& Catalogue() {
       {"c@read", &F::c_read, kNoMark, {&F::i_nt}},
       {"c@write", &F::c_write, kNoMark, {&F::i_nt}},
       {"rd@ad", &F::rd_ad, kNoMark, {&F::i_nt, &F::dl_us}},
-      {"noise", &F::noise, kNoMark, {&F::i_nt, &F::rndm}},  // dl@us: see RequestCallees
+      {"noise", &F::noise, kNoMark, {&F::i_nt, &F::rndm}},
       {"cl@rh", &F::cl_rh, kNoMark, {&F::i_nt}},
       {"rndm", &F::rndm, kNoMark, {&F::i_nt}},
       {"sh@in8", &F::sh_in8, kNoMark, {&F::i_nt, &F::r_bs, &F::b_sht}},
@@ -451,8 +451,6 @@ void RequestCallees(const RoutineRow& row) {
     if (flags.glcd_font_code) flags.c_read = 1;
     if (flags.glcd_font_bus) flags.busin2 = flags.busout2 = 1;
   }
-  // SOUND waits through dl@us only where the crystal needs a filler delay.
-  if (row.flag == &F::noise && XTAL > 7) flags.dl_us = 1;
   // The shift clock waits through dl@us only for a declared pulse width.
   if (row.flag == &F::b_sht && SHIFT_DELAYUS >= 1) flags.dl_us = 1;
 }

@@ -255,10 +255,19 @@ bool AddToneScaling(LibraryBuild& b, bool core16) {
   return true;
 }
 
+int64_t ToneMillisecondStep() {
+  const int64_t khz = static_cast<int64_t>(XTAL) * 250;  // cycles a millisecond
+  return (65536LL * 76 + khz / 2) / khz;
+}
+
 namespace {
 
+// The tone loop counts its milliseconds by the fraction of one that a pass
+// lasts: 65536 x 76 / (XTAL x 250) added to PP4H:PP3 each pass carries once
+// a millisecond, whatever the passes a millisecond come to (13.2 at 4 MHz).
+// The per-pass counting and every branch of it take the same cycles.
 void FreqOut(LibraryBuild& b) {
-  const std::string passes = Num(static_cast<int64_t>(XTAL) * 250 / 76);
+  const int64_t step = ToneMillisecondStep();
   if (LibraryRequestFlags.fr_out1) b.AddAll({"fr@out1 clrf {PP7}", "\tclrf {PP7H}", "\tgoto $ + 2"});
   if (!AddToneScaling(b, false)) {
     b.AddAll({"fr@out movwf {PP2}", "fr@outc movfw {PP2H}", "\tsubwf {PP2},f", "\tskpc", "\tdecf {PP2H},f",
@@ -271,20 +280,24 @@ void FreqOut(LibraryBuild& b) {
     AddTimesFive(b, "PP7", "PP7H");
   }
   b.AddAll({"\tcomf {GEN2},w", "\tmovwf {PP1}", "\tcomf {GEN2H},w", "\tmovwf {PP1H}", "\tincf {PP1},f", "\tskpnz",
-            "\tincf {PP1H},f"});
-  b.Add("\tmovlw " + passes);
-  b.AddAll({"\tmovwf {PP4H}", "\tclrf {PP5}", "\tclrf {PP5H}", "\tclrf {PP6}", "\tclrf {PP6H}", "\tclrf {PP4}",
-            "\tmovfw {GEN}", "\tmovwf {FSR}", "\tcomf {GENH},w", "\tbsf {FSR},7", "\tandwf {INDF},f",
-            "\tbcf {FSR},7"});
+            "\tincf {PP1H},f", "\tclrf {PP3}", "\tclrf {PP4H}", "\tclrf {PP5}", "\tclrf {PP5H}", "\tclrf {PP6}",
+            "\tclrf {PP6H}", "\tclrf {PP4}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tcomf {GENH},w", "\tbsf {FSR},7",
+            "\tandwf {INDF},f", "\tbcf {FSR},7"});
   b.Add(WATCHDOG ? "fr@lp\tclrwdt" : "fr@lp\tnop");
-  b.AddAll({"\tgoto $ + 1", "\tgoto $ + 1", "\tgoto $ + 1", "\tmovfw {PP2}", "\taddwf {PP5},f", "\tskpnc",
-            "\tincf {PP5H},f", "\tmovfw {PP2H}", "\taddwf {PP5H},f", "\tmovfw {PP7}", "\taddwf {PP6},f", "\tskpnc",
-            "\tincf {PP6H},f", "\tmovfw {PP7H}", "\taddwf {PP6H},f", "\tmovfw {PP5H}", "\tcall sin", "\taddlw 128",
-            "\tmovwf {PP0H}", "\tmovfw {PP6H}", "\tcall sin", "\taddlw 128", "\taddwf {PP0H},f", "\trrf {PP0H},w",
-            "\taddwf {PP4},f", "\tmovfw {INDF}", "\tiorwf {GENH},w", "\tskpc", "\txorwf {GENH},w", "\tmovwf {INDF}",
-            "\tdecf {PP4H},w", "\tskpnz"});
-  b.Add("\tmovlw " + passes);
-  b.AddAll({"\tmovwf {PP4H}", "\tskpnz", "\tincf {PP1},f", "\tskpnz", "\tincfsz {PP1H},f", "\tgoto fr@lp",
+  b.AddAll({"\tgoto $ + 1", "\tmovfw {PP2}", "\taddwf {PP5},f", "\tskpnc", "\tincf {PP5H},f", "\tmovfw {PP2H}",
+            "\taddwf {PP5H},f", "\tmovfw {PP7}", "\taddwf {PP6},f", "\tskpnc", "\tincf {PP6H},f", "\tmovfw {PP7H}",
+            "\taddwf {PP6H},f", "\tmovfw {PP5H}", "\tcall sin", "\taddlw 128", "\tmovwf {PP0H}", "\tmovfw {PP6H}",
+            "\tcall sin", "\taddlw 128", "\taddwf {PP0H},f", "\trrf {PP0H},w", "\taddwf {PP4},f", "\tmovfw {INDF}",
+            "\tiorwf {GENH},w", "\tskpc", "\txorwf {GENH},w", "\tmovwf {INDF}"});
+  // The millisecond fraction; its carry counts the negated duration up.
+  // (The step's high byte is 1 or more up to 77 MHz, so the sum is never 0
+  // without a carry, and Z is set only by a count that wrapped.)
+  b.Add("\tmovlw " + Num(step & 255));
+  b.AddFilled("\taddwf {PP3},f");
+  b.Add("\tmovlw " + Num(step >> 8));
+  b.Add("\tskpnc");
+  b.Add("\tmovlw " + Num((step >> 8) + 1));
+  b.AddAll({"\taddwf {PP4H},f", "\tskpnc", "\tincf {PP1},f", "\tskpnz", "\tincfsz {PP1H},f", "\tgoto fr@lp",
             "\tgoto i@nt"});
 }
 

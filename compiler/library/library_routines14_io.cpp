@@ -1,6 +1,7 @@
 // Routine bodies of the 14-bit file whose text depends on the device or the
 // settings: the array address mapping across bank gaps, the EEPROM, code
 // memory and A/D routines, SOUND and CLEAR.
+#include <algorithm>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -150,19 +151,23 @@ void ReadAdc(LibraryBuild& b) {
   b.AddAll({"\tmovwf {PP7}", "\tgoto i@nt"});
 }
 
-// One SOUND note; each pass lasts about 50 us at every supported crystal.
+// One SOUND note; each pass lasts 50 us at every crystal: 49 cycles of
+// work (every branch alike) and a wait of the rest, counted down in W.
 void Sound(LibraryBuild& b) {
   b.AddAll({"noise \tmovwf {PP1H}", "\tmovfw {GEN}", "\tmovwf {FSR}", "\tcomf {GENH},w", "\tbsf {FSR},7",
             "\tandwf {INDF},f", "\tbcf {FSR},7", "\ttstf {PP1H}", "\tbz i@nt", "\tmovlw 240", "\tmovwf {PP2H}",
             "n@lp \tmovfw {PP1}", "\tiorlw 128", "\tmovwf {PP2}", "n@lp1 \tmovlw 240", "\tdecf {PP2H},f", "\tskpnz",
             "\tmovwf {PP2H}", "\tskpnz", "\tdecf {PP1H},f", "\tskpnz", "\treturn"});
-  if (XTAL <= 4) {
-    b.Add("\tgoto $ + 1");
-  } else if (XTAL > 7) {
-    // The delay uses PP0, which carries the random seed.
-    b.AddAll({"\tmovfw {PP0}", "\tmovwf {PP3}", "\tmovfw {PP0H}", "\tmovwf {PP3H}", "\tmovlw {NOISE_LOOP}",
-              "\tcall dl@us", "\tmovfw {PP3}", "\tmovwf {PP0}", "\tmovfw {PP3H}", "\tmovwf {PP0H}"});
+  int wait = SoundPassCycles() - 49;
+  while (wait >= 4) {
+    // 4 cycles a count.
+    const int count = std::min(wait / 4, 255);
+    b.Add("\tmovlw " + Num(count));
+    b.AddAll({"\taddlw 255", "\tskpz", "\tgoto $ - 2"});
+    wait -= 4 * count;
   }
+  for (; wait >= 2; wait -= 2) b.Add("\tgoto $ + 1");
+  if (wait == 1) b.Add("\tnop");
   b.AddAll({"\tcall rndm", "\tclrw", "\tbtfsc {PP0},0", "\tmovfw {GENH}", "\tbtfss {PP1},7", "\tmovfw {GENH}",
             "\ttstf {PP1}", "\tskpnz", "\tclrw", "\tincfsz {PP2},f", "\tgoto $ + 3", "\txorwf {INDF},f",
             "\tgoto n@lp", "\tgoto $ + 1", "{WDT}", "\tgoto n@lp1"});

@@ -6,6 +6,7 @@
 // labels (program memory is addressed in bytes and calls take two words),
 // a pin is reached through FSR0 (its latch or port) and FSR1 (its TRIS
 // register, 18 above the port).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -501,10 +502,10 @@ void ShiftClock(LibraryBuild& b) {
 }
 
 // ---------------------------------------------------------------------------
-// SOUND: passes of 50 us (38 cycles and a wait); a note n toggles the pin
-// every 128 - n passes; 240 passes a unit of the duration. The random step
-// (the RANDOM routine's, on the seed in PP0:PP0H) is written in place, so
-// the pass keeps its length.
+// SOUND: passes of 50 us (38 cycles and a wait of the rest); a note n
+// toggles the pin every 128 - n passes; 240 passes a unit of the duration.
+// The random step (the RANDOM routine's, on the seed in PP0:PP0H) is
+// written in place, so the pass keeps its length.
 
 void Sound(LibraryBuild& b) {
   b.AddAll({"noise\tmovwf {PP1H}"});
@@ -512,18 +513,28 @@ void Sound(LibraryBuild& b) {
   b.AddAll({"\tcomf {GENH},w", "\tandwf INDF1,f", "\ttstfsz {PP1H}", "\tbra nse@1", "\tgoto i@nt",
             "nse@1\tmovlw 240", "\tmovwf {PP2H}", "n@lp\tmovf {PP1},w", "\tiorlw 128", "\tmovwf {PP2}",
             "n@lp1\tmovlw 240", "\tdecf {PP2H},f", "\tbtfsc STATUS,2", "\tmovwf {PP2H}", "\tbtfsc STATUS,2",
-            "\tdecf {PP1H},f", "\tbtfsc STATUS,2", "\treturn", "\tmovlw (XTAL * 50 / 4 - 38) / 3",
-            "\tdecfsz WREG,f", "\tbra $ - 2", "\tmovf {PP0H},w", "\tiorwf {PP0},w", "\tbtfsc STATUS,2",
-            "\tincf {PP0},f", "\tmovlw 128", "\tbtfsc {PP0},4", "\txorwf {PP0H},f", "\tbtfsc {PP0},2",
-            "\txorwf {PP0H},f", "\tbtfsc {PP0},1", "\txorwf {PP0H},f", "\trlcf {PP0H},w", "\trlcf {PP0},f",
-            "\trlcf {PP0H},f", "\tclrf WREG", "\tbtfsc {PP0},0", "\tmovf {GENH},w", "\tbtfss {PP1},7",
-            "\tmovf {GENH},w", "\ttstfsz {PP1}", "\tbra $ + 4", "\tclrf WREG", "\tincfsz {PP2},f", "\tbra nse@2",
-            "\txorwf INDF0,f", "\tbra n@lp", "nse@2\tbra $ + 2", "{WDT}", "\tbra n@lp1"});
+            "\tdecf {PP1H},f", "\tbtfsc STATUS,2", "\treturn"});
+  int wait = SoundPassCycles() - 38;
+  while (wait >= 3) {
+    // 3 cycles a count, the load included.
+    const int count = std::min(wait / 3, 255);
+    b.Add("\tmovlw " + Num(count));
+    b.AddAll({"\tdecfsz WREG,f", "\tbra $ - 2"});
+    wait -= 3 * count;
+  }
+  AddLines(b, Pad(wait));
+  b.AddAll({"\tmovf {PP0H},w", "\tiorwf {PP0},w", "\tbtfsc STATUS,2", "\tincf {PP0},f", "\tmovlw 128",
+            "\tbtfsc {PP0},4", "\txorwf {PP0H},f", "\tbtfsc {PP0},2", "\txorwf {PP0H},f", "\tbtfsc {PP0},1",
+            "\txorwf {PP0H},f", "\trlcf {PP0H},w", "\trlcf {PP0},f", "\trlcf {PP0H},f", "\tclrf WREG",
+            "\tbtfsc {PP0},0", "\tmovf {GENH},w", "\tbtfss {PP1},7", "\tmovf {GENH},w", "\ttstfsz {PP1}",
+            "\tbra $ + 4", "\tclrf WREG", "\tincfsz {PP2},f", "\tbra nse@2", "\txorwf INDF0,f", "\tbra n@lp",
+            "nse@2\tbra $ + 2", "{WDT}", "\tbra n@lp1"});
 }
 
 // ---------------------------------------------------------------------------
 // FREQOUT: the 14-bit tone generator in passes of exactly 76 cycles, so its
-// frequency scaling (AddToneScaling) and passes a millisecond hold unchanged.
+// frequency scaling (AddToneScaling) and millisecond fraction
+// (ToneMillisecondStep) hold unchanged.
 
 void AddTimesFive(LibraryBuild& b, const std::string& low, const std::string& high) {
   b.AddAll({"\tmovf {" + high + "},w", "\tmovwf {PP0}", "\tmovf {" + low + "},w", "\tbcf STATUS,0",
@@ -555,7 +566,7 @@ const std::vector<std::string>& ToneTable() {
 }
 
 void FreqOut(LibraryBuild& b) {
-  const std::string passes = Num(static_cast<int64_t>(XTAL) * 250 / 76);
+  const int64_t step = ToneMillisecondStep();
   if (LibraryRequestFlags.fr_out1) b.AddAll({"fr@out1 clrf {PP7}", "\tclrf {PP7H}", "\tbra fr@outc"});
   if (!AddToneScaling(b, true)) {
     b.AddAll({"fr@out\tmovwf {PP2}", "fr@outc movf {PP2H},w", "\tsubwf {PP2},f", "\tbtfss STATUS,0",
@@ -568,23 +579,25 @@ void FreqOut(LibraryBuild& b) {
     AddTimesFive(b, "PP7", "PP7H");
   }
   b.AddAll({"\tcomf {GEN2},w", "\tmovwf {PP1}", "\tcomf {GEN2H},w", "\tmovwf {PP1H}", "\tincf {PP1},f",
-            "\tbtfsc STATUS,2", "\tincf {PP1H},f"});
-  b.Add("\tmovlw " + passes);
-  b.AddAll({"\tmovwf {PP4H}", "\tclrf {PP5}", "\tclrf {PP5H}", "\tclrf {PP6}", "\tclrf {PP6H}", "\tclrf {PP4}",
-            "\tmovlw high fr@tbl", "\tmovwf TBLPTRH", "\tmovlw upper fr@tbl", "\tmovwf TBLPTRU"});
+            "\tbtfsc STATUS,2", "\tincf {PP1H},f", "\tclrf {PP3}", "\tclrf {PP4H}", "\tclrf {PP5}", "\tclrf {PP5H}",
+            "\tclrf {PP6}", "\tclrf {PP6H}", "\tclrf {PP4}", "\tmovlw high fr@tbl", "\tmovwf TBLPTRH",
+            "\tmovlw upper fr@tbl", "\tmovwf TBLPTRU"});
   PointAtPin(b, "GEN", true);
-  // A pass: 39 cycles of work and 37 of filler.
+  // A pass: 37 cycles of work and 39 of filler. The millisecond fraction
+  // in PP4H:PP3 carries once a millisecond into the negated duration,
+  // which carries out when the duration has passed.
   b.AddAll({"\tcomf {GENH},w", "\tandwf INDF1,f", "fr@lp", "{WDT}"});
-  AddLines(b, Pad(37));
+  AddLines(b, Pad(39));
   b.AddAll({"\tmovf {PP2},w", "\taddwf {PP5},f", "\tmovf {PP2H},w", "\taddwfc {PP5H},f", "\tmovf {PP7},w",
             "\taddwf {PP6},f", "\tmovf {PP7H},w", "\taddwfc {PP6H},f", "\tmovff {PP5H},TBLPTRL", "\ttblrd*",
             "\tmovf TABLAT,w", "\tmovwf {PP0H}", "\tmovff {PP6H},TBLPTRL", "\ttblrd*", "\tmovf TABLAT,w",
             "\taddwf {PP0H},f", "\trrcf {PP0H},w", "\taddwf {PP4},f", "\tmovf {GENH},w", "\tiorwf INDF0,w",
-            "\tbtfss STATUS,0", "\txorwf {GENH},w", "\tmovwf INDF0", "\tdecf {PP4H},w", "\tbtfsc STATUS,2"});
-  b.Add("\tmovlw " + passes);
-  b.AddAll({"\tmovwf {PP4H}", "\tbtfss STATUS,2", "\tbra fr@nx", "\tincf {PP1},f", "\tbtfsc STATUS,2",
-            "\tincfsz {PP1H},f", "\tbra fr@lp", "\tgoto i@nt", "fr@nx\tbra $ + 2", "\tbra fr@lp",
-            "\tif (($ & 255) != 0)", "\torg (($ + 255) & 16776960)", "\tendif", "fr@tbl"});
+            "\tbtfss STATUS,0", "\txorwf {GENH},w", "\tmovwf INDF0"});
+  b.Add("\tmovlw " + Num(step & 255));
+  b.AddFilled("\taddwf {PP3},f");
+  b.Add("\tmovlw " + Num(step >> 8));
+  b.AddAll({"\taddwfc {PP4H},f", "\tmovlw 0", "\taddwfc {PP1},f", "\taddwfc {PP1H},f", "\tbnc fr@lp",
+            "\tgoto i@nt", "\tif (($ & 255) != 0)", "\torg (($ + 255) & 16776960)", "\tendif", "fr@tbl"});
   AddLines(b, ToneTable());
 }
 

@@ -26,6 +26,8 @@ std::string SerialBaudFault() {
 
 std::string Num(int64_t value) { return std::to_string(value); }
 
+int SoundPassCycles() { return (XTAL * 25 + 1) / 2; }
+
 bool IsWorkVariableName(std::string_view name) {
   return std::find(kWorkNames.begin(), kWorkNames.end(), name) != kWorkNames.end();
 }

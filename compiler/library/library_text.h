@@ -52,6 +52,9 @@ struct LibraryBuild {
 uint32_t LookupTableAddress(const std::string& name, bool& found);
 bool IsWorkVariableName(std::string_view name);
 std::string Num(int64_t value);
+// The instruction cycles of one pass of the SOUND routines, 50 us at the
+// crystal (rounded to a whole cycle).
+int SoundPassCycles();
 
 // Every work variable a written routine names must have been declared, and
 // every register it names must exist on the device; otherwise the routine
@@ -117,6 +120,10 @@ void AddTimingBodies(RoutineBodies& bodies);
 // FREQOUT's phase increments for the crystals without a shift form (false
 // where the caller writes its own entries); written in the core's mnemonics.
 bool AddToneScaling(LibraryBuild& build, bool core16);
+// The fraction of a millisecond a 76-cycle pass of the tone loop lasts, in
+// 65536ths (rounded): the loop adds it each pass and counts a millisecond
+// at each carry.
+int64_t ToneMillisecondStep();
 // I2C buses, graphic LCD, keypad, tones, sine, COUNT and BUTTON.
 void AddDeviceSpecialBodies(SpecialBodies& bodies);
 void AddDeviceBodies(RoutineBodies& bodies);

@@ -612,12 +612,12 @@ TEST_F(Library14, RoutineTextsFollowTheSettings) {
          LibraryRequestFlags.hbusin2 = 1;
        },
        {"\tbtfsc 40,4", "\tgoto $ + 7", "hbus@ack"}},
-      {"SOUND at 20 MHz waits through dl@us",
+      {"SOUND at 20 MHz waits out its 250-cycle pass in W",
        [] {
          XTAL = 20;
          LibraryRequestFlags.noise = 1;
        },
-       {"\tmovlw 39", "\tcall dl@us"}},
+       {"\treturn", "\tmovlw 50", "\taddlw 255", "\tskpz", "\tgoto $ - 2", "\tnop", "\tcall rndm"}},
       {"ADIN sampling of 1000 us, 10-bit result",
        [] {
          ADIN_STIME = 1000;

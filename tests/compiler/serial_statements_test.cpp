@@ -347,16 +347,26 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// The 12-bit SOUND routine keeps its passes at about 50 us: a two-cycle
-// filler at 4 MHz, a delay call (with the random seed kept in PP3:PP3H) on
-// faster crystals, whose nine more words the jumps back count.
+// Consecutive lines that begin with the texts given.
+bool HasRun(const std::vector<std::string>& lines, const std::vector<std::string>& starts) {
+  return std::search(lines.begin(), lines.end(), starts.begin(), starts.end(),
+                     [](const std::string& line, const std::string& start) { return line.rfind(start, 0) == 0; }) !=
+         lines.end();
+}
+
+// The 12-bit SOUND routine keeps its passes at 50 us: 47 cycles of work
+// and a wait of the rest, a few fillers at 4 MHz, a count-down in PP3 on
+// faster crystals (no delay routine), whose words the jumps back count.
 TEST_F(TwelveBitSound, FillerByCrystal) {
   struct Row {
     int xtal;
-    bool delay_call;
+    std::vector<std::string> wait;
     const char* jump_back;
   };
-  for (const Row& row : {Row{4, false, "\tgoto $ - 24"}, Row{20, true, "\tgoto $ - 33"}}) {
+  const Row rows[] = {{4, {"\tgoto $ + 1", "\tnop", "\tcall rndm"}, "\tgoto $ - 25"},
+                      {20, {"\tmovlw 67", "\tmovwf ", "\tdecfsz ", "\tgoto $ - 1", "\tnop", "\tcall rndm"},
+                       "\tgoto $ - 28"}};
+  for (const Row& row : rows) {
     ASSERT_EQ(Compile({"DEVICE 1QA01", "DECLARE XTAL " + std::to_string(row.xtal), "DIM A AS BYTE",
                        "SOUND GPIO.2, [A, 10]"}),
               1)
@@ -365,8 +375,8 @@ TEST_F(TwelveBitSound, FillerByCrystal) {
     EXPECT_TRUE(std::any_of(library.begin(), library.end(),
                             [](const std::string& l) { return l.rfind("noise\tmovwf ", 0) == 0; }))
         << Joined(library);
-    EXPECT_EQ(Has(library, "\tcall dl@us"), row.delay_call) << row.xtal;
-    EXPECT_EQ(Has(library, "\tmovlw 39"), row.delay_call) << row.xtal;
+    EXPECT_FALSE(Has(library, "\tcall dl@us")) << row.xtal;
+    EXPECT_TRUE(HasRun(library, row.wait)) << row.xtal << Joined(library);
     EXPECT_TRUE(Has(library, row.jump_back)) << row.xtal;
   }
 }

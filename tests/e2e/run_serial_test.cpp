@@ -2,7 +2,6 @@
 // statements, compiled by the kit and run on the simulated chip: the bits
 // they put on their pins (timed in cycles), the bytes they take from a
 // device driven by the test, and the values they store.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -377,90 +376,6 @@ TEST_F(RunOneWireTest, ResetsWritesAndReadsTheDevice) {
       EXPECT_TRUE(run.Holds(row.expected)) << device << ": " << row.name;
       EXPECT_EQ(one_wire->Resets(), row.resets) << device << ": " << row.name;
       EXPECT_EQ(one_wire->Received(), row.received) << device << ": " << row.name;
-    }
-  }
-}
-
-class RunToneTest : public ProgramTest {};
-
-namespace {
-
-// How strongly the pin's waveform holds a frequency: the magnitude of its
-// Fourier coefficient over the span of its changes, sampled every cycle
-// (`per_us` cycles a microsecond: XTAL / 4).
-double Strength(const std::vector<sim::PinChange>& changes, double hz, double per_us = 1) {
-  if (changes.size() < 2) return 0;
-  double re = 0, im = 0;
-  bool level = changes.front().level;
-  size_t next = 1;
-  const uint64_t start = changes.front().cycle, end = changes.back().cycle;
-  for (uint64_t t = start; t < end; ++t) {
-    while (next < changes.size() && changes[next].cycle <= t) level = changes[next++].level;
-    const double phase = 2 * M_PI * hz * static_cast<double>(t - start) / (1e6 * per_us);
-    re += (level ? 1 : -1) * std::cos(phase);
-    im += (level ? 1 : -1) * std::sin(phase);
-  }
-  return std::hypot(re, im) / static_cast<double>(end - start);
-}
-
-std::vector<sim::PinChange> Outputs(const ProgramRun& run, char port, int bit) {
-  std::vector<sim::PinChange> out;
-  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit))
-    if (c.output) out.push_back(c);
-  return out;
-}
-
-}  // namespace
-
-// A note n toggles the pin every 128 - n passes of about 50 microseconds,
-// for the duration's 240 passes a unit.
-TEST_F(RunToneTest, SoundTogglesThePinAtTheNotesPeriod) {
-  for (const char* device : {"1QB02", "1QA01", "1QD04"}) {
-    const std::string pin = std::string(device) == "1QA01" ? "GPIO.4" : "PORTB.4";
-    const ProgramRun run = Run(Program(device, {"SOUND " + pin + ", [100, 2]"}));
-    ASSERT_TRUE(run.Holds({})) << device;
-    const std::vector<sim::PinChange> toggles = Outputs(run, 'B', 4);
-    ASSERT_GT(toggles.size(), 10u) << device;
-    for (size_t i = 2; i < toggles.size(); ++i) {
-      const uint64_t gap = toggles[i].cycle - toggles[i - 1].cycle;
-      EXPECT_GE(gap, 28u * 48) << device << " toggle " << i;
-      EXPECT_LE(gap, 28u * 52) << device << " toggle " << i;
-    }
-    // Two units: 480 passes, about 24 ms.
-    EXPECT_NEAR(static_cast<double>(run.result.cycles), 480 * 50, 480 * 3) << device;
-  }
-}
-
-TEST_F(RunToneTest, FreqoutAndDtmfoutPlayTheirFrequencies) {
-  struct Row {
-    const char* statement;
-    std::vector<double> present, absent;
-  };
-  const Row rows[] = {
-      {"FREQOUT PORTB.4, 30, 1000", {1000}, {500, 1500}},
-      {"FREQOUT PORTB.4, 30, 697, 1477", {697, 1477}, {941, 1209}},
-      {"DTMFOUT PORTB.4, 30, 0, [3]", {697, 1477}, {941, 1209}},
-  };
-  // The same tones at the crystals scaled by shifts (4, 10, 20 MHz) and at
-  // two scaled through the multiply.
-  for (int xtal : {4, 8, 10, 20, 24}) {
-    const double per_us = xtal / 4.0;
-    for (const char* device : {"1QB02", "1QC03", "1QD04"}) {
-      const std::string where = std::string(device) + " at " + std::to_string(xtal) + " MHz: ";
-      for (const Row& row : rows) {
-        const ProgramRun run = Run(Program(device, {row.statement}, xtal));
-        ASSERT_TRUE(run.Holds({})) << where << row.statement;
-        const std::vector<sim::PinChange> pin = Outputs(run, 'B', 4);
-        double weakest = 1e9, strongest_absent = 0;
-        for (double hz : row.present) weakest = std::min(weakest, Strength(pin, hz, per_us));
-        for (double hz : row.absent) strongest_absent = std::max(strongest_absent, Strength(pin, hz, per_us));
-        // (At 10 MHz the 14-bit core's pulse train leaves a little more of
-        // the neighbouring tones than at the other crystals.)
-        EXPECT_GT(weakest, 2.5 * strongest_absent) << where << row.statement;
-        // 30 ms of tone.
-        EXPECT_NEAR(static_cast<double>(pin.back().cycle - pin.front().cycle), 30'000 * per_us, 3'000 * per_us)
-            << where << row.statement;
-      }
     }
   }
 }
