@@ -160,11 +160,10 @@ void CompileCreadFunction(int k, const string& n, int b) {
     case OperandType::Word:
     case OperandType::WordArray:
       if (core16) {
-        // A word lies high byte first, as CDATA and CWRITE place it; c@read
-        // leaves the pointer on the first byte.
-        StoreWToByte(n + "H");
-        EmitLine("\tTblrd +*");
-        MoveByteToByte("TABLAT", n);
+        // The 16-bit core's program memory is read a byte at an address, as
+        // it is where CREAD's value lands in a byte or an expression.
+        StoreWToByte(n);
+        EmitClrf(n + "H");
       } else {
         StoreWToWordCopyHigh("EEDAT", n);
       }

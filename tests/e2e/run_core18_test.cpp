@@ -491,12 +491,12 @@ TEST_F(Core18RunTest, ConverterKeypadAndCodeMemory) {
     }
   }
   for (const char* device : {"1QD04", "1QE05_USB"}) {
-    const ProgramRun run = RunOn(*this, device, {"CREAD", {"DIM W AS WORD", "W = CREAD 2", "END"}, {}});
+    const ProgramRun run = RunOn(*this, device, {"CREAD", {"DIM W AS WORD", "DIM V AS WORD", "W = CREAD 2",
+                                                           "V = CREAD 3", "END"}, {}});
     ASSERT_TRUE(run.chip) << run.Report();
-    // A word is read high byte first (as CDATA and CWRITE place it): the
-    // bytes at 2 and 3, the program word's low and high byte.
+    // A byte an address: the program word's low byte at 2, its high byte at 3.
     const uint16_t word = run.chip->ProgramWord(2).value_or(0);
-    EXPECT_TRUE(run.Holds({{"W", (word & 0xFF) << 8 | word >> 8}})) << device;
+    EXPECT_TRUE(run.Holds({{"W", word & 0xFF}, {"V", word >> 8}})) << device;
   }
 }
 
