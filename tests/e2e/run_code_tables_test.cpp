@@ -74,7 +74,7 @@ TEST_F(CodeTablesRunTest, CreadReadsAWordOfThe16BitCoreByteByByte) {
 // and the backslash (which the assembler's strings treat specially), and a
 // double quote given by its code. HRSOUT CSTR sends a CDATA text up to its
 // 0; READ takes a DATA text back character by character, and the value after
-// it is the table's next one.
+// it is the table's next one; EWRITE puts a text into the EEPROM.
 TEST_F(CodeTablesRunTest, QuotedTextKeepsEveryCharacter) {
   const std::string items = QuotedParts(kAwkwardText);
   for (const char* device : {"1QC03", "1QD04"}) {
@@ -91,5 +91,13 @@ TEST_F(CodeTablesRunTest, QuotedTextKeepsEveryCharacter) {
     if (data.chip) {
       EXPECT_EQ(data.chip->uart().Text(), kAwkwardText) << device << ": DATA";
     }
+
+    const ProgramRun eeprom = Run(ProgramOn(device, {"EWRITE 0, [" + items + "]", "END"}));
+    ASSERT_TRUE(eeprom.Holds({})) << device;
+    std::string written;
+    for (std::size_t i = 0; i < kAwkwardText.size(); ++i) {
+      written += static_cast<char>(eeprom.chip->eeprom().Data(static_cast<int>(i)));
+    }
+    EXPECT_EQ(written, kAwkwardText) << device << ": EWRITE";
   }
 }
