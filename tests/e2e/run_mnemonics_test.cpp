@@ -71,3 +71,14 @@ TEST_F(MnemonicsRunTest, UndefineRemovesADefinedName) {
     EXPECT_TRUE(Run(ProgramOn(device, body)).Holds({{"A", 1}, {"B", 2}})) << device;
   }
 }
+
+// A BIT variable is no register operand, for MOVFF as for the other
+// instructions: refused at its line, and no HEX file is written.
+TEST_F(MnemonicsRunTest, BitVariableAsARegisterOperandIsRefused) {
+  const KitRun run = Build(ProgramOn("1QD04", {"DIM P AS BYTE", "DIM F AS BIT", "MOVFF F, P", "END"}));
+  EXPECT_EQ(run.Lines(".TWE"),
+            (std::vector<std::string>{"ERROR", "Error at Line [4]\tIn file [PROG.BAS]\t\t*** BIT type variables are "
+                                               "not compatible with this mnemonic! ***"}));
+  EXPECT_EQ(run.result.exit_code, 1);
+  EXPECT_FALSE(run.Exists(".HEX"));
+}
