@@ -1,8 +1,7 @@
 #pragma once
-#include <string>
-
 // The operands of instruction statements written in BASIC terms, and the
 // assembler directives (#IF, #DEFINE, #ERROR ...) passed to the assembler.
+#include <string>
 
 // TranslatorMode: the kind of operand an instruction takes.
 namespace TranslatorMode {

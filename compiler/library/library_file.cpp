@@ -348,9 +348,8 @@ std::string MissingHardwareMessage(std::string& routine) {
 // (PRINT, CLS and CURSOR on a text LCD, PRINT on a graphic one) and the
 // graphic module's statements.
 const std::vector<std::string>& LcdRoutines() {
-  static const std::vector<std::string> routines = {"print",        "Glcd@cls",      "glcd_cur",
-                                                    "LCD_PLOT",     "LCD_PIXEL_REQ", "LCD_READBYTE",
-                                                    "LCD_PUTBYTE",  "LCD_GETPOS"};
+  static const std::vector<std::string> routines = {"print",        "Glcd@cls",     "glcd_cur",    "LCD_PLOT",
+                                                    "LCD_PIXEL_REQ", "LCD_READBYTE", "LCD_PUTBYTE", "LCD_GETPOS"};
   return routines;
 }
 

@@ -160,8 +160,8 @@ void CompileCreadFunction(int k, const string& n, int b) {
     case OperandType::Word:
     case OperandType::WordArray:
       if (core16) {
-        // The 16-bit core's program memory is read a byte at an address, as
-        // it is where CREAD's value lands in a byte or an expression.
+        // The 16-bit core's program memory holds a byte at each address:
+        // CREAD gives that byte wherever it stands, a word's high byte clear.
         StoreWToByte(n);
         EmitClrf(n + "H");
       } else {

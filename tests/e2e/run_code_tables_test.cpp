@@ -54,8 +54,15 @@ TEST_F(CodeTablesRunTest, CreadHasOneMeaningWhereverItStands) {
       "T = CREAD TB3", "END"};
   const std::vector<std::pair<std::string, long>> expected = {{"R1", 10}, {"W1", 10}, {"W3", 20},  {"R2", 10}, {"W2", 1010}, {"F", 1},
                            {"G", 3},   {"H", 52},  {"S", 3 + 4 + 5}, {"K", 7}, {"T", 3 & 1}};
-  for (const char* device : {"1QC03", "1QD04", "1QE05_USB"}) {
-    EXPECT_TRUE(Run(ProgramOn(device, body)).Holds(expected)) << device;
+  // A word destination beyond bank 0 as well.
+  const std::vector<std::pair<const char*, const char*>> devices = {
+      {"1QC03", "$190"}, {"1QD04", "$2F0"}, {"1QE05_USB", "$2F0"}};
+  for (const auto& [device, far] : devices) {
+    std::vector<std::string> source = body;
+    source.insert(source.end() - 1, {std::string("DIM WF AS WORD AT ") + far, "WF = 65535", "WF = CREAD TBL + 1"});
+    std::vector<std::pair<std::string, long>> all = expected;
+    all.push_back({"WF", 20});
+    EXPECT_TRUE(Run(ProgramOn(device, source)).Holds(all)) << device;
   }
 }
 
