@@ -37,23 +37,32 @@ void TranslateLiteral() {
   SkipSpaces();
 }
 
-bool IsByteLike(int type) {
-  return type == OperandType::Number || type == OperandType::Byte || type == OperandType::Word;
+// The operand just resolved as the assembler knows it: a variable, register
+// or constant by its assembler name (a one-letter name carries its leading
+// underscore, as every statement writes it; written as read, "P" would be a
+// bit name of the device include file), a label or W as written.
+std::string ResolvedOperandText(const std::string& written) {
+  const int type = CurrentOperand.Type;
+  if (type == OperandType::Label || type == OperandType::Wreg) return written;
+  return CurrentOperand.AsmName;
+}
+
+// The register operand just read (Token) resolved into Token; false
+// (reported) for a BIT variable.
+bool TranslateRegister() {
+  const std::string operand = Token;
+  ResolveOperand(1, operand);
+  if (CurrentOperand.Type == OperandType::Bit) {
+    ReportError(ErrorKind::Message, "BIT type variables are not compatible with this mnemonic");
+    return false;
+  }
+  Token = ResolvedOperandText(operand);
+  return true;
 }
 
 void TranslateFileRegister() {
   GetOperandToken();
-  const std::string operand = Token;
-  ResolveOperand(1, operand);
-  const int type = CurrentOperand.Type;
-  if (IsByteLike(type)) {
-    Token = CurrentOperand.AsmName;
-  } else if (type == OperandType::Bit) {
-    ReportError(ErrorKind::Message, "BIT type variables are not compatible with this mnemonic");
-    return;
-  } else {
-    Token = operand;
-  }
+  if (!TranslateRegister()) return;
   if (SkipSpaces() == ',') ++ScanPosition;
 }
 
@@ -89,9 +98,9 @@ void TranslateBit() {
     SkipSpaces();
     return;
   }
-  // Any other operand (a label, an array name ...) is passed on as written
-  // for the assembler to judge, instead of being dropped.
-  RegisterText = IsByteLike(type) ? CurrentOperand.AsmName : operand;
+  // Any other operand (a label, an array ...) is passed on for the
+  // assembler to judge, instead of being dropped.
+  RegisterText = ResolvedOperandText(operand);
   if (SkipSpaces() != ',') {
     ReportError(ErrorKind::CommaMissing);
     return;
@@ -134,6 +143,17 @@ void EmitDirectiveWithRest(const char* prefix) {
 
 }  // namespace
 
+bool ReadRegisterOperand(std::string& text) {
+  GetOperandToken();
+  if (Token.empty()) {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  if (!TranslateRegister()) return false;
+  text = Token;
+  return true;
+}
+
 void TranslateMnemonicOperand(int mode) {
   if (mode == TranslatorMode::Literal) {
     TranslateLiteral();
@@ -168,4 +188,6 @@ void CompileEndwDirective() { EmitLine("\tendw"); }
 void CompileIfdefDirective() { EmitDirectiveWithRest("\tifdef "); }
 void CompileIfndefDirective() { EmitDirectiveWithRest("\tifndef "); }
 void CompileDefineDirective() { EmitDirectiveWithRest("\t#define "); }
-void CompileUndefineDirective() { EmitDirectiveWithRest("\tundefine "); }
+// The assembler knows the removal only by its directive name with the
+// leading '#', as it knows #define.
+void CompileUndefineDirective() { EmitDirectiveWithRest("\t#undefine "); }

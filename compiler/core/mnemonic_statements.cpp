@@ -197,27 +197,15 @@ void CompileLfsr() {
   EmitLine("\tLfsr " + reg + "," + Token);
 }
 
-// A MOVFF operand, checked against the table and written as read.
-bool ReadMovffOperand(std::string& operand) {
-  GetOperandToken();
-  if (Token.empty()) {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  operand = Token;
-  ResolveOperand(1, operand);  // reports a name that is not defined
-  return true;
-}
-
 void CompileMovff() {
   std::string source, dest;
-  if (!ReadMovffOperand(source)) return;
+  if (!ReadRegisterOperand(source)) return;
   if (SkipSpaces() != ',') {
     ReportError(ErrorKind::CommaMissing);
     return;
   }
   ++ScanPosition;
-  if (!ReadMovffOperand(dest)) return;
+  if (!ReadRegisterOperand(dest)) return;
   EmitLine("\tMovff " + source + "," + dest);
 }
 

@@ -54,6 +54,21 @@ void ReportErrorAtRequest(const std::string& routine, const std::string& text) {
   ReportError(ErrorKind::Message, text);
 }
 
+void ReportErrorAtFirstRequest(const std::vector<std::string>& routines, const std::string& text) {
+  std::string first = routines.empty() ? std::string() : routines.front();
+  int first_line = -1;
+  for (const std::string& routine : routines) {
+    const uint8_t* flag = FindRequestFlag(routine);
+    if (flag == nullptr) continue;
+    const auto it = g_origins.find(static_cast<std::size_t>(flag - FlagBytes(LibraryRequestFlags)));
+    if (it != g_origins.end() && (first_line < 0 || it->second.work_line < first_line)) {
+      first = routine;
+      first_line = it->second.work_line;
+    }
+  }
+  ReportErrorAtRequest(first, text);
+}
+
 std::vector<std::string> RequestingStatementLines() {
   // The routines of each statement, by its place in the source.
   std::map<int, std::pair<const RequestPlace*, std::vector<std::string>>> statements;

@@ -31,6 +31,10 @@ void EndRequestNote(const RequestNote& note);
 // statement asked for it (the library asked for it itself).
 void ReportErrorAtRequest(const std::string& routine, const std::string& text);
 
+// The same at the first statement in the source that asked for any of the
+// routines.
+void ReportErrorAtFirstRequest(const std::vector<std::string>& routines, const std::string& text);
+
 // One error line for each statement that asked for routines, in source
 // order, naming the routines it asked for first.
 std::vector<std::string> RequestingStatementLines();

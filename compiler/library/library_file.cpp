@@ -13,6 +13,7 @@
 #include "compiler/core/errors.h"
 #include "compiler/core/request_origins.h"
 #include "compiler/core/statement_handlers.h"
+#include "compiler/library/lcd_pins.h"
 #include "compiler/library/library_text.h"
 #include "compiler/library/library_writer.h"
 #include "platform/message_box.h"
@@ -342,6 +343,26 @@ std::string MissingHardwareMessage(std::string& routine) {
   return {};
 }
 
+// The routines through which statements drive an LCD: the text writer
+// (PRINT, CLS and CURSOR on a text LCD, PRINT on a graphic one) and the
+// graphic module's statements.
+const std::vector<std::string>& LcdRoutines() {
+  static const std::vector<std::string> routines = {"print",        "Glcd@cls",     "glcd_cur",    "LCD_PLOT",
+                                                    "LCD_PIXEL_REQ", "LCD_READBYTE", "LCD_PUTBYTE", "LCD_GETPOS"};
+  return routines;
+}
+
+// The LCD the program asked to drive (LibraryRequestFlags as the statements
+// left them) has two lines on one pin: a message naming them, else "".
+std::string LcdPinFault() {
+  const bool graphic = LCD_TYPE == 1 && DeviceInfo.Core == 14;
+  for (const std::string& routine : LcdRoutines()) {
+    const uint8_t* flag = FindRequestFlag(routine);
+    if (flag != nullptr && *flag != 0) return LcdPinCollisionMessage(graphic);
+  }
+  return {};
+}
+
 }  // namespace
 
 void DeclareLibraryWorkVariables() {
@@ -367,6 +388,10 @@ void DeclareLibraryWorkVariables() {
     if (fault.empty() && !missing.missing_registers.empty()) {
       fault = MissingNamesMessage(missing);
       fault_routine = missing.missing_registers.begin()->second;
+    }
+    if (fault.empty()) {
+      fault = LcdPinFault();
+      if (!fault.empty()) return ReportErrorAtFirstRequest(LcdRoutines(), fault);
     }
     // The microsecond delay is written for a few crystals only; every timed
     // routine calls it.

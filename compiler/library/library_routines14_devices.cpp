@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/library/lcd_pins.h"
 #include "compiler/library/library_text.h"
 
 namespace {
@@ -157,7 +158,8 @@ void AddChipSelects(LibraryBuild& b) {
 }
 
 void GlcdClear(LibraryBuild& b) {
-  const std::string rs = LCD_RSPORT + "," + Num(LCD_RSPIN);
+  const LcdLine rs_line = GraphicRsLine();
+  const std::string rs = rs_line.port + "," + Num(rs_line.pin);
   b.AddAll({"Glcd@cls", "\tcall setup@lcd"});
   AddChipSelects(b);
   b.AddAll({"\tmovlw 00111110b", "\tcall tg@l", "\tclrf {PP6}"});

@@ -19,15 +19,18 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/library/glcd_font.h"
+#include "compiler/library/lcd_pins.h"
 #include "compiler/library/library_text.h"
 
 namespace {
 
 std::string PinOf(const std::string& port, int32_t pin) { return port + "," + Num(pin); }
 
-std::string Rs() { return PinOf(LCD_RSPORT, LCD_RSPIN); }
+std::string PinOf(const LcdLine& line) { return PinOf(line.port, line.pin); }
+
+std::string Rs() { return PinOf(GraphicRsLine()); }
 std::string Rw() { return PinOf(LCD_RWPORT, LCD_RWPIN); }
-std::string En() { return PinOf(LCD_ENPORT, LCD_ENPIN); }
+std::string En() { return PinOf(GraphicEnLine()); }
 
 // A chip select to its active level (selected) or the other.
 std::string ChipSelect(bool select, const std::string& port, int32_t pin) {
@@ -51,22 +54,31 @@ void DataDirection(LibraryBuild& b, bool input) {
 // Every port of the module's lines must exist (the defaults name PORTE,
 // which smaller devices lack): a missing one fails the build with its name.
 void CheckPorts(LibraryBuild& b) {
-  for (const std::string* port : {&LCD_DTPORT, &LCD_RSPORT, &LCD_RWPORT, &LCD_ENPORT, &LCD_CS1PORT, &LCD_CS2PORT}) {
-    if (!port->empty() && !(port->front() >= '0' && port->front() <= '9')) b.Address(*port);
+  for (const std::string& port : {LCD_DTPORT, GraphicRsLine().port, LCD_RWPORT, GraphicEnLine().port, LCD_CS1PORT,
+                                  LCD_CS2PORT}) {
+    if (!port.empty() && !(port.front() >= '0' && port.front() <= '9')) b.Address(port);
   }
 }
 
+// The I2C memory of the font may share RS and RW as SDA and SCL, released
+// (inputs) after each read. RW is driven low first, and RS only then: RS
+// falling while RW is high would be a start condition for the memory. RS
+// is cleared once it drives: a bit change of its port while it was an input
+// wrote the level it read back into its latch.
 void Setup(LibraryBuild& b) {
   CheckPorts(b);
   b.Add("setup@lcd\tbcf " + En());
-  b.Add("\tbcf " + Rs());
   b.Add("\tbcf " + Rw());
   b.AddFilled("\tbsf {STATUS},5");
-  for (const std::string& pin : {En(), Rs(), Rw(), PinOf(LCD_CS1PORT, LCD_CS1PIN), PinOf(LCD_CS2PORT, LCD_CS2PIN)}) {
+  b.Add("\tbcf " + En());
+  b.Add("\tbcf " + Rw());
+  b.Add("\tbcf " + Rs());
+  for (const std::string& pin : {PinOf(LCD_CS1PORT, LCD_CS1PIN), PinOf(LCD_CS2PORT, LCD_CS2PIN)}) {
     b.Add("\tbcf " + pin);
   }
   b.Add("\tclrf " + LCD_DTPORT);
   b.AddFilled("\tbcf {STATUS},5");
+  b.Add("\tbcf " + Rs());
   b.Add("\treturn");
 }
 
@@ -217,16 +229,10 @@ void Text(LibraryBuild& b) {
   b.AddAll({"gl@t1\tmovlw 224", "\taddwf {PP3H},w", "\tmovwf {PP7}", "\tsublw 94", "\tbtfss {STATUS},0",
             "\tclrf {PP7}", "\tclrf {PP7H}", "\tmovfw {PP7}", "\tclrc", "\trlf {PP7},f", "\trlf {PP7H},f", "\tclrc",
             "\trlf {PP7},f", "\trlf {PP7H},f", "\taddwf {PP7},f", "\tskpnc", "\tincf {PP7H},f"});
-  if (both) b.AddAll({"\tbtfsc {BPFH},3", "\tgoto gl@bs"});
+  if (both) b.AddAll({"\tbtfsc {BPFH},3", "\tgoto gl@t2"});
   if (code) {
     b.AddAll({"\tmovlw low gl@font", "\taddwf {PP7},f", "\tskpnc", "\tincf {PP7H},f", "\tmovlw high gl@font",
               "\taddwf {PP7H},f"});
-  }
-  if (both) b.Add("\tgoto gl@t2");
-  if (bus) {
-    // The glyph's address, then its bytes read one by one as they are drawn.
-    b.Add("gl@bs\tmovlw " + Num(0xA0 | ((FONT_ADDR & 7) << 1)));
-    b.AddAll({"\tcall busout", "\tmovfw {PP7H}", "\tcall busout", "\tmovfw {PP7}", "\tcall busout"});
   }
   b.AddAll({"gl@t2\tmovlw 5", "\tmovwf {PP5}", "gl@col"});
   if (both) b.AddAll({"\tbtfsc {BPFH},3", "\tgoto gl@rb"});
@@ -237,9 +243,12 @@ void Text(LibraryBuild& b) {
   }
   if (both) b.Add("\tgoto gl@t3");
   if (bus) {
-    // The last byte is not acknowledged, which ends the read.
-    b.AddAll({"gl@rb\tdecf {PP5},w", "\tbtfsc {STATUS},2", "\tgoto gl@rl", "\tcall busin", "\tgoto gl@t3",
-              "gl@rl\tcall busin2"});
+    // Each byte in a read of its own, which ends (not acknowledged, then a
+    // stop) before the byte is drawn: the memory may share its lines with
+    // the module's, which the drawing drives.
+    b.Add("gl@rb\tmovlw " + Num(0xA0 | ((FONT_ADDR & 7) << 1)));
+    b.AddAll({"\tcall busout", "\tmovfw {PP7H}", "\tcall busout", "\tmovfw {PP7}", "\tcall busout",
+              "\tcall busin2", "\tincf {PP7},f", "\tskpnz", "\tincf {PP7H},f"});
   }
   b.AddAll({"gl@t3\tcall gl@put", "\tdecfsz {PP5},f", "\tgoto gl@col", "\tclrw", "\tcall gl@put",
             "\tmovfw {PP3H}"});

@@ -169,14 +169,20 @@ void Pot(LibraryBuild& b) {
 void AddTimingBodies18(RoutineBodies& bodies, SpecialBodies& specials) {
   const RoutineBodies own = {
       // SLEEP: seconds x 28444 / 65536 watchdog periods (the configuration
-      // sets the period of this core's watchdog).
+      // sets the period of this core's watchdog). A configuration that
+      // leaves the watchdog off would never wake the core: the software
+      // enable (WDTCON bit 0) is on while it sleeps, then as it was.
       {"dl@s",
        {"dl@s \tclrf {PP3H}", "dl@sw \tmovwf {PP3}", "\tmovlw 28", "\tmovwf {PP1}", "\tmovlw 111", "\tmovwf {PP1H}",
-        "\tcall m@py", "\tmovlw 255", "dl@s1\tclrwdt", "\tsleep", "\taddwf {PP0},f", "\tbtfss {STATUS},0",
-        "\taddwf {PP0H},f", "\tbc dl@s1", "\tgoto i@nt"}},
+        "\tcall m@py", "\tmovff {WDTCON},{PP1}", "\tbsf {WDTCON},0", "\tmovlw 255", "dl@s1\tclrwdt", "\tsleep",
+        "\taddwf {PP0},f", "\tbtfss {STATUS},0", "\taddwf {PP0H},f", "\tbc dl@s1", "\tmovff {PP1},{WDTCON}",
+        "\tgoto i@nt"}},
       // NAP: one watchdog period; its length is the configuration's on this
-      // core, whatever the period number in W.
-      {"sn@ze", {"sn@ze\tclrwdt", "\tsleep", "\tgoto i@nt"}},
+      // core, whatever the period number in W. The software enable is on
+      // while it sleeps, as for SLEEP.
+      {"sn@ze",
+       {"sn@ze\tclrwdt", "\tbtfsc {WDTCON},0", "\tbra sn@z1", "\tbsf {WDTCON},0", "\tsleep", "\tbcf {WDTCON},0",
+        "\tgoto i@nt", "sn@z1\tsleep", "\tgoto i@nt"}},
       // PWM: the duty accumulates in PP1H, the latch takes the carry; 17
       // cycles a step.
       {"pwm@n", PinNumberEntry("pwm@n\tcall c@pin")},

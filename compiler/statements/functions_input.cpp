@@ -160,11 +160,10 @@ void CompileCreadFunction(int k, const string& n, int b) {
     case OperandType::Word:
     case OperandType::WordArray:
       if (core16) {
-        // A word lies high byte first, as CDATA and CWRITE place it; c@read
-        // leaves the pointer on the first byte.
-        StoreWToByte(n + "H");
-        EmitLine("\tTblrd +*");
-        MoveByteToByte("TABLAT", n);
+        // The 16-bit core's program memory holds a byte at each address:
+        // CREAD gives that byte wherever it stands, a word's high byte clear.
+        StoreWToByte(n);
+        EmitClrf(n + "H");
       } else {
         StoreWToWordCopyHigh("EEDAT", n);
       }

@@ -15,6 +15,7 @@
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/transfers.h"
 #include "compiler/maths/binary_operation.h"
+#include "compiler/statements/output_items.h"
 #include "compiler/statements/statement_operands.h"
 
 namespace {
@@ -38,7 +39,7 @@ bool OpenValueList() {
 
 // One character of a quoted string as a character literal.
 void LoadQuotedChar(char c) {
-  EmitLine(std::string("\tMovlw '") + (c == '\'' ? std::string("\\'") : std::string(1, c)) + "'");
+  EmitLine("\tMovlw " + CharacterLiteral(c));
 }
 
 bool AtEndOfLine() { return ScanPosition >= LineLength || LineChar(ScanPosition) == 0; }

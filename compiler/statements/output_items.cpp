@@ -121,18 +121,18 @@ bool ValidCount(const string& digits, int most) {
 
 // ---------------------------------------------------------------------------
 
+string CharacterLiteral(char c) {
+  if (c == '\'' || c == '\\') return string("'\\") + c + "'";
+  return string("'") + c + "'";
+}
+
 void CompileQuotedText(const string& routine) {
   ++ScanPosition;
   char previous = 0;
   bool first = true;
   while (ScanPosition < LineLength && LineChar(ScanPosition) != '"' && LineChar(ScanPosition) != 0) {
     const char c = OriginalChar(ScanPosition);
-    if (first || c != previous || DeviceInfo.Core == 12) {
-      string text(1, c);
-      if (c == '\'') text = "\\'";
-      if (c == '\\') text = "\\\\";
-      EmitLine("\tMovlw '" + text + "'");
-    }
+    if (first || c != previous || DeviceInfo.Core == 12) EmitLine("\tMovlw " + CharacterLiteral(c));
     EmitCallLabel(routine);
     previous = c;
     first = false;

@@ -23,6 +23,10 @@ struct OutputItemContext {
   std::string jump_label = "NO_LABEL";
 };
 
+// A character as the assembler's character literal: the quote and the
+// backslash escaped, so that each stands for itself.
+std::string CharacterLiteral(char c);
+
 // Quoted text: one load and call per character; on the 14- and 16-bit cores
 // a character equal to the one before it reuses W (the routines keep it).
 // Leaves the scan position on the closing quote.

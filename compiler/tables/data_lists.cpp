@@ -55,7 +55,8 @@ void EmitQuotedText(int form) {
       EndQuoteExpected();
       return;
     }
-    const std::string piece = c == '\'' ? std::string("\\'") : std::string(1, c);
+    // The assembler reads a backslash in a string as the start of an escape.
+    const std::string piece = (c == '\'' || c == '\\') ? std::string("\\") + c : std::string(1, c);
     if (counter <= kQuotedLineLength) buffer += piece;
     if (counter == kQuotedLineLength) counter = 0;
     if (counter == 0 || IsTextEnd(OriginalChar(ScanPosition))) {
@@ -66,7 +67,7 @@ void EmitQuotedText(int form) {
   }
 }
 
-bool ReadQuotedCodes(std::vector<int>& codes, bool keep_statement_ends) {
+bool ReadQuotedCodes(std::vector<int>& codes) {
   for (;;) {
     if (ScanPosition >= LineLength) {
       EndQuoteExpected();
@@ -75,8 +76,7 @@ bool ReadQuotedCodes(std::vector<int>& codes, bool keep_statement_ends) {
     const char c = OriginalChar(ScanPosition);
     ++ScanPosition;
     if (IsTextEnd(c)) return true;
-    const int code = static_cast<unsigned char>(c);
-    if (keep_statement_ends || !IsEndOfStatement(code)) codes.push_back(code);
+    codes.push_back(static_cast<unsigned char>(c));
   }
 }
 
@@ -176,7 +176,7 @@ void CompileCdata14() {
 void CompileCdata18() {
   std::vector<int> entries;
   const bool ok = ScanDataList({
-      [&] { return ReadQuotedCodes(entries, false); },
+      [&] { return ReadQuotedCodes(entries); },
       [&] {
         int32_t value = 0;
         if (!ReadByteListWord(value)) return false;
@@ -230,7 +230,7 @@ void CompileEdata() {
   ScanDataList({
       [] {
         std::vector<int> codes;
-        const bool ok = ReadQuotedCodes(codes, true);
+        const bool ok = ReadQuotedCodes(codes);
         for (const int code : codes) {
           if (!AppendEeprom(code)) return false;
         }

@@ -24,9 +24,8 @@ struct DataListReaders {
 bool ScanDataList(const DataListReaders& readers);
 
 // The characters of a quoted text (position after the opening quote) as
-// codes 0 to 255; with keep_statement_ends false the characters that end a
-// statement are left out. False after "End Quote Expected".
-bool ReadQuotedCodes(std::vector<int>& codes, bool keep_statement_ends);
+// codes 0 to 255, every one of them. False after "End Quote Expected".
+bool ReadQuotedCodes(std::vector<int>& codes);
 
 // The value of the numeric constant in CurrentOperand (type 11).
 int32_t ConstantOperandValue();

@@ -113,7 +113,7 @@ void CompileData18() {
   std::vector<int> entries = HeldDataBytes;
   HeldDataBytes.clear();
   const bool ok = ScanDataList({
-      [&] { return ReadQuotedCodes(entries, false); },
+      [&] { return ReadQuotedCodes(entries); },
       [&] {
         int32_t value = 0;
         if (!ReadByteListWord(value)) return false;

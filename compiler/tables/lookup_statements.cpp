@@ -173,7 +173,7 @@ bool ReadEntries(const StatementRow& s, std::vector<TableEntry>& entries) {
     if (SkipSpaces() == '"') {
       ++ScanPosition;
       std::vector<int> codes;
-      if (!ReadQuotedCodes(codes, true)) return false;
+      if (!ReadQuotedCodes(codes)) return false;
       for (const int code : codes) entries.push_back(CharacterEntry(code, s.long_form));
       return true;
     }

@@ -46,8 +46,10 @@ TEST_F(DataTables, CdataLines) {
       {"1QB02", {"MARK:", "CDATA \"" + text150 + "\""},
        {"\tDE \"" + std::string(70, 'x') + "\"", "\tDE \"" + std::string(70, 'x') + "\"",
         "\tDE \"" + std::string(10, 'x') + "\""}},
-      {"1QD04", {"MARK:", "CDATA \"a:b\", 1000, 2 + 3", "AA = 1"},
-       {"\tDB 97,98,3,232,5", "\tMovlw 1", "\tMovwf AA"}},
+      // Every character of a text is kept, also those that end a statement.
+      {"1QD04", {"MARK:", "CDATA \"a:b;c'\", 1000, 2 + 3", "AA = 1"},
+       {"\tDB 97,58,98,59,99,39,3,232,5", "\tMovlw 1", "\tMovwf AA"}},
+      {"1QC03", {"MARK:", "CDATA \"a\\b\"", "AA = 1"}, {"\tDE \"a\\\\b\"", "\tMovlw 1", "\tMov@wf AA"}},
       {"1QD04", {"MARK:", "CDATA 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25"},
        {"\tDB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20", "\tDB 21,22,23,24,25"}},
   });
@@ -64,7 +66,7 @@ TEST_F(DataTables, DataReadRestoreLines) {
         "\tMovwf DT@STORE", "\tMovlw low T@Start", "\tAddwf TWV_VAR0,W", "\tMovwf TBLPTRL", "\tMovfw DT@STORE",
         "\tSkpnc", "\tAddlw 1", "\tAddwf TWV_VAR0H,W", "\tMovwf TBLPTRH", "\tIncf TWV_VAR0,F",
         "\tS@B TWV_VAR0H", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tF@G c@read", "T@Start", "\tDB 1,232",
-        "\tDB 3,232,3,120", "\tDB 121", "Dat@end1 R@B", "\tF@C Dat@rd1", "\tMovwf WW", "\tF@C Dat@rd1", "\tMovwf WWH",
+        "\tDB 3,232,3,120,39,121", "Dat@end1 R@B", "\tF@C Dat@rd1", "\tMovwf WW", "\tF@C Dat@rd1", "\tMovwf WWH",
         "\tF@C Dat@rd1", "\tMovwf AA", "\tClrf TWV_VAR0H", "\tMovlw 1", "\tMovwf TWV_VAR0", "\tClrf TWV_VAR0H",
         "\tMovlw 1", "\tMovwf TWV_VAR0", "\tF@C Dat@rd1", "\tMovwf AA"}},
   });

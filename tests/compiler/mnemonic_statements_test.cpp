@@ -97,6 +97,8 @@ TEST(MnemonicStatements, Refusals) {
       {14, "BSF PORTB,VARX", 1, "Cannot assign a variable as a BIT"},
       {14, "BSF PORTB 3", 3, ""},
       {18, "MOVFF R1 R3", 3, ""},
+      {18, "MOVFF R1,FLAG", 1, "BIT type variables are not compatible with this mnemonic"},
+      {18, "MOVFF ,R3", 2, ""},
       {18, "LFSR", 2, ""},
   };
   for (const Refusal& r : refusals) {
@@ -117,7 +119,7 @@ TEST(Directives, PassedToTheAssembler) {
        {"#DEFINE Fast 1", "#IF Fast == 1", "#ELSE", "#ENDIF", "#IFDEF Fast", "#IFNDEF Slow",
         "#UNDEFINE Fast", "#WHILE n < 3 : NOP", "#ENDW"},
        {"\t#define Fast 1", "\tif Fast == 1", "\telse", "\tendif", "\tifdef Fast", "\tifndef Slow",
-        "\tundefine Fast", "\twhile n < 3 ", "\tNop", "\tendw"}},
+        "\t#undefine Fast", "\twhile n < 3 ", "\tNop", "\tendw"}},
       {"a quoted include name stays a name", 14, 1, nullptr, {"#INCLUDE \"C:lib.inc\""},
        {"\t#Include \"C:lib.inc\""}},
       {"#ERROR names the work line", 14, 1, nullptr,

@@ -220,3 +220,42 @@ TEST_F(MessageTest, TwelveBitLibraryOutgrowsItsWords) {
     EXPECT_FALSE(run.Exists(".HEX")) << device;
   }
 }
+
+// An LCD whose control line shares a pin with one of its data lines, or with
+// another control line, would be driven by every byte the program writes: the
+// build is refused at the first statement that drives the LCD, naming the
+// pins, on every core with a text LCD and for the graphic module.
+TEST_F(MessageTest, LcdPinsThatCollide) {
+  struct Case {
+    const char* device;
+    std::vector<std::string> declarations;  // from line 2 on
+    std::string message;
+  };
+  const std::string text_defaults = "RS PORTB.3, EN PORTB.2";
+  const std::vector<Case> cases = {
+      {"1QC03", {"DECLARE LCD_INTERFACE 8"},
+       "The LCD's control pins must not be its data pins PORTB.0 to PORTB.7: " + text_defaults},
+      {"1QP16", {"DECLARE LCD_INTERFACE 8"},
+       "The LCD's control pins must not be its data pins PORTB.0 to PORTB.7: " + text_defaults},
+      {"1QB02", {"DECLARE LCD_DTPIN PORTB.0"},
+       "The LCD's control pins must not be its data pins PORTB.0 to PORTB.3: " + text_defaults},
+      {"1QD04", {"DECLARE LCD_ENPIN PORTB.5"},
+       "The LCD's control pins must not be its data pins PORTB.4 to PORTB.7: EN PORTB.5"},
+      {"1QC03", {"DECLARE LCD_RSPIN PORTA.1", "DECLARE LCD_ENPIN PORTA.1"},
+       "The LCD's control pins RS and EN must not share the pin PORTA.1"},
+      {"1QC03", {"DECLARE LCD_TYPE GRAPHIC", "DECLARE LCD_RSPIN PORTB.3"},
+       "The LCD's control pins must not be its data pins PORTB.0 to PORTB.7: RS PORTB.3"},
+      {"1QC03", {"DECLARE LCD_TYPE GRAPHIC", "DECLARE LCD_DTPORT PORTD", "DECLARE LCD_CS1PIN PORTD.5"},
+       "The LCD's control pins must not be its data pins PORTD.0 to PORTD.7: CS1 PORTD.5"},
+      {"1QC03", {"DECLARE LCD_TYPE GRAPHIC", "DECLARE LCD_RWPIN PORTA.2"},
+       "The LCD's control pins RW and EN must not share the pin PORTA.2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {std::string("DEVICE ") + c.device};
+    source.insert(source.end(), c.declarations.begin(), c.declarations.end());
+    const int first_use = static_cast<int>(source.size()) + 3;
+    source.insert(source.end(), {"DIM A AS BYTE", "A = 1", "CLS", "PRINT \"Hi\"", "END"});
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR", {Head(first_use) + "\t*** " + c.message + "! ***"}))
+        << c.device << ": " << c.declarations.back();
+  }
+}

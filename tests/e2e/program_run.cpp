@@ -79,6 +79,12 @@ std::vector<std::string> ProgramLabels(const KitRun& build) {
 
 }  // namespace
 
+std::vector<std::string> ProgramOn(const std::string& device, const std::vector<std::string>& body) {
+  std::vector<std::string> source = {"DEVICE " + device};
+  source.insert(source.end(), body.begin(), body.end());
+  return source;
+}
+
 ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options) {
   ProgramRun run;
   run.source = source;

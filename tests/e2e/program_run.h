@@ -65,6 +65,9 @@ struct ProgramRun {
   std::map<std::string, std::pair<long, int>> bits_;  // bit variables: address and bit
 };
 
+// A source: the DEVICE line, then the body.
+std::vector<std::string> ProgramOn(const std::string& device, const std::vector<std::string>& body);
+
 // Builds the source (its first line names the device) and runs it.
 ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options = {});
 

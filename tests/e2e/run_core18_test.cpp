@@ -491,18 +491,18 @@ TEST_F(Core18RunTest, ConverterKeypadAndCodeMemory) {
     }
   }
   for (const char* device : {"1QD04", "1QE05_USB"}) {
-    const ProgramRun run = RunOn(*this, device, {"CREAD", {"DIM W AS WORD", "W = CREAD 2", "END"}, {}});
+    const ProgramRun run = RunOn(*this, device, {"CREAD", {"DIM W AS WORD", "DIM V AS WORD", "W = CREAD 2",
+                                                           "V = CREAD 3", "END"}, {}});
     ASSERT_TRUE(run.chip) << run.Report();
-    // A word is read high byte first (as CDATA and CWRITE place it): the
-    // bytes at 2 and 3, the program word's low and high byte.
+    // A byte an address: the program word's low byte at 2, its high byte at 3.
     const uint16_t word = run.chip->ProgramWord(2).value_or(0);
-    EXPECT_TRUE(run.Holds({{"W", (word & 0xFF) << 8 | word >> 8}})) << device;
+    EXPECT_TRUE(run.Holds({{"W", word & 0xFF}, {"V", word >> 8}})) << device;
   }
 }
 
 // PAUSE lasts its milliseconds, and a few cycles of call and return;
-// SLEEP sleeps as many watchdog periods as on the 14-bit core; NAP, CWRITE
-// and CERASE run through.
+// SLEEP sleeps as many watchdog periods as on the 14-bit core; NAP sleeps
+// one watchdog period as the configuration sets it, whatever its argument.
 TEST_F(Core18RunTest, PauseSleepAndNap) {
   for (const char* device : {"1QD04", "1QE05_USB"}) {
     for (int xtal : {4, 8, 10, 12, 16, 20, 24}) {
@@ -532,10 +532,83 @@ TEST_F(Core18RunTest, PauseSleepAndNap) {
     EXPECT_TRUE(RunOn(*this, device, {"NAP", {"NAP 1", "END"}, {}}).Holds({})) << device;
   }
   EXPECT_NEAR(static_cast<double>(sleep["1QD04"]), static_cast<double>(sleep["1QB02"]), 1000);
+  // The watchdog's postscaler is configured in CONFIG2H bits 1-3: 1:128
+  // erased, 1:8 with the values 7 and 6 (bit 0 clear: the watchdog off but
+  // for its software enable, which NAP and SLEEP turn on while they sleep).
+  // The simulator's period before the postscaler is 18000 cycles. SLEEP 1
+  // sleeps one period, after a multiply.
+  struct Configured {
+    std::vector<std::string> config;
+    uint64_t period;
+  };
+  const std::vector<Configured> configurations = {{{}, 18000 * 128}, {{"@ __CONFIG CONFIG2H, 0x07"}, 18000 * 8},
+                                                   {{"@ __CONFIG CONFIG2H, 0x06"}, 18000 * 8}};
   for (const char* device : {"1QD04", "1QE05_USB"}) {
-    const ProgramRun run = RunOn(*this, device, {"CWRITE", {"DIM A AS BYTE", "A = 5", "CERASE 2048",
-                                                             "CWRITE 2048, [A, 1000]", "END"}, {}});
-    EXPECT_TRUE(run.Holds({})) << device;
+    for (const Configured& c : configurations) {
+      std::vector<std::string> body = c.config;
+      body.insert(body.end(), {"T0:", "NAP 0", "T1:", "NAP 7", "T2:", "SLEEP 1", "T3:", "END"});
+      std::string problem;
+      const std::vector<uint64_t> spans =
+          CyclesBetweenLabels(*this, WithDevice(device, body), {"T0", "T1", "T2", "T3"}, problem);
+      ASSERT_EQ(spans.size(), 3u) << problem;
+      for (size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_GE(spans[i], c.period) << device << " with a period of " << c.period << ", span " << i;
+        EXPECT_LE(spans[i], c.period + (i < 2 ? 40 : 700)) << device << " with a period of " << c.period;
+      }
+    }
+    // The software enable is as the program left it.
+    const Program restored{"WDTCON after NAP and SLEEP",
+                           {"@ __CONFIG CONFIG2H, 0x06", "DIM A AS BYTE", "DIM B AS BYTE", "WDTCON = 0", "NAP 0",
+                            "A = WDTCON", "WDTCON = 1", "SLEEP 1", "B = WDTCON", "END"},
+                           {{"A", 0}, {"B", 1}}};
+    EXPECT_TRUE(RunOn(*this, device, restored).Holds(restored.expected)) << device;
+  }
+}
+
+namespace {
+
+// A byte of the 16-bit core's program memory as the chip holds it now (0xFF
+// where nothing was ever written).
+int ProgramByte(const sim::Chip& chip, uint32_t address) {
+  const uint16_t word = chip.ProgramWord(address & ~1u).value_or(0xFFFF);
+  return (address & 1) ? word >> 8 : word & 0xFF;
+}
+
+std::vector<int> ProgramBytes(const sim::Chip& chip, uint32_t from, uint32_t count) {
+  std::vector<int> bytes;
+  for (uint32_t a = from; a < from + count; ++a) bytes.push_back(ProgramByte(chip, a));
+  return bytes;
+}
+
+}  // namespace
+
+// CWRITE writes its values into program memory a byte an address (a word
+// high byte first), CERASE erases the 64-byte block that holds its address
+// and no other, by a constant, an expression and a word variable.
+TEST_F(Core18RunTest, CwriteAndCeraseChangeProgramMemory) {
+  const std::vector<std::string> body = {
+      "DIM A AS BYTE", "DIM W AS WORD", "DIM F AS BIT", "DIM P AS WORD", "A = 5", "W = 4660", "F = 1", "P = 2112",
+      "CWRITE 2048, [A, 1000, \"xy\", W, F]", "CWRITE P, [W + 1, 9]", "CWRITE W, [77]", "WRITTEN:", "CERASE 2100",
+      "ERASED:", "CERASE P + 63", "CERASE W", "DONE:", "END"};
+  const std::vector<int> erased(64, 0xFF);
+  for (const char* device : {"1QD04", "1QE05_USB"}) {
+    ProgramRun run = RunProgram(*this, WithDevice(device, body), {.until = "WRITTEN"});
+    ASSERT_TRUE(run.Finished()) << device << "\n" << run.Report();
+    sim::Chip& chip = *run.chip;
+    EXPECT_EQ(ProgramBytes(chip, 2048, 9), (std::vector<int>{5, 3, 232, 'x', 'y', 0x12, 0x34, 1, 0xFF})) << device;
+    EXPECT_EQ(ProgramBytes(chip, 2112, 4), (std::vector<int>{0x12, 0x35, 9, 0xFF})) << device;
+    EXPECT_EQ(ProgramBytes(chip, 4659, 3), (std::vector<int>{0xFF, 77, 0xFF})) << device;
+
+    const std::optional<uint32_t> erased_label = run.build.LabelValue("ERASED");
+    const std::optional<uint32_t> done_label = run.build.LabelValue("DONE");
+    ASSERT_TRUE(erased_label && done_label) << device;
+    ASSERT_TRUE(chip.Run(1'000'000, {*erased_label}).Reached()) << device << "\n" << run.Report();
+    EXPECT_EQ(ProgramBytes(chip, 2048, 64), erased) << device;
+    EXPECT_EQ(ProgramBytes(chip, 2112, 3), (std::vector<int>{0x12, 0x35, 9})) << device;
+
+    ASSERT_TRUE(chip.Run(1'000'000, {*done_label}).Reached()) << device << "\n" << run.Report();
+    EXPECT_EQ(ProgramBytes(chip, 2112, 64), erased) << device;
+    EXPECT_EQ(ProgramBytes(chip, 4608, 64), erased) << device;
   }
 }
 

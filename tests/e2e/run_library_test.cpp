@@ -194,8 +194,8 @@ TEST_F(RunLibraryTest, TheConstantXtalIsTheDeclaredCrystal) {
 // ---- program memory -------------------------------------------------------------
 
 // What CWRITE puts into program memory, CREAD reads back: 14-bit words whole
-// (a byte value with a clear high part), 16-bit bytes with words high byte
-// first, as CDATA places them.
+// (a byte value with a clear high part), 16-bit bytes a byte an address,
+// with words high byte first, as CDATA places them.
 TEST_F(RunLibraryTest, CwriteThenCreadReadsBackWhatWasWritten) {
   // R1 to R3 read single values: whole program words on the 14-bit core
   // (whose high part must be clear), bytes on the 16-bit core.
@@ -216,8 +216,9 @@ TEST_F(RunLibraryTest, CwriteThenCreadReadsBackWhatWasWritten) {
         {"B", 0x35}}},
       {"1QD04",
        {"DIM R1 AS BYTE", "DIM R2 AS BYTE", "DIM R3 AS BYTE", "CERASE 8192", "CWRITE 8192, [1234, 77, B, \"A\", WV, 300, F, WV + 1]", "R0 = CREAD 8192",
-        "R1 = CREAD 8194", "R2 = CREAD 8195", "R3 = CREAD 8196", "R4 = CREAD 8197", "R5 = CREAD 8199",
-        "R6 = CREAD 8201", "RT = CREAD TBL", "B = CREAD 8203"},
+        "R0 = R0 * 256 + CREAD 8193", "R1 = CREAD 8194", "R2 = CREAD 8195", "R3 = CREAD 8196", "R4 = CREAD 8197",
+        "R4 = R4 * 256 + CREAD 8198", "R5 = CREAD 8199", "R5 = R5 * 256 + CREAD 8200", "R6 = CREAD 8201",
+        "RT = CREAD TBL", "RT = RT * 256 + CREAD TBL + 1", "B = CREAD 8203"},
        {{"R0", 1234}, {"R1", 77}, {"R2", 200}, {"R3", 65}, {"R4", 4660}, {"R5", 300}, {"R6", 1}, {"RT", 1234},
         {"B", 0x35}}},
   };

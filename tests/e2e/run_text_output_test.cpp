@@ -559,22 +559,40 @@ std::vector<GlcdDevice> GlcdDevices() {
       "DECLARE LCD_DTPIN PORTD.0",  "DECLARE LCD_RSPIN PORTC.0", "DECLARE LCD_RWPIN PORTC.1",
       "DECLARE LCD_ENPIN PORTC.2",  "DECLARE LCD_CS1PIN PORTC.3", "DECLARE LCD_CS2PIN PORTC.4",
       "DECLARE SDA_PIN PORTB.4",    "DECLARE SCL_PIN PORTB.5"};
+  // The module takes all 13 general pins of a device with ports A and B
+  // (PORTA.5 to PORTA.7 are missing on the 1QB02, the reset and oscillator
+  // pins on the 1QN15): the I2C memory shares RS and RW, which the module
+  // reads only while EN strobes, and which change only while SCL (RW) is
+  // low, so the memory sees no start condition from the module's traffic.
   const std::vector<std::string> on_a_and_b = {
       "DECLARE LCD_DTPIN PORTB.0",  "DECLARE LCD_RSPIN PORTA.0", "DECLARE LCD_RWPIN PORTA.1",
       "DECLARE LCD_ENPIN PORTA.2",  "DECLARE LCD_CS1PIN PORTA.3", "DECLARE LCD_CS2PIN PORTA.4",
-      "DECLARE SDA_PIN PORTA.5",    "DECLARE SCL_PIN PORTA.6"};
+      "DECLARE SDA_PIN PORTA.0",    "DECLARE SCL_PIN PORTA.1"};
   const sim::GraphicLcdWiring c_and_d{};
   sim::GraphicLcdWiring a_and_b{};
   a_and_b.data_port = 'B';
   a_and_b.rs_port = a_and_b.rw_port = a_and_b.en_port = a_and_b.cs1_port = a_and_b.cs2_port = 'A';
+  // No pin declared: data on PORTB, RS and EN on PORTA.3 and PORTA.2 (off
+  // the data port), RW and the selects on PORTE.0 to PORTE.2.
+  sim::GraphicLcdWiring defaults{};
+  defaults.data_port = 'B';
+  defaults.rs_port = defaults.en_port = 'A';
+  defaults.rs_bit = 3;
+  defaults.en_bit = 2;
+  defaults.rw_port = defaults.cs1_port = defaults.cs2_port = 'E';
+  defaults.rw_bit = 0;
+  defaults.cs1_bit = 1;
+  defaults.cs2_bit = 2;
   std::vector<std::string> bus_font_with_address = on_c_and_d;
   bus_font_with_address.insert(bus_font_with_address.end(),
                                {"DECLARE INTERNAL_FONT OFF", "DECLARE FONT_ADDR 3"});
   return {
       {"1QC03", "1QC03", on_c_and_d, c_and_d, {'B', 4}, {'B', 5}, true, true, true},
       {"1QC03_I2cFont", "1QC03", bus_font_with_address, c_and_d, {'B', 4}, {'B', 5}, false, true, true},
-      {"1QB02", "1QB02", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false, false, false},
-      {"1QN15", "1QN15", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false, false, true},
+      {"1QC03_DefaultPins", "1QC03", {}, defaults, {'A', 0}, {'A', 1}, true, true, true},
+      {"1QH08_DefaultPins", "1QH08", {}, defaults, {'A', 0}, {'A', 1}, true, true, true},
+      {"1QB02", "1QB02", on_a_and_b, a_and_b, {'A', 0}, {'A', 1}, false, false, false},
+      {"1QN15", "1QN15", on_a_and_b, a_and_b, {'A', 0}, {'A', 1}, false, false, true},
   };
 }
 

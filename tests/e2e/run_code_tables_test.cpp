@@ -1,0 +1,110 @@
+// Tables in program memory run on the simulated chip: CDATA read back with
+// CREAD wherever a value can stand, and quoted text in CDATA and DATA tables
+// kept character for character, on the 14-bit 1QC03 and the 16-bit 1QD04.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_run.h"
+
+namespace {
+
+// Every character a quoted text can hold that a statement, a comment or an
+// assembler string could take for its own.
+const std::string kAwkwardText = "at 12:30 it's ok; a\\b, \"x\"";
+
+// The text as a BASIC quoted text: a double quote cannot stand inside one,
+// so it goes in as its code.
+std::string QuotedParts(const std::string& text) {
+  std::string items, run;
+  auto flush = [&] {
+    if (!run.empty()) items += (items.empty() ? "" : ", ") + std::string("\"") + run + "\"";
+    run.clear();
+  };
+  for (const char c : text) {
+    if (c == '"') {
+      flush();
+      items += (items.empty() ? "" : ", ") + std::to_string(static_cast<int>(c));
+    } else {
+      run += c;
+    }
+  }
+  flush();
+  return items;
+}
+
+}  // namespace
+
+class CodeTablesRunTest : public ProgramTest {};
+
+// CREAD gives the value at its address in every place a value can stand: as
+// the value of a byte, word or bit destination, inside an expression, in a
+// condition on either side, as an array index, a loop's start and a LOOKUP
+// index. The table's values are below 256, so they are one program word each
+// on the 14-bit core and one byte each on the 16-bit core: the same program
+// computes the same on both.
+TEST_F(CodeTablesRunTest, CreadHasOneMeaningWhereverItStands) {
+  const std::vector<std::string> body = {
+      "DIM R1 AS BYTE", "DIM R2 AS BYTE", "DIM W1 AS WORD", "DIM W2 AS WORD", "DIM W3 AS WORD", "DIM F AS BYTE",
+      "DIM G AS BYTE", "DIM H AS BYTE", "DIM S AS BYTE", "DIM I AS BYTE", "DIM K AS BYTE", "DIM T AS BIT",
+      "DIM ARR[4] AS BYTE", "GOTO OVER", "TBL: CDATA 10, 20", "TB3: CDATA 3, 2", "OVER:", "ARR[0] = 50", "ARR[1] = 51",
+      "ARR[2] = 52", "ARR[3] = 53", "W1 = 65535", "R1 = CREAD TBL", "W1 = CREAD TBL", "W3 = CREAD TBL + 1",
+      "R2 = 0 + CREAD TBL", "W2 = 1000 + CREAD TBL", "F = 0", "IF CREAD TBL = 10 THEN F = 1", "G = 0",
+      "IF R1 = CREAD TBL THEN G = 1", "IF CREAD TBL + 1 > 19 THEN G = G + 2", "H = ARR[CREAD TB3 + 1]", "S = 0",
+      "FOR I = CREAD TB3 TO 5", "S = S + I", "NEXT", "LOOKUP CREAD TBL + 3, [5, 6, 7], K",
+      "T = CREAD TB3", "END"};
+  const std::vector<std::pair<std::string, long>> expected = {{"R1", 10}, {"W1", 10}, {"W3", 20},  {"R2", 10}, {"W2", 1010}, {"F", 1},
+                           {"G", 3},   {"H", 52},  {"S", 3 + 4 + 5}, {"K", 7}, {"T", 3 & 1}};
+  // A word destination beyond bank 0 as well.
+  const std::vector<std::pair<const char*, const char*>> devices = {
+      {"1QC03", "$190"}, {"1QD04", "$2F0"}, {"1QE05_USB", "$2F0"}};
+  for (const auto& [device, far] : devices) {
+    std::vector<std::string> source = body;
+    source.insert(source.end() - 1, {std::string("DIM WF AS WORD AT ") + far, "WF = 65535", "WF = CREAD TBL + 1"});
+    std::vector<std::pair<std::string, long>> all = expected;
+    all.push_back({"WF", 20});
+    EXPECT_TRUE(Run(ProgramOn(device, source)).Holds(all)) << device;
+  }
+}
+
+// A value of 256 or more takes two bytes on the 16-bit core, high byte
+// first; CREAD reads each by its own address.
+TEST_F(CodeTablesRunTest, CreadReadsAWordOfThe16BitCoreByteByByte) {
+  const ProgramRun run = Run(ProgramOn("1QD04", {"DIM W AS WORD", "DIM V AS WORD", "DIM B AS BYTE", "GOTO OVER",
+                                               "TBL: CDATA 1000, 7", "OVER:", "W = CREAD TBL",
+                                               "W = W * 256 + CREAD TBL + 1", "B = CREAD TBL + 2",
+                                               "V = CREAD TBL + 1", "END"}));
+  EXPECT_TRUE(run.Holds({{"W", 1000}, {"B", 7}, {"V", 1000 & 255}}));
+}
+
+// Quoted text keeps every character on every core: ':', ';' and the single
+// quote (which end a statement or start a comment outside quotes), the comma
+// and the backslash (which the assembler's strings treat specially), and a
+// double quote given by its code. HRSOUT CSTR sends a CDATA text up to its
+// 0; READ takes a DATA text back character by character, and the value after
+// it is the table's next one; EWRITE puts a text into the EEPROM.
+TEST_F(CodeTablesRunTest, QuotedTextKeepsEveryCharacter) {
+  const std::string items = QuotedParts(kAwkwardText);
+  for (const char* device : {"1QC03", "1QD04"}) {
+    const ProgramRun cdata = Run(ProgramOn(device, {"GOTO OVER", "MSG: CDATA " + items + ", 0", "OVER:",
+                                                 "HRSOUT CSTR MSG", "END"}));
+    ASSERT_TRUE(cdata.Holds({})) << device;
+    EXPECT_EQ(cdata.chip->uart().Text(), kAwkwardText) << device << ": CDATA";
+
+    const ProgramRun data = Run(ProgramOn(device, {"DIM C AS BYTE", "DIM N AS BYTE", "DIM LAST AS BYTE",
+                                                "DATA " + items + ", 0, 99", "N = 0", "READ C",
+                                                "WHILE C <> 0", "HRSOUT C", "N = N + 1", "READ C", "WEND",
+                                                "READ LAST", "END"}));
+    EXPECT_TRUE(data.Holds({{"N", static_cast<long>(kAwkwardText.size())}, {"LAST", 99}})) << device;
+    if (data.chip) {
+      EXPECT_EQ(data.chip->uart().Text(), kAwkwardText) << device << ": DATA";
+    }
+
+    const ProgramRun eeprom = Run(ProgramOn(device, {"EWRITE 0, [" + items + "]", "END"}));
+    ASSERT_TRUE(eeprom.Holds({})) << device;
+    std::string written;
+    for (std::size_t i = 0; i < kAwkwardText.size(); ++i) {
+      written += static_cast<char>(eeprom.chip->eeprom().Data(static_cast<int>(i)));
+    }
+    EXPECT_EQ(written, kAwkwardText) << device << ": EWRITE";
+  }
+}
