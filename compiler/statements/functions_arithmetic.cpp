@@ -108,6 +108,7 @@ AbsResult AbsSingle(const Argument& a, int k, const string& n, int b) {
 // NCD and SQR: the same shape, with a byte routine, a word routine and the
 // entry that takes its argument from PP0:PP0H.
 struct ByteWordRoutines {
+  const char* word;
   uint8_t LibraryRequestFlagSet::*byte_flag;
   const char* byte_routine;
   uint8_t LibraryRequestFlagSet::*word_flag;
@@ -120,7 +121,7 @@ void CompileByteWordFunction(const ByteWordRoutines& r, int k, const string& n, 
   EchoSourceLine();
   DeclareWork({"PP0", "PP0H"});
   Argument a;
-  if (!ReadArgument(a, true)) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, r.word)) return;
   auto& f = LibraryRequestFlags;
   auto word_routine = [&](const char* label) {
     f.*r.word_flag = 1;
@@ -163,7 +164,7 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
   const char sign = TakeSign();
   const bool neg = sign == '-', inv = sign == '~';
   Argument a;
-  if (!ReadArgument(a)) return;
+  if (!ReadArgument(a) || RefuseOperand(a, cosine ? "COS" : "SIN")) return;
   if (a.expression) {
     UnreadSign(sign);
     CompileExpression(OperandType::Wreg, "NONE", 0);
@@ -204,13 +205,6 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
   CurrentOperand.Type = type_at_entry;
 }
 
-// A word array cannot be an argument of DIG.
-bool RefuseWordArray(const Argument& a) {
-  if (a.expression || a.kind != OperandType::WordArray) return false;
-  ReportError(ErrorKind::ArrayNotSupported, "DIG");
-  return true;
-}
-
 }  // namespace
 
 void CompileAbsFunction(int k, const string& n, int b) {
@@ -221,7 +215,7 @@ void CompileAbsFunction(int k, const string& n, int b) {
   // ReadArgument gives it as an expression, whose absolute value is the
   // word's.
   Argument a;
-  if (!ReadArgument(a, true)) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, "ABS")) return;
   AbsResult result = AbsResult::Word;
   if (a.expression) {
     LibraryRequestFlags.abs_w = 1;
@@ -239,13 +233,13 @@ void CompileAbsFunction(int k, const string& n, int b) {
 }
 
 void CompileNcdFunction(int k, const string& n, int b) {
-  static const ByteWordRoutines kNcd{&LibraryRequestFlagSet::nc_d, "nc@d", &LibraryRequestFlagSet::ncd_w, "ncd@w",
+  static const ByteWordRoutines kNcd{"NCD", &LibraryRequestFlagSet::nc_d, "nc@d", &LibraryRequestFlagSet::ncd_w, "ncd@w",
                                      "ncd@p"};
   CompileByteWordFunction(kNcd, k, n, b);
 }
 
 void CompileSqrFunction(int k, const string& n, int b) {
-  static const ByteWordRoutines kSqr{&LibraryRequestFlagSet::sq_r, "sq@r", &LibraryRequestFlagSet::sqr_w, "sqr@w",
+  static const ByteWordRoutines kSqr{"SQR", &LibraryRequestFlagSet::sq_r, "sq@r", &LibraryRequestFlagSet::sqr_w, "sqr@w",
                                      "sqr@p"};
   DeclareWork({"PP1", "PP1H", "PP2", "PP2H", "PP3"});
   CompileByteWordFunction(kSqr, k, n, b);
@@ -258,7 +252,7 @@ void CompileDcdFunction(int k, const string& n, int b) {
   LibraryRequestFlags.s_o = 1;
   DeclareWork({"PP0", "PP0H", "PP4"});
   Argument a;
-  if (!ReadArgument(a, true)) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, "DCD")) return;
   if (!a.expression && a.kind == OperandType::Bit) {
     // 1 << bit without the routine: 1 for a clear bit, 2 for a set one.
     EmitMovlw("1");
@@ -285,12 +279,12 @@ void CompileDigFunction(int k, const string& n, int b) {
   LibraryRequestFlags.dig = 1;
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H"});
   Argument value;
-  if (!ReadArgument(value) || RefuseWordArray(value)) return;
+  if (!ReadArgument(value) || RefuseOperand(value, "DIG")) return;
   ArgumentToWord(value, kPP0);
   if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
   ++ScanPosition;
   Argument digit;
-  if (!ReadArgument(digit) || RefuseWordArray(digit)) return;
+  if (!ReadArgument(digit) || RefuseOperand(digit, "DIG")) return;
   ArgumentToW(digit);
   EmitCallLabel("Dig");
   SkipSpaces();
@@ -303,7 +297,7 @@ void CompileDiv32Function(int k, const string& n, int b) {
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3"});
   EchoSourceLine();
   Argument a;
-  if (!ReadArgument(a)) return;
+  if (!ReadArgument(a) || RefuseOperand(a, "DIV32")) return;
   auto& f = LibraryRequestFlags;
   if (a.expression) {
     f.dv_32w = 1;
@@ -343,7 +337,7 @@ void CompileRandom(int as_function, int k, const string& n, int b) {
   Argument seed;
   int element_index_at = -1;
   if (has_seed) {
-    if (!ReadArgument(seed)) return;
+    if (!ReadArgument(seed) || RefuseOperand(seed, "RANDOM")) return;
     if (seed.expression) {
       CompileExpression(OperandType::Word, kPP0, 0);
     } else if (IsArray(seed.kind)) {
