@@ -92,7 +92,9 @@ void TakeRoutineWord(const string& t) {
 // token, or an expression (true). A single operand without a value the
 // operator can take (a LONG, a label) is refused.
 bool RightOperandIsExpression(const char* op, ExpressionOperand& right, string& right_word) {
-  if (CountOperands() > 1) return true;
+  // Another word operator in it makes it an expression, which runs to the
+  // end of the value.
+  if (CountOperands() > 1 || NamedOperatorSeen == 1) return true;
   // A signed operand is a word value: the expression compiler gives it so.
   int p = ScanPosition;
   while (LineChar(p) == ' ' || LineChar(p) == '\t') ++p;

@@ -164,7 +164,7 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
   const char sign = TakeSign();
   const bool neg = sign == '-', inv = sign == '~';
   Argument a;
-  if (!ReadArgument(a) || RefuseOperand(a, cosine ? "COS" : "SIN")) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, cosine ? "COS" : "SIN")) return;
   if (a.expression) {
     UnreadSign(sign);
     CompileExpression(OperandType::Wreg, "NONE", 0);
@@ -279,13 +279,14 @@ void CompileDigFunction(int k, const string& n, int b) {
   LibraryRequestFlags.dig = 1;
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H"});
   Argument value;
-  if (!ReadArgument(value) || RefuseOperand(value, "DIG")) return;
+  if (!ReadArgument(value, true) || RefuseOperand(value, "DIG")) return;
   ArgumentToWord(value, kPP0);
   if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
   ++ScanPosition;
   Argument digit;
-  if (!ReadArgument(digit) || RefuseOperand(digit, "DIG")) return;
-  ArgumentToW(digit);
+  if (!ReadArgument(digit, true) || RefuseOperand(digit, "DIG")) return;
+  // The routines an expression calls use PP0, which holds the value by now.
+  digit.expression ? CompileExpressionToWKeepingPP0() : ArgumentToW(digit);
   EmitCallLabel("Dig");
   SkipSpaces();
   StoreResult(k, n, b, "PP2", false);
@@ -297,7 +298,7 @@ void CompileDiv32Function(int k, const string& n, int b) {
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3"});
   EchoSourceLine();
   Argument a;
-  if (!ReadArgument(a) || RefuseOperand(a, "DIV32")) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, "DIV32")) return;
   auto& f = LibraryRequestFlags;
   if (a.expression) {
     f.dv_32w = 1;
@@ -337,7 +338,7 @@ void CompileRandom(int as_function, int k, const string& n, int b) {
   Argument seed;
   int element_index_at = -1;
   if (has_seed) {
-    if (!ReadArgument(seed) || RefuseOperand(seed, "RANDOM")) return;
+    if (!ReadArgument(seed, true) || RefuseOperand(seed, "RANDOM")) return;
     if (seed.expression) {
       CompileExpression(OperandType::Word, kPP0, 0);
     } else if (IsArray(seed.kind)) {

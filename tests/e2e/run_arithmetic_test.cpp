@@ -952,6 +952,20 @@ const std::vector<Sweep> kFunctionOperands = {
       {'R', "1 : IF 1 + DCD B = 513 THEN R = 2", TwoWhen([](const Machine& m) { return 1 + (1L << (m.B & 15)) == 513; })}}},
 };
 
+// A word operator inside an argument or a second operand belongs to it, and
+// an argument's expression keeps the value already loaded.
+const std::vector<Sweep> kNestedOperands = {
+    {0, {},
+     {{'S', "SIN A MIN 5", [](const Machine& m) { return SignExtended(Sine(std::min(m.A, 5L))); }},
+      {'S', "1 + COS A MIN 5", [](const Machine& m) { return 1 + Sine(std::min(m.A, 5L) + 64); }},
+      {'S', "V MIN 5 MIN 3", [](const Machine& m) { return std::min(m.V, 3L); }},
+      {'S', "1 + (V MAX B MAX 3)", [](const Machine& m) { return 1 + std::max(m.V, std::max(m.B, 3L)); }},
+      {'S', "V REV 4 REV 2", [](const Machine& m) { return Reverse(m.V, Reverse(4, 2)); }},
+      {'R', "DIG V, B MIN 1", [](const Machine& m) { return Digit(m.V, std::min(m.B, 1L)); }},
+      {'R', "V DIG B MIN 2", [](const Machine& m) { return Digit(m.V, std::min(m.B, 2L)); }},
+      {'R', "DIG V + 234, B * B / 9", [](const Machine& m) { return Digit(m.V + 234, m.B * m.B / 9); }}}},
+};
+
 // LONG targets: constants, signed constants, folded constant expressions,
 // byte, word and bit values with and without a sign, and a LONG into the
 // narrower kinds.
@@ -1068,6 +1082,9 @@ TEST_P(ArithmeticRunTest, FunctionsAsOperands) {
   for (const Layout& layout : Some(GetParam())) {
     Steps steps(kOperands);
     AddSweeps(steps, kFunctionOperands);
+    // 1QA01 has no RAM beside the test's variables for the work variables
+    // of two routines in one value.
+    if (GetParam() != std::string("1QA01")) AddSweeps(steps, kNestedOperands);
     RunSteps(*this, layout, steps, gaps, "functions as operands", 3);
   }
   TWV_SKIP_IF_GAPS(gaps);
