@@ -1140,7 +1140,7 @@ TEST_P(ArithmeticRunTest, LongAssignments) {
     return;
   }
   KnownGaps gaps;
-  std::vector<Layout> layouts = {Placed(device)};
+  std::vector<Layout> layouts = Some(device);
   for (const Layout& bank : Banks(device)) layouts.push_back(bank);
   for (const Layout& layout : layouts) {
     Steps steps(kOperands);
