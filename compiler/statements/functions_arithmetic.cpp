@@ -184,10 +184,14 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
         break;
       case OperandType::ByteArray:
       case OperandType::WordArray:
+        // A load into PP0 leaves the element in W on some cores only.
         Token = a.word;
+        if (!neg && !inv) {
+          LoadArrayElement(OperandType::Wreg, "NONE", 0);
+          break;
+        }
         LoadArrayElement(OperandType::Byte, kPP0, 0);
-        if (neg) GenNegate_Byte_To_Wreg(kPP0);
-        if (inv) GenNot_Byte_To_Wreg(kPP0);
+        neg ? GenNegate_Byte_To_Wreg(kPP0) : GenNot_Byte_To_Wreg(kPP0);
         break;
       default: break;
     }

@@ -1090,6 +1090,58 @@ TEST_P(ArithmeticRunTest, FunctionsAsOperands) {
   TWV_SKIP_IF_GAPS(gaps);
 }
 
+// Byte-array elements as the argument of every function and as the second
+// operand of the word operators, alone and inside expressions and
+// conditions, through a constant and a variable index, the array in the
+// device's last bank.
+TEST_P(ArithmeticRunTest, FunctionsOfArrayElements) {
+  const std::string device = GetParam();
+  constexpr long kElement = 200, kV = 1000;
+  struct ElementRow {
+    std::string text;  // assigned to the word S
+    long value;
+  };
+  const std::vector<ElementRow> rows = {
+      {"SIN E[I]", SignExtended(Sine(kElement))},
+      {"COS E[2]", SignExtended(Sine(kElement + 64))},
+      {"SIN -E[I]", SignExtended(Sine(-kElement))},
+      {"1000 + SIN E[I]", (1000 + Sine(kElement)) & 0xFFFF},
+      {"1 : IF COS E[I] > 255 THEN S = 2", Sine(kElement + 64) < 0 ? 2 : 1},
+      {"ABS E[I]", Abs8(kElement)},
+      {"1000 + SQR E[I]", 1000 + Sqr(kElement)},
+      {"NCD E[2]", Ncd(kElement)},
+      {"DCD E[I]", 1L << (kElement & 15)},
+      {"DIG E[I], 2", Digit(kElement, 2)},
+      {"E[I] REV 8", Reverse(kElement, 8)},
+      {"V MIN E[I]", std::min(kV, kElement)},
+      {"1 + (V MAX E[I])", 1 + std::max(kV, kElement)},
+  };
+  const std::vector<int>& banks = RamOf(device).banks;
+  // The 12-bit core's library must fit its first 256 words: a few
+  // functions a program there.
+  const size_t per_program = HasLong(device) ? rows.size() : 3;
+  for (size_t first = 0; first < rows.size(); first += per_program) {
+    const size_t last = std::min(rows.size(), first + per_program);
+    std::vector<std::string> source = {"DEVICE " + device,
+                                       "DIM E[4] AS BYTE" + (banks.empty() ? "" : " AT " + Hex(banks.back())),
+                                       "DIM I AS BYTE", "DIM V AS WORD", "DIM S AS WORD", "E[2] = 200", "I = 2",
+                                       "V = " + std::to_string(kV), "S = 0", "K0:"};
+    for (size_t i = first; i < last; ++i) {
+      source.push_back("S = " + rows[i].text);
+      source.push_back(Label(i - first + 1) + ":");
+    }
+    source.push_back("END");
+    const ProgramRun run = RunProgram(*this, source, {.until = "K0"});
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    for (size_t i = first; i < last; ++i) {
+      const sim::RunResult r = run.chip->Run(2'000'000, {run.build.LabelValue(Label(i - first + 1)).value_or(0)});
+      ASSERT_TRUE(r.Reached()) << rows[i].text << ": " << r.Describe();
+      EXPECT_EQ(run.Value("S"), rows[i].value) << device << ": S = " << rows[i].text;
+    }
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << device;
+  }
+}
+
 // NOT before a lone operand in a condition tests the whole operand for 0: a
 // word by both bytes, a bit by itself, a one-letter name as the assembler
 // knows it.
