@@ -476,8 +476,7 @@ const std::vector<RoutineRow>& Catalogue12() {
       {"r@bs", &F::r_bs, {&F::l_sh, &F::i_nt},
        {"r@bs\tmovwf {PP4}", "\tincf {PP4},f", "\tclrf {PP1}", "\tclrf {PP1H}", "\tgoto $ + 6", "\tclrc",
         "\trrf {PP0H},f", "\trrf {PP0},f", "\trlf {PP1},f", "\trlf {PP1H},f", "\tdecfsz {PP4},f", "\tgoto $ - 6",
-        "\tmovfw {PP1H}",
-        "\tmovwf {PP0H}", "\tmovfw {PP1}", "\tmovwf {PP0}", "\tgoto i@nt"}},
+        "\tmovfw {PP1H}", "\tmovwf {PP0H}", "\tmovfw {PP1}", "\tmovwf {PP0}", "\tgoto i@nt"}},
       // Variable shifts: the count, one more than W, is tested first.
       {"l@sh", &F::l_sh, {&F::i_nt},
        {"l@sh\tmovwf {PP2}", "\tincf {PP2},f", "\tgoto $ + 4", "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f",

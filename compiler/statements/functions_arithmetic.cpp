@@ -237,14 +237,14 @@ void CompileAbsFunction(int k, const string& n, int b) {
 }
 
 void CompileNcdFunction(int k, const string& n, int b) {
-  static const ByteWordRoutines kNcd{"NCD", &LibraryRequestFlagSet::nc_d, "nc@d", &LibraryRequestFlagSet::ncd_w, "ncd@w",
-                                     "ncd@p"};
+  static const ByteWordRoutines kNcd{"NCD", &LibraryRequestFlagSet::nc_d, "nc@d", &LibraryRequestFlagSet::ncd_w,
+                                     "ncd@w", "ncd@p"};
   CompileByteWordFunction(kNcd, k, n, b);
 }
 
 void CompileSqrFunction(int k, const string& n, int b) {
-  static const ByteWordRoutines kSqr{"SQR", &LibraryRequestFlagSet::sq_r, "sq@r", &LibraryRequestFlagSet::sqr_w, "sqr@w",
-                                     "sqr@p"};
+  static const ByteWordRoutines kSqr{"SQR", &LibraryRequestFlagSet::sq_r, "sq@r", &LibraryRequestFlagSet::sqr_w,
+                                     "sqr@w", "sqr@p"};
   DeclareWork({"PP1", "PP1H", "PP2", "PP2H", "PP3"});
   CompileByteWordFunction(kSqr, k, n, b);
 }

@@ -949,7 +949,8 @@ const std::vector<Sweep> kFunctionOperands = {
     {'B', {0, 9, 15},
      {{'S', "V - DCD B", [](const Machine& m) { return m.V - (1L << (m.B & 15)); }},
       {'R', "1 : IF DCD B > 255 THEN R = 2", TwoWhen([](const Machine& m) { return (1L << (m.B & 15)) > 255; })},
-      {'R', "1 : IF 1 + DCD B = 513 THEN R = 2", TwoWhen([](const Machine& m) { return 1 + (1L << (m.B & 15)) == 513; })}}},
+      {'R', "1 : IF 1 + DCD B = 513 THEN R = 2",
+       TwoWhen([](const Machine& m) { return 1 + (1L << (m.B & 15)) == 513; })}}},
 };
 
 // A word operator inside an argument or a second operand belongs to it, and

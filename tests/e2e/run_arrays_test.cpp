@@ -285,7 +285,8 @@ TEST_P(ArrayRunTest, StrStatementPutsEachValueWhereTheOnesBeforeEnd) {
     fitting.push_back({{V::Copy}});
   }
   Lines src = {"DEVICE " + p.device, "DIM T" + p.declaration, "DIM S[" + std::to_string(kStrSourceSize) + "] AS BYTE"};
-  for (int i = 0; i < kStrSourceSize; ++i) src.push_back("S[" + std::to_string(i) + "] = " + std::to_string(StrSourceElement(i)));
+  for (int i = 0; i < kStrSourceSize; ++i)
+    src.push_back("S[" + std::to_string(i) + "] = " + std::to_string(StrSourceElement(i)));
   src.push_back("L0:");
   for (size_t i = 0; i < fitting.size(); ++i) {
     src.push_back(StrLine(fitting[i]));
