@@ -51,7 +51,7 @@ void StoreToByte(int type, const string& s, int sb, const string& t, char sign) 
     case OperandType::Byte: neg ? GenNegate_Byte_To_Byte(s, t) : inv ? GenNot_Byte_To_Byte(s, t) : MoveByteToByte(s, t); break;
     case OperandType::Word: neg ? GenNegate_Word_To_Byte(s, t) : inv ? GenNot_Word_To_Byte(s, t) : MoveWordToByte(s, t); break;
     case OperandType::Label: LoadAddressLow(s, t); break;
-    case OperandType::Long: if (!neg && !inv) MoveLongToByte(s, t); break;
+    case OperandType::Long: MoveLongToByte(s, t); break;
     case OperandType::Bit: neg ? GenNegate_Bit_To_Byte(s, sb, t) : inv ? GenNot_Bit_To_Byte(s, sb, t) : MoveBitToByte(s, sb, t); break;
     case OperandType::Number: neg ? GenNegate_Num_To_Byte(s, t) : inv ? GenNot_Num_To_Byte(s, t) : StoreConstToByte(s, t); break;
     case OperandType::ByteArray:
@@ -66,7 +66,7 @@ void StoreToWord(int type, const string& s, int sb, const string& t, char sign) 
     case OperandType::Byte: neg ? GenNegate_Byte_To_Word(s, t) : inv ? GenNot_Byte_To_Word(s, t) : MoveByteToWord(s, t); break;
     case OperandType::Word: neg ? GenNegate_Word_To_Word(s, t) : inv ? GenNot_Word_To_Word(s, t) : MoveWordToWord(s, t); break;
     case OperandType::Label: LoadAddress16(s, t); break;
-    case OperandType::Long: if (!neg && !inv) MoveLongToWord(s, t); break;
+    case OperandType::Long: MoveLongToWord(s, t); break;
     case OperandType::Bit: neg ? GenNegate_Bit_To_Word(s, sb, t) : inv ? GenNot_Bit_To_Word(s, sb, t) : MoveBitToWord(s, sb, t); break;
     case OperandType::Number: neg ? GenNegate_Num_To_Word(s, t) : inv ? GenNot_Num_To_Word(s, t) : StoreConstToWord(s, t); break;
     case OperandType::ByteArray:
@@ -104,7 +104,7 @@ void StoreToBit(int type, const string& s, int sb, const string& t, int tb, char
     case OperandType::Byte: neg ? GenNegate_Byte_To_Bit(s, t, tb) : inv ? GenNot_Byte_To_Bit(s, t, tb) : MoveByteToBit(s, t, tb); break;
     case OperandType::Word: neg ? GenNegate_Word_To_Bit(s, t, tb) : inv ? GenNot_Word_To_Bit(s, t, tb) : MoveWordToBit(s, t, tb); break;
     case OperandType::Label: EmitWregBit(s, t, tb); break;
-    case OperandType::Long: if (!neg && !inv) MoveLongToBit(s, t, tb); break;
+    case OperandType::Long: MoveLongToBit(s, t, tb); break;
     case OperandType::Bit: neg ? GenNegate_Bit_To_Bit(s, sb, t, tb) : inv ? GenNot_Bit_To_Bit(s, sb, t, tb) : MoveBitToBit(s, sb, t, tb); break;
     case OperandType::Number: neg ? GenNegate_Num_To_Bit(s, t, tb) : inv ? GenNot_Num_To_Bit(s, t, tb) : StoreConstToBit(s, t, tb); break;
     case OperandType::ByteArray:
@@ -115,7 +115,13 @@ void StoreToBit(int type, const string& s, int sb, const string& t, int tb, char
 
 // Step 15: one operand into the target by the two types.
 void StoreSingleValue(char sign) {
-  const int type = CurrentOperand.Type;
+  int type = CurrentOperand.Type;
+  // A signed LONG cut to a narrower target: its low bytes alone decide the
+  // cut value, so they are negated or complemented as a byte or a word.
+  if (type == OperandType::Long && (sign == '-' || sign == '~') &&
+      AssignmentTarget.TargetType != OperandType::Long) {
+    type = AssignmentTarget.TargetType == OperandType::Word ? OperandType::Word : OperandType::Byte;
+  }
   const string s = CurrentOperand.AsmName;
   const int sb = CurrentOperand.Attribute;
   const string& t = AssignmentTarget.TargetName;

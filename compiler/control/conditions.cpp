@@ -30,14 +30,14 @@ ConditionStateRecord& S = ConditionState;
 int Slot() { return std::clamp(S.OperandIndex, 1, 3); }
 
 // Input and function words, in the order they are tested, with the kind of
-// their temporary.
+// their temporary (SIN and COS: their signed byte widened to a word).
 struct InputWord {
   const char* word;
   bool word_result;
 };
 constexpr InputWord kInputWords[] = {
     {"INKEY", false}, {"RSIN", false},    {"HRSIN", false},    {"PEEK", false},   {"SHIN", false},
-    {"SHIFTIN", false}, {"OREAD", false}, {"RANDOM", true},    {"COS", false},    {"SIN", false},
+    {"SHIFTIN", false}, {"OREAD", false}, {"RANDOM", true},    {"COS", true},     {"SIN", true},
     {"ABS", true},    {"DCD", true},      {"NCD", false},      {"SQR", false},    {"DIV32", true},
     {"CREAD", true},  {"DIG", false},     {"EREAD", false},    {"READ", false},   {"LOOKUP", false},
     {"LOOKUPL", true}, {"LCDREAD", false}, {"LOOKDOWN", false}, {"LOOKDOWNL", true}, {"BUSIN", false},

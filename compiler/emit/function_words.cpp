@@ -17,6 +17,7 @@
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
 #include "compiler/maths/binary_operation.h"
+#include "compiler/statements/serial_operands.h"
 
 namespace {
 
@@ -43,9 +44,11 @@ void RsinByCore(int k, const string& n, int b) {
 
 constexpr int kB = OperandType::Byte, kW = OperandType::Word;
 
-// The function words of expressions, in the order they are compared.
+// The function words of expressions, in the order they are compared. SIN
+// and COS give a signed byte, which takes part in an expression as a word
+// (-127 is 65409), as a signed operand does.
 const FunctionEntry kFunctionWords[] = {
-    {{"SIN", kB, 1}, CompileSinFunction},         {{"COS", kB, 1}, CompileCosFunction},
+    {{"SIN", kW, 1}, CompileSinFunction},         {{"COS", kW, 1}, CompileCosFunction},
     {{"RANDOM", kW, 0}, RandomAsFunction},        {{"ABS", kW, 1}, CompileAbsFunction},
     {{"DCD", kW, 1}, CompileDcdFunction},         {{"NCD", kW, 1}, CompileNcdFunction},
     {{"SQR", kB, 1}, CompileSqrFunction},         {{"SHIN", kB, 4}, CompileShiftinFunction},
@@ -85,10 +88,13 @@ void TakeRoutineWord(const string& t) {
   }
 }
 
-// The right operand of a named operator: one operand read as a token, or
-// an expression (true).
-bool RightOperandIsExpression(ExpressionOperand& right, string& right_word) {
-  if (CountOperands() > 1) return true;
+// The right operand of the named operator `op`: one operand read as a
+// token, or an expression (true). A single operand without a value the
+// operator can take (a LONG, a label) is refused.
+bool RightOperandIsExpression(const char* op, ExpressionOperand& right, string& right_word) {
+  // Another word operator in it makes it an expression, which runs to the
+  // end of the value.
+  if (CountOperands() > 1 || NamedOperatorSeen == 1) return true;
   // A signed operand is a word value: the expression compiler gives it so.
   int p = ScanPosition;
   while (LineChar(p) == ' ' || LineChar(p) == '\t') ++p;
@@ -97,14 +103,15 @@ bool RightOperandIsExpression(ExpressionOperand& right, string& right_word) {
   right_word = Token;
   ResolveOperand(1, right_word);
   right = ExpressionOperand{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  serial::RefuseKind(right.Kind, op, false);
   return false;
 }
 
 // The right operand of REV and DIG into W.
-void RightOperandToW() {
+void RightOperandToW(const char* op) {
   ExpressionOperand right;
   string word;
-  if (RightOperandIsExpression(right, word)) return CompileExpressionToWKeepingPP0();
+  if (RightOperandIsExpression(op, right, word)) return CompileExpressionToWKeepingPP0();
   if (right.Kind == OperandType::ByteArray || right.Kind == OperandType::WordArray) {
     Token = word;
     LoadArrayElement(OperandType::Wreg, "NONE", 0);
@@ -127,7 +134,7 @@ void MinMaxWithSignedLeft(bool max, const ExpressionOperand& left, char sign) {
   ExpressionOperand right;
   string right_word;
   auto& flags = LibraryRequestFlags;
-  if (RightOperandIsExpression(right, right_word)) {
+  if (RightOperandIsExpression(max ? "MAX" : "MIN", right, right_word)) {
     CompileExpression(OperandType::Word, "PP1", 0);
     LeftOperandToPP0(left, sign);
     LoadByteToW("PP1");
@@ -165,7 +172,7 @@ void CompileMinMax(bool max, const ExpressionOperand& left, char sign) {
   const bool signed_left = (sign == '-' || sign == '~') && left.Kind != OperandType::Number;
   if (signed_left) {
     MinMaxWithSignedLeft(max, left, sign);
-  } else if (RightOperandIsExpression(right, right_word)) {
+  } else if (RightOperandIsExpression(max ? "MAX" : "MIN", right, right_word)) {
     switch (left.Kind) {
       case OperandType::Byte:
         CompileExpression(OperandType::Word, "PP0", 0);
@@ -281,7 +288,7 @@ void CompileRevOrDig(bool dig, const ExpressionOperand& left, char sign) {
   (dig ? LibraryRequestFlags.dig : LibraryRequestFlags.r_bs) = 1;
   --ScanPosition;
   LeftOperandToPP0(left, sign);
-  RightOperandToW();
+  RightOperandToW(dig ? "DIG" : "REV");
   EmitCallLabel(dig ? "Dig" : "r@bs");
   const string t = NewTempVariable(OperandType::Word);
   if (!dig) {
@@ -387,6 +394,9 @@ bool CompileNamedOperator(char sign) {
   }
   for (int i = 0; i < 3; ++i) GetChar();
   SkipWhite();
+  // A LONG has no word value here: refused (the steps below then load
+  // nothing, and the line is abandoned).
+  serial::RefuseKind(left.Kind, op, false);
   if (op == "MIN" || op == "MAX") {
     CompileMinMax(op == "MAX", left, sign);
   } else {

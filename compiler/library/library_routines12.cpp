@@ -479,11 +479,13 @@ const std::vector<RoutineRow>& Catalogue12() {
       {"MULTIPLY8", &F::MULTIPLY8, {&F::i_nt},
        {"m@py\tmovfw {PP3}", "\tclrf {PP2}", "\tclrf {PP4}", "\tbsf {PP4},3", "\trrf {PP1},f", "\tskpnc",
         "\taddwf {PP2},f", "\trrf {PP2},f", "\trrf {PP1},f", "\tdecfsz {PP4},f", "\tgoto $ - 5", "\tgoto i@nt"}},
-      // REV: the low W bits of PP0:PP0H rotated out into PP1:PP1H.
+      // REV: the low W bits of PP0:PP0H rotated out into PP1:PP1H. Zeros
+      // enter at the top, so a count above 16 moves the reversed word up
+      // and clears the bits below it.
       {"r@bs", &F::r_bs, {&F::l_sh, &F::i_nt},
-       {"r@bs\tmovwf {PP4}", "\tincf {PP4},f", "\tclrf {PP1}", "\tclrf {PP1H}", "\tgoto $ + 5", "\trrf {PP0H},f",
-        "\trrf {PP0},f", "\trlf {PP1},f", "\trlf {PP1H},f", "\tdecfsz {PP4},f", "\tgoto $ - 5", "\tmovfw {PP1H}",
-        "\tmovwf {PP0H}", "\tmovfw {PP1}", "\tmovwf {PP0}", "\tgoto i@nt"}},
+       {"r@bs\tmovwf {PP4}", "\tincf {PP4},f", "\tclrf {PP1}", "\tclrf {PP1H}", "\tgoto $ + 6", "\tclrc",
+        "\trrf {PP0H},f", "\trrf {PP0},f", "\trlf {PP1},f", "\trlf {PP1H},f", "\tdecfsz {PP4},f", "\tgoto $ - 6",
+        "\tmovfw {PP1H}", "\tmovwf {PP0H}", "\tmovfw {PP1}", "\tmovwf {PP0}", "\tgoto i@nt"}},
       // Variable shifts: the count, one more than W, is tested first.
       {"l@sh", &F::l_sh, {&F::i_nt},
        {"l@sh\tmovwf {PP2}", "\tincf {PP2},f", "\tgoto $ + 4", "\tclrc", "\trlf {PP0},f", "\trlf {PP0H},f",

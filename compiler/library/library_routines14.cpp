@@ -386,10 +386,13 @@ RoutineBodies TableBodies14() {
       {"dig",
        {"dig\taddlw 1", "\tmovwf {PP3H}", "\tmovlw 10", "d@b\tmovwf {PP1}", "\tclrf {PP1H}", "\tcall d@vd",
         "\tdecfsz {PP3H},f", "\tgoto $ - 2", "\tmovfw {PP2}", "\tgoto i@nt"}},
+      // REV: W bits rotated out of PP0:PP0H into PP1:PP1H. Zeros enter at
+      // the top, so a count above 16 moves the reversed word up and clears
+      // the bits below it, as reversing that many bits of the word does.
       {"r@bs",
-       {"r@bs\tclrf {PP1}", "\tclrf {PP1H}", "\tgoto $ + 5", "\trrf {PP0H},f", "\trrf {PP0},f", "\trlf {PP1},f",
-        "\trlf {PP1H},f", "\taddlw 255", "\tskpnc", "\tgoto $ - 6", "\tmovfw {PP1H}", "\tmovwf {PP0H}",
-        "\tmovfw {PP1}", "\tmovwf {PP0}", "\tgoto i@nt"}},
+       {"r@bs\tclrf {PP1}", "\tclrf {PP1H}", "\tgoto $ + 6", "\tclrc", "\trrf {PP0H},f", "\trrf {PP0},f",
+        "\trlf {PP1},f", "\trlf {PP1H},f", "\taddlw 255", "\tskpnc", "\tgoto $ - 7", "\tmovfw {PP1H}",
+        "\tmovwf {PP0H}", "\tmovfw {PP1}", "\tmovwf {PP0}", "\tgoto i@nt"}},
       {"ab@s", {"ab@s\tmovwf {PP0H}"}},
       {"abs@w", {"abs@w\tmovwf {PP0}", "abs@p\tbtfsc {PP0H},7", "\tcall n@gt", "\tmovfw {PP0}", "\tgoto i@nt"}},
       {"dc@d",

@@ -55,12 +55,13 @@ void AddArithmeticBodies18(RoutineBodies& bodies, SpecialBodies& /*specials*/) {
       {"dig",
        {"dig\taddlw 1", "\tmovwf {PP3H}", "\tmovlw 10", "d@b\tmovwf {PP1}", "\tclrf {PP1H}", "d@b1\tcall d@vd",
         "\tdecfsz {PP3H},f", "\tbra d@b1", "\tmovf {PP2},w", "\tgoto i@nt"}},
-      // REV: the low W bits of PP0 in reversed order (the carry of the
-      // count test feeds the top of PP0H, as on the other cores).
+      // REV: the low W bits of PP0 in reversed order. Zeros enter at the
+      // top, so a count above 16 moves the reversed word up and clears the
+      // bits below it, as on the other cores.
       {"r@bs",
-       {"r@bs\tclrf {PP1}", "\tclrf {PP1H}", "\tbra r@bs2", "r@bs1\trrcf {PP0H},f", "\trrcf {PP0},f",
-        "\trlcf {PP1},f", "\trlcf {PP1H},f", "r@bs2\taddlw 255", "\tbc r@bs1", "\tmovf {PP1H},w", "\tmovwf {PP0H}",
-        "\tmovf {PP1},w", "\tmovwf {PP0}", "\tgoto i@nt"}},
+       {"r@bs\tclrf {PP1}", "\tclrf {PP1H}", "\tbra r@bs2", "r@bs1\tbcf {STATUS},0", "\trrcf {PP0H},f",
+        "\trrcf {PP0},f", "\trlcf {PP1},f", "\trlcf {PP1H},f", "r@bs2\taddlw 255", "\tbc r@bs1", "\tmovf {PP1H},w",
+        "\tmovwf {PP0H}", "\tmovf {PP1},w", "\tmovwf {PP0}", "\tgoto i@nt"}},
       {"ab@s", {"ab@s\tmovwf {PP0H}"}},
       {"abs@w", {"abs@w\tmovwf {PP0}", "abs@p\tbtfsc {PP0H},7", "\tcall n@gt", "\tmovf {PP0},w", "\tgoto i@nt"}},
       {"dc@d",

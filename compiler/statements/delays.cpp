@@ -16,6 +16,7 @@
 #include "compiler/emit/instruction_writers.h"
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/transfers.h"
+#include "compiler/statements/serial_operands.h"
 #include "compiler/statements/statement_operands.h"
 
 namespace {
@@ -82,20 +83,24 @@ void LoadWordSplit(const std::string& name, const std::string& high_register) {
   LoadByteToW(name);
 }
 
-// The byte-count kinds of PAUSEUS, PAUSE and SLEEP: true when W was loaded
-// for the byte routine.
-bool LoadByteKindToW(const std::string& word, bool index_arrays) {
+// An operand that holds no count (a label, a jump table name) is refused
+// rather than compiled into a delay of whatever W holds; true when refused.
+bool RefuseCountlessOperand() {
+  const int kind = CurrentOperand.Type;
+  if (kind != OperandType::Label && kind != OperandType::JumpIndex) return false;
+  return serial::RefuseKind(kind, StatementWord, false);
+}
+
+// The byte-count kinds: true when W holds the count for the byte routine.
+// An array element is read by its index.
+bool LoadByteKindToW(const std::string& word) {
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Byte: LoadByteToW(name); return true;
     case OperandType::Bit: LoadBitToW(name, CurrentOperand.Attribute); return true;
     case OperandType::ByteArray:
-      if (index_arrays) {
-        Token = word;
-        LoadArrayElement(OperandType::Byte, "WREG", 0);
-      } else {
-        LoadByteToW(name);
-      }
+      Token = word;
+      LoadArrayElement(OperandType::Byte, "WREG", 0);
       return true;
     default: return false;
   }
@@ -103,9 +108,11 @@ bool LoadByteKindToW(const std::string& word, bool index_arrays) {
 
 // The operand just read, by its size: a value that fits a byte goes in W to
 // `byte_routine`; a word (or a constant above 255) is split into W and
-// `high` for `word_routine`.
+// `high` for `word_routine`. The counts are 16 bits: a LONG gives its low
+// word, as it does when assigned to a word.
 void CallBySize(const std::string& word, const char* high, const char* byte_routine,
-                const char* word_routine, bool index_arrays) {
+                const char* word_routine) {
+  if (RefuseCountlessOperand()) return;
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Number:
@@ -117,10 +124,11 @@ void CallBySize(const std::string& word, const char* high, const char* byte_rout
       return EmitCallLabel(byte_routine);
     case OperandType::Word:
     case OperandType::WordArray:
+    case OperandType::Long:
       LoadWordSplit(name, high);
       return EmitCallLabel(word_routine);
     default:
-      if (LoadByteKindToW(word, index_arrays)) EmitCallLabel(byte_routine);
+      if (LoadByteKindToW(word)) EmitCallLabel(byte_routine);
       return;
   }
 }
@@ -187,33 +195,12 @@ void CompileDelayUs() {
   std::string word;
   if (!ReadOperand(word)) return;
   SkipCloseParen();
-  const std::string name = CurrentOperand.AsmName;
-  switch (CurrentOperand.Type) {
-    case OperandType::Number: {
-      const int32_t value = ParseNumber(name);
-      if (value > 255) {
-        routine_request();
-        LoadConstantSplit("PP0H");
-        return EmitCallLabel("dlus@w");
-      }
-      if (value >= 0 && value < InlineDelayLimit(XTAL)) return EmitCycleDelay(value);
-      routine_request();
-      LoadConstToW(NumberLowText);
-      return EmitCallLabel("dl@us");
-    }
-    case OperandType::Word:
-    case OperandType::WordArray:
-      routine_request();
-      LoadWordSplit(name, "PP0H");
-      return EmitCallLabel("dlus@w");
-    case OperandType::Byte:
-    case OperandType::Bit:
-    case OperandType::ByteArray:
-      routine_request();
-      LoadByteKindToW(word, true);
-      return EmitCallLabel("dl@us");
-    default: return;
+  if (CurrentOperand.Type == OperandType::Number) {
+    const int32_t value = ParseNumber(CurrentOperand.AsmName);
+    if (value >= 0 && value < InlineDelayLimit(XTAL)) return EmitCycleDelay(value);
   }
+  routine_request();
+  CallBySize(word, "PP0H", "dl@us", "dlus@w");
 }
 
 void CompileDelayMs() {
@@ -230,7 +217,7 @@ void CompileDelayMs() {
   std::string word;
   if (!ReadOperand(word)) return;
   SkipCloseParen();
-  CallBySize(word, "PP1H", "dl@ms", "dly@w", true);
+  CallBySize(word, "PP1H", "dl@ms", "dly@w");
 }
 
 void CompileSleep() {
@@ -246,7 +233,7 @@ void CompileSleep() {
   }
   std::string word;
   if (!ReadOperand(word)) return;
-  CallBySize(word, "PP3H", "dl@s", "dl@sw", false);
+  CallBySize(word, "PP3H", "dl@s", "dl@sw");
 }
 
 void CompileNap() {
@@ -265,19 +252,18 @@ void CompileNap() {
     CompileExpression(OperandType::Wreg, "NONE", 0);
   } else {
     std::string word;
-    if (!ReadOperand(word)) return;
+    if (!ReadOperand(word) || RefuseCountlessOperand()) return;
     const std::string name = CurrentOperand.AsmName;
+    // The period is a byte: a word or a LONG gives its low byte.
     switch (CurrentOperand.Type) {
-      case OperandType::Byte:
       case OperandType::Word:
-      case OperandType::ByteArray:
-      case OperandType::WordArray: LoadByteToW(name); break;
-      case OperandType::Bit: LoadBitToW(name, CurrentOperand.Attribute); break;
+      case OperandType::WordArray:
+      case OperandType::Long: LoadByteToW(name); break;
       case OperandType::Number:
         ParseNumber(name);
         LoadConstToW(NumberLowText);
         break;
-      default: break;
+      default: LoadByteKindToW(word); break;
     }
   }
   EmitCallLabel("sn@ze");

@@ -28,6 +28,12 @@ bool ReadArgument(Argument& arg, bool word_operator_makes_expression = false);
 
 bool IsArray(int kind);
 
+// A single operand that holds no value the function or word operator can
+// take (a LONG, a label, a jump table name) is refused in `word`'s name
+// rather than compiled into a call on whatever the work variables hold;
+// true when refused.
+bool RefuseOperand(const Argument& arg, const std::string& word);
+
 // A leading '-' or '~' before an argument ('-', '~' or ' ' when none).
 char TakeSign();
 // Puts a sign TakeSign took back before an argument that is an expression:

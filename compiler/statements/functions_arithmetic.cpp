@@ -108,6 +108,7 @@ AbsResult AbsSingle(const Argument& a, int k, const string& n, int b) {
 // NCD and SQR: the same shape, with a byte routine, a word routine and the
 // entry that takes its argument from PP0:PP0H.
 struct ByteWordRoutines {
+  const char* word;
   uint8_t LibraryRequestFlagSet::*byte_flag;
   const char* byte_routine;
   uint8_t LibraryRequestFlagSet::*word_flag;
@@ -120,7 +121,7 @@ void CompileByteWordFunction(const ByteWordRoutines& r, int k, const string& n, 
   EchoSourceLine();
   DeclareWork({"PP0", "PP0H"});
   Argument a;
-  if (!ReadArgument(a, true)) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, r.word)) return;
   auto& f = LibraryRequestFlags;
   auto word_routine = [&](const char* label) {
     f.*r.word_flag = 1;
@@ -163,7 +164,7 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
   const char sign = TakeSign();
   const bool neg = sign == '-', inv = sign == '~';
   Argument a;
-  if (!ReadArgument(a)) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, cosine ? "COS" : "SIN")) return;
   if (a.expression) {
     UnreadSign(sign);
     CompileExpression(OperandType::Wreg, "NONE", 0);
@@ -183,10 +184,14 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
         break;
       case OperandType::ByteArray:
       case OperandType::WordArray:
+        // A load into PP0 leaves the element in W on some cores only.
         Token = a.word;
+        if (!neg && !inv) {
+          LoadArrayElement(OperandType::Wreg, "NONE", 0);
+          break;
+        }
         LoadArrayElement(OperandType::Byte, kPP0, 0);
-        if (neg) GenNegate_Byte_To_Wreg(kPP0);
-        if (inv) GenNot_Byte_To_Wreg(kPP0);
+        neg ? GenNegate_Byte_To_Wreg(kPP0) : GenNot_Byte_To_Wreg(kPP0);
         break;
       default: break;
     }
@@ -204,13 +209,6 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
   CurrentOperand.Type = type_at_entry;
 }
 
-// A word array cannot be an argument of DIG.
-bool RefuseWordArray(const Argument& a) {
-  if (a.expression || a.kind != OperandType::WordArray) return false;
-  ReportError(ErrorKind::ArrayNotSupported, "DIG");
-  return true;
-}
-
 }  // namespace
 
 void CompileAbsFunction(int k, const string& n, int b) {
@@ -221,7 +219,7 @@ void CompileAbsFunction(int k, const string& n, int b) {
   // ReadArgument gives it as an expression, whose absolute value is the
   // word's.
   Argument a;
-  if (!ReadArgument(a, true)) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, "ABS")) return;
   AbsResult result = AbsResult::Word;
   if (a.expression) {
     LibraryRequestFlags.abs_w = 1;
@@ -239,14 +237,14 @@ void CompileAbsFunction(int k, const string& n, int b) {
 }
 
 void CompileNcdFunction(int k, const string& n, int b) {
-  static const ByteWordRoutines kNcd{&LibraryRequestFlagSet::nc_d, "nc@d", &LibraryRequestFlagSet::ncd_w, "ncd@w",
-                                     "ncd@p"};
+  static const ByteWordRoutines kNcd{"NCD", &LibraryRequestFlagSet::nc_d, "nc@d", &LibraryRequestFlagSet::ncd_w,
+                                     "ncd@w", "ncd@p"};
   CompileByteWordFunction(kNcd, k, n, b);
 }
 
 void CompileSqrFunction(int k, const string& n, int b) {
-  static const ByteWordRoutines kSqr{&LibraryRequestFlagSet::sq_r, "sq@r", &LibraryRequestFlagSet::sqr_w, "sqr@w",
-                                     "sqr@p"};
+  static const ByteWordRoutines kSqr{"SQR", &LibraryRequestFlagSet::sq_r, "sq@r", &LibraryRequestFlagSet::sqr_w,
+                                     "sqr@w", "sqr@p"};
   DeclareWork({"PP1", "PP1H", "PP2", "PP2H", "PP3"});
   CompileByteWordFunction(kSqr, k, n, b);
 }
@@ -258,7 +256,7 @@ void CompileDcdFunction(int k, const string& n, int b) {
   LibraryRequestFlags.s_o = 1;
   DeclareWork({"PP0", "PP0H", "PP4"});
   Argument a;
-  if (!ReadArgument(a, true)) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, "DCD")) return;
   if (!a.expression && a.kind == OperandType::Bit) {
     // 1 << bit without the routine: 1 for a clear bit, 2 for a set one.
     EmitMovlw("1");
@@ -285,13 +283,14 @@ void CompileDigFunction(int k, const string& n, int b) {
   LibraryRequestFlags.dig = 1;
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H"});
   Argument value;
-  if (!ReadArgument(value) || RefuseWordArray(value)) return;
+  if (!ReadArgument(value, true) || RefuseOperand(value, "DIG")) return;
   ArgumentToWord(value, kPP0);
   if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
   ++ScanPosition;
   Argument digit;
-  if (!ReadArgument(digit) || RefuseWordArray(digit)) return;
-  ArgumentToW(digit);
+  if (!ReadArgument(digit, true) || RefuseOperand(digit, "DIG")) return;
+  // The routines an expression calls use PP0, which holds the value by now.
+  digit.expression ? CompileExpressionToWKeepingPP0() : ArgumentToW(digit);
   EmitCallLabel("Dig");
   SkipSpaces();
   StoreResult(k, n, b, "PP2", false);
@@ -303,7 +302,7 @@ void CompileDiv32Function(int k, const string& n, int b) {
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3"});
   EchoSourceLine();
   Argument a;
-  if (!ReadArgument(a)) return;
+  if (!ReadArgument(a, true) || RefuseOperand(a, "DIV32")) return;
   auto& f = LibraryRequestFlags;
   if (a.expression) {
     f.dv_32w = 1;
@@ -343,7 +342,7 @@ void CompileRandom(int as_function, int k, const string& n, int b) {
   Argument seed;
   int element_index_at = -1;
   if (has_seed) {
-    if (!ReadArgument(seed)) return;
+    if (!ReadArgument(seed, true) || RefuseOperand(seed, "RANDOM")) return;
     if (seed.expression) {
       CompileExpression(OperandType::Word, kPP0, 0);
     } else if (IsArray(seed.kind)) {

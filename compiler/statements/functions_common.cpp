@@ -12,6 +12,7 @@
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
 #include "compiler/statements/functions.h"
+#include "compiler/statements/serial_operands.h"
 
 namespace functions {
 
@@ -39,6 +40,10 @@ bool ReadArgument(Argument& arg, bool word_operator_makes_expression) {
   arg.kind = CurrentOperand.Type;
   arg.bit = CurrentOperand.Attribute;
   return true;
+}
+
+bool RefuseOperand(const Argument& arg, const string& word) {
+  return !arg.expression && serial::RefuseKind(arg.kind, word, false);
 }
 
 char TakeSign() {

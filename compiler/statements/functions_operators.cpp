@@ -162,9 +162,12 @@ void CompileMinMax(const MinMaxRoutines& r, int k, const string& n, int b) {
   if (IsArray(a.kind)) {
     return ReportError(ErrorKind::Message, string("Arrays not allowed as first variable in ") + r.word);
   }
+  if (RefuseOperand(a, r.word)) return;
   SkipOperatorWord();
+  // The second operand runs to the end of the value, another word operator
+  // in it included.
   Argument c;
-  if (!ReadArgument(c)) return;
+  if (!ReadArgument(c, true) || RefuseOperand(c, r.word)) return;
   if (sign != ' ') {
     MinMaxWithSignedFirst(r, a, sign, c);
   } else if (c.expression) {
@@ -191,12 +194,13 @@ void CompileRevOrDig(bool dig, int k, const string& n, int b) {
     LibraryRequestFlags.r_bs = 1;
   }
   const char sign = TakeSign();
+  const char* word = dig ? "DIG" : "REV";
   Argument a;
-  if (!ReadArgument(a)) return;
+  if (!ReadArgument(a) || RefuseOperand(a, word)) return;
   FirstOperandToPP0(a, sign);
   SkipOperatorWord();
   Argument c;
-  if (!ReadArgument(c)) return;
+  if (!ReadArgument(c, true) || RefuseOperand(c, word)) return;
   if (c.expression) {
     CompileExpressionToWKeepingPP0();
   } else {

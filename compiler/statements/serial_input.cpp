@@ -90,25 +90,38 @@ bool ReadParityLabel(string& label) {
   return true;
 }
 
-// STR a = STR b[\n]: element by element from element 0 of both.
-bool CopyArray(const string& dest, int dest_elements) {
+// STR a = ... STR b[\n]: b from its element 0 into a from where the values
+// before it end (without a length, up to a's end); the values after it go
+// on behind it.
+bool CopyArray(const string& dest, int dest_elements, int& position) {
   GetToken();
   serial::StrItem source;
   if (!serial::ReadStrItem(source, "Must be a BYTE ARRAY variable for STR directive")) return false;
-  const int length = source.length_given ? source.length : dest_elements;
-  if (length > dest_elements || length > source.elements) {
+  const int room = dest_elements - position;
+  const int length = source.length_given ? source.length : room;
+  if (room < 1 || length > room) {
+    ReportError(ErrorKind::Message, "Too many values for the length of the ARRAY");
+    return false;
+  }
+  if (length > source.elements) {
     ReportError(ErrorKind::Message, "STR length must be 1 to the number of elements of the ARRAY");
     return false;
   }
   const string index = NewTempVariable(OperandType::Byte);
+  // Behind earlier values the destination has an index of its own.
+  const string dest_index = position > 0 ? NewTempVariable(OperandType::Byte) : index;
+  if (position > 0) StoreConstToByte(std::to_string(position), dest_index);
   EmitClrf(index);
   EmitUniqueLabel();
   const string head = UniqueLabelName;
   LoadArrayByte(source.array, index);
   EmitMovwf("PP7");
-  StoreArrayByte(dest, index, "PP7");
+  StoreArrayByte(dest, dest_index, "PP7");
+  if (position > 0) EmitIncfF(dest_index);
   CloseElementLoop(index, length, head);
+  if (position > 0) ReleaseTempVariable();
   ReleaseTempVariable();
+  position += length;
   return true;
 }
 
@@ -283,7 +296,7 @@ void CompileStr() {
     const int c = SkipSpaces();
     bool ok;
     if (serial::StrItemFollows()) {
-      ok = CopyArray(dest, elements);
+      ok = CopyArray(dest, elements, position);
     } else if (c == '"') {
       ok = CopyText(dest, elements, position);
     } else {

@@ -125,6 +125,11 @@ TEST_F(MessageTest, DeclarationAndOperandErrorsNameTheirLine) {
        "The library routine rd@ad needs an A/D converter, which the device 1QB02 does not have"},
       {"1QA01", {"DIM A AS BYTE", "#ENABLE HBUSIN"},
        "The library routine hbusin2 needs a hardware I2C port, which the device 1QA01 does not have"},
+      // A label holds no count to wait for.
+      {"1QB02", {"HERE:", "PAUSE HERE"}, "Labels not supported by PAUSE"},
+      {"1QA01", {"HERE:", "DELAYUS HERE"}, "Labels not supported by DELAYUS"},
+      {"1QD04", {"HERE:", "SLEEP HERE"}, "Labels not supported by SLEEP"},
+      {"1QP16", {"HERE:", "NAP HERE"}, "Labels not supported by NAP"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> source = {"DEVICE " + c.device};

@@ -84,9 +84,11 @@ long Digit(long x, long n) {
   for (long i = 0; i < n; ++i) x /= 10;
   return x % 10;
 }
+// The low n bits of x in reversed order, the rest 0: bit i goes to bit
+// n - 1 - i, and what lands above bit 15 is lost (bits of x above 15 are 0).
 long Reverse(long x, long n) {
   long r = 0;
-  for (long i = 0; i < n; ++i) r = r << 1 | ((x >> i) & 1);
+  for (long i = 0; i < n; ++i) r = (r << 1 | ((x >> i) & 1)) & 0xFFFF;
   return r;
 }
 // 127 * sine, an angle of 256 to the turn, as the library's quarter table has it.
@@ -859,7 +861,15 @@ const std::vector<FunctionTable> kFunctions = {
         {'S', "V REV A / 25", [](const Machine& m) { return Reverse(m.V, m.A / 25); }},
         {'S', "1 + (-A REV 12)", [](const Machine& m) { return 1 + Reverse((65536 - m.A) & 0xFFFF, 12); }},
         {'S', "(V + A) REV 8", [](const Machine& m) { return Reverse((m.V + m.A) & 0xFFFF, 8); }},
-        {'S', "-(V - B) REV 16", [](const Machine& m) { return Reverse((m.B - m.V) & 0xFFFF, 16); }}}}}},
+        {'S', "-(V - B) REV 16", [](const Machine& m) { return Reverse((m.B - m.V) & 0xFFFF, 16); }},
+        // Counts above 16: the reversed word moves up, zeros below it.
+        {'S', "1234 REV 20", [](const Machine&) { return Reverse(1234, 20); }},
+        {'S', "V REV 17", [](const Machine& m) { return Reverse(m.V, 17); }},
+        {'S', "V REV 255", [](const Machine&) { return 0; }}}},
+      {'B', {0, 1, 15, 16, 17, 20, 31, 32, 255},
+       {{'S', "V REV B", [](const Machine& m) { return Reverse(m.V, m.B); }},
+        {'S', "1000 + (V REV B)", [](const Machine& m) { return 1000 + Reverse(m.V, m.B); }},
+        {'R', "A REV B", [](const Machine& m) { return Reverse(m.A, m.B); }}}}}},
     {"DIV32",
      {{0, {},
        {Let('V', 65535), Let('U', 32769),
@@ -889,7 +899,72 @@ const std::vector<FunctionTable> kFunctions = {
         {'R', "COS ~A - 3", [](const Machine& m) { return Sine((255 - m.A) - 3 + 64); }},
         {'S', "COS V", [](const Machine& m) { return SignExtended(Sine(m.V + 64)); }},
         {'R', "SIN P", [](const Machine& m) { return Sine(m.P); }},
-        {'S', "V + SIN A", [](const Machine& m) { return m.V + (Sine(m.A) & 0xFF); }}}}}},
+        {'S', "V + SIN A", [](const Machine& m) { return m.V + Sine(m.A); }}}},
+      // Inside an expression and a condition the signed byte is a word,
+      // as a negated operand is: 1000 + SIN 192 is 873.
+      {'A', {0, 64, 128, 192, 200},
+       {{'S', "1000 + SIN A", [](const Machine& m) { return 1000 + Sine(m.A); }},
+        {'S', "0 + SIN A", [](const Machine& m) { return Sine(m.A); }},
+        {'S', "V - COS A", [](const Machine& m) { return m.V - Sine(m.A + 64); }},
+        {'R', "3 + SIN A", [](const Machine& m) { return 3 + Sine(m.A); }},
+        {'T', "1 + SIN A", [](const Machine& m) { return 1 + Sine(m.A); }},
+        {'S', "V + -SIN A", [](const Machine& m) { return m.V - Sine(m.A); }},
+        {'S', "(SIN A) * 2 + 1000", [](const Machine& m) { return Sine(m.A) * 2 + 1000; }},
+        {'R', "1 : IF SIN A > 255 THEN R = 2", [](const Machine& m) { return Sine(m.A) < 0 ? 2 : 1; }},
+        {'R', "1 : IF COS A = 65409 THEN R = 2", [](const Machine& m) { return Sine(m.A + 64) == -127 ? 2 : 1; }},
+        {'R', "1 : IF 1000 + SIN A < 1000 THEN R = 2", [](const Machine& m) { return Sine(m.A) < 0 ? 2 : 1; }}}}}},
+};
+
+// 2 when the condition holds, else 1 (the row's text sets R to 1 first).
+std::function<long(const Machine&)> TwoWhen(std::function<bool(const Machine&)> holds) {
+  return [holds](const Machine& m) { return holds(m) ? 2L : 1L; };
+}
+
+// The functions and named operators as operands inside expressions and on
+// either side of a relation: each gives its value as a word there, a
+// function's argument running to the end of its side.
+const std::vector<Sweep> kFunctionOperands = {
+    {'A', {5, 200},
+     {{'S', "1000 + ABS A", [](const Machine& m) { return 1000 + Abs8(m.A); }},
+      {'R', "1 : IF ABS A > B THEN R = 2", TwoWhen([](const Machine& m) { return Abs8(m.A) > m.B; })},
+      {'R', "1 : IF B < ABS A THEN R = 2", TwoWhen([](const Machine& m) { return m.B < Abs8(m.A); })},
+      {'R', "1 : IF ABS A + 1 = 201 THEN R = 2", TwoWhen([](const Machine& m) { return Abs16(m.A + 1) == 201; })}}},
+    {'V', {15, 24, 1000, 40000},
+     {{'S', "1000 - ABS V", [](const Machine& m) { return 1000 - Abs16(m.V); }},
+      {'S', "1000 + SQR V", [](const Machine& m) { return 1000 + Sqr(m.V); }},
+      {'S', "1000 + NCD V", [](const Machine& m) { return 1000 + Ncd(m.V); }},
+      {'S', "1000 + V DIG 1", [](const Machine& m) { return 1000 + Digit(m.V, 1); }},
+      {'S', "1000 + (V MIN U)", [](const Machine& m) { return 1000 + std::min(m.V, m.U); }},
+      {'S', "1000 + (V MAX U)", [](const Machine& m) { return 1000 + std::max(m.V, m.U); }},
+      {'S', "1000 + (V REV 4)", [](const Machine& m) { return 1000 + Reverse(m.V, 4); }},
+      {'R', "1 : IF SQR V + 1 = 5 THEN R = 2", TwoWhen([](const Machine& m) { return Sqr(m.V + 1) == 5; })},
+      {'R', "1 : IF 4 = SQR V THEN R = 2", TwoWhen([](const Machine& m) { return Sqr(m.V) == 4; })},
+      {'R', "1 : IF ABS V > 1000 THEN R = 2", TwoWhen([](const Machine& m) { return Abs16(m.V) > 1000; })},
+      {'R', "1 : IF NCD V = 16 THEN R = 2", TwoWhen([](const Machine& m) { return Ncd(m.V) == 16; })},
+      {'R', "1 : IF V DIG 1 = 2 THEN R = 2", TwoWhen([](const Machine& m) { return Digit(m.V, 1) == 2; })},
+      {'R', "1 : IF DIG V, 0 < 5 THEN R = 2", TwoWhen([](const Machine& m) { return Digit(m.V, 0) < 5; })},
+      {'R', "1 : IF V MIN U = U THEN R = 2", TwoWhen([](const Machine& m) { return std::min(m.V, m.U) == m.U; })},
+      {'R', "1 : IF U < V MAX A THEN R = 2", TwoWhen([](const Machine& m) { return m.U < std::max(m.V, m.A); })},
+      {'R', "1 : IF V REV 16 > 32767 THEN R = 2", TwoWhen([](const Machine& m) { return Reverse(m.V, 16) > 32767; })}}},
+    {'B', {0, 9, 15},
+     {{'S', "V - DCD B", [](const Machine& m) { return m.V - (1L << (m.B & 15)); }},
+      {'R', "1 : IF DCD B > 255 THEN R = 2", TwoWhen([](const Machine& m) { return (1L << (m.B & 15)) > 255; })},
+      {'R', "1 : IF 1 + DCD B = 513 THEN R = 2",
+       TwoWhen([](const Machine& m) { return 1 + (1L << (m.B & 15)) == 513; })}}},
+};
+
+// A word operator inside an argument or a second operand belongs to it, and
+// an argument's expression keeps the value already loaded.
+const std::vector<Sweep> kNestedOperands = {
+    {0, {},
+     {{'S', "SIN A MIN 5", [](const Machine& m) { return SignExtended(Sine(std::min(m.A, 5L))); }},
+      {'S', "1 + COS A MIN 5", [](const Machine& m) { return 1 + Sine(std::min(m.A, 5L) + 64); }},
+      {'S', "V MIN 5 MIN 3", [](const Machine& m) { return std::min(m.V, 3L); }},
+      {'S', "1 + (V MAX B MAX 3)", [](const Machine& m) { return 1 + std::max(m.V, std::max(m.B, 3L)); }},
+      {'S', "V REV 4 REV 2", [](const Machine& m) { return Reverse(m.V, Reverse(4, 2)); }},
+      {'R', "DIG V, B MIN 1", [](const Machine& m) { return Digit(m.V, std::min(m.B, 1L)); }},
+      {'R', "V DIG B MIN 2", [](const Machine& m) { return Digit(m.V, std::min(m.B, 2L)); }},
+      {'R', "DIG V + 234, B * B / 9", [](const Machine& m) { return Digit(m.V + 234, m.B * m.B / 9); }}}},
 };
 
 // LONG targets: constants, signed constants, folded constant expressions,
@@ -919,6 +994,19 @@ void AddLongSteps(Steps& s) {
       {'R', "L", [](const Machine& m) { return m.L; }},
       {'S', "L", [](const Machine& m) { return m.L; }},
       {'T', "L", [](const Machine& m) { return m.L; }},
+      // A signed LONG into every kind: the value cut to the destination.
+      {'R', "-L", [](const Machine& m) { return -m.L; }},
+      {'R', "~L", [](const Machine& m) { return ~m.L; }},
+      {'S', "-L", [](const Machine& m) { return -m.L; }},
+      {'S', "~L", [](const Machine& m) { return ~m.L; }},
+      {'T', "-L", [](const Machine& m) { return -m.L; }},
+      {'T', "~L", [](const Machine& m) { return ~m.L; }},
+      {'L', "70004", [](const Machine&) { return 70004; }},
+      {'T', "~L", [](const Machine& m) { return ~m.L; }},
+      {'R', "-L", [](const Machine& m) { return -m.L; }},
+      {'S', "~L", [](const Machine& m) { return ~m.L; }},
+      {'L', "-L", [](const Machine& m) { return -m.L; }},
+      {'L', "~L", [](const Machine& m) { return ~m.L; }},
   };
   AddRows(s, rows);
 }
@@ -990,6 +1078,71 @@ TEST_P(ArithmeticRunTest, Functions) {
   TWV_SKIP_IF_GAPS(gaps);
 }
 
+TEST_P(ArithmeticRunTest, FunctionsAsOperands) {
+  KnownGaps gaps;
+  for (const Layout& layout : Some(GetParam())) {
+    Steps steps(kOperands);
+    AddSweeps(steps, kFunctionOperands);
+    // 1QA01 has no RAM beside the test's variables for the work variables
+    // of two routines in one value.
+    if (GetParam() != std::string("1QA01")) AddSweeps(steps, kNestedOperands);
+    RunSteps(*this, layout, steps, gaps, "functions as operands", 3);
+  }
+  TWV_SKIP_IF_GAPS(gaps);
+}
+
+// Byte-array elements as the argument of every function and as the second
+// operand of the word operators, alone and inside expressions and
+// conditions, through a constant and a variable index, the array in the
+// device's last bank.
+TEST_P(ArithmeticRunTest, FunctionsOfArrayElements) {
+  const std::string device = GetParam();
+  constexpr long kElement = 200, kV = 1000;
+  struct ElementRow {
+    std::string text;  // assigned to the word S
+    long value;
+  };
+  const std::vector<ElementRow> rows = {
+      {"SIN E[I]", SignExtended(Sine(kElement))},
+      {"COS E[2]", SignExtended(Sine(kElement + 64))},
+      {"SIN -E[I]", SignExtended(Sine(-kElement))},
+      {"1000 + SIN E[I]", (1000 + Sine(kElement)) & 0xFFFF},
+      {"1 : IF COS E[I] > 255 THEN S = 2", Sine(kElement + 64) < 0 ? 2 : 1},
+      {"ABS E[I]", Abs8(kElement)},
+      {"1000 + SQR E[I]", 1000 + Sqr(kElement)},
+      {"NCD E[2]", Ncd(kElement)},
+      {"DCD E[I]", 1L << (kElement & 15)},
+      {"DIG E[I], 2", Digit(kElement, 2)},
+      {"E[I] REV 8", Reverse(kElement, 8)},
+      {"V MIN E[I]", std::min(kV, kElement)},
+      {"1 + (V MAX E[I])", 1 + std::max(kV, kElement)},
+  };
+  const std::vector<int>& banks = RamOf(device).banks;
+  // The 12-bit core's library must fit its first 256 words: a few
+  // functions a program there.
+  const size_t per_program = HasLong(device) ? rows.size() : 3;
+  for (size_t first = 0; first < rows.size(); first += per_program) {
+    const size_t last = std::min(rows.size(), first + per_program);
+    std::vector<std::string> source = {"DEVICE " + device,
+                                       "DIM E[4] AS BYTE" + (banks.empty() ? "" : " AT " + Hex(banks.back())),
+                                       "DIM I AS BYTE", "DIM V AS WORD", "DIM S AS WORD", "E[2] = 200", "I = 2",
+                                       "V = " + std::to_string(kV), "S = 0", "K0:"};
+    for (size_t i = first; i < last; ++i) {
+      source.push_back("S = " + rows[i].text);
+      source.push_back(Label(i - first + 1) + ":");
+    }
+    source.push_back("END");
+    const ProgramRun run = RunProgram(*this, source, {.until = "K0"});
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    for (size_t i = first; i < last; ++i) {
+      const sim::RunResult r = run.chip->Run(2'000'000, {run.build.LabelValue(Label(i - first + 1)).value_or(0)});
+      ASSERT_TRUE(r.Reached()) << rows[i].text << ": " << r.Describe();
+      EXPECT_EQ(run.Value("S"), rows[i].value) << device << ": S = " << rows[i].text;
+    }
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << device;
+  }
+}
+
 // NOT before a lone operand in a condition tests the whole operand for 0: a
 // word by both bytes, a bit by itself, a one-letter name as the assembler
 // knows it.
@@ -1040,7 +1193,7 @@ TEST_P(ArithmeticRunTest, LongAssignments) {
     return;
   }
   KnownGaps gaps;
-  std::vector<Layout> layouts = {Placed(device)};
+  std::vector<Layout> layouts = Some(device);
   for (const Layout& bank : Banks(device)) layouts.push_back(bank);
   for (const Layout& layout : layouts) {
     Steps steps(kOperands);
@@ -1103,10 +1256,17 @@ TEST_F(ArithmeticProgramTest, FormsWithoutCodeAreRefused) {
       {"R = P ** A", "This type of expression not supported in MULTIPLY HIGH"},
       {"R = A << P", "This type of expression not supported in SHIFT LEFT"},
       {"R = P >> 1", "This type of expression not supported in SHIFT RIGHT"},
+      // Operands that hold no value a function or word operator can take.
+      {"S = ABS L", "LONG variables not supported by ABS"},
+      {"S = 1 + SIN L", "LONG variables not supported by SIN"},
+      {"R = DIG V, L", "LONG variables not supported by DIG"},
+      {"S = V MIN L", "LONG variables not supported by MIN"},
+      {"S = 1 + (L REV 4)", "LONG variables not supported by REV"},
+      {"IF SQR HERE = 1 THEN R = 1", "Labels not supported by SQR"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> source = Declarations(Placed("1QC03"));
-    source.insert(source.end(), {c.line, "END"});
+    source.insert(source.end(), {"HERE:", c.line, "END"});
     const KitRun build = Build(source);
     EXPECT_FALSE(build.ReportSaysSuccess()) << c.line;
     std::string report;

@@ -8,6 +8,7 @@
 // Each program holds many assignments, each followed by a label; the run
 // stops at every label and compares every element of the array and every
 // operand with the model, so a store into the wrong place is caught too.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -214,6 +215,104 @@ TEST_P(ArrayRunTest, EveryValueThroughEveryIndex) {
     }
   }
   RunAssignments(*this, p, list);
+}
+
+// One value of a STR statement: a number, a text, or a copy of the byte
+// array S (its first `length` elements; 0: as many as are left of T).
+struct StrValue {
+  enum Kind { Number, Text, Copy } kind;
+  long number = 0;
+  std::string text = {};
+  int length = 0;
+};
+
+constexpr int kStrSourceSize = 6;
+long StrSourceElement(int i) { return 40 + i; }
+
+std::string StrLine(const std::vector<StrValue>& values) {
+  std::string line = "STR T = ";
+  for (size_t i = 0; i < values.size(); ++i) {
+    const StrValue& v = values[i];
+    if (i > 0) line += ", ";
+    if (v.kind == StrValue::Number) line += std::to_string(v.number);
+    if (v.kind == StrValue::Text) line += "\"" + v.text + "\"";
+    if (v.kind == StrValue::Copy) line += "STR S" + (v.length > 0 ? "\\" + std::to_string(v.length) : "");
+  }
+  return line;
+}
+
+// The elements the values write, in order, each where the ones before end.
+std::vector<long> StrModel(const std::vector<StrValue>& values, int size) {
+  std::vector<long> written;
+  for (const StrValue& v : values) {
+    if (v.kind == StrValue::Number) written.push_back(v.number);
+    if (v.kind == StrValue::Text)
+      for (char c : v.text) written.push_back(c);
+    if (v.kind == StrValue::Copy) {
+      const int length = v.length > 0 ? v.length : size - static_cast<int>(written.size());
+      for (int i = 0; i < length; ++i) written.push_back(StrSourceElement(i));
+    }
+  }
+  return written;
+}
+
+// STR fills the array value by value, a copy of another array included:
+// each value goes where the ones before it end.
+TEST_P(ArrayRunTest, StrStatementPutsEachValueWhereTheOnesBeforeEnd) {
+  const Placement& p = GetParam();
+  if (p.device == "1QA01" || p.device == "1QP16") {
+    // The 12-bit core has no STR statement: it is refused.
+    const KitRun build = Build({"DEVICE " + p.device, "DIM T" + p.declaration, "STR T = 1, 2", "END"});
+    EXPECT_TRUE(HasBlock(build.Lines(".TWE"), {"Error at Line [3]\tIn file [PROG.BAS]\t*** STR is not supported with "
+                                               "12-bit devices! ***"}))
+        << build.Dump();
+    return;
+  }
+  using V = StrValue;
+  const std::vector<std::vector<StrValue>> statements = {
+      {{V::Number, 1}, {V::Number, 2}, {V::Copy, 0, "", 2}, {V::Number, 4}},
+      {{V::Copy, 0, "", 3}, {V::Text, 0, "ab"}, {V::Number, 9}},
+      {{V::Copy, 0, "", 1}, {V::Copy, 0, "", 2}, {V::Copy, 0, "", 3}},
+      {{V::Number, 8}, {V::Text, 0, "z"}, {V::Copy, 0, "", 4}},
+      {{V::Copy, 0, "", 6}},
+  };
+  std::vector<std::vector<StrValue>> fitting;
+  for (const auto& values : statements)
+    if (StrModel(values, p.size).size() <= static_cast<size_t>(p.size)) fitting.push_back(values);
+  if (p.size == kStrSourceSize) {
+    // Without a length the copy fills the rest of T.
+    fitting.push_back({{V::Number, 7}, {V::Copy}});
+    fitting.push_back({{V::Copy}});
+  }
+  Lines src = {"DEVICE " + p.device, "DIM T" + p.declaration, "DIM S[" + std::to_string(kStrSourceSize) + "] AS BYTE"};
+  for (int i = 0; i < kStrSourceSize; ++i)
+    src.push_back("S[" + std::to_string(i) + "] = " + std::to_string(StrSourceElement(i)));
+  src.push_back("L0:");
+  for (size_t i = 0; i < fitting.size(); ++i) {
+    src.push_back(StrLine(fitting[i]));
+    src.push_back("L" + std::to_string(i + 1) + ":");
+  }
+  src.push_back("END");
+  RunOptions options{.until = "L0"};
+  options.setup = [](sim::Chip& chip) {
+    for (const devices::RamRange& bank : chip.model().ram_banks)
+      for (int a = bank.start; a <= bank.end; ++a) chip.Poke(a, Initial(a));
+  };
+  const ProgramRun run = RunProgram(*this, src, options);
+  ASSERT_TRUE(run.Finished()) << run.Report();
+  const std::map<std::string, long> ram = run.build.RamAddresses();
+  std::vector<long> model(static_cast<size_t>(p.size));
+  for (int e = 0; e < p.size; ++e) model[static_cast<size_t>(e)] = Initial(ram.at("_T#" + std::to_string(e)));
+  for (size_t i = 0; i < fitting.size(); ++i) {
+    const std::vector<long> written = StrModel(fitting[i], p.size);
+    std::copy(written.begin(), written.end(), model.begin());
+    const sim::RunResult r = run.chip->Run(1'000'000, {run.build.LabelValue("L" + std::to_string(i + 1)).value_or(0)});
+    ASSERT_TRUE(r.Reached()) << StrLine(fitting[i]) << ": " << r.Describe() << "\n" << run.Report();
+    for (int e = 0; e < p.size; ++e)
+      EXPECT_EQ(run.Value("T#" + std::to_string(e)), model[static_cast<size_t>(e)])
+          << p.device << ", array " << p.name << ": " << StrLine(fitting[i]) << ", element " << e;
+  }
+  EXPECT_TRUE(run.WroteOnlyMappedRam());
 }
 
 std::string PlacementName(const ::testing::TestParamInfo<Placement>& info) {

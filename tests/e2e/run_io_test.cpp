@@ -530,6 +530,14 @@ std::vector<Case> VariableDelayCases() {
                                         {"PAUSEUS D + 20", 120, byte + 2 * load + 12},
                                         {"DELAYMS DV - 600", 100000, 2 * load + 20 + 100 * 2 + 12}};
       cases.push_back(TimedCase("delays in variables at " + bank, d.name, 4, head, timed));
+      if (core12) continue;  // no LONG variables there
+      // A LONG gives its low word, as it does when assigned to a word:
+      // 65836 waits 300.
+      const std::vector<std::string> long_head = {"DIM DL AS LONG AT " + At(bank, 4), "DL = 65836"};
+      const std::vector<Timed> long_timed = {{"PAUSEUS DL", 300, 2 * load + 3},
+                                             {"PAUSE DL", 300000, 2 * load + 20 + 300 * 2},
+                                             {"DELAYUS (DL)", 300, 2 * load + 3}};
+      cases.push_back(TimedCase("delays in a LONG at " + bank, d.name, 4, long_head, long_timed));
     }
   }
   return cases;
@@ -861,13 +869,22 @@ std::vector<Case> SleepCases() {
   for (const Device& d : Devices()) {
     const double period = 18000, longest = period * 128;
     const bool fixed = d.core == 16;
-    const std::vector<std::string> head = {"DIM A AS BYTE AT " + d.banks.back(), "A = 1"};
-    const std::vector<Timed> timed = {{"NAP 0", fixed ? longest : period, 40},
-                                      {"NAP 3", fixed ? longest : period * 8, 40},
-                                      {"SNOOZE 36MS", fixed ? longest : period * 2, 40},
-                                      {"SLEEP 1", longest, 700},
-                                      {"A = 2", 0, 8},
-                                      {"SLEEP 5", 3 * longest, 1200}};
+    // An element is read by its index (E[0] would sleep longer); a LONG
+    // gives its low word, and to NAP its low byte.
+    std::vector<std::string> head = {"DIM A AS BYTE AT " + d.banks.back(), "DIM E[3] AS BYTE", "A = 1", "E[0] = 5",
+                                     "E[1] = 1", "E[2] = 3"};
+    std::vector<Timed> timed = {{"NAP 0", fixed ? longest : period, 40},
+                                {"NAP 3", fixed ? longest : period * 8, 40},
+                                {"SNOOZE 36MS", fixed ? longest : period * 2, 40},
+                                {"SLEEP 1", longest, 700},
+                                {"A = 2", 0, 8},
+                                {"SLEEP 5", 3 * longest, 1200},
+                                {"SLEEP E[1]", longest, 700},
+                                {"NAP E[2]", fixed ? longest : period * 8, 40}};
+    if (d.core != 12) {
+      head.insert(head.end(), {"DIM SL AS LONG", "SL = 65537"});
+      timed.insert(timed.end(), {{"SLEEP SL", longest, 700}, {"NAP SL", fixed ? longest : period * 2, 40}});
+    }
     Case c = TimedCase("SLEEP and NAP", d.name, 4, head, timed);
     c.expected = {{"A", 1}};
     // A wake-up from sleep restarts the 12-bit core, whose start-up code
