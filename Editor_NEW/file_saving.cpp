@@ -80,8 +80,13 @@ std::deque<std::string> NamesOf(const std::string& path) {
   return names;
 }
 
-Fd OpenFolder(int at, const char* name) {
-  return Fd(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// Opens a folder to walk on from (a link is not followed): 0 or the
+// system's error number.
+int OpenFolder(int at, const char* name, Fd* folder) {
+  const int fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  folder->Reset(fd);
+  return 0;
 }
 
 // Walks the path a name at a time, each folder held open, so that no name
@@ -90,15 +95,16 @@ int ResolveForWriting(const std::string& path, WriteTarget* target) {
   if (path.empty()) return ENOENT;
   if (path.back() == '/') return EISDIR;
   std::deque<std::string> rest = NamesOf(path);
-  Fd folder = OpenFolder(AT_FDCWD, path.front() == '/' ? "/" : ".");
+  Fd folder;
+  if (const int error = OpenFolder(AT_FDCWD, path.front() == '/' ? "/" : ".", &folder)) return error;
   int links = 0;
-  while (folder.Valid()) {
+  for (;;) {
     if (rest.empty()) return EISDIR;
     const std::string name = rest.front();
     rest.pop_front();
     if (name == "." || name == "..") {
       if (rest.empty()) return EISDIR;
-      folder = OpenFolder(folder.Get(), name.c_str());
+      if (const int error = OpenFolder(folder.Get(), name.c_str(), &folder)) return error;
       continue;
     }
     struct stat info {};
@@ -122,8 +128,9 @@ int ResolveForWriting(const std::string& path, WriteTarget* target) {
       if (to.back() == '/' && rest.empty()) return EISDIR;
       std::deque<std::string> names = NamesOf(to);
       rest.insert(rest.begin(), names.begin(), names.end());
-      if (to.front() == '/') folder = OpenFolder(AT_FDCWD, "/");
-      if (rest.empty()) return EISDIR;  // a link to "/"
+      if (to.front() == '/') {
+        if (const int error = OpenFolder(AT_FDCWD, "/", &folder)) return error;
+      }
       continue;
     }
     if (rest.empty()) {
@@ -132,9 +139,8 @@ int ResolveForWriting(const std::string& path, WriteTarget* target) {
       return 0;
     }
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    folder = OpenFolder(folder.Get(), name.c_str());
+    if (const int error = OpenFolder(folder.Get(), name.c_str(), &folder)) return error;
   }
-  return errno;
 }
 
 const char kTemporaryMark[] = ".tmp";

@@ -162,10 +162,14 @@ TEST_F(FileLayer, SavesRefuseAPlantedLinkAndTakeAnyName) {
   const QString shared = kit.File(QStringLiteral("shared"));
   ASSERT_TRUE(QDir().mkdir(shared));
   ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-  const QString planted = shared + QStringLiteral("/prog.bas");
+  // The user's file in the shared folder goes, and another user plants a
+  // link in its place (whether the system would let the editor read
+  // through it or not, the document is open already).
+  const QString planted = kit.Write(QStringLiteral("shared/prog.bas"), {"MINE"});
+  ASSERT_TRUE(form->OpenFile(planted));
+  ASSERT_TRUE(QFile::remove(planted));
   ASSERT_TRUE(QFile::link(victim, planted));
   ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), 4242, 4242), 0);
-  ASSERT_TRUE(form->OpenFile(planted));
   Type(QStringLiteral("EVIL "));
   EXPECT_FALSE(form->SaveButtonClick());
   ASSERT_EQ(prompter.messages.size(), 1);
