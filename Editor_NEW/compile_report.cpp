@@ -25,6 +25,7 @@ CompileReport ParseCompileReport(const QStringList& lines) {
     r.ramUsed = fields.value(2);
   } else {
     r.kind = CompileReport::Kind::kOther;
+    r.messages = lines;
   }
   return r;
 }

@@ -11,15 +11,18 @@ struct CompileReport {
     kSuccess,          // line 0: device, code size, RAM, each followed by ','
     kCompileErrors,    // line 0: "ERROR"
     kAssemblerErrors,  // line 0: "ASSEMBLER ERRORS"
-    kOther,            // anything else on line 0
+    kOther,            // anything else on line 0 (a report cut short, by a full disk say)
   };
   Kind kind = Kind::kMissing;
   QString device;
   QString codeUsed;
   QString ramUsed;
-  QStringList messages;  // lines 1 to the end
+  // The lines to show: lines 1 to the end; every line of a report whose
+  // first line says nothing the editor knows.
+  QStringList messages;
 
-  bool IsFailure() const { return kind == Kind::kCompileErrors || kind == Kind::kAssemblerErrors; }
+  // Every report but a success line tells of a failed build.
+  bool IsFailure() const { return kind != Kind::kSuccess && kind != Kind::kMissing; }
 };
 
 CompileReport ParseCompileReport(const QStringList& lines);

@@ -5,8 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
+#include "file_saving.h"
 #include "highlighters.h"
 #include "platform/text_file.h"
 
@@ -75,23 +74,24 @@ DecodedText DecodeFileBytes(const std::string& bytes) {
   return decoded;
 }
 
-std::string EncodeFileBytes(const std::string& utf8, TextEncoding* encoding) {
-  if (*encoding == TextEncoding::kLatin1) {
-    std::string latin1;
-    latin1.reserve(utf8.size());
-    bool fits = true;
-    for (size_t i = 0; i < utf8.size() && fits;) {
-      char32_t cp = 0;
-      const size_t n = Utf8Sequence(utf8, i, &cp);
-      fits = n > 0 && cp <= 0xFF;
-      latin1 += static_cast<char>(cp);
-      i += n;
-    }
-    if (fits) return latin1;
-    // Latin-1 has no byte for some character: the whole file becomes UTF-8
-    // rather than losing it.
-    *encoding = TextEncoding::kUtf8;
+std::optional<std::string> EncodeFileBytes(const std::string& utf8, TextEncoding* encoding) {
+  if (*encoding == TextEncoding::kUtf8) return utf8;
+  std::string latin1;
+  latin1.reserve(utf8.size());
+  bool fits = true, lettersBeyondAscii = false;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const size_t n = Utf8Sequence(utf8, i, &cp);
+    fits = fits && n > 0 && cp <= 0xFF;
+    lettersBeyondAscii = lettersBeyondAscii || (n > 0 && cp >= 0x80 && cp <= 0xFF);
+    latin1 += static_cast<char>(cp);
+    i += n > 0 ? n : 1;
   }
+  if (fits) return latin1;
+  if (lettersBeyondAscii) return std::nullopt;
+  // Plain ASCII reads the same in UTF-8: the file becomes UTF-8 without a
+  // byte of it changing.
+  *encoding = TextEncoding::kUtf8;
   return utf8;
 }
 
@@ -177,14 +177,17 @@ void NewDocument(TFileObject& doc, QsciScintilla& control) {
   StoreState(doc, control);
 }
 
-bool SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path) {
+SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error) {
   TextEncoding encoding = doc.encoding;
-  const std::string bytes = EncodeFileBytes(ControlBytes(control), &encoding);
-  if (!platform::SaveFileInPlace(QFile::encodeName(path).toStdString(), bytes)) return false;
+  const std::optional<std::string> bytes = EncodeFileBytes(ControlBytes(control), &encoding);
+  if (!bytes) return SaveResult::kNotEncodable;
+  const int failure = SaveUserFile(QFile::encodeName(path).toStdString(), *bytes);
+  if (error) *error = failure;
+  if (failure != 0) return SaveResult::kNotWritten;
   doc.encoding = encoding;
   doc.fileName = path;
   control.setModified(false);
-  return true;
+  return SaveResult::kSaved;
 }
 
 bool IsModified(const TFileObject&, const QsciScintilla& control) { return control.isModified(); }
@@ -199,23 +202,10 @@ QsciScintilla::EolMode LineEndsOf(const std::string& text) {
 }
 
 QString BackupPathFor(const QString& path) {
-  QFileInfo info(path);
-  const QString name = info.fileName();
-  const int dot = name.lastIndexOf('.');
-  const QString base = dot > 0 ? name.left(dot) : name;
-  return info.path() + '/' + base + QStringLiteral(".BAK");
+  return QFile::decodeName(QByteArray::fromStdString(BackupPathOf(QFile::encodeName(path).toStdString())));
 }
 
-bool MakeBackupCopy(const QString& path) {
-  if (!QFileInfo(path).isFile()) return true;
-  const std::string name = QFile::encodeName(path).toStdString();
-  auto bytes = platform::ReadWholeFile(name);
-  if (!bytes) return false;
-  // The copy is as private as the file it keeps.
-  struct stat info {};
-  const unsigned mode = ::stat(name.c_str(), &info) == 0 ? info.st_mode & 0777 : 0600;
-  return platform::WriteWholeFileWithMode(QFile::encodeName(BackupPathFor(path)).toStdString(), *bytes, mode);
-}
+bool MakeBackupCopy(const QString& path) { return MakeBackupCopyOf(QFile::encodeName(path).toStdString()) == 0; }
 
 bool SameFile(const QString& a, const QString& b) {
   if (a == b) return true;

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 class TParserRepository;
@@ -17,8 +18,9 @@ inline const QString kUntitledName = QStringLiteral("No_name.bas");
 
 // How a document's characters are stored in its file. The kit's files are
 // single-byte (Latin-1) text; a file that is valid UTF-8 with characters
-// beyond ASCII is kept as UTF-8, and so is a document that comes to hold
-// characters Latin-1 has no byte for.
+// beyond ASCII is kept as UTF-8. A file keeps its encoding: one of plain
+// ASCII may become UTF-8 (no byte of it changes), one with Latin-1 letters
+// only when the user agrees.
 enum class TextEncoding { kLatin1, kUtf8 };
 
 // A file's bytes as the editor control holds them (UTF-8) and the encoding
@@ -28,10 +30,12 @@ struct DecodedText {
   TextEncoding encoding = TextEncoding::kLatin1;
 };
 DecodedText DecodeFileBytes(const std::string& bytes);
-// The bytes to save for the control's text: in the document's encoding, or
-// in UTF-8 (and encoding becomes kUtf8) when Latin-1 cannot hold the text.
-// A file loaded and saved unchanged is saved byte for byte as it was.
-std::string EncodeFileBytes(const std::string& utf8, TextEncoding* encoding);
+// The bytes to save for the control's text in the document's encoding. A
+// Latin-1 text with a character Latin-1 has no byte for is saved as UTF-8
+// (and encoding becomes kUtf8) when it holds no letters beyond ASCII, whose
+// bytes would change; otherwise nullopt: it cannot be saved as it is. A file
+// loaded and saved unchanged is saved byte for byte as it was.
+std::optional<std::string> EncodeFileBytes(const std::string& utf8, TextEncoding* encoding);
 
 // The control's whole text as bytes, NUL bytes and all; and the control's
 // text replaced by bytes (no undo step, not modified).
@@ -72,10 +76,13 @@ void RestoreState(TFileObject& doc, QsciScintilla& control, const TParserReposit
 bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
                   const TParserRepository* parsers);
 void NewDocument(TFileObject& doc, QsciScintilla& control);
-// Writes the control's text to the path (to the file a link names, keeping
-// the file's permissions); on success the document takes the path as its name
-// and the save point moves. False when it cannot be written.
-bool SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path);
+// Writes the control's text to the path in the document's encoding, as
+// SaveUserFile saves a file; on success the document takes the path as its
+// name and the save point moves. kNotEncodable: the encoding cannot hold the
+// text (nothing is written); kNotWritten: the file cannot be written (the
+// system's reason in *error when given).
+enum class SaveResult { kSaved, kNotEncodable, kNotWritten };
+SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error = nullptr);
 
 // The modified test for the shown document and for one that is not shown.
 bool IsModified(const TFileObject& doc, const QsciScintilla& control);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "file_saving.h"
 #include "platform/text_file.h"
 
 TEdPersistent::TEdPersistent(const QString& historyPath) : historyPath_(historyPath) {
@@ -54,5 +55,5 @@ bool TEdPersistent::FlushHistory() {
   std::vector<std::string> out;
   out.reserve(lines_.size());
   for (const QString& line : lines_) out.push_back(line.toLatin1().toStdString());
-  return platform::SaveFileInPlace(historyPath_.toStdString(), platform::JoinLinesCrLf(out));
+  return SaveUserFile(historyPath_.toStdString(), platform::JoinLinesCrLf(out)) == 0;
 }

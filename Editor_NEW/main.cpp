@@ -46,12 +46,7 @@ int main(int argc, char** argv) {
 
   TEditorMainForm window(paths);
   window.SetCommandLineFile(file);
-  guard.BecomeFirstInstance([&window](const QString& handed) {
-    if (window.isMinimized()) window.showNormal();
-    window.raise();
-    window.activateWindow();
-    if (!handed.isEmpty()) window.OpenFile(handed);
-  });
+  guard.BecomeFirstInstance([&window](const QString& handed) { window.HandOver(handed); });
   window.show();
   window.FormShow();
   window.FormActivate();

@@ -75,6 +75,9 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   BuildToolBar();
   BuildStatusBar();
 
+  handOverTimer_.setInterval(100);
+  handOverTimer_.setSingleShot(true);
+  connect(&handOverTimer_, &QTimer::timeout, this, [this] { TakeHandOvers(); });
   infoTimer_.setInterval(2000);
   infoTimer_.setSingleShot(false);
   connect(&infoTimer_, &QTimer::timeout, this, [this] {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,11 @@ class TEditorMainForm : public QMainWindow {
   bool FormClose();  // false: the user cancelled, the window stays
   void BuildReopenMenu();
   void FilesDropped(const QStringList& paths);
+  // A file handed over by a later start of the editor (empty: none): the
+  // window comes to the front and opens it. Files handed over wait their
+  // turn: one at a time, in the order they came, and not while a question
+  // or dialog waits for the user.
+  void HandOver(const QString& path);
 
   // Build and output windows.
   void CompileButtonClick();
@@ -168,9 +174,16 @@ class TEditorMainForm : public QMainWindow {
   void FollowTheme();
   void SwitchTo(int index);
   int FindTab(const QString& path) const;
+  int IndexOf(const TFileObject* doc) const;  // its tab, -1 when it is closed
+  void TakeHandOvers();
   void AddTab(std::unique_ptr<TFileObject> doc, const QString& caption);
   void SelectTab(int index);
   void WriteWorkingFolder();
+  // Whether the current document's text can be saved in its file's
+  // encoding, or the user agrees to another; and its save to a path, the
+  // failure shown.
+  bool EncodingAgreed();
+  bool SaveCurrentTo(const QString& path);
   void AddToRecentFiles(const QString& path);
   void SetPanel(int i, const QString& text);
   QString DerivedFile(const QString& ext) const;
@@ -207,6 +220,9 @@ class TEditorMainForm : public QMainWindow {
   QString extProgName_ = QStringLiteral("Undefined");
   QString savedModeText_;
   QTimer infoTimer_;
+  std::deque<QString> handOvers_;  // files handed over, not opened yet
+  bool takingHandOvers_ = false;
+  QTimer handOverTimer_;           // looks again once the user has answered
   QFont lineNumberFont_;
   EditorOptions options_;
 

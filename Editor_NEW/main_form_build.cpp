@@ -98,7 +98,7 @@ void TEditorMainForm::ReadCompileReport() {
   }
   if (r.IsFailure()) {
     report_->ShowWindow();
-  } else if (r.kind == CompileReport::Kind::kSuccess) {
+  } else {
     deviceName_ = r.device;
     SetPanel(2, DevicePanelText(r));
     SetPanel(3, CodePanelText(r));

@@ -10,6 +10,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include <cstring>
+
 #include "highlighters.h"
 #include "main_form.h"
 #include "prompter.h"
@@ -28,6 +30,13 @@ QString FolderOf(const QString& path) { return QDir::cleanPath(QFileInfo(path).a
 int TEditorMainForm::FindTab(const QString& path) const {
   for (size_t i = 0; i < docs_.size(); ++i) {
     if (!docs_[i]->IsUntitled() && SameFile(docs_[i]->fileName, path)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TEditorMainForm::IndexOf(const TFileObject* doc) const {
+  for (size_t i = 0; i < docs_.size(); ++i) {
+    if (docs_[i].get() == doc) return static_cast<int>(i);
   }
   return -1;
 }
@@ -105,11 +114,27 @@ bool TEditorMainForm::OpenFile(const QString& path) {
     SwitchTo(open);
     SyntaxMemo1Change();
     RefreshViews();
+    TFileObject* asked = docs_[open].get();
     const auto answer = prompter_->AskYesNoCancel(
         QStringLiteral("Confirm"), QStringLiteral("File \"%1\" is already open\rDo you wish to reload ?").arg(full));
-    if (answer != Prompter::Answer::kYes || !Close1Click()) {
+    if (answer != Prompter::Answer::kYes) {
       openedByDrop_ = false;
       return false;
+    }
+    // Files may have opened and closed while the question waited: the
+    // answer is about the document it asked about, wherever it is now.
+    if (IndexOf(asked) >= 0) {
+      OpenFilesTabChange(IndexOf(asked));
+      if (!Close1Click()) {
+        openedByDrop_ = false;
+        return false;
+      }
+    }
+    if (const int again = FindTab(full); again >= 0) {
+      // Read again meanwhile (by another answer): its tab comes to the front.
+      OpenFilesTabChange(again);
+      openedByDrop_ = false;
+      return true;
     }
   }
   if (current_ && !IsModified(*current_, *editor_) && current_->IsUntitled() && tabs_->currentIndex() <= 0) {
@@ -159,18 +184,77 @@ void TEditorMainForm::FilesDropped(const QStringList& paths) {
   raise();
 }
 
+void TEditorMainForm::HandOver(const QString& path) {
+  handOvers_.push_back(path);
+  TakeHandOvers();
+}
+
+void TEditorMainForm::TakeHandOvers() {
+  if (takingHandOvers_ || handOvers_.empty()) return;
+  // A command that waits for an answer would find its documents changed
+  // under it: the files wait until it has its answer.
+  if (QApplication::activeModalWidget()) {
+    handOverTimer_.start();
+    return;
+  }
+  takingHandOvers_ = true;
+  while (!handOvers_.empty()) {
+    const QString path = handOvers_.front();
+    handOvers_.pop_front();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (!path.isEmpty()) OpenFile(path);
+  }
+  takingHandOvers_ = false;
+}
+
+bool TEditorMainForm::EncodingAgreed() {
+  TextEncoding encoding = current_->encoding;
+  if (EncodeFileBytes(ControlBytes(*editor_), &encoding)) return true;
+  if (current_->IsUntitled()) {
+    // A new document has no file whose encoding it must keep.
+    current_->encoding = TextEncoding::kUtf8;
+    return true;
+  }
+  const auto answer = prompter_->AskYesNo(
+      QStringLiteral("Confirm"),
+      QStringLiteral("File \"%1\" is stored in single-byte characters (Latin-1), which have no code for some "
+                     "characters of the text.\r\nSave the whole file as UTF-8 (its accented letters then take two "
+                     "bytes each)?")
+          .arg(current_->fileName));
+  if (answer != Prompter::Answer::kYes) return false;
+  current_->encoding = TextEncoding::kUtf8;
+  return true;
+}
+
+bool TEditorMainForm::SaveCurrentTo(const QString& path) {
+  int error = 0;
+  switch (SaveDocument(*current_, *editor_, path, &error)) {
+    case SaveResult::kSaved:
+      return true;
+    case SaveResult::kNotEncodable:
+      return false;  // the user has said no to another encoding
+    case SaveResult::kNotWritten:
+      break;
+  }
+  prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"\r%2")
+                                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+  return false;
+}
+
 bool TEditorMainForm::SaveButtonClick() {
   if (!current_) return false;
   if (current_->IsUntitled() && !SaveAs1Click()) return false;
+  // Nothing is written, not even the backup copy, until the text can be
+  // saved in the file's encoding.
+  if (!EncodingAgreed()) return false;
   // The old contents are kept as the .BAK copy; a copy that cannot be made
   // does not stop the save.
   if (!MakeBackupCopy(current_->fileName)) {
     ShowStatusHint(QStringLiteral("No backup copy: cannot write ") + BackupPathFor(current_->fileName));
   }
-  if (!SaveDocument(*current_, *editor_, current_->fileName)) {
-    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"").arg(current_->fileName));
-    return false;
-  }
+  if (!SaveCurrentTo(current_->fileName)) return false;
   SyntaxMemo1Change();
   return true;
 }
@@ -200,10 +284,7 @@ bool TEditorMainForm::SaveAs1Click() {
           Prompter::Answer::kYes) {
     return false;
   }
-  if (!SaveDocument(*current_, *editor_, chosen)) {
-    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"").arg(chosen));
-    return false;
-  }
+  if (!EncodingAgreed() || !SaveCurrentTo(chosen)) return false;
   if (current_->fileName != oldName) {
     tabs_->setTabText(index, QFileInfo(current_->fileName).fileName());
     SelectTab(FindTab(current_->fileName));
@@ -237,14 +318,18 @@ void TEditorMainForm::AddToRecentFiles(const QString& path) {
 
 bool TEditorMainForm::Close1Click() {
   if (!current_) return true;
-  const int index = tabs_->currentIndex();
+  TFileObject* closing = current_;
   if (IsModified(*current_, *editor_)) {
     const auto answer = prompter_->AskYesNoCancel(
         QStringLiteral("Confirm"),
         QStringLiteral("File \"%1\" has been modified\r\nSave changes ?").arg(current_->fileName));
     if (answer == Prompter::Answer::kCancel) return false;
+    // The answer is about the document it asked about, wherever it is now.
+    if (IndexOf(closing) < 0) return true;
+    OpenFilesTabChange(IndexOf(closing));
     if (answer == Prompter::Answer::kYes && !SaveButtonClick()) return false;
   }
+  const int index = IndexOf(closing);
   AddToRecentFiles(current_->fileName);
   history_->WriteRecentFiles(recentFiles_);
   StoreState(*current_, *editor_);

@@ -1,7 +1,5 @@
 #include "single_instance.h"
 
-#include <QLocalSocket>
-
 #include <unistd.h>
 
 TOneInstance::TOneInstance(const QString& name)
@@ -29,17 +27,26 @@ bool TOneInstance::BecomeFirstInstance(std::function<void(const QString&)> onReq
     QLocalServer::removeServer(serverName_);
     if (!server_.listen(serverName_)) return false;
   }
-  connect(&server_, &QLocalServer::newConnection, this, [this, onRequest] {
+  onRequest_ = std::move(onRequest);
+  connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-      connect(socket, &QLocalSocket::readyRead, socket, [socket, onRequest] {
-        if (!socket->canReadLine()) return;
-        const QString file = QString::fromUtf8(socket->readLine()).trimmed();
-        socket->write("OK\n");
-        socket->flush();
-        onRequest(file);
-      });
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      connect(socket, &QLocalSocket::readyRead, this, [this, socket] { TakeRequest(socket); });
     }
   });
   return true;
+}
+
+void TOneInstance::TakeRequest(QLocalSocket* socket) {
+  // A request is one line: a path. Anything longer is no request.
+  constexpr qint64 kLongestRequest = 64 * 1024;
+  if (!socket->canReadLine()) {
+    if (socket->bytesAvailable() > kLongestRequest) socket->abort();
+    return;
+  }
+  const QString file = QString::fromUtf8(socket->readLine(kLongestRequest)).trimmed();
+  disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+  socket->write("OK\n");
+  socket->disconnectFromServer();  // once the answer is written
+  QMetaObject::invokeMethod(this, [this, file] { onRequest_(file); }, Qt::QueuedConnection);
 }

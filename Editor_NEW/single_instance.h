@@ -2,6 +2,7 @@
 // The single-instance guard: a second editor hands its file to the first one
 // (which comes to the front and opens it) and ends.
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 
@@ -17,13 +18,19 @@ class TOneInstance : public QObject {
   bool SignalFirstInstance(const QString& file, int timeoutMs = 1000);
 
   // Starts listening as the first editor; each later start's file is passed
-  // to onRequest (empty: just come to the front). False when it cannot
-  // listen (the editor then runs without the guard).
+  // to onRequest (empty: just come to the front). The request is read, its
+  // start answered and its connection closed first: onRequest runs later,
+  // from the event loop, so that a question it asks (and the events that
+  // run meanwhile) never runs inside the connection's own handler. False
+  // when it cannot listen (the editor then runs without the guard).
   bool BecomeFirstInstance(std::function<void(const QString&)> onRequest);
 
   QString ServerName() const { return serverName_; }
 
  private:
+  void TakeRequest(QLocalSocket* socket);
+
   QString serverName_;
   QLocalServer server_;
+  std::function<void(const QString&)> onRequest_;
 };

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!LoadDocument(doc, *g_control, path, nullptr)) std::abort();
   RestoreState(doc, *g_control, nullptr);  // shown, as the editor shows a loaded file
   if (!MakeBackupCopy(path)) std::abort();
-  if (!SaveDocument(doc, *g_control, path)) std::abort();
+  if (SaveDocument(doc, *g_control, path) != SaveResult::kSaved) std::abort();
   if (platform::ReadWholeFile(file) != bytes) std::abort();
   if (platform::ReadWholeFile(QString(BackupPathFor(path)).toStdString()) != bytes) std::abort();
 

@@ -55,6 +55,10 @@ TEST_F(MainWindowTest, CompileShowsTheReportOfEachKind) {
       {"compile errors", {"'TWE ERROR", "'TWE Error in line 3: Syntax Error"},
        false, {"", "", ""}, true, {"Error in line 3: Syntax Error"}, ""},
       {"assembler errors without lines", {"'TWE ASSEMBLER ERRORS"}, false, {"", "", ""}, true, {}, ""},
+      // A first line the editor does not know is no success: it is shown
+      // with the rest.
+      {"a report cut short by a full disk", {"'TWE ASSEMBLER ERROR", "'TWE Error[000]  no room"}, false,
+       {"", "", ""}, true, {"ASSEMBLER ERROR", "Error[000]  no room"}, ""},
   };
   for (const Case& c : cases) {
     TestKit caseKit;
@@ -198,6 +202,8 @@ TEST_F(MainWindowTest, ProgramAndDownloadRefuseAHexOlderThanAFailedBuild) {
       {"failed assembly, HEX of the same time", {"ASSEMBLER ERRORS"}, 0, true},
       {"cancelled build", {"ERROR", "\tCompilation Cancelled!"}, -10, true},
       {"failed build, HEX assembled since", {"ERROR"}, 10, false},
+      {"a report cut short by a full disk", {"ASSEMBLER ERROR"}, 0, true},
+      {"an empty report", {}, 0, true},
       {"good build", {"1QB02,2,0,"}, -1, false},
   };
   Start(source);

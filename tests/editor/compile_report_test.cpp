@@ -18,7 +18,9 @@ TEST(CompileReport, LineZeroDecidesTheKindAndTheFields) {
       {{"1QD04,2048"}, K::kSuccess, "1QD04", "2048", "", 0},
       {{"ERROR", "Error line 1", "Error line 2"}, K::kCompileErrors, "", "", "", 2},
       {{"ASSEMBLER ERRORS"}, K::kAssemblerErrors, "", "", "", 0},
-      {{"error"}, K::kOther, "", "", "", 0},
+      // A first line the editor does not know is shown with the rest.
+      {{"ASSEMBLER ERROR", "Error[000]  no room"}, K::kOther, "", "", "", 2},
+      {{"error"}, K::kOther, "", "", "", 1},
       {{}, K::kOther, "", "", "", 0},
   };
   for (const Case& c : cases) {
@@ -29,6 +31,8 @@ TEST(CompileReport, LineZeroDecidesTheKindAndTheFields) {
     EXPECT_EQ(r.codeUsed, QString::fromLatin1(c.code)) << input;
     EXPECT_EQ(r.ramUsed, QString::fromLatin1(c.ram)) << input;
     EXPECT_EQ(r.messages.size(), c.messages) << input;
+    // Every report but a success line is a failed build.
+    EXPECT_EQ(r.IsFailure(), c.kind != K::kSuccess) << input;
   }
   const CompileReport ok = ParseCompileReport({"1QB02,42,7,"});
   EXPECT_EQ(DevicePanelText(ok), QStringLiteral("DEVICE 1QB02"));

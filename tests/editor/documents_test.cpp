@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <deque>
+#include <functional>
+
 #include "history_file.h"
 #include "settings_file.h"
 #include "main_window_fixture.h"
@@ -121,6 +124,53 @@ TEST_F(MainWindowTest, AFileIsNeverOpenInTwoTabs) {
   EXPECT_FALSE(form->SaveAs1Click());
   EXPECT_EQ(form->Tabs()->currentIndex(), 0);
   EXPECT_EQ(TestKit::Read(a), QStringLiteral("A\r\n"));
+}
+
+// The reload question may wait while other files open or close (a file
+// handed over by another start of the editor, a second question): its answer
+// acts on the document it asked about, and a file never gets two tabs.
+TEST_F(MainWindowTest, AReloadAnswerActsOnTheDocumentItAskedAbout) {
+  struct Case {
+    const char* name;
+    std::function<void(TEditorMainForm&, TestKit&)> meanwhile;
+    std::deque<Answer> answers;  // to questions asked meanwhile, then to the reload
+    QStringList tabs;
+    bool reloaded;
+  };
+  const Case cases[] = {
+      {"another file opened", [](TEditorMainForm& f, TestKit& k) { f.OpenFile(k.File(QStringLiteral("c.bas"))); },
+       {Answer::kYes}, {"b.bas", "c.bas", "a.bas"}, true},
+      {"another file opened, No", [](TEditorMainForm& f, TestKit& k) { f.OpenFile(k.File(QStringLiteral("c.bas"))); },
+       {Answer::kNo}, {"a.bas", "b.bas", "c.bas"}, false},
+      {"the same file reloaded by a second question",
+       [](TEditorMainForm& f, TestKit& k) { f.OpenFile(k.File(QStringLiteral("a.bas"))); },
+       {Answer::kYes, Answer::kYes}, {"b.bas", "a.bas"}, true},
+      {"the document closed", [](TEditorMainForm& f, TestKit&) { f.Close1Click(); }, {Answer::kYes},
+       {"b.bas", "a.bas"}, true},
+      {"the other tab in front", [](TEditorMainForm& f, TestKit&) { f.Tabs()->setCurrentIndex(1); }, {Answer::kYes},
+       {"b.bas", "a.bas"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString a = kit.Write(QStringLiteral("a.bas"), {"A"});
+    kit.Write(QStringLiteral("c.bas"), {"C"});
+    Start(a);
+    form->OpenFile(kit.Write(QStringLiteral("b.bas"), {"B"}));
+    form->Tabs()->setCurrentIndex(0);
+    kit.Write(QStringLiteral("a.bas"), {"A2"});  // changed on disk: a reload reads this
+    prompter.whileAsking = [&] { c.meanwhile(*form, kit); };
+    prompter.answers = c.answers;
+    form->OpenFile(a);
+    QStringList tabs;
+    for (int i = 0; i < form->TabCount(); ++i) tabs.append(TabText(i));
+    EXPECT_EQ(tabs, c.tabs);
+    const int tab = static_cast<int>(tabs.indexOf(QStringLiteral("a.bas")));
+    ASSERT_GE(tab, 0);
+    form->Tabs()->setCurrentIndex(tab);
+    EXPECT_EQ(Text(), c.reloaded ? QStringLiteral("A2\r\n") : QStringLiteral("A\r\n"));
+    EXPECT_EQ(form->CurrentFile()->fileName, form->windowTitle());
+    form->CloseAll1Click();
+  }
 }
 
 TEST_F(MainWindowTest, ReopenWithYesReadsTheFileAgain) {

@@ -7,10 +7,16 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <ostream>
+#include <functional>
+#include <utility>
 #include <string>
 
 #include "kit_paths.h"
 #include "prompter.h"
+
+// Texts in test failures as text, not as lists of character codes.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // A kit laid out in a temporary folder: the program folder with INC/TWV.INI
 // (copied from the shipped one) and, when asked, the stand-in compiler.
@@ -55,8 +61,13 @@ class ScriptedPrompter : public Prompter {
   QStringList asked;              // questions, in order
   QStringList messages;           // errors, warnings, information
 
+  // Runs once while the next question is up, before it is answered (as
+  // other events may run while a question waits).
+  std::function<void()> whileAsking;
+
   Answer Next(const QString& text) {
     asked.append(text);
+    if (whileAsking) std::exchange(whileAsking, nullptr)();
     if (answers.empty()) return Answer::kCancel;
     Answer a = answers.front();
     answers.pop_front();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -75,8 +76,9 @@ TEST_F(FileLayer, CharactersTypedAreSavedFaithfully) {
   const Case cases[] = {
       // The kit's files stay single-byte while they can.
       {"a Latin-1 letter into a plain file", "END\r\n", QStringLiteral("' \u00E9\r\n"), "' \xE9\r\nEND\r\n"},
-      {"beyond Latin-1: the file becomes UTF-8", "' \xE9\r\n", QStringLiteral("' \u20AC \u4E2D\r\n"),
-       "' \xE2\x82\xAC \xE4\xB8\xAD\r\n' \xC3\xA9\r\n"},
+      // No character the file holds changes its bytes when it becomes UTF-8.
+      {"beyond Latin-1 into a plain file: the file becomes UTF-8", "END\r\n", QStringLiteral("' \u20AC \u4E2D\r\n"),
+       "' \xE2\x82\xAC \xE4\xB8\xAD\r\nEND\r\n"},
       {"a UTF-8 file stays UTF-8", "' \xC3\xA9\r\n", QStringLiteral("' \u00FC\r\n"), "' \xC3\xBC\r\n' \xC3\xA9\r\n"},
       {"a character outside the basic plane", "END\r\n", QStringLiteral("' \U0001F600\r\n"),
        "' \xF0\x9F\x98\x80\r\nEND\r\n"},
@@ -97,6 +99,83 @@ TEST_F(FileLayer, CharactersTypedAreSavedFaithfully) {
     EXPECT_TRUE(Text().startsWith(c.typed)) << Text().toStdString();
     ASSERT_TRUE(form->Close1Click());
   }
+}
+
+// A file with letters that Latin-1 holds in one byte keeps its encoding: a
+// character it has no byte for is not saved until the user agrees to the
+// whole file becoming UTF-8, and nothing is written before that.
+TEST_F(FileLayer, TextALatin1FileCannotHoldIsSavedOnlyWhenTheUserAgrees) {
+  const QString file = kit.File(QStringLiteral("prog.bas"));
+  const QByteArray latin1("' caf\xE9\r\nEND\r\n");
+  WriteBytes(file, latin1);
+  Start(file);
+  Type(QStringLiteral("' \u20AC\r\n"));
+  prompter.answers = {Prompter::Answer::kNo};
+  EXPECT_FALSE(form->SaveButtonClick());
+  ASSERT_EQ(prompter.asked.size(), 1);
+  EXPECT_TRUE(prompter.asked[0].contains(QStringLiteral("UTF-8"))) << prompter.asked[0].toStdString();
+  EXPECT_EQ(Bytes(file), latin1);
+  EXPECT_FALSE(QFileInfo::exists(kit.File(QStringLiteral("prog.BAK"))));
+  EXPECT_EQ(form->StatusPanel(1), QStringLiteral("Modified"));
+  // Closing asks to save; the save is refused again, so the text stays open.
+  prompter.answers = {Prompter::Answer::kYes, Prompter::Answer::kNo};
+  EXPECT_FALSE(form->Close1Click());
+  EXPECT_EQ(form->TabCount(), 1);
+  EXPECT_EQ(Bytes(file), latin1);
+  // Agreed: the whole file is UTF-8 from now on.
+  prompter.answers = {Prompter::Answer::kYes};
+  EXPECT_TRUE(form->SaveButtonClick());
+  EXPECT_EQ(Bytes(file), QByteArray("' \xE2\x82\xAC\r\n' caf\xC3\xA9\r\nEND\r\n"));
+  EXPECT_EQ(Bytes(kit.File(QStringLiteral("prog.BAK"))), latin1);
+  // The plain save says why it cannot save, and writes nothing.
+  QsciScintilla control;
+  control.setUtf8(true);
+  TFileObject doc;
+  ASSERT_TRUE(LoadDocument(doc, control, kit.File(QStringLiteral("prog.BAK")), nullptr));
+  RestoreState(doc, control, nullptr);
+  control.insert(QStringLiteral("\u4E2D"));
+  EXPECT_EQ(SaveDocument(doc, control, kit.File(QStringLiteral("copy.bas"))), SaveResult::kNotEncodable);
+  EXPECT_FALSE(QFileInfo::exists(kit.File(QStringLiteral("copy.bas"))));
+  // A new document has no file whose encoding it must keep.
+  form->NewButtonClick();
+  Type(QStringLiteral("' \u00E9\u20AC\r\n"));
+  prompter.asked.clear();
+  prompter.fileNames = {kit.File(QStringLiteral("new.bas"))};
+  EXPECT_TRUE(form->SaveButtonClick());
+  EXPECT_TRUE(prompter.asked.isEmpty());
+  EXPECT_EQ(Bytes(kit.File(QStringLiteral("new.bas"))), QByteArray("' \xC3\xA9\xE2\x82\xAC\r\n"));
+}
+
+// A link another user planted in a shared sticky folder is not followed by a
+// save (the file it names stays as it was); a name as long as the system
+// allows is saved, with its .BAK copy.
+TEST_F(FileLayer, SavesRefuseAPlantedLinkAndTakeAnyName) {
+  const QString longName = QString(251, 'n') + QStringLiteral(".bas");
+  const QString file = kit.Write(longName, {"OLD"});
+  Start(file);
+  Type(QStringLiteral("NEW "));
+  ASSERT_TRUE(form->SaveButtonClick());
+  EXPECT_EQ(Bytes(file), QByteArray("NEW OLD\r\n"));
+  EXPECT_EQ(Bytes(kit.File(QString(251, 'n') + QStringLiteral(".BAK"))), QByteArray("OLD\r\n"));
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user can only be made by root";
+  const QString victim = kit.Write(QStringLiteral("victim.bas"), {"SECRET"});
+  const QString shared = kit.File(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkdir(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  // The user's file in the shared folder goes, and another user plants a
+  // link in its place (whether the system would let the editor read
+  // through it or not, the document is open already).
+  const QString planted = kit.Write(QStringLiteral("shared/prog.bas"), {"MINE"});
+  ASSERT_TRUE(form->OpenFile(planted));
+  ASSERT_TRUE(QFile::remove(planted));
+  ASSERT_TRUE(QFile::link(victim, planted));
+  ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), 4242, 4242), 0);
+  Type(QStringLiteral("EVIL "));
+  EXPECT_FALSE(form->SaveButtonClick());
+  ASSERT_EQ(prompter.messages.size(), 1);
+  EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("Cannot create file \"%1\"").arg(planted)));
+  EXPECT_EQ(Bytes(victim), QByteArray("SECRET\r\n"));
+  EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/prog.BAK")));
 }
 
 TEST_F(FileLayer, SavesGoThroughLinksAndKeepPermissions) {

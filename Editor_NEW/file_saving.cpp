@@ -1,0 +1,300 @@
+#include "file_saving.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <random>
+
+#include "platform/output_file.h"
+
+namespace {
+
+// A file descriptor closed when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset(other.fd_);
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes now: 0, or what the system said (a file system may report a
+  // failed write only here).
+  int Close() {
+    const int result = ::close(fd_) == 0 || errno == EINTR ? 0 : errno;
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+// The folder that holds the file a path names, opened, and the file's name
+// in it: every link on the way followed as allowed, the last name not (it
+// may not exist yet).
+struct WriteTarget {
+  Fd folder;
+  std::string name;
+};
+
+// Results of the steps of a save besides 0 and the system's error numbers.
+constexpr int kRewriteInPlace = -1;  // the file is to be rewritten where it is
+constexpr int kLookAgain = -2;       // the name changed meanwhile: start again
+
+// The system's rule for links in shared folders: in a folder that is sticky
+// and that everyone may write, a link is followed only when it belongs to
+// the one who follows it or to the folder's owner.
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+std::deque<std::string> NamesOf(const std::string& path) {
+  std::deque<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t stop = path.find('/', start);
+    if (stop == std::string::npos) stop = path.size();
+    if (stop > start) names.push_back(path.substr(start, stop - start));
+    start = stop + 1;
+  }
+  return names;
+}
+
+// Opens a folder to walk on from (a link is not followed): 0 or the
+// system's error number.
+int OpenFolder(int at, const char* name, Fd* folder) {
+  const int fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  folder->Reset(fd);
+  return 0;
+}
+
+// Walks the path a name at a time, each folder held open, so that no name
+// can be swapped for a link between the check and the step.
+int ResolveForWriting(const std::string& path, WriteTarget* target) {
+  if (path.empty()) return ENOENT;
+  if (path.back() == '/') return EISDIR;
+  std::deque<std::string> rest = NamesOf(path);
+  Fd folder;
+  if (const int error = OpenFolder(AT_FDCWD, path.front() == '/' ? "/" : ".", &folder)) return error;
+  int links = 0;
+  for (;;) {
+    if (rest.empty()) return EISDIR;
+    const std::string name = rest.front();
+    rest.pop_front();
+    if (name == "." || name == "..") {
+      if (rest.empty()) return EISDIR;
+      if (const int error = OpenFolder(folder.Get(), name.c_str(), &folder)) return error;
+      continue;
+    }
+    struct stat info {};
+    if (::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !rest.empty()) return errno;
+      target->folder = std::move(folder);
+      target->name = name;
+      return 0;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      // As many links as the system itself follows in one path.
+      if (++links > 40) return ELOOP;
+      struct stat folderInfo {};
+      if (::fstat(folder.Get(), &folderInfo) != 0) return errno;
+      if (!MayFollow(folderInfo, info)) return EACCES;
+      std::string to(PATH_MAX, '\0');
+      const ssize_t n = ::readlinkat(folder.Get(), name.c_str(), to.data(), to.size());
+      if (n < 0) return errno;
+      if (n == 0 || static_cast<size_t>(n) >= to.size()) return ENOENT;
+      to.resize(static_cast<size_t>(n));
+      if (to.back() == '/' && rest.empty()) return EISDIR;
+      std::deque<std::string> names = NamesOf(to);
+      rest.insert(rest.begin(), names.begin(), names.end());
+      if (to.front() == '/') {
+        if (const int error = OpenFolder(AT_FDCWD, "/", &folder)) return error;
+      }
+      continue;
+    }
+    if (rest.empty()) {
+      target->folder = std::move(folder);
+      target->name = name;
+      return 0;
+    }
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    if (const int error = OpenFolder(folder.Get(), name.c_str(), &folder)) return error;
+  }
+}
+
+const char kTemporaryMark[] = ".tmp";
+constexpr size_t kTemporaryTail = 6;
+
+// Creates a temporary file beside the target under a fresh, unpredictable
+// name, exclusively (a name planted there is never taken over).
+Fd CreateTemporary(const WriteTarget& t, std::string* temp) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = t.name + kTemporaryMark;
+    for (size_t i = 0; i < kTemporaryTail; ++i) *temp += kLetters[pick(random)];
+    const int fd = ::openat(t.folder.Get(), temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return Fd(fd);
+  }
+  errno = EEXIST;
+  return Fd();
+}
+
+// Removes the temporary files of earlier saves of the target that were
+// killed before their rename: the file's name, ".tmp" and six characters, a
+// plain file of this user that no living save holds locked.
+void RemoveStaleTemporaries(const WriteTarget& t) {
+  const std::string prefix = t.name + kTemporaryMark;
+  DIR* listing = ::fdopendir(::openat(t.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return;  // a folder the user may not read: nothing to find
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kTemporaryTail || name.compare(0, prefix.size(), prefix) != 0) continue;
+    Fd file(::openat(t.folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file.Valid()) continue;
+    struct stat info {};
+    if (::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+      // Still the file that was checked: a name taken over meanwhile is left.
+      struct stat now {};
+      if (::fstatat(t.folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == info.st_ino &&
+          now.st_dev == info.st_dev)
+        ::unlinkat(t.folder.Get(), name.c_str(), 0);
+    }
+  }
+  ::closedir(listing);
+}
+
+// Writes a complete new file beside the target and renames it over the
+// target. The file is locked until it has its final name, so that a later
+// save can tell the leftovers of a killed save from a save at work.
+// kRewriteInPlace where the rename would change the file (see
+// SaveUserFile) or the new file cannot be made beside it.
+int ReplaceBeside(const WriteTarget& t, std::string_view bytes, const struct stat* old, int mode) {
+  if (old && old->st_nlink > 1) return kRewriteInPlace;
+  std::string temp;
+  Fd fd = CreateTemporary(t, &temp);
+  if (!fd.Valid()) return kRewriteInPlace;  // a name too long, a folder the user may not write ...
+  (void)::flock(fd.Get(), LOCK_EX);
+  const auto drop = [&](int result) {
+    ::unlinkat(t.folder.Get(), temp.c_str(), 0);
+    return result;
+  };
+  if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+      ::fchown(fd.Get(), old->st_uid, old->st_gid) != 0)
+    return drop(kRewriteInPlace);  // the file would become the saver's
+  const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : old ? old->st_mode & 07777 : platform::NewFileMode();
+  if (::fchmod(fd.Get(), bits) != 0) return drop(errno);
+  if (const int error = platform::WriteAllBytes(fd.Get(), bytes)) return drop(error);
+  if (::renameat(t.folder.Get(), temp.c_str(), t.folder.Get(), t.name.c_str()) != 0) return drop(errno);
+  return fd.Close();
+}
+
+// The contents in place of the file's, the file itself kept. Room for the
+// new contents is taken first, so that a full disk fails before any byte
+// changes (where the file system can say so).
+int WriteInPlace(int fd, std::string_view bytes) {
+  if (!bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+    return errno;
+  if (const int error = platform::WriteAllBytes(fd, bytes)) return error;
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+  return 0;
+}
+
+int RewriteInPlace(const WriteTarget& t, std::string_view bytes, const struct stat& old, int mode) {
+  Fd fd(::openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) return errno == ELOOP ? kLookAgain : errno;
+  struct stat now {};
+  if (::fstat(fd.Get(), &now) != 0) return errno;
+  if (now.st_ino != old.st_ino || now.st_dev != old.st_dev) return kLookAgain;
+  if (mode >= 0 && (now.st_mode & 07777) != static_cast<mode_t>(mode) && ::fchmod(fd.Get(), static_cast<mode_t>(mode)) != 0)
+    return errno;
+  if (const int error = WriteInPlace(fd.Get(), bytes)) return error;
+  return fd.Close();
+}
+
+// A new file made where a temporary name beside it cannot be.
+int CreateInPlace(const WriteTarget& t, std::string_view bytes, int mode) {
+  Fd fd(::openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.Valid()) return errno == EEXIST ? kLookAgain : errno;
+  const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : platform::NewFileMode();
+  int error = ::fchmod(fd.Get(), bits) != 0 ? errno : platform::WriteAllBytes(fd.Get(), bytes);
+  if (error == 0) error = fd.Close();
+  if (error != 0) ::unlinkat(t.folder.Get(), t.name.c_str(), 0);
+  return error;
+}
+
+}  // namespace
+
+int SaveUserFile(const std::string& path, std::string_view bytes, int mode) {
+  platform::IgnoreFileSizeSignal();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    WriteTarget target;
+    if (const int error = ResolveForWriting(path, &target)) return error;
+    RemoveStaleTemporaries(target);
+    struct stat old {};
+    const bool exists = ::fstatat(target.folder.Get(), target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) return errno;
+    if (exists && S_ISLNK(old.st_mode)) continue;  // a link put there since the walk
+    if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    int result = ReplaceBeside(target, bytes, exists ? &old : nullptr, mode);
+    if (result == kRewriteInPlace)
+      result = exists ? RewriteInPlace(target, bytes, old, mode) : CreateInPlace(target, bytes, mode);
+    if (result != kLookAgain) return result;
+  }
+  return EAGAIN;
+}
+
+std::string BackupPathOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return folder + (dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name) + ".BAK";
+}
+
+int MakeBackupCopyOf(const std::string& path) {
+  WriteTarget target;
+  if (const int error = ResolveForWriting(path, &target)) return error == ENOENT ? 0 : error;
+  Fd file(::openat(target.folder.Get(), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.Valid()) return errno == ENOENT ? 0 : errno;
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return 0;
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file grew meanwhile
+    const ssize_t n = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  bytes.resize(used);
+  return SaveUserFile(BackupPathOf(path), bytes, static_cast<int>(info.st_mode & 0777));
+}

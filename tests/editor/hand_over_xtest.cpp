@@ -1,0 +1,250 @@
+// Files handed over by later starts of the editor (a file manager starts one
+// at every double click) while the editor's questions are up, with the real
+// message boxes under a window manager: the editor stays up, every answer
+// acts on the document it asked about, and no file gets two tabs.
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "editor_test_support.h"
+#include "main_form.h"
+#include "single_instance.h"
+
+namespace {
+
+constexpr int kPatience = 20000;  // ms
+
+using Button = QMessageBox::StandardButton;
+
+// Answers the message boxes as they come up, each with the button that
+// `choose` picks for it (NoButton: leave it up for now); the texts of the
+// boxes answered are kept in order.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::function<Button(const QMessageBox&)> choose) : choose_(std::move(choose)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start(10);
+  }
+  QStringList answered;
+
+ private:
+  void Tick() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    const Button b = choose_(*box);
+    if (b == QMessageBox::NoButton || !box->button(b)) return;
+    answered.append(box->text());
+    box->button(b)->click();
+  }
+  std::function<Button(const QMessageBox&)> choose_;
+  QTimer timer_;
+};
+
+class HandOverUnderWindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TEditorMainForm>(kit.paths);  // the real message boxes
+    form->FormShow();
+    form->FormActivate();
+    form->show();
+    guardName = QStringLiteral("twv-hand-over-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    guard = std::make_unique<TOneInstance>(guardName);
+    TEditorMainForm* window = form.get();
+    ASSERT_TRUE(guard->BecomeFirstInstance([window](const QString& file) { window->HandOver(file); }));
+  }
+  void TearDown() override {
+    WaitForTheStarts();
+    BoxAnswerer no([](const QMessageBox& box) {
+      return box.button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+    });
+    form->FormClose();
+    form->close();
+  }
+
+  // Later starts of the editor, all at once, each handing over one file (in
+  // threads of their own, as separate programs would).
+  void StartEditorsOn(const QStringList& files) {
+    for (const QString& file : files) {
+      ++starting;
+      starts.emplace_back([this, file] {
+        TOneInstance later(guardName);
+        if (later.SignalFirstInstance(file, kPatience)) ++handedOver;
+        --starting;
+      });
+    }
+  }
+  // Until every later start has ended (the editor's events run meanwhile).
+  void WaitForTheStarts() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starting == 0; }, kPatience));
+    for (std::thread& t : starts) t.join();
+    starts.clear();
+  }
+  // Until the editor has been idle (no box up) for a while.
+  void WaitUntilSettled() {
+    int quiet = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          quiet = QApplication::activeModalWidget() || starting > 0 ? 0 : quiet + 1;
+          return quiet > 30;
+        },
+        kPatience));
+  }
+
+  void OpenOnly(const QStringList& names) {
+    form->CloseAll1Click();
+    for (const QString& name : names) ASSERT_TRUE(form->OpenFile(kit.File(name)));
+  }
+  QStringList Tabs() const {
+    QStringList tabs;
+    for (int i = 0; i < form->TabCount(); ++i) tabs.append(form->Tabs()->tabText(i));
+    return tabs;
+  }
+  QString TextOf(const QString& name) {
+    const int i = static_cast<int>(Tabs().indexOf(name));
+    if (i < 0) return QString();
+    form->Tabs()->setCurrentIndex(i);
+    return form->Editor()->text();
+  }
+  // No file is open in two tabs, and each tab shows its own file.
+  void ExpectOneTabPerFile() {
+    QStringList tabs = Tabs();
+    const qsizetype all = tabs.size();
+    tabs.removeDuplicates();
+    EXPECT_EQ(tabs.size(), all) << Tabs().join(' ').toStdString();
+  }
+
+  TestKit kit;
+  std::unique_ptr<TEditorMainForm> form;
+  QString guardName;
+  std::unique_ptr<TOneInstance> guard;
+  std::vector<std::thread> starts;
+  std::atomic<int> starting{0};
+  std::atomic<int> handedOver{0};
+};
+
+// The editor started twice more on an open file: two reload questions, both
+// answered, Yes then No and No then Yes.
+TEST_F(HandOverUnderWindowManager, TwoStartsOnAnOpenFileAnsweredInEitherOrder) {
+  const std::pair<Button, Button> orders[] = {{QMessageBox::Yes, QMessageBox::No}, {QMessageBox::No, QMessageBox::Yes}};
+  for (const auto& [first, second] : orders) {
+    SCOPED_TRACE(first == QMessageBox::Yes ? "Yes, then No" : "No, then Yes");
+    kit.Write(QStringLiteral("a.bas"), {"A"});
+    kit.Write(QStringLiteral("b.bas"), {"B"});
+    OpenOnly({"a.bas", "b.bas"});
+    kit.Write(QStringLiteral("b.bas"), {"B2"});  // a reload reads this
+    std::deque<Button> script = {first, second};
+    BoxAnswerer answerer([&](const QMessageBox&) {
+      if (script.empty()) return QMessageBox::Cancel;
+      const Button b = script.front();
+      script.pop_front();
+      return b;
+    });
+    handedOver = 0;
+    StartEditorsOn({kit.File(QStringLiteral("b.bas")), kit.File(QStringLiteral("b.bas"))});
+    WaitForTheStarts();
+    WaitUntilSettled();
+    EXPECT_EQ(handedOver, 2);
+    ASSERT_EQ(answerer.answered.size(), 2) << answerer.answered.join('|').toStdString();
+    for (const QString& text : answerer.answered) EXPECT_TRUE(text.contains(QStringLiteral("is already open")));
+    EXPECT_EQ(Tabs().size(), 2);
+    ExpectOneTabPerFile();
+    EXPECT_EQ(TextOf(QStringLiteral("b.bas")), QStringLiteral("B2\r\n"));
+    EXPECT_EQ(TextOf(QStringLiteral("a.bas")), QStringLiteral("A\r\n"));
+  }
+}
+
+// A reload question left up while another file arrives: Yes reloads the file
+// it asked about, and the other file stays open.
+TEST_F(HandOverUnderWindowManager, AReloadAnsweredAfterAnotherFileArrived) {
+  kit.Write(QStringLiteral("a.bas"), {"A"});
+  kit.Write(QStringLiteral("b.bas"), {"B"});
+  kit.Write(QStringLiteral("c.bas"), {"C"});
+  OpenOnly({"a.bas", "b.bas"});
+  form->Tabs()->setCurrentIndex(0);
+  kit.Write(QStringLiteral("a.bas"), {"A2"});
+  // The question about a.bas stays up until c.bas has been handed over too.
+  bool cStarted = false;
+  QElapsedTimer since;
+  BoxAnswerer answerer([&](const QMessageBox& box) {
+    if (!box.text().contains(QStringLiteral("a.bas"))) return QMessageBox::Cancel;
+    if (!cStarted) {
+      cStarted = true;
+      StartEditorsOn({kit.File(QStringLiteral("c.bas"))});
+      since.start();
+    }
+    return starting > 0 || since.elapsed() < 300 ? QMessageBox::NoButton : QMessageBox::Yes;
+  });
+  StartEditorsOn({kit.File(QStringLiteral("a.bas"))});
+  WaitForTheStarts();
+  WaitUntilSettled();
+  EXPECT_TRUE(cStarted);
+  ASSERT_EQ(answerer.answered.size(), 1);
+  EXPECT_EQ(Tabs().size(), 3) << Tabs().join(' ').toStdString();
+  ExpectOneTabPerFile();
+  EXPECT_EQ(TextOf(QStringLiteral("a.bas")), QStringLiteral("A2\r\n"));
+  EXPECT_EQ(TextOf(QStringLiteral("c.bas")), QStringLiteral("C\r\n"));
+  EXPECT_EQ(TextOf(QStringLiteral("b.bas")), QStringLiteral("B\r\n"));
+}
+
+// Bursts of starts on open, new, changed and missing files, while questions
+// (reload, save changes, cannot find) are up and answered at random.
+TEST_F(HandOverUnderWindowManager, BurstsOfStartsWhileQuestionsAreUp) {
+  const QStringList names = {"a.bas", "b.bas", "c.bas", "d.bas"};
+  for (const QString& name : names) kit.Write(name, {name.left(1).toUpper()});
+  OpenOnly({"a.bas", "b.bas"});
+  form->Editor()->insert(QStringLiteral("' changed\r\n"));  // b.bas: reloading it asks to save
+  std::mt19937 random(11);
+  bool settle = false;
+  BoxAnswerer answerer([&](const QMessageBox& box) {
+    if (settle) return box.button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+    std::vector<Button> offered;
+    for (Button b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
+      if (box.button(b)) offered.push_back(b);
+    // Now and then a box stays up a while, so that more starts pile up.
+    if (std::uniform_int_distribution<int>(0, 3)(random) == 0) return QMessageBox::NoButton;
+    return offered[std::uniform_int_distribution<size_t>(0, offered.size() - 1)(random)];
+  });
+  int sent = 0;
+  for (int burst = 0; burst < 4; ++burst) {
+    QStringList files;
+    for (int i = 0; i < 15; ++i) {
+      const int pick = std::uniform_int_distribution<int>(0, 5)(random);
+      files.append(pick < 4 ? kit.File(names[pick]) : pick == 4 ? kit.File(QStringLiteral("gone.bas")) : QString());
+    }
+    sent += static_cast<int>(files.size());
+    StartEditorsOn(files);
+    QTest::qWait(std::uniform_int_distribution<int>(0, 200)(random));
+  }
+  WaitForTheStarts();
+  WaitUntilSettled();
+  EXPECT_EQ(handedOver, sent);
+  EXPECT_GE(answerer.answered.size(), 10);
+  ExpectOneTabPerFile();
+  EXPECT_LE(Tabs().size(), 4);
+  // Still at work: the editor opens a file on request.
+  settle = true;
+  EXPECT_TRUE(form->CloseAll1Click());
+  StartEditorsOn({kit.File(QStringLiteral("d.bas"))});
+  WaitForTheStarts();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Tabs() == QStringList{"d.bas"}; }, kPatience));
+}
+
+}  // namespace
