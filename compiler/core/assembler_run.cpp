@@ -17,6 +17,7 @@
 #include "compiler/core/constants.h"
 #include "compiler/core/driver.h"
 #include "compiler/core/scanner.h"
+#include "compiler/core/table_placement.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
@@ -273,6 +274,7 @@ int ReadAssemblerErrors() {
     if (loadfile.size() <= kShownAssemblerLines) loadfile.emplace_back(line);
     if (const long address = OverwrittenAddress(line); address >= 0) overwritten.insert(address);
     if (line.find(outgrew) != std::string_view::npos) LibraryOutgrewItsPlace = true;
+    NoteAssemblerLine(line);
   }
   OverwrittenLocations = static_cast<uint32_t>(overwritten.size());
   if (file.Failed()) return 1;

@@ -4,6 +4,7 @@
 
 #include "compiler/core/assembler_run.h"
 #include "compiler/core/device_description.h"
+#include "compiler/core/table_placement.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/expression.h"
 
@@ -495,6 +496,7 @@ void ResetCompilation() {
   CodeBeyondDevice = 0;
   OverwrittenLocations = 0;
   LibraryOutgrewItsPlace = false;
+  ClearTablePlacements();
   CompileStarted = 0;
   ReportMemo.clear();
   ReportVisible = 0;

@@ -18,6 +18,7 @@
 #include "compiler/core/settings.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
+#include "compiler/core/table_placement.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
 #include "platform/heap.h"
@@ -178,6 +179,7 @@ void ReportDuplicateLabels() {
 // file, if any, is no working program and is removed. True when reported.
 bool ReportWhatDoesNotFit() {
   const std::size_t lines_before = ErrorMemo.size();
+  for (std::string& line : TablePlacementErrors(ListFilePath())) ErrorMemo.push_back(std::move(line));
   if (DeviceInfo.Core == 12 && LibraryOutgrewItsPlace) {
     ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, kLibraryOutgrewMessage));
     for (const std::string& line : RequestingStatementLines()) ErrorMemo.push_back(line);

@@ -1,6 +1,7 @@
 #include "compiler/core/settings.h"
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/table_placement.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void ResetPassState() {
   ResetSettings();
   DeclaredKeys.clear();
   ClearRequestFlags();
+  ClearTablePlacements();
 
   DataStatementSeen = 0;
   DataEndEmitted = 0;

@@ -6,6 +6,7 @@
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
+#include "compiler/core/table_placement.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/instruction_writers.h"
 
@@ -58,6 +59,7 @@ void EmitJumpOnBit(int state, const std::string& reg, int bit, const std::string
 }
 
 void EmitComputedJump(const std::string& count) {
+  EmitTableProbe(1);
   LibraryRequestFlags.s_o = 1;
   EmitLine("\ts@o " + count);
 }

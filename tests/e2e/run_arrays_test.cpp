@@ -255,7 +255,7 @@ TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
       {"1QD04", {"DIM BIG[10] AS BYTE AT 1530"},
        "*** ARRAY 'BIG' AT 1530 to 1539 runs past the end of RAM bank 5 at 1535! ***"},
       {"1QC03", {"ON_INTERRUPT GOTO ISR", "DIM BIG[10] AS BYTE AT 282"},
-       "*** ARRAY 'BIG' AT 282 to 291 covers the byte an interrupt keeps for W at 288! ***"},
+       "*** ARRAY 'BIG' AT 282 to 291 covers the byte an interrupt keeps for W (WSAVE2) at 288! ***"},
       // Arrays that do not fit before a variable at a fixed address go
       // past it, and the bytes they leave unused run the RAM out early.
       {"1QN15", {"DIM H0 AS BYTE AT 127", "DIM H1 AS BYTE AT 239", "DIM P0[50] AS BYTE", "DIM P1[50] AS BYTE",
