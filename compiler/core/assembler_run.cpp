@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
 #include "compiler/core/driver.h"
 #include "compiler/core/scanner.h"
-#include "compiler/core/table_placement.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"

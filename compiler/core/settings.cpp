@@ -1,7 +1,7 @@
 #include "compiler/core/settings.h"
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
-#include "compiler/core/table_placement.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void ResetPassState() {
   ResetSettings();
   DeclaredKeys.clear();
   ClearRequestFlags();
-  ClearTablePlacements();
+  ClearCodePlacements();
 
   DataStatementSeen = 0;
   DataEndEmitted = 0;

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
-#include "compiler/core/table_placement.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/instruction_writers.h"
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
-#include "compiler/core/table_placement.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 #include "compiler/maths/binary_operation.h"

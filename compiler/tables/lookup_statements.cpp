@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
-#include "compiler/core/table_placement.h"
 #include "compiler/core/statement_handlers.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/arrays.h"

@@ -31,9 +31,9 @@ class Branches : public MarkedCompileFixture {
 TEST_F(Branches, GeneratedLines) {
   const std::vector<BranchCase> cases = {
       {"1QB02", {"L0:", "BRANCH BB, [L0, L1_", "  L2]", "L1:", "L2:"},
-       {"L0\tR@B", "\tMov@fw BB", "\tSublw 2", "\tR@B", "\tBtfss STATUS,0", "\tGoto JE@Lab1", "\tMovlw high JP@Lab2", "\tMovwf PCLATH", "\tMov@fw BB", "\tR@B", "tp@lab1 EQU $", "\ts@o 3", "JP@Lab2", "\tGoto L0", "\tGoto L1", "\tGoto L2", "\tIf ($ > 1024)", "\tERROR \"No room in program memory for table tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B", "L2\tR@B"}},
+       {"L0\tR@B", "\tMov@fw BB", "\tSublw 2", "\tR@B", "\tBtfss STATUS,0", "\tGoto JE@Lab1", "\tMovlw high JP@Lab2", "\tMovwf PCLATH", "\tMov@fw BB", "\tR@B", "tp@lab1 EQU $", "\ts@o 3", "JP@Lab2", "\tGoto L0", "\tGoto L1", "\tGoto L2", "\tIf ($ > 1024)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B", "L2\tR@B"}},
       {"1QA01", {"L0:", "BRANCH BB, [L0, L1, L2]", "L1:", "L2:"},
-       {"L0\tR@B", "\tMovlw -3", "\tAddwf BB,W", "\tR@B", "\tBtfsc STATUS,0", "\tGoto JE@Lab1", "\tMovlw (JP@Lab2 >> 4) & 96", "\tMovwf STATUS", "\tMovfw BB", "\tR@B", "tp@lab1 EQU $", "\ts@o 3", "JP@Lab2", "\tGoto L0", "\tGoto L1", "\tGoto L2", "\tIf ($ > 511)", "\tERROR \"No room in program memory for table tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B", "L2\tR@B"}},
+       {"L0\tR@B", "\tMovlw -3", "\tAddwf BB,W", "\tR@B", "\tBtfsc STATUS,0", "\tGoto JE@Lab1", "\tMovlw (JP@Lab2 >> 4) & 96", "\tMovwf STATUS", "\tMovfw BB", "\tR@B", "tp@lab1 EQU $", "\ts@o 3", "JP@Lab2", "\tGoto L0", "\tGoto L1", "\tGoto L2", "\tIf ($ > 511)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B", "L2\tR@B"}},
       // The 16-bit core's Bra reaches 1024 words: BRANCH takes the far jumps
       // of BRANCHL there, as on every device with several code pages.
       {"1QD04", {"L0:", "BRANCH BB, [L0, L1, L2]", "L1:", "L2:"},
@@ -46,15 +46,15 @@ TEST_F(Branches, GeneratedLines) {
        {"L0\tR@B", "\tMovlw 3", "\tMov@wf PP0H", "\tF@C b@lab3", "\tMov@wf PP0", "\tBc@f PP0H,0",
         "\tF@C b@lab3", "\tMovwf PCLATH", "\tMov@fw PP0", "\tMovwf PCL", "b@lab3 Movlw high JP@Lab2",
         "\tMovwf PCLATH", "\tMov@fw PP0H", "tp@lab1 EQU $", "\ts@o 4", "JP@Lab2", "\tRetlw high L0",
-        "\tRetlw low L0", "\tRetlw high L1", "\tRetlw low L1", "\tIf ($ > 8192)", "\tERROR \"No room in program memory for table tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B"}},
+        "\tRetlw low L0", "\tRetlw high L1", "\tRetlw low L1", "\tIf ($ > 8192)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B"}},
       {"1QB02", {"L0:", "BRANCH 5, [L0, L1]", "L1:"},
        {"L0\tR@B", "\tSgoto JE@Lab1", "\tGoto L0", "\tGoto L1", "JE@Lab1 R@B", "L1\tR@B"}},
       {"1QB02", {"L0:", "BRANCHL WW, [L0, L1]", "L1:"},
-       {"L0\tR@B", "\tMov@fw WW", "\tMovwf PP0H", "\tSublw 1", "\tR@B", "\tBtfss STATUS,0", "\tGoto JE@Lab1", "\tMov@fw WWH", "\tR@B", "\tBtfss STATUS,2", "\tGoto JE@Lab1", "\tRlf@F PP0H", "\tR@B", "\tCall b@lab3", "\tMov@wf PP0", "\tBc@f PP0H,0", "\tR@B", "\tCall b@lab3", "\tMovwf PCLATH", "\tMov@fw PP0", "\tMovwf PCL", "b@lab3 Movlw high JP@Lab2", "\tMovwf PCLATH", "\tMov@fw PP0H", "tp@lab1 EQU $", "\ts@o 4", "JP@Lab2", "\tRetlw high L0", "\tRetlw low L0", "\tRetlw high L1", "\tRetlw low L1", "\tIf ($ > 1024)", "\tERROR \"No room in program memory for table tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B"}},
+       {"L0\tR@B", "\tMov@fw WW", "\tMovwf PP0H", "\tSublw 1", "\tR@B", "\tBtfss STATUS,0", "\tGoto JE@Lab1", "\tMov@fw WWH", "\tR@B", "\tBtfss STATUS,2", "\tGoto JE@Lab1", "\tRlf@F PP0H", "\tR@B", "\tCall b@lab3", "\tMov@wf PP0", "\tBc@f PP0H,0", "\tR@B", "\tCall b@lab3", "\tMovwf PCLATH", "\tMov@fw PP0", "\tMovwf PCL", "b@lab3 Movlw high JP@Lab2", "\tMovwf PCLATH", "\tMov@fw PP0H", "tp@lab1 EQU $", "\ts@o 4", "JP@Lab2", "\tRetlw high L0", "\tRetlw low L0", "\tRetlw high L1", "\tRetlw low L1", "\tIf ($ > 1024)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B"}},
       {"1QA01", {"L0:", "BRANCHL FL, [L0, L1]", "L1:"},
        {"L0\tR@B", "\tMovlw (JP@Lab2 >> 4) & 96", "\tMovwf STATUS", "\tClrw", "\tBtf@sc B@VR1,0", "\tMovlw 3",
         "tp@lab1 EQU $", "\ts@o 6", "JP@Lab2", "\tMovlw (L0 >> 4) & 96", "\tMovwf STATUS", "\tGoto L0",
-        "\tMovlw (L1 >> 4) & 96", "\tMovwf STATUS", "\tGoto L1", "\tIf ($ > 511)", "\tERROR \"No room in program memory for table tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B"}},
+        "\tMovlw (L1 >> 4) & 96", "\tMovwf STATUS", "\tGoto L1", "\tIf ($ > 511)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B"}},
       {"1QD04", {"L0:", "BRANCHL WW, [L0, L1]", "L1:"},
        {"L0\tR@B", "\tMovfw WW", "\tMovwf PP0", "\tSublw low 1", "\tMovfw WWH", "\tMovwf PCLATH", "\tR@B", "\tBc b@lab3", "\tAddlw 1", "\tT@G 1,STATUS,0,JE@Lab1", "b@lab3\tSublw 0", "\tT@G 0,STATUS,0,JE@Lab1", "\tClrf PCLATU", "\tClrc", "\tRlf PP0,F", "\tRlf PCLATH,F", "\tRlf PCLATU,F", "\tRlf PP0,F", "\tRlf PCLATH,F", "\tRlf PCLATU,F", "\tMovlw low JP@Lab2", "\tAddwf PP0,F", "\tMovlw low (JP@Lab2 >> 8)", "\tAddwfc PCLATH,F", "\tMovlw JP@Lab2 >> 16", "\tAddwfc PCLATU,F", "\tMovfw PP0", "\tMovwf PCL", "JP@Lab2", "\tGoto L0", "\tGoto L1", "JE@Lab1 R@B", "L1\tR@B"}},
       {"1QC03", {"L0:", "BRANCHL AA + 1, [L0, L1]", "L1:"},
@@ -62,7 +62,7 @@ TEST_F(Branches, GeneratedLines) {
         "\tT@G 0,STATUS,0,JE@Lab1", "\tRlf@F PP0H", "\tF@C b@lab3", "\tMov@wf PP0", "\tBc@f PP0H,0",
         "\tF@C b@lab3", "\tMovwf PCLATH", "\tMov@fw PP0", "\tMovwf PCL", "b@lab3 Movlw high JP@Lab2",
         "\tMovwf PCLATH", "\tMov@fw PP0H", "tp@lab1 EQU $", "\ts@o 4", "JP@Lab2", "\tRetlw high L0",
-        "\tRetlw low L0", "\tRetlw high L1", "\tRetlw low L1", "\tIf ($ > 8192)", "\tERROR \"No room in program memory for table tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B"}},
+        "\tRetlw low L0", "\tRetlw high L1", "\tRetlw low L1", "\tIf ($ > 8192)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "JE@Lab1 R@B", "L1\tR@B"}},
   };
   for (const BranchCase& c : cases) {
     EXPECT_EQ(Joined(After(c.device, c.lines)), Joined(c.expected)) << c.device << ": " << Joined(c.lines);

@@ -2,6 +2,7 @@
 // beyond the 16-bit core's short jump), lists up to their limits, and the
 // tables that cannot be placed or lists that are too long, reported at
 // their statements. Compiled by the kit and run on the simulated chip.
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -192,13 +193,14 @@ int FitFrom(const KitRun& build) {
 
 // Tables that the assembler cannot place (past the first 256 words of a
 // 512-word block on the 12-bit core, past the end of program memory on the
-// 14-bit core) are reported at their statements with what would fit there,
-// and a table of that size then builds and reads right.
+// 14-bit core) are reported at their statements with how many entries fit
+// where they stand: a table of that many is placed, one more is not.
 TEST_F(BranchRunTest, TablesThatCannotBePlacedAreReportedWithWhatFits) {
   struct Row {
     std::string device;
     Lines head;   // the code before the refused table's statement; J is its index
     int entries;  // of the refused LOOKUP
+    bool runs;    // the program with a table that fits fits whole
   };
   const std::vector<Row> rows = {
       // Two tables of 130 entries in a program of about 290 words: the
@@ -207,10 +209,11 @@ TEST_F(BranchRunTest, TablesThatCannotBePlacedAreReportedWithWhatFits) {
          Lines head = {"DIM I AS BYTE", "DIM J AS BYTE", "DIM A AS BYTE", "DIM B AS BYTE", "I = 129", "J = {J}"};
          for (const std::string& l : LookupLines("I", 130, "A")) head.push_back(l);
          return head;
-       }(), 130},
-      // A table whose block would start past the end of the 1QB02's 1024 words.
+       }(), 130, true},
+      // A table whose block would start past the end of the 1QB02's 1024
+      // words; the code after the table has no room either.
       {"1QB02", {"DIM J AS BYTE", "DIM A AS BYTE", "DIM B AS BYTE", "A = 130", "J = {J}", "GOTO FAR", "ORG 980",
-                 "FAR:"}, 100},
+                 "FAR:"}, 100, false},
   };
   // The index of the second table, the same size of code whatever its value.
   auto with_index = [](Lines lines, int index) {
@@ -223,36 +226,70 @@ TEST_F(BranchRunTest, TablesThatCannotBePlacedAreReportedWithWhatFits) {
     Lines source = {"DEVICE " + row.device};
     source.insert(source.end(), row.head.begin(), row.head.end());
     const int line = static_cast<int>(source.size()) + 1;
-    Lines refused = with_index(source, 1);
-    for (const std::string& l : LookupLines("J", row.entries, "B")) refused.push_back(l);
-    refused.push_back("END");
-    const KitRun build = Build(refused);
+    auto with_table = [&](int entries, int index) {
+      Lines lines = with_index(source, index);
+      for (const std::string& l : LookupLines("J", entries, "B")) lines.push_back(l);
+      lines.push_back("END");
+      return lines;
+    };
+    auto table_line = [&](const KitRun& build, int entries) {
+      const std::string head = "Error at Line [" + std::to_string(line) + "]";
+      const std::string text = "No room for the LOOKUP table of " + std::to_string(entries) + " entries";
+      for (const std::string& l : build.Lines(".TWE")) {
+        if (l.rfind(head, 0) == 0 && l.find(text) != std::string::npos) return true;
+      }
+      return false;
+    };
+    const KitRun build = Build(with_table(row.entries, 1));
     EXPECT_FALSE(build.ReportSaysSuccess()) << row.device;
     EXPECT_FALSE(build.Exists(".HEX")) << row.device;
-    const std::string head = "Error at Line [" + std::to_string(line) + "]";
-    const std::string text = "No room for the LOOKUP table of " + std::to_string(row.entries) + " entries";
-    bool found = false;
-    for (const std::string& l : build.Lines(".TWE")) {
-      found = found || (l.rfind(head, 0) == 0 && l.find(text) != std::string::npos);
-      EXPECT_EQ(l.find("Argument out of range"), std::string::npos) << l;
-    }
-    EXPECT_TRUE(found) << row.device << ": no line " << head << " ... " << text << "\n" << build.Dump();
+    EXPECT_TRUE(table_line(build, row.entries)) << row.device << "\n" << build.Dump();
+    for (const std::string& l : build.Lines(".TWE")) EXPECT_EQ(l.find("Argument out of range"), std::string::npos) << l;
     const int fit = FitFrom(build);
     ASSERT_GT(fit, 1) << build.Dump();
-    // What the report says fits does fit: the last entry (fit) is read at
-    // index fit - 1, and the first table, if any, reads its entry 130.
-    Lines fitting = with_index(source, fit - 1);
-    for (const std::string& l : LookupLines("J", fit, "B")) fitting.push_back(l);
-    fitting.push_back("END");
-    const ProgramRun run = Run(fitting);
+    EXPECT_TRUE(table_line(Build(with_table(fit + 1, 1)), fit + 1)) << row.device << " with " << fit + 1;
+    if (!row.runs) {
+      EXPECT_FALSE(table_line(Build(with_table(fit, 1)), fit)) << row.device << " with " << fit;
+      continue;
+    }
+    // The last entry (fit) is read at index fit - 1, and the first table
+    // its entry 130.
+    const ProgramRun run = Run(with_table(fit, fit - 1));
     EXPECT_TRUE(run.Holds({{"A", 130}, {"B", fit}})) << row.device << " with " << fit << " entries";
+  }
+}
+
+// Code placed by ORG past the end of program memory is reported at the
+// ORG, with the room there; placed lower, the same code runs.
+TEST_F(BranchRunTest, OrgPastTheEndOfProgramMemory) {
+  struct Row {
+    std::string device;
+    int end;   // what the program may use
+    const char* unit;
+  };
+  for (const Row& row : {Row{"1QA01", 511, "words"}, Row{"1QB02", 1024, "words"}, Row{"1QC03", 8192, "words"},
+                         Row{"1QD04", 32768, "bytes"}}) {
+    auto program = [&](int org) {
+      return Lines{"DEVICE " + row.device, "DIM A AS WORD", "GOTO FAR", "ORG " + std::to_string(org), "FAR:",
+                   "A = 1000", "A = A + 5", "END"};
+    };
+    const KitRun build = Build(program(row.end - 6));
+    EXPECT_FALSE(build.ReportSaysSuccess()) << row.device;
+    EXPECT_FALSE(build.Exists(".HEX")) << row.device;
+    const std::string text = "Error at Line [4]\tIn file [PROG.BAS]\t\t*** The code from ORG " +
+                             std::to_string(row.end - 6) + " on runs past the end of program memory (" +
+                             std::to_string(row.end) + " " + row.unit + " the program may use): 6 " + row.unit +
+                             " fit from there! ***";
+    const Lines report = build.Lines(".TWE");
+    EXPECT_NE(std::find(report.begin(), report.end(), text), report.end()) << text << "\n" << build.Dump();
+    EXPECT_TRUE(Run(program(row.end - 100)).Holds({{"A", 1005}})) << row.device;
   }
 }
 
 // A jump table of BRANCH that cannot be placed is reported the same way.
 TEST_F(BranchRefusalTest, JumpTableThatCannotBePlaced) {
-  Check({"1QA01", {"DIM I AS BYTE", "I = 0", "I = 1"}, Repeated("BRANCH", 200),
-         "No room for the BRANCH table of 200 labels"});
+  Check({"1QA01", {"DIM I AS BYTE", "I = 0", "I = 1"}, Repeated("BRANCH", 250),
+         "No room for the BRANCH table of 250 labels"});
 }
 
 }  // namespace

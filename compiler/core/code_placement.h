@@ -1,12 +1,17 @@
 #pragma once
-// Where the assembler places the tables that the 12- and 14-bit cores reach
-// with a computed jump: the s@o macro keeps a table inside one 256-word
-// block (on the 12-bit core in the first half of a 512-word block) and
-// moves it on when it would cross one, so a table can run past the end of
-// program memory while the code around it would fit. The generated source
-// checks each table's end and names it; after the assembly the compiler
-// reports such a table at its statement, with how many entries fit where it
-// stands, in place of the assembler's own errors.
+// Code that the assembler cannot place inside program memory, reported by
+// the compiler at the statement that put it there, with what would fit:
+// - the tables that the 12- and 14-bit cores reach with a computed jump:
+//   the s@o macro keeps a table inside one 256-word block (on the 12-bit
+//   core in the first half of a 512-word block) and moves it on when it
+//   would cross one, so a table can run past the end of program memory
+//   while the code around it would fit;
+// - the code that an ORG statement places, which runs until the next ORG
+//   or the end of the program.
+// The generated source checks where each ends and names it in an ERROR
+// line; after the assembly the compiler reports those in place of the
+// assembler's own errors (jumps out of range, words written twice).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +47,18 @@ void EmitTableProbe(int words_before);
 // memory (on the 12-bit core below the reset vector).
 void EndTablePlacement();
 
-// Forgets the tables of the pass (every pass start and every compilation).
-void ClearTablePlacements();
+// ORG: the check of the code the previous ORG placed, then the new place.
+// The driver calls EndOrgSegment once more at the end of the program.
+void EndOrgSegment();
+void BeginOrgSegment(int32_t address);
 
-// One line of the assembler's error file: notes a table it could not place.
+// Forgets the placements of the pass (every pass start and every
+// compilation).
+void ClearCodePlacements();
+
+// One line of the assembler's error file: notes a place it reported.
 void NoteAssemblerLine(std::string_view line);
 
-// The error lines for the tables the assembler could not place, at their
+// The error lines for the code the assembler could not place, at their
 // statements, in source order; reads the probe addresses from the list file.
-std::vector<std::string> TablePlacementErrors(const std::string& list_file);
+std::vector<std::string> CodePlacementErrors(const std::string& list_file);
