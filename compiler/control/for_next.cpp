@@ -129,28 +129,23 @@ bool ReadFunctionInto(ForSlot& slot, bool for_variable) {
   return false;
 }
 
-void ReadForVariable() {
+// The loop variable: counted in place, so it must be a variable of its own.
+// A function, a macro, an expression or an array element would be
+// computed once into a temporary, which the loop would then count while
+// the program's own variable stayed as it was. False for those.
+bool ReadForVariable() {
   ForSlot& slot = ForOperands.variable;
-  if (ReadFunctionInto(slot, true)) return;
-  if (FindMacro(0, Token)) {
-    GetToken();
-    const std::string word = Token;
-    slot.kind = MacroReturnType;
-    slot.name = NewTempVariable(slot.kind);
-    CompileMacro(1, word, slot.kind, slot.name, 0);
-    ReleaseTempVariable();
-    return;
-  }
-  if (CountOperands() > 1) {
-    Declare("PP7", "PP7H");
-    CompileExpression(OperandType::Word, "PP7", 0);
-    slot.kind = OperandType::Word;
-    slot.name = "PP7";
-    return;
-  }
+  // A kind that none of the cases takes (a LONG, a label) must not leave
+  // the previous loop's variable in the slot.
+  slot = ForSlot{};
+  if (ReadFunctionInto(slot, true)) return false;
+  if (FindMacro(0, Token)) return false;
+  if (CountOperands() > 1) return false;
   GetOperandToken();
   ResolveOperand(1, Token);
-  TakeResolvedOperand(slot, true);
+  if (CurrentOperand.Type == OperandType::ByteArray || CurrentOperand.Type == OperandType::WordArray) return false;
+  TakeResolvedOperand(slot, false);
+  return true;
 }
 
 void ReadForStartValue() {
@@ -263,10 +258,15 @@ bool ReadStep(LoopRecord& loop) {
 // Reads the loop's head; false after an error (nothing of the loop written).
 bool ReadForHead(LoopRecord& loop) {
   ForOperands = ForOperandsRecord{};
-  ReadForVariable();
+  const bool plain_variable = ReadForVariable();
   loop.variable = ForOperands.variable;
   loop.top_label = "fr@lab" + std::to_string(++UniqueLabelCounter);
   loop.exit_label = "nx@lab" + std::to_string(++UniqueLabelCounter);
+  if (!plain_variable) {
+    ReportError(1, "FOR needs a BYTE or WORD variable of its own to count: not an array element, expression or "
+                   "function");
+    return false;
+  }
   if (loop.variable.kind != OperandType::Byte && loop.variable.kind != OperandType::Word) {
     ReportError(1, "BYTE or WORD type Variable Required");
     return false;

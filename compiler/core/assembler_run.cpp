@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
 #include "compiler/core/driver.h"
@@ -273,6 +274,7 @@ int ReadAssemblerErrors() {
     if (loadfile.size() <= kShownAssemblerLines) loadfile.emplace_back(line);
     if (const long address = OverwrittenAddress(line); address >= 0) overwritten.insert(address);
     if (line.find(outgrew) != std::string_view::npos) LibraryOutgrewItsPlace = true;
+    NoteAssemblerLine(line);
   }
   OverwrittenLocations = static_cast<uint32_t>(overwritten.size());
   if (file.Failed()) return 1;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "compiler/core/assembler_run.h"
+#include "compiler/core/code_placement.h"
 #include "compiler/core/device_description.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/expression.h"
@@ -495,6 +496,7 @@ void ResetCompilation() {
   CodeBeyondDevice = 0;
   OverwrittenLocations = 0;
   LibraryOutgrewItsPlace = false;
+  ClearCodePlacements();
   CompileStarted = 0;
   ReportMemo.clear();
   ReportVisible = 0;

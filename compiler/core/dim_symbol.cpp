@@ -41,11 +41,60 @@ int ReadVariableOption(bool& at_address, uint32_t& saved_address) {
   return VariableClass::User;
 }
 
+// A variable or array placed AT an address is reached as one run of bytes:
+// it must end inside the general-purpose RAM it starts in (on the 16-bit
+// core the banks run on into each other) and, with an interrupt handler,
+// leave alone the byte the interrupt keeps there for W. A NON_BANKED array
+// goes on in the following banks and must end before the RAM does. An
+// array that starts outside the RAM names registers on purpose and is let
+// be; a BYTE, WORD or LONG has to lie in the RAM (an alias names a
+// register).
+void CheckFixedPlace(const std::string& what, const std::string& name, uint32_t first, int count, bool non_banked) {
+  const bool array = what == "ARRAY";
+  const std::string shown = name.size() == 2 && name[0] == '_' ? name.substr(1) : name;
+  const uint32_t last = first + static_cast<uint32_t>(count) - 1;
+  const std::string head = what + " '" + shown + "' AT " + std::to_string(first) +
+                           (count > 1 ? " to " + std::to_string(last) : std::string());
+  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
+  auto start = [](int k) { return static_cast<uint32_t>(DeviceInfo.BankStart[static_cast<std::size_t>(k)]); };
+  auto end = [](int k) { return static_cast<uint32_t>(DeviceInfo.BankEnd[static_cast<std::size_t>(k)]); };
+  for (int k = 0; k < banks; ++k) {
+    if (first < start(k) || first > end(k)) continue;
+    if (non_banked) {
+      uint32_t room = end(k) - first + 1;
+      for (int j = k + 1; j < banks && j <= 3; ++j) room += end(j) - ArrayContinuationAddress(j) + 1;
+      if (DeviceInfo.Core == 18) room = end(banks - 1) - first + 1;
+      if (static_cast<uint32_t>(count) > room) ReportError(ErrorKind::Message, head + " runs past the end of the RAM");
+      return;
+    }
+    int top = k;
+    while (DeviceInfo.Core == 18 && top + 1 < banks && start(top + 1) == end(top) + 1) ++top;
+    if (last > end(top)) {
+      ReportError(ErrorKind::Message,
+                  head + " runs past the end of RAM bank " + std::to_string(top) + " at " + std::to_string(end(top)) +
+                      (array && top + 1 < banks ? " (NON_BANKED lets it go on in the next bank)" : ""));
+      return;
+    }
+    const int64_t w_save = InterruptWSaveAddress(k);
+    if (w_save >= first && w_save <= last) {
+      ReportError(ErrorKind::Message, head + " covers the byte an interrupt keeps for W (WSAVE" +
+                                          (k > 0 ? std::to_string(k) : std::string()) + ") at " +
+                                          std::to_string(w_save));
+    }
+    return;
+  }
+  if (!array) ReportError(ErrorKind::Message, head + " lies outside the general-purpose RAM, on registers");
+}
+
 // BYTE, WORD and LONG: one, two or three bytes named name, name+"H", name+"HH".
 void DimBytes(const std::string& name, int type, int bytes) {
   bool at_address = false;
   uint32_t saved = 0;
   const int variable_class = ReadVariableOption(at_address, saved);
+  if (at_address) {
+    const char* what = type == OperandType::Word ? "WORD" : type == OperandType::Long ? "LONG" : "BYTE";
+    CheckFixedPlace(what, name, NextFreeAddress, bytes, false);
+  }
   const char* const suffixes[] = {"", "H", "HH"};
   for (int i = 0; i < bytes; ++i) {
     const std::string entry = name + suffixes[i];
@@ -82,44 +131,6 @@ void DimBit(const std::string& name) {
   ++BitSlotCount;
 }
 
-// An array placed AT an address is reached as one run of bytes: it must end
-// inside the general-purpose RAM it starts in (on the 16-bit core the banks
-// run on into each other) and, with an interrupt handler, leave alone the
-// byte the interrupt keeps there for W. A NON_BANKED array goes on in the
-// following banks and must end before the RAM does. An array that starts
-// outside the RAM names registers on purpose and is let be.
-void CheckFixedArrayPlace(const std::string& name, uint32_t first, int count, bool non_banked) {
-  const std::string shown = name.size() == 2 && name[0] == '_' ? name.substr(1) : name;
-  const uint32_t last = first + static_cast<uint32_t>(count) - 1;
-  const std::string head = "ARRAY '" + shown + "' AT " + std::to_string(first) + " to " + std::to_string(last);
-  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
-  auto start = [](int k) { return static_cast<uint32_t>(DeviceInfo.BankStart[static_cast<std::size_t>(k)]); };
-  auto end = [](int k) { return static_cast<uint32_t>(DeviceInfo.BankEnd[static_cast<std::size_t>(k)]); };
-  for (int k = 0; k < banks; ++k) {
-    if (first < start(k) || first > end(k)) continue;
-    if (non_banked) {
-      uint32_t room = end(k) - first + 1;
-      for (int j = k + 1; j < banks && j <= 3; ++j) room += end(j) - ArrayContinuationAddress(j) + 1;
-      if (DeviceInfo.Core == 18) room = end(banks - 1) - first + 1;
-      if (static_cast<uint32_t>(count) > room) ReportError(ErrorKind::Message, head + " runs past the end of the RAM");
-      return;
-    }
-    int top = k;
-    while (DeviceInfo.Core == 18 && top + 1 < banks && start(top + 1) == end(top) + 1) ++top;
-    if (last > end(top)) {
-      ReportError(ErrorKind::Message, head + " runs past the end of RAM bank " + std::to_string(top) + " at " +
-                                          std::to_string(end(top)) +
-                                          (top + 1 < banks ? " (NON_BANKED lets it go on in the next bank)" : ""));
-      return;
-    }
-    const int64_t w_save = InterruptWSaveAddress(k);
-    if (w_save >= first && w_save <= last) {
-      ReportError(ErrorKind::Message, head + " covers the byte an interrupt keeps for W at " + std::to_string(w_save));
-    }
-    return;
-  }
-}
-
 void DimByteArray(const std::string& name, int count) {
   PeekToken();
   bool at_address = false;
@@ -137,7 +148,7 @@ void DimByteArray(const std::string& name, int count) {
       GetToken();
       skip_gaps = true;
     }
-    CheckFixedArrayPlace(name, NextFreeAddress, count, skip_gaps);
+    CheckFixedPlace("ARRAY", name, NextFreeAddress, count, skip_gaps);
   }
   CurrentOperand.Type = OperandType::ByteArray;
   CurrentOperand.Attribute = count;

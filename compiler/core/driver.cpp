@@ -8,6 +8,7 @@
 
 #include "compiler/core/assembler_run.h"
 #include "compiler/core/call_nesting.h"
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/device_description.h"
 #include "compiler/core/variable_table.h"
@@ -148,6 +149,7 @@ void RunPasses() {
     AllocateVariables();
     WriteVariableDefinitions();
     CompilePass();
+    EndOrgSegment();
     EmitLine("\tEND\r\n");
     if (LateSystemVariables.empty() || ErrorCount > 0 || Cancelled != 0) break;
     if (round == 3) {
@@ -178,6 +180,7 @@ void ReportDuplicateLabels() {
 // file, if any, is no working program and is removed. True when reported.
 bool ReportWhatDoesNotFit() {
   const std::size_t lines_before = ErrorMemo.size();
+  for (std::string& line : CodePlacementErrors(ListFilePath())) ErrorMemo.push_back(std::move(line));
   if (DeviceInfo.Core == 12 && LibraryOutgrewItsPlace) {
     ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, kLibraryOutgrewMessage));
     for (const std::string& line : RequestingStatementLines()) ErrorMemo.push_back(line);

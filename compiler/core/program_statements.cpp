@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
@@ -162,7 +163,9 @@ void CompileSetOscCal() {
 void CompileOrg() {
   const int32_t value = EvaluateConstant();
   if (ScanPosition > 0) --ScanPosition;  // back onto the character that ended it
+  EndOrgSegment();
   EmitLine("\tOrg " + std::to_string(value));
+  BeginOrgSegment(value);
 }
 
 void CompileContext() {

@@ -35,7 +35,9 @@ void WarnBankCrossing(const VariableEntry& e) {
   auto crosses = [&](int bank_end) { return bank_end == a || (is_long && bank_end == a + 1); };
   if (DeviceInfo.Core == 18) {
     if (crosses(DeviceInfo.AccessBankEnd)) ReportWarning(0, head + " Crossing ACCESS Bank boundary");
-    for (int k = 0; k <= 14; ++k) {
+    // Only the device's own banks: the ends of the others read 0, which a
+    // word at address 0 would seem to cross.
+    for (int k = 0; k <= 14 && k + 1 < DeviceInfo.RamBanks; ++k) {
       if (crosses(DeviceInfo.BankEnd[k])) {
         ReportWarning(0, head + " Crossing Bank boundary " + std::to_string(k) + "-" +
                              std::to_string(k + 1));

@@ -1,5 +1,6 @@
 #include "compiler/core/settings.h"
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 
 namespace {
@@ -34,6 +35,7 @@ void ResetPassState() {
   ResetSettings();
   DeclaredKeys.clear();
   ClearRequestFlags();
+  ClearCodePlacements();
 
   DataStatementSeen = 0;
   DataEndEmitted = 0;

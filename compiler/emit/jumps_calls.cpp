@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
@@ -58,6 +59,7 @@ void EmitJumpOnBit(int state, const std::string& reg, int bit, const std::string
 }
 
 void EmitComputedJump(const std::string& count) {
+  EmitTableProbe(1);
   LibraryRequestFlags.s_o = 1;
   EmitLine("\ts@o " + count);
 }

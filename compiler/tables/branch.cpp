@@ -143,23 +143,19 @@ void LoadBit_() { LoadBitToW(LoadName, LoadBit); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// BRANCH generators
+// BRANCH generators: a table of plain jumps, on a 12- or 14-bit device with
+// one code page.
 
-void GenBranch_Byte(int /*evaluated*/, const string& index, const string& n, const string& e) {
+bool BranchNeedsLongJumps() { return DeviceInfo.Core == 18 || DeviceInfo.PageCount > 1; }
+
+void GenBranch_Byte(int evaluated, const string& index, const string& n, const string& e) {
+  if (BranchNeedsLongJumps()) return GenBranchl_Byte(evaluated, index, n, e);
   const TableLabels t = TakeLabels(false);
   const string c = Last(n);
   LoadName = index;
   // An evaluated index is always loaded from its temporary: a constant
   // stored there need not have passed through W.
-  if (Core(18)) {
-    DeclarePp0();
-    LoadByteToW(index);
-    ByteRangeTest18(c, e);
-    EmitClrf("PCLATH");
-    EmitRlfF("PP0");
-    EmitRlfF("PCLATH");
-    JumpIntoTable18(t.table, false);
-  } else if (Core(12)) {
+  if (Core(12)) {
     RangeTest12(index, n, e);
     EmitLine(PageLine(t.table));
     EmitMovwf("STATUS");
@@ -174,13 +170,13 @@ void GenBranch_Byte(int /*evaluated*/, const string& index, const string& n, con
   }
 }
 
-void GenBranch_Num(int /*evaluated*/, const string& value, const string& n, const string& e) {
+void GenBranch_Num(int evaluated, const string& value, const string& n, const string& e) {
+  if (BranchNeedsLongJumps()) return GenBranchl_Num(evaluated, value, n, e);
   const TableLabels t = TakeLabels(false);
   EmitResetBank();
   const int v = std::stoi(value);
   if (v < 0 || v >= std::stoi(n)) return EmitGotoLabel(e);
   LoadName = value;
-  if (Core(18)) return ConstantJump18(2 * v, t.table);
   if (Core(12)) {
     EmitLine(PageLine(t.table));
     EmitMovwf("STATUS");
@@ -191,18 +187,13 @@ void GenBranch_Num(int /*evaluated*/, const string& value, const string& n, cons
   ComputedJumpTail(n, t.table, [] { LoadConstToW(LoadName); });
 }
 
-void GenBranch_Bit(int /*evaluated*/, const string& index, int bit, const string& n, const string& e) {
+void GenBranch_Bit(int evaluated, const string& index, int bit, const string& n, const string& e) {
+  if (BranchNeedsLongJumps()) return GenBranchl_Bit(evaluated, index, bit, n, e);
   const TableLabels t = TakeLabels(false);
   const string c = Last(n);
   LoadName = index;
   LoadBit = bit;
-  if (Core(18)) {
-    DeclarePp0();
-    LoadBitToW(index, bit);
-    ByteRangeTest18(c, e);
-    EmitRlfF("PP0");
-    JumpIntoTable18(t.table, true);
-  } else if (Core(12)) {
+  if (Core(12)) {
     EmitLine(PageLine(t.table));
     EmitMovwf("STATUS");
     ComputedJumpTail(n, t.table, LoadBit_);
@@ -216,17 +207,13 @@ void GenBranch_Bit(int /*evaluated*/, const string& index, int bit, const string
   }
 }
 
-void GenBranch_Word(int /*evaluated*/, const string& index, const string& n, const string& e) {
+void GenBranch_Word(int evaluated, const string& index, const string& n, const string& e) {
+  if (BranchNeedsLongJumps()) return GenBranchl_Word(evaluated, index, n, e);
   const TableLabels t = TakeLabels(true);
   const string c = Last(n);
   const string h = HighByteName2(index);
   LoadName = index;
-  if (Core(18)) {
-    WordRangeTest18(index, c, t, e);
-    EmitRlfF("PP0");
-    EmitRlfF("PCLATH");
-    JumpIntoTable18(t.table, false);
-  } else if (Core(12)) {
+  if (Core(12)) {
     RangeTest12(index, n, e);
     LoadWordToW(h);
     JumpOnZero(0, e);

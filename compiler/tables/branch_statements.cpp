@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
@@ -28,8 +29,9 @@ struct BranchIndex {
 };
 
 // The index: a function or an expression compiled into a byte temporary
-// (kind 255), else one operand. False after an error.
-bool ReadBranchIndex(BranchIndex& index) {
+// (kind 255), else one operand. False after an error; an array is refused
+// here, before its "[index]" would read as a missing comma.
+bool ReadBranchIndex(const char* statement, BranchIndex& index) {
   PeekToken();
   const string word = Token;
   if (!word.empty() && GetKeywordCode(word) >= 0) {
@@ -52,6 +54,10 @@ bool ReadBranchIndex(BranchIndex& index) {
   }
   if (!ReadOperand()) return false;
   index = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  if (index.kind == OperandType::ByteArray || index.kind == OperandType::WordArray) {
+    ReportError(ErrorKind::ArrayNotSupported, statement);
+    return false;
+  }
   return true;
 }
 
@@ -93,7 +99,7 @@ void RunGenerator(bool long_form, const BranchIndex& index, const string& n, con
 
 void EmitTableEntry(bool long_form, const string& label) {
   const int core = DeviceInfo.Core;
-  if (!long_form) return EmitLine((core == 18 ? "\tBra " : "\tGoto ") + label);
+  if (!long_form) return EmitLine("\tGoto " + label);
   if (core == 12) {
     EmitLine("\tMovlw (" + label + " >> 4) & 96");
     EmitMovwf("STATUS");
@@ -106,25 +112,32 @@ void EmitTableEntry(bool long_form, const string& label) {
   }
 }
 
+// The most labels a list can hold: the index is a byte, and the 12- and
+// 14-bit computed jump reaches 255 table words (three words a label in the
+// 12-bit long form, two in the 14-bit one).
+int MaxLabels(bool long_jumps) {
+  if (DeviceInfo.Core == 18 || !long_jumps) return 255;
+  return DeviceInfo.Core == 12 ? 255 / 3 : 255 / 2;
+}
+
 void CompileBranchStatement(bool long_form) {
   const char* statement = long_form ? "BRANCHL" : "BRANCH";
-  if (long_form) {
+  const bool long_jumps = long_form || BranchNeedsLongJumps();
+  if (long_jumps) {
     DeclareSystemVariable("PP0");
     DeclareSystemVariable("PP1");
   }
   EchoSourceLine();
+  TableShape shape = TableStatementAt(statement);
   const string end = "JE@Lab" + std::to_string(TableLabelCounter++);
   BranchIndex index;
-  if (!ReadBranchIndex(index)) return;
+  if (!ReadBranchIndex(statement, index)) return;
   if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
   ++ScanPosition;
   if (SkipSpaces() != '[') return ReportError(ErrorKind::OpenBracketMissing);
   ++ScanPosition;
   std::vector<string> labels;
   if (!ReadLabelList(labels)) return;
-  if (index.kind == OperandType::ByteArray || index.kind == OperandType::WordArray) {
-    return ReportError(ErrorKind::ArrayNotSupported, statement);
-  }
   if (labels.empty()) return ReportError(ErrorKind::Syntax);
   switch (index.kind) {
     case OperandType::Byte:
@@ -136,8 +149,18 @@ void CompileBranchStatement(bool long_form) {
       // A label, long or W index would fall into the table unchecked.
       return ReportError(ErrorKind::Message, string(statement) + " index must be a byte, word, bit or constant");
   }
-  RunGenerator(long_form, index, std::to_string(labels.size()), end);
-  for (const string& label : labels) EmitTableEntry(long_form, label);
+  const int count = static_cast<int>(labels.size());
+  if (count > MaxLabels(long_jumps)) {
+    return ReportTableError(shape, string("Too many labels in ") + statement + " list: " + std::to_string(count) +
+                                       " (at most " + std::to_string(MaxLabels(long_jumps)) + " on this device)");
+  }
+  shape.count = count;
+  shape.noun = "labels";
+  shape.words_per_entry = long_jumps ? (DeviceInfo.Core == 12 ? 3 : 2) : 1;
+  BeginTablePlacement(end, shape);
+  RunGenerator(long_jumps, index, std::to_string(count), end);
+  for (const string& label : labels) EmitTableEntry(long_jumps, label);
+  EndTablePlacement();
   EmitLabelWithBankReset(end);
 }
 

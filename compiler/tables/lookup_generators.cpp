@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/variable_table.h"
@@ -18,14 +19,13 @@ namespace {
 
 // 12-bit: moves the stub to the next 512-word block unless it and a table
 // of `table_words` words fit below bit 8 from here.
+// The table's end is checked after it (a table that runs past the end of
+// program memory is reported at its statement).
 void AlignStub12(int table_words) {
+  EmitTableProbe(kStubWords12);
   const std::string words = std::to_string(kStubWords12 + table_words);
   EmitLine("\tIf ((($ & 511) + " + words + ") > 256)");
   EmitLine("\tOrg (($ + 511) & 65024)");
-  EmitLine("\tEndif");
-  // The top word of program memory holds the reset vector.
-  EmitLine("\tIf (($ + " + words + ") > " + std::to_string(DeviceInfo.RomSize - 1) + ")");
-  EmitLine("\tERROR \"No room for a table in the lower half of a 512-word block\"");
   EmitLine("\tEndif");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
@@ -260,6 +261,7 @@ void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind
                            int dest_bit) {
   DeclareStatementWork(s);
   EchoSourceLine();
+  TableShape shape = TableStatementAt(s.word);
   const string end = s.end_prefix + std::to_string(TableLabelCounter++);
   Operand value;
   if (!ReadValue(s, value)) return;
@@ -306,9 +308,8 @@ void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind
   const int count = static_cast<int>(entries.size());
   if (count == 0) return ReportError(ErrorKind::Syntax);
   if (count > MaxEntries(s)) {
-    return ReportError(ErrorKind::Message, string("Too many entries in ") + s.word + " table: " +
-                                               std::to_string(count) + " (at most " +
-                                               std::to_string(MaxEntries(s)) + " on this device)");
+    return ReportTableError(shape, string("Too many entries in ") + s.word + " table: " + std::to_string(count) +
+                                       " (at most " + std::to_string(MaxEntries(s)) + " on this device)");
   }
   call.evaluated = value.kind == OperandType::JumpIndex ? 1 : 0;
   call.value = value.name;
@@ -318,8 +319,13 @@ void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind
   call.relation = relation;
   call.dest = dest.name;
   call.dest_bit = dest.bit;
+  shape.count = count;
+  shape.noun = "entries";
+  shape.words_per_entry = s.long_form ? 3 : 1;
+  BeginTablePlacement(end, shape);
   s.generator(call);
   EmitTable(s, entries);
+  EndTablePlacement();
   EmitLabelWithBankReset(end);
   if (to_element) {
     CurrentOperand = array_target;

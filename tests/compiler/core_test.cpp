@@ -264,6 +264,23 @@ TEST_F(CompilerTest, AllocationSkipsBankGapsAndWarns) {
   EXPECT_EQ(report[1], "\tWarning!\t*** WORD Variable 'W1' Crossing Bank boundary 0-1 ***");
 }
 
+// On the 16-bit core only the device's own banks are crossed: a word at
+// address 0 lies inside bank 0, whatever the ends of absent banks read.
+TEST_F(CompilerTest, SixteenBitWordsWarnOnlyAtTheDevicesBankEnds) {
+  Mode("clean 0");
+  for (const auto& [before, warning] : std::vector<std::pair<std::string, std::string>>{
+           {"", ""}, {"DIM P[255]", "\tWarning!\t*** WORD Variable 'W1' Crossing Bank boundary 0-1 ***"}}) {
+    std::vector<std::string> src = {"DEVICE 1QD04", "DIM W1 AS WORD", "W1 = 1000"};
+    if (!before.empty()) src.insert(src.begin() + 1, before);
+    ASSERT_EQ(Compile(src), 1);
+    std::vector<std::string> warnings;
+    for (const std::string& line : Read("PROG.TWE")) {
+      if (line.find("Warning!") != std::string::npos) warnings.push_back(line);
+    }
+    EXPECT_EQ(warnings, warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{warning}) << before;
+  }
+}
+
 TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
   const std::string inc = (dir_ / "INC").string() + "/";
   const std::string hex = (dir_ / "PROG.HEX").string();

@@ -38,8 +38,8 @@ TEST_F(Lookups, GeneratedLines) {
        {"\tMovlw -1", "\tMov@wf PP1", "lk@Loop2\tR@B", "\tIncf@F PP1", "\tMov@fw PP1", "\tSublw 2", "\tR@B",
         "\tBtfss STATUS,0", "\tGoto LDE@Lab1", "\tR@B", "\tCall lk@Lab3", "\tSubwf@W AA", "\tR@B",
         "\tBtfss STATUS,2", "\tGoto lk@Loop2", "\tMov@fw PP1", "\tMovwf BB", "\tR@B", "\tGoto LDE@Lab1",
-        "lk@Lab3 Movlw high l@lab4", "\tMovwf PCLATH", "\tMov@fw PP1", "\ts@o 3", "l@lab4", "\tRetlw 1",
-        "\tRetlw 2", "\tRetlw 3", "LDE@Lab1 R@B"}},
+        "lk@Lab3 Movlw high l@lab4", "\tMovwf PCLATH", "\tMov@fw PP1", "tp@lab1 EQU $", "\ts@o 3", "l@lab4",
+        "\tRetlw 1", "\tRetlw 2", "\tRetlw 3", "\tIf ($ > 1024)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "LDE@Lab1 R@B"}},
       // >= is relation 3; a constant, a word and bit 3 of a byte are tagged
       // 0, 2 and 131.
       {"1QB02", {"LOOKDOWNL WW, >= [10, W2, DD.3], BB"},
@@ -49,9 +49,9 @@ TEST_F(Lookups, GeneratedLines) {
         "\tCall lk@Lab3", "\tMov@wf PP0", "\tIncf@F PP2H", "\tR@B", "\tCall lk@Lab3", "\tMov@wf PP0H",
         "\tIncf@F PP2H", "\tR@B", "\tCall lk@Lab3", "\tR@B", "\tCall l@kl", "\tMovlw 3", "\tR@B", "\tCall t@st",
         "\tR@B", "\tBtfsc STATUS,2", "\tGoto lk@Loop2", "\tMov@fw PP2", "\tMovwf BB", "\tR@B", "\tGoto LE@Lab1",
-        "lk@Lab3 Movlw high l@lab4", "\tMovwf PCLATH", "\tMov@fw PP2H", "\ts@o 9", "l@lab4", "\tRetlw low 10",
-        "\tRetlw high 10", "\tRetlw 0", "\tRetlw low W2", "\tRetlw high W2", "\tRetlw 2", "\tRetlw low DD",
-        "\tRetlw high DD", "\tRetlw 131", "LE@Lab1 R@B"}},
+        "lk@Lab3 Movlw high l@lab4", "\tMovwf PCLATH", "\tMov@fw PP2H", "tp@lab1 EQU $", "\ts@o 9", "l@lab4",
+        "\tRetlw low 10", "\tRetlw high 10", "\tRetlw 0", "\tRetlw low W2", "\tRetlw high W2", "\tRetlw 2",
+        "\tRetlw low DD", "\tRetlw high DD", "\tRetlw 131", "\tIf ($ > 1024)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "LE@Lab1 R@B"}},
   };
   for (const LinesCase& c : cases) {
     EXPECT_EQ(Joined(After(c.device, c.lines)), Joined(c.expected)) << c.device << ": " << Joined(c.lines);
@@ -92,7 +92,7 @@ TEST_F(Lookups, ConstantIndexPastTheTable) {
   const std::vector<std::string> expected = {
       "\tGoto LE@Lab1", "\tRetlw 1", "\tRetlw 2", "LE@Lab1 R@B", "\tCall l@lab6",
       "\tMov@wf CC", "\tR@B", "\tGoto LE@Lab4", "l@lab6 Movlw high lk@Lab5", "\tMovwf PCLATH", "\tClrw",
-      "\ts@o 1", "lk@Lab5", "\tRetlw 5", "LE@Lab4 R@B"};
+      "tp@lab4 EQU $", "\ts@o 1", "lk@Lab5", "\tRetlw 5", "\tIf ($ > 1024)", "\tERROR \"No room in program memory for tp@lab4\"", "\tEndif", "LE@Lab4 R@B"};
   EXPECT_EQ(Joined(got), Joined(expected));
 }
 
@@ -146,7 +146,7 @@ TEST_F(Lookups, Errors) {
   for (const ErrorCase& c : cases) {
     const std::string got = Joined(After(c.device, c.lines));
     if (c.fragment.empty()) {
-      EXPECT_EQ(got.find("ERROR"), std::string::npos) << c.device << ": " << Joined(c.lines) << got;
+      EXPECT_EQ(got.find("Error at Line"), std::string::npos) << c.device << ": " << Joined(c.lines) << got;
     } else {
       EXPECT_NE(got.find(c.fragment), std::string::npos) << c.device << ": " << Joined(c.lines) << "\n" << got;
     }

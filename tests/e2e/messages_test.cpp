@@ -144,6 +144,27 @@ TEST_F(MessageTest, DeclarationAndOperandErrorsNameTheirLine) {
   EXPECT_TRUE(HasBlock(define.Lines(".ASM"), {"\t#Define MYSYM 5"}));
 }
 
+// FOR counts its own variable: an array element, an expression or a
+// function would be counted in a temporary, the program's variable left as
+// it was. Written with a variable of its own, the loop sums right.
+TEST_F(MessageTest, ForCountsOnlyAVariableOfItsOwn) {
+  const std::string refused =
+      "FOR needs a BYTE or WORD variable of its own to count: not an array element, expression or function";
+  for (const char* device : {"1QA01", "1QB02", "1QC03", "1QD04"}) {
+    const std::string head = std::string("DEVICE ") + device;
+    for (const std::string& loop : {std::string("FOR AR[2] = 1 TO 5 : S = S + AR[2] : NEXT"),
+                                    std::string("FOR S + 1 = 1 TO 3 : NEXT"),
+                                    std::string("FOR AR[K] = 1 TO 3 : NEXT")}) {
+      EXPECT_TRUE(FailsWith(Build({head, "DIM AR[5] AS BYTE", "DIM S AS BYTE", "DIM K AS BYTE", loop, "END"}),
+                            "ERROR", {Head(5) + "\t*** " + refused + "! ***"}))
+          << device << ": " << loop;
+    }
+    const ProgramRun run = Run({head, "DIM AR[5] AS BYTE", "DIM S AS BYTE", "DIM K AS BYTE", "S = 0", "AR[2] = 9",
+                                "FOR K = 1 TO 5 : AR[2] = K : S = S + AR[2] : NEXT", "END"});
+    EXPECT_TRUE(run.Holds({{"S", 15}, {"AR#2", 5}, {"K", 6}})) << device;
+  }
+}
+
 // Without a display the compiler prints the outcome once, then the report;
 // what the assembler prints comes before it in the same stream.
 TEST_F(MessageTest, HeadlessOutputOfAnAssemblerFailure) {

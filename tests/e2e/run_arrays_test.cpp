@@ -354,7 +354,29 @@ TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
       {"1QD04", {"DIM BIG[10] AS BYTE AT 1530"},
        "*** ARRAY 'BIG' AT 1530 to 1539 runs past the end of RAM bank 5 at 1535! ***"},
       {"1QC03", {"ON_INTERRUPT GOTO ISR", "DIM BIG[10] AS BYTE AT 282"},
-       "*** ARRAY 'BIG' AT 282 to 291 covers the byte an interrupt keeps for W at 288! ***"},
+       "*** ARRAY 'BIG' AT 282 to 291 covers the byte an interrupt keeps for W (WSAVE2) at 288! ***"},
+      // A BYTE, WORD or LONG placed AT an address lies in one bank's RAM and
+      // off the interrupt's W bytes, as an array does.
+      {"1QC03", {"DIM W AS WORD AT 127"}, "*** WORD 'W' AT 127 to 128 runs past the end of RAM bank 0 at 127! ***"},
+      {"1QC03", {"DIM W AS WORD AT 126"}, ""},
+      {"1QB02", {"DIM W AS WORD AT 79"}, "*** WORD 'W' AT 79 to 80 runs past the end of RAM bank 0 at 79! ***"},
+      {"RQN13", {"DIM L AS LONG AT 94"}, "*** LONG 'L' AT 94 to 96 runs past the end of RAM bank 0 at 95! ***"},
+      {"1QN15", {"DIM L AS LONG AT 238"}, "*** LONG 'L' AT 238 to 240 runs past the end of RAM bank 1 at 239! ***"},
+      {"1QA01", {"DIM W AS WORD AT 31"}, "*** WORD 'W' AT 31 to 32 runs past the end of RAM bank 0 at 31! ***"},
+      {"1QP16", {"DIM W AS WORD AT 63"}, "*** WORD 'W' AT 63 to 64 runs past the end of RAM bank 1 at 63! ***"},
+      {"1QD04", {"DIM L AS LONG AT 1534"}, "*** LONG 'L' AT 1534 to 1536 runs past the end of RAM bank 5 at 1535! ***"},
+      {"1QD04", {"DIM L AS LONG AT 254"}, ""},
+      {"1QB02", {"DIM X AS BYTE AT 6"}, "*** BYTE 'X' AT 6 lies outside the general-purpose RAM, on registers! ***"},
+      {"1QC03", {"DIM W AS WORD AT 31"}, "*** WORD 'W' AT 31 to 32 lies outside the general-purpose RAM, on registers! ***"},
+      {"1QC03", {"ON_INTERRUPT GOTO ISR", "DIM X AS BYTE AT 288"},
+       "*** BYTE 'X' AT 288 covers the byte an interrupt keeps for W (WSAVE2) at 288! ***"},
+      {"1QN15", {"ON_INTERRUPT GOTO ISR", "DIM W AS WORD AT 159"},
+       "*** WORD 'W' AT 159 to 160 lies outside the general-purpose RAM, on registers! ***"},
+      {"1QN15", {"ON_INTERRUPT GOTO ISR", "DIM W AS WORD AT 160"},
+       "*** WORD 'W' AT 160 to 161 covers the byte an interrupt keeps for W (WSAVE1) at 160! ***"},
+      {"1QB02", {"ON_INTERRUPT GOTO ISR", "DIM X AS BYTE AT 12"},
+       "*** BYTE 'X' AT 12 covers the byte an interrupt keeps for W (WSAVE) at 12! ***"},
+      {"1QC03", {"ON_INTERRUPT GOTO ISR", "DIM X AS BYTE AT 289"}, ""},
       // Arrays that do not fit before a variable at a fixed address go
       // past it, and the bytes they leave unused run the RAM out early.
       {"1QN15", {"DIM H0 AS BYTE AT 127", "DIM H1 AS BYTE AT 239", "DIM P0[50] AS BYTE", "DIM P1[50] AS BYTE",
@@ -377,6 +399,27 @@ TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
     bool found = false;
     for (const std::string& line : run.Lines(".TWE")) found = found || line.find(row.error) != std::string::npos;
     EXPECT_TRUE(found) << what << ": no line with\n" << row.error << "\n" << run.Dump();
+  }
+}
+
+// A WORD and a LONG placed at the last bytes of a bank hold their values
+// there and write nothing else (12-bit: no LONG).
+TEST_F(ArrayPlacementTest, PlacedVariablesAtTheEndOfABank) {
+  struct Row {
+    const char* device;
+    int end;  // the last byte of a bank's RAM
+  };
+  for (const Row& row : {Row{"1QA01", 31}, Row{"1QP16", 63}, Row{"1QB02", 79}, Row{"RQN13", 95}, Row{"1QN15", 239},
+                         Row{"1QC03", 127}, Row{"1QD04", 1535}}) {
+    const bool core12 = std::string(row.device).rfind("1QA", 0) == 0 || std::string(row.device) == "1QP16";
+    Lines src = {std::string("DEVICE ") + row.device, "DIM W AS WORD AT " + std::to_string(row.end - 1), "W = 1234"};
+    if (!core12) src.insert(src.end(), {"DIM L AS LONG AT " + std::to_string(row.end - 4), "L = 70000"});
+    src.push_back("END");
+    const ProgramRun run = Run(src);
+    std::vector<std::pair<std::string, long>> want = {{"W", 1234}};
+    if (!core12) want.push_back({"L", 70000});
+    EXPECT_TRUE(run.Holds(want)) << row.device;
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << row.device;
   }
 }
 

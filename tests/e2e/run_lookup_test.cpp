@@ -294,14 +294,19 @@ TEST_F(LookupRunTest, ReadInExpressions) {
 
 // On the 12-bit core a stub and its table must stand in the lower half of
 // a 512-word block; where the program memory has none left the build says
-// so instead of placing the table where the jump cannot reach it.
+// so at the statement instead of placing the table where the jump cannot
+// reach it.
 TEST_F(LookupRunTest, NoRoomForA12BitTableIsReported) {
   std::vector<std::string> source = {"DEVICE 1QA01", "DIM I AS BYTE", "DIM R AS WORD", "I = 1"};
   for (int k = 0; k < 4; ++k) source.push_back("LOOKUPL I, [1000, 2, 3, 4, 5, 6, 7, 8], R");
   source.push_back("END");
   const KitRun build = Build(source);
   EXPECT_FALSE(build.ReportSaysSuccess());
+  EXPECT_FALSE(build.Exists(".HEX"));
   bool said = false;
-  for (const std::string& line : build.Lines(".TWE")) said = said || line.find("No room for a table") != std::string::npos;
+  for (const std::string& line : build.Lines(".TWE")) {
+    said = said || (line.rfind("Error at Line [8]", 0) == 0 &&
+                    line.find("No room for the LOOKUPL table of 8 entries") != std::string::npos);
+  }
   EXPECT_TRUE(said) << build.Dump();
 }

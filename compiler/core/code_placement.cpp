@@ -1,0 +1,236 @@
+#include "compiler/core/code_placement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "compiler/core/compiler_state.h"
+#include "compiler/core/errors.h"
+#include "platform/text_file.h"
+
+namespace {
+
+// The names the checks give: "tp@lab" and the table's end label number,
+// "og@lab" and the ORG statement's number in the program.
+constexpr std::string_view kTablePrefix = "tp@lab";
+constexpr std::string_view kOrgPrefix = "og@lab";
+constexpr std::string_view kNotPlacedText = "No room in program memory for ";
+
+struct Place {
+  std::string file;
+  int line = 0;        // 0-based, as CurrentLineNumber
+  int work_line = 0;   // source order
+};
+
+struct PlacedTable {
+  TableShape shape;
+  int work_line = 0;
+  int words_before = 1;  // from the probe to the first entry, at most
+};
+
+struct OrgSegment {
+  Place place;
+  int32_t address = 0;
+};
+
+std::map<int, PlacedTable> g_tables;  // by the number of the table's probe
+std::optional<int> g_current_table;   // the table being written
+bool g_probed = false;                // its probe is written
+std::vector<OrgSegment> g_orgs;       // og@lab<k> is g_orgs[k - 1]
+bool g_in_org_segment = false;        // the last ORG's code is being written
+std::set<std::string> g_unplaced;     // names in the assembler's errors
+
+bool Checked() { return DeviceInfo.RomSize > 0; }
+
+// The first address past the code a program may place: the 12-bit core
+// keeps its reset vector in the last word.
+int32_t PlaceableEnd() { return DeviceInfo.RomSize - (DeviceInfo.Core == 12 ? 1 : 0); }
+
+std::string Unit() { return DeviceInfo.Core == 18 ? "bytes" : "words"; }
+
+// The check after a table or an ORG segment: $ is the address after it.
+void EmitEndCheck(const std::string& name) {
+  EmitLine("\tIf ($ > " + std::to_string(PlaceableEnd()) + ")");
+  EmitLine("\tERROR \"" + std::string(kNotPlacedText) + name + "\"");
+  EmitLine("\tEndif");
+}
+
+// The number that ends a generated label ("LE@Lab12": 12).
+int LabelNumber(const std::string& label) {
+  std::size_t digits = label.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(label[digits - 1]))) --digits;
+  return std::atoi(label.c_str() + digits);
+}
+
+// The number after `prefix` in `name`, -1 when the name is not one of its.
+int NumberAfter(std::string_view prefix, std::string_view name) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
+  return std::atoi(std::string(name.substr(prefix.size())).c_str());
+}
+
+// The probes' addresses from the list file's symbol table
+// ("TP@LAB5   000000A7"), for the tables the assembler named.
+std::map<int, long> ProbeAddresses(const std::string& list_file) {
+  std::map<int, long> addresses;
+  platform::ForEachTextLine(list_file, [&](std::string_view line) {
+    if (line.size() <= kTablePrefix.size()) return;
+    for (std::size_t i = 0; i < kTablePrefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(line[i])) != kTablePrefix[i]) return;
+    }
+    const std::string rest(line.substr(kTablePrefix.size()));
+    char* end = nullptr;
+    const long number = std::strtol(rest.c_str(), &end, 10);
+    if (end == rest.c_str() || g_unplaced.count(std::string(kTablePrefix) + std::to_string(number)) == 0) return;
+    char* value_end = nullptr;
+    const long value = std::strtol(end, &value_end, 16);
+    if (value_end != end) addresses[static_cast<int>(number)] = value;
+  });
+  return addresses;
+}
+
+// The words from `probe` on that a table may fill: to the end of its
+// 256-word block (on the 12-bit core only in the first half of a 512-word
+// block, where a computed jump lands) and of the placeable memory.
+long RoomAt(long probe) {
+  if (DeviceInfo.Core == 12 && (probe & 256) != 0) return 0;
+  const long block_end = (probe | 255) + 1;
+  return std::max(0L, std::min(block_end, static_cast<long>(PlaceableEnd())) - probe);
+}
+
+std::string TableMessage(const PlacedTable& t, std::optional<long> probe) {
+  const TableShape& s = t.shape;
+  std::string text = "No room for the " + s.statement + " table of " + std::to_string(s.count) + " " + s.noun +
+                     ": a table must lie inside " +
+                     (DeviceInfo.Core == 12 ? "the first half of a 512-word block" : "one 256-word block") +
+                     " of program memory";
+  if (probe) {
+    const long fit = std::max(0L, (RoomAt(*probe) - t.words_before) / std::max(1, s.words_per_entry));
+    text += ", and " + std::to_string(fit) + " " + s.noun + " fit where it stands";
+  }
+  return text;
+}
+
+std::string OrgMessage(const OrgSegment& o) {
+  const int32_t room = std::max<int32_t>(0, PlaceableEnd() - o.address);
+  return "The code from ORG " + std::to_string(o.address) + " on runs past the end of program memory (" +
+         std::to_string(PlaceableEnd()) + " " + Unit() + " the program may use): " + std::to_string(room) + " " +
+         Unit() + " fit from there";
+}
+
+// Makes the file and line of errors those of a statement for its lifetime.
+class AtLine {
+ public:
+  AtLine(const std::string& file, int line) : file_(CurrentFileName), line_(CurrentLineNumber) {
+    CurrentFileName = file;
+    CurrentLineNumber = line;
+  }
+  ~AtLine() {
+    CurrentFileName = file_;
+    CurrentLineNumber = line_;
+  }
+  AtLine(const AtLine&) = delete;
+  AtLine& operator=(const AtLine&) = delete;
+
+ private:
+  std::string file_;
+  int line_;
+};
+
+// The error line of `text` at a statement's line.
+std::string LineAt(const std::string& file, int line, const std::string& text) {
+  const AtLine at(file, line);
+  return ErrorLineText(ErrorKind::Message, text);
+}
+
+}  // namespace
+
+TableShape TableStatementAt(const std::string& statement) {
+  TableShape shape;
+  shape.statement = statement;
+  shape.file = CurrentFileName;
+  shape.line = CurrentLineNumber;
+  return shape;
+}
+
+void ReportTableError(const TableShape& shape, const std::string& text) {
+  const AtLine at(shape.file, shape.line);
+  ReportError(ErrorKind::Message, text);
+}
+
+void BeginTablePlacement(const std::string& end_label, const TableShape& shape) {
+  const int number = LabelNumber(end_label);
+  g_tables[number] = {shape, WorkLineIndex, 1};
+  g_current_table = number;
+  g_probed = false;
+}
+
+void EmitTableProbe(int words_before) {
+  if (!g_current_table || g_probed || DeviceInfo.Core == 18 || !Checked()) return;
+  g_probed = true;
+  g_tables[*g_current_table].words_before = words_before;
+  EmitLine(std::string(kTablePrefix) + std::to_string(*g_current_table) + " EQU $");
+}
+
+void EndTablePlacement() {
+  if (!g_current_table) return;
+  const int number = *g_current_table;
+  g_current_table.reset();
+  if (g_probed) EmitEndCheck(std::string(kTablePrefix) + std::to_string(number));
+}
+
+void EndOrgSegment() {
+  if (!g_in_org_segment) return;
+  g_in_org_segment = false;
+  if (Checked()) EmitEndCheck(std::string(kOrgPrefix) + std::to_string(g_orgs.size()));
+}
+
+void BeginOrgSegment(int32_t address) {
+  g_orgs.push_back({{CurrentFileName, CurrentLineNumber, WorkLineIndex}, address});
+  g_in_org_segment = true;
+}
+
+void ClearCodePlacements() {
+  g_tables.clear();
+  g_current_table.reset();
+  g_probed = false;
+  g_orgs.clear();
+  g_in_org_segment = false;
+  g_unplaced.clear();
+}
+
+void NoteAssemblerLine(std::string_view line) {
+  const std::size_t at = line.find(kNotPlacedText);
+  if (at == std::string_view::npos) return;
+  std::string_view name = line.substr(at + kNotPlacedText.size());
+  std::size_t end = 0;
+  while (end < name.size() && (std::isalnum(static_cast<unsigned char>(name[end])) || name[end] == '@')) ++end;
+  g_unplaced.emplace(name.substr(0, end));
+}
+
+std::vector<std::string> CodePlacementErrors(const std::string& list_file) {
+  std::vector<std::pair<int, std::string>> found;  // by source order
+  if (g_unplaced.empty()) return {};
+  const std::map<int, long> probes = ProbeAddresses(list_file);
+  for (const std::string& name : g_unplaced) {
+    if (const int number = NumberAfter(kTablePrefix, name); number >= 0) {
+      const auto table = g_tables.find(number);
+      if (table == g_tables.end()) continue;
+      const auto probe = probes.find(number);
+      const std::optional<long> at = probe == probes.end() ? std::nullopt : std::optional<long>(probe->second);
+      const TableShape& s = table->second.shape;
+      found.emplace_back(table->second.work_line, LineAt(s.file, s.line, TableMessage(table->second, at)));
+    } else if (const int k = NumberAfter(kOrgPrefix, name); k >= 1 && k <= static_cast<int>(g_orgs.size())) {
+      const OrgSegment& o = g_orgs[static_cast<std::size_t>(k - 1)];
+      found.emplace_back(o.place.work_line, LineAt(o.place.file, o.place.line, OrgMessage(o)));
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> lines;
+  for (auto& [order, line] : found) lines.push_back(std::move(line));
+  return lines;
+}
