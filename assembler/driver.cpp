@@ -22,6 +22,7 @@
 #include "assembler/toolbox.h"
 #include "platform/file_lookup.h"
 #include "platform/output_file.h"
+#include "platform/temporary_files.h"
 #include "platform/text_file.h"
 
 namespace assembler {
@@ -242,6 +243,18 @@ bool CanWriteBeside(const std::string& name) {
   return probe.Open(name);
 }
 
+// The temporary files that killed runs left beside this run's outputs go
+// before the run writes its own.
+void RemoveAbandonedTemporaries() {
+  std::vector<std::filesystem::path> outputs;
+  for (const std::string& name : {FileNames.ErrorFileName, FileNames.ListFileName, FileNames.XrefFileName,
+                                  FileNames.ObjectFileName, cod_file_name}) {
+    if (!name.empty()) outputs.emplace_back(name);
+  }
+  for (const std::string& name : HexFileNames(FileNames.HexBaseName, Options.HexFormat)) outputs.emplace_back(name);
+  platform::RemoveStaleTemporaries(outputs);
+}
+
 // The object file is made at the end.
 void CreateObjectFile() {
   if (!CanWriteBeside(FileNames.ObjectFileName)) {
@@ -275,6 +288,7 @@ void OpenAssemblyFiles() {
   rec->OpenPath = open_path;
 
   cod_file_name = folder + base + ".COD";
+  RemoveAbandonedTemporaries();
   if (FatalStop) {
     // The run will not assemble: write only the error file that records why,
     // and never a list or code file (for a source named like one of them,
@@ -330,7 +344,13 @@ void ResetPass(bool pass2) {
   ResetSectionsForPass();
   ResetOrgSectionNames();
   if (!RewindMainSource()) {
-    FatalError("DOS Error: File not found.", 5, "source file \"" + FileNames.SourceName + "\"");
+    // A pipe or a device is never read: it would be waited for, or never end.
+    if (SourceReadProblem == platform::ReadProblem::kNotRegularFile) {
+      const std::string text = "source file \"" + FileNames.SourceName + "\" is not a regular file";
+      FatalError("The " + text + ".", 5, text);
+    } else {
+      FatalError("DOS Error: File not found.", 5, "source file \"" + FileNames.SourceName + "\"");
+    }
     return;
   }
   if (pass2) {
@@ -576,7 +596,7 @@ void ResetAssembler() {
   ForgetSourceTexts();
   ResetDirectivesForPass();
   ResetDirectivesForRun();
-  SourceReadFailed = false;
+  SourceReadProblem = platform::ReadProblem::kNone;
   command_line_defines.clear();
   command_line_processor.clear();
   pending_fatal_lines.clear();

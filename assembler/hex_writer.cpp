@@ -215,22 +215,32 @@ std::vector<std::string> HexRecords(const CodeImage& image, int format, const He
   return lines;
 }
 
-bool WriteHexFile(const CodeImage& image, int format, const std::filesystem::path& baseName,
-                  const HexWriteOptions& options) {
-  if (format != kInhx32 && format != kInhx8m && format != kInhx8sLow && format != kInhx8sHigh &&
-      format != kInhx16 && format != kS1 && format != kAsciiDump)
-    return false;
-  std::string name = baseName.string();
-  if (name.empty()) return false;
+std::vector<std::string> HexFileNames(const std::string& baseName, int format) {
+  std::string name = baseName;
+  if (name.empty()) return {};
   if (NameHasNoExtension(name)) name += HexExtension(format);
-  if (!platform::WriteTextLines(name, HexRecords(image, format, options))) return false;
+  std::vector<std::string> names = {name};
   if (format == kInhx8sLow && name.size() >= 3) {
     std::string tail = name.substr(name.size() - 3);
     for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (tail == "HXL") {
       name.back() = 'H';
-      return platform::WriteTextLines(name, HexRecords(image, kInhx8sHigh, options));
+      names.push_back(name);
     }
+  }
+  return names;
+}
+
+bool WriteHexFile(const CodeImage& image, int format, const std::filesystem::path& baseName,
+                  const HexWriteOptions& options) {
+  if (format != kInhx32 && format != kInhx8m && format != kInhx8sLow && format != kInhx8sHigh &&
+      format != kInhx16 && format != kS1 && format != kAsciiDump)
+    return false;
+  const std::vector<std::string> names = HexFileNames(baseName.string(), format);
+  if (names.empty()) return false;
+  // The second file of INHX8S holds the high bytes.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!platform::WriteTextLines(names[i], HexRecords(image, i == 0 ? format : kInhx8sHigh, options))) return false;
   }
   return true;
 }

@@ -28,6 +28,9 @@ struct HexWriteOptions {
 std::vector<std::string> HexRecords(const CodeImage& image, int format,
                                     const HexWriteOptions& options = {});
 
+// The files WriteHexFile writes for baseName in the format.
+std::vector<std::string> HexFileNames(const std::string& baseName, int format);
+
 // Writes the HEX file for baseName (the extension of the format is appended
 // when the name has none; INHX8S writes the .HXL and the .HXH file). True when
 // every file was written.

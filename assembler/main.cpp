@@ -20,6 +20,7 @@
 #include "platform/file_lookup.h"
 #include "platform/heap.h"
 #include "platform/message_box.h"
+#include "platform/temporary_files.h"
 #include "platform/window_library.h"
 
 namespace {
@@ -36,7 +37,10 @@ int Finish(int result) {
 
 int main(int argc, char** argv) {
   platform::BackHeapWithLargePages();
+  // Ctrl-C stops the run as the Cancel button does; any other end by a
+  // signal takes the files this run had begun to write with it.
   std::signal(SIGINT, OnInterrupt);
+  platform::RemoveTemporariesOnSignals({SIGTERM, SIGINT, SIGHUP});
   assembler::ProgramFolder = platform::ProgramDir().string();
   if (!assembler::ProgramFolder.empty() && assembler::ProgramFolder.back() != '/') assembler::ProgramFolder += '/';
   std::vector<std::string> tokens(argv + 1, argv + argc);

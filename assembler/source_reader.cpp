@@ -31,7 +31,7 @@ namespace assembler {
 
 int IncludeDepth = 0;
 int IncludeFileCounter = 0;
-bool SourceReadFailed = false;
+platform::ReadProblem SourceReadProblem = platform::ReadProblem::kNone;
 std::string ProgramFolder;
 
 namespace {
@@ -98,10 +98,12 @@ const LineWords* awaiting_listing_words = nullptr;
 size_t awaiting_listing_comment = 0;
 
 // The lines of a file: a line ends at CR, CR LF or LF; character 26 ends the
-// file. Null when the file cannot be read.
-const SourceText* LoadLines(const std::string& path) {
+// file. Null (with the reason) when the file cannot be read; anything but a
+// regular file is refused unread.
+const SourceText* LoadLines(const std::string& path, platform::ReadProblem& problem) {
+  problem = platform::ReadProblem::kNone;
   if (auto known = source_texts.find(path); known != source_texts.end()) return known->second.get();
-  std::optional<std::string> text = platform::ReadWholeFile(path);
+  std::optional<std::string> text = platform::ReadRegularFile(path, problem);
   if (!text) return nullptr;
   auto source = std::make_unique<SourceText>();
   source->text = std::move(*text);
@@ -111,15 +113,32 @@ const SourceText* LoadLines(const std::string& path) {
   return source_texts.emplace(path, std::move(source)).first->second.get();
 }
 
-std::string FindInFolder(const std::string& folder, const std::string& name) {
+// The file of this name in the folder (in any case); with `any_kind`, what
+// stands there under that name whatever it is.
+std::string FindInFolder(const std::string& folder, const std::string& name, bool any_kind) {
   std::string candidate = folder + name;
-  if (FileExists(candidate)) return candidate;
+  std::error_code ec;
+  if (any_kind ? std::filesystem::exists(candidate, ec) : FileExists(candidate)) return candidate;
   std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
-  if (auto found = platform::FindFileNoCase(dir, name)) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(*found, ec)) return folder.empty() ? found->lexically_relative(".").string() : found->string();
-  }
+  platform::NoCaseFinder finder;
+  if (auto found = any_kind ? finder.FindPath(dir, name) : finder.Find(dir, name))
+    return folder.empty() ? found->lexically_relative(".").string() : found->string();
   return std::string();
+}
+
+// Where an include file is found: its own path when it names one from the
+// root, else the current folder (also for a name with folders), then the
+// main source's folder and the program's.
+std::string LocateInclude(const std::string& lookup, bool any_kind) {
+  if (!lookup.empty() && lookup[0] == '/') return FindInFolder("/", lookup.substr(1), any_kind);
+  const bool has_folder = lookup.find('/') != std::string::npos;
+  std::string found = FindInFolder(std::string(), lookup, any_kind);
+  if (!found.empty() && !has_folder) found = CurrentFolder() + found;
+  if (found.empty() && !has_folder) {
+    found = FindInFolder(FileNames.SourceFolder, lookup, any_kind);
+    if (found.empty() && !ProgramFolder.empty()) found = FindInFolder(ProgramFolder, lookup, any_kind);
+  }
+  return found;
 }
 
 void SetPositionFromFile(const OpenSource& src) {
@@ -213,11 +232,9 @@ bool RewindMainSource() {
   SourceFileRecord* main = SourceFileByNumber(0);
   OpenSource src;
   src.record = main;
-  if (main) src.file = LoadLines(main->OpenPath);
-  if (!src.file) {
-    SourceReadFailed = true;
-    return false;
-  }
+  if (main) src.file = LoadLines(main->OpenPath, SourceReadProblem);
+  else SourceReadProblem = platform::ReadProblem::kCannotOpen;
+  if (!src.file) return false;
   include_stack.clear();
   include_stack.push_back(std::move(src));
   return true;
@@ -411,22 +428,12 @@ void OpenInclude(const std::string& given) {
                            (name.front() == '<' && name.back() == '>')))
     name = name.substr(1, name.size() - 2);
   if (HasNoExtension(name)) name += ".ASM";
-  std::string lookup = NormalizeSeparators(name);
-  std::string found;
-  bool has_folder = lookup.find('/') != std::string::npos;
-  if (!lookup.empty() && lookup[0] == '/') {
-    if (FileExists(lookup)) found = lookup;
-    else if (auto f = platform::FindFileNoCase("/", lookup.substr(1))) found = f->string();
-  } else {
-    found = FindInFolder(std::string(), lookup);
-    if (!found.empty() && !has_folder) found = CurrentFolder() + found;
-    if (found.empty() && !has_folder) {
-      found = FindInFolder(FileNames.SourceFolder, lookup);
-      if (found.empty() && !ProgramFolder.empty()) found = FindInFolder(ProgramFolder, lookup);
-    }
-  }
+  const std::string lookup = NormalizeSeparators(name);
+  const std::string found = LocateInclude(lookup, false);
   if (found.empty()) {
-    ReportAsmError(5, "Include File \"" + name + "\" not found");
+    // A pipe or a device would be waited for, or never end: refused.
+    const bool other_kind = !LocateInclude(lookup, true).empty();
+    ReportAsmError(5, "Include File \"" + name + (other_kind ? "\" is not a regular file" : "\" not found"));
     return;
   }
   ++IncludeDepth;
@@ -449,10 +456,12 @@ void OpenInclude(const std::string& given) {
   OpenSource src;
   src.record = rec;
   rec->OpenPath = found;
-  src.file = LoadLines(found);
+  platform::ReadProblem problem;
+  src.file = LoadLines(found, problem);
   if (!src.file) {
     --IncludeDepth;
-    ReportAsmError(5, "Include File \"" + name + "\"");
+    ReportAsmError(5, "Include File \"" + name +
+                          (problem == platform::ReadProblem::kNotRegularFile ? "\" is not a regular file" : "\""));
     return;
   }
   rec->LineCount = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assembler/text_substitution.h"
+#include "platform/text_file.h"
 
 namespace assembler {
 
@@ -58,7 +59,8 @@ void ForgetSourceTexts();
 
 extern int IncludeDepth;
 extern int IncludeFileCounter;
-extern bool SourceReadFailed;  // the main source could not be read
+// Why the main source could not be read (kNone: it was).
+extern platform::ReadProblem SourceReadProblem;
 
 // Folder of the assembler program (searched for include files).
 extern std::string ProgramFolder;

@@ -12,7 +12,15 @@ its square (4) when it is not.
   lines    N INCLUDE lines of one small file
   fanout   files that each include the next level's files several times
 
+With --case lower the files and their INCLUDE lines have lower-case names,
+which the compiler (reading names in upper case) finds by their folder's
+listing rather than by the exact name.
+
     bench/include_bench.py [--kit build/kit] [--sizes 10000,20000,40000]
+                           [--shapes chain,lines,fanout] [--case upper|lower]
+                           [--repeat 3]
+
+Each build runs --repeat times; the table gives the best.
 """
 import argparse
 import os
@@ -22,34 +30,34 @@ import tempfile
 import time
 
 
-def chain(folder, n):
+def chain(folder, n, name):
     for i in range(n):
-        with open(os.path.join(folder, "C%d.INC" % i), "w") as f:
+        with open(os.path.join(folder, name("C%d.INC" % i)), "w") as f:
             f.write("' chain %d\n" % i)
             if i + 1 < n:
-                f.write('INCLUDE "C%d.INC"\n' % (i + 1))
-    return ['INCLUDE "C0.INC"']
+                f.write('INCLUDE "%s"\n' % name("C%d.INC" % (i + 1)))
+    return ['INCLUDE "%s"' % name("C0.INC")]
 
 
-def lines(folder, n):
-    with open(os.path.join(folder, "ONE.INC"), "w") as f:
+def lines(folder, n, name):
+    with open(os.path.join(folder, name("ONE.INC")), "w") as f:
         f.write("' one line\n")
-    return ['INCLUDE "ONE.INC"'] * n
+    return ['INCLUDE "%s"' % name("ONE.INC")] * n
 
 
-def fanout(folder, n):
+def fanout(folder, n, name):
     # Levels of files, each including the next level's file `width` times;
     # the program includes the first level as often as makes n lines.
     width, depth = 4, 6
     expanded = 1  # the lines of one expansion of the deepest level
     for i in reversed(range(depth)):
-        with open(os.path.join(folder, "F%d.INC" % i), "w") as f:
+        with open(os.path.join(folder, name("F%d.INC" % i)), "w") as f:
             f.write("' level %d\n" % i)
             if i + 1 < depth:
-                f.write(('INCLUDE "F%d.INC"\n' % (i + 1)) * width)
+                f.write(('INCLUDE "%s"\n' % name("F%d.INC" % (i + 1))) * width)
         if i + 1 < depth:
             expanded = 1 + width + width * expanded
-    return ['INCLUDE "F0.INC"'] * max(1, n // expanded)
+    return ['INCLUDE "%s"' % name("F0.INC")] * max(1, n // expanded)
 
 
 SHAPES = {"chain": chain, "lines": lines, "fanout": fanout}
@@ -73,16 +81,23 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kit", default="build/kit")
     parser.add_argument("--sizes", default="10000,20000,40000")
+    parser.add_argument("--shapes", default=",".join(SHAPES))
+    parser.add_argument("--case", choices=["upper", "lower"], default="upper")
+    parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
     kit = os.path.abspath(args.kit)
     sizes = [int(s) for s in args.sizes.split(",")]
+    file_name = str.lower if args.case == "lower" else str.upper
     print("%-8s %8s %10s %7s  %s" % ("shape", "lines", "seconds", "ratio", "report"))
-    for name, shape in SHAPES.items():
+    for name in args.shapes.split(","):
+        shape = SHAPES[name]
         previous = None
         for n in sizes:
             folder = tempfile.mkdtemp(prefix="twv-include-bench-")
             try:
-                seconds, outcome = build_seconds(kit, folder, shape(folder, n))
+                source_lines = shape(folder, n, file_name)
+                runs = [build_seconds(kit, folder, source_lines) for _ in range(max(1, args.repeat))]
+                seconds, outcome = min(runs)
             finally:
                 shutil.rmtree(folder, ignore_errors=True)
             ratio = "" if previous is None else "%.2f" % (seconds / previous)

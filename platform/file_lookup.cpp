@@ -5,41 +5,40 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <unordered_map>
 
 namespace platform {
 namespace fs = std::filesystem;
 namespace {
 
-bool SameTextNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// One path element below dir: the exact name if it exists, else the first
-// entry whose name matches without regard to case.
-std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& element) {
-  std::error_code ec;
-  fs::path exact = dir / element;
-  if (fs::exists(exact, ec)) return exact;
-  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
-  if (ec) return std::nullopt;
-  std::optional<fs::path> found;
-  for (const auto& entry : it) {
-    std::string name = entry.path().filename().string();
-    if (SameTextNoCase(name, element)) {
-      // Keep the result stable when two names differ only in case.
-      if (!found || name < found->filename().string()) found = dir / name;
-    }
-  }
-  return found;
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 }  // namespace
 
-std::optional<fs::path> FindFileNoCase(const fs::path& dir, const std::string& name) {
+std::optional<fs::path> NoCaseFinder::FindEntry(const fs::path& dir, const std::string& element) {
+  std::error_code ec;
+  fs::path exact = dir / element;
+  if (fs::exists(exact, ec)) return exact;
+  const fs::path folder = dir.empty() ? fs::path(".") : dir;
+  auto [listing, first_time] = listings_.try_emplace(folder.string());
+  if (first_time) {
+    // Of names that differ only in case, the smallest, so that the result
+    // stays the same from one run to the next.
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      auto [kept, added] = listing->second.try_emplace(LowerCase(name), name);
+      if (!added && name < kept->second) kept->second = std::move(name);
+    }
+  }
+  const auto found = listing->second.find(LowerCase(element));
+  if (found == listing->second.end()) return std::nullopt;
+  return dir / found->second;
+}
+
+std::optional<fs::path> NoCaseFinder::FindPath(const fs::path& dir, const std::string& name) {
   if (name.empty()) return std::nullopt;
   std::string normalised = name;
   std::replace(normalised.begin(), normalised.end(), '\\', '/');
@@ -56,9 +55,21 @@ std::optional<fs::path> FindFileNoCase(const fs::path& dir, const std::string& n
     if (!next) return std::nullopt;
     current = *next;
   }
+  // A link that leads nowhere names nothing.
   std::error_code ec;
-  if (!fs::is_regular_file(current, ec)) return std::nullopt;
+  if (!fs::exists(current, ec)) return std::nullopt;
   return current;
+}
+
+std::optional<fs::path> NoCaseFinder::Find(const fs::path& dir, const std::string& name) {
+  auto found = FindPath(dir, name);
+  std::error_code ec;
+  if (!found || !fs::is_regular_file(*found, ec)) return std::nullopt;
+  return found;
+}
+
+std::optional<fs::path> FindFileNoCase(const fs::path& dir, const std::string& name) {
+  return NoCaseFinder().Find(dir, name);
 }
 
 fs::path ProgramDir() {
@@ -70,7 +81,7 @@ fs::path ProgramDir() {
 
 fs::path IncDir() {
   fs::path dir = ProgramDir();
-  if (auto found = FindEntry(dir, "INC")) return *found;
+  if (auto found = NoCaseFinder().FindEntry(dir, "INC")) return *found;
   return dir / "INC";
 }
 

@@ -64,14 +64,11 @@ bool OutputFile::Open(const std::filesystem::path& path) {
   error_ = 0;
   path_ = path;
   IgnoreFileSizeSignal();
-  temp_ = path.string() + ".tmpXXXXXX";
-  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-  if (fd_ < 0) {
+  if (!temp_.Create(path)) {
     Fail(errno);
-    temp_.clear();
     return false;
   }
-  if (::fchmod(fd_, NewFileMode()) != 0) Fail(errno);
+  if (::fchmod(temp_.Descriptor(), NewFileMode()) != 0) Fail(errno);
   return true;
 }
 
@@ -81,21 +78,21 @@ void OutputFile::Fail(int error) {
 }
 
 bool OutputFile::Flush() {
-  if (fd_ < 0) return false;
-  if (error_ == 0 && !buffer_.empty()) Fail(WriteAllBytes(fd_, buffer_));
+  if (!IsOpen()) return false;
+  if (error_ == 0 && !buffer_.empty()) Fail(WriteAllBytes(temp_.Descriptor(), buffer_));
   buffer_.clear();
   return error_ == 0;
 }
 
 void OutputFile::Write(std::string_view bytes) {
-  if (fd_ < 0 || error_ != 0) return;
+  if (!IsOpen() || error_ != 0) return;
   if (buffer_.size() + bytes.size() < kBlockSize) {
     if (buffer_.capacity() < kBlockSize) buffer_.reserve(kBlockSize);
     buffer_.append(bytes);
     return;
   }
   if (!Flush()) return;
-  if (bytes.size() >= kBlockSize) Fail(WriteAllBytes(fd_, bytes));
+  if (bytes.size() >= kBlockSize) Fail(WriteAllBytes(temp_.Descriptor(), bytes));
   else buffer_.append(bytes);
 }
 
@@ -105,30 +102,16 @@ void OutputFile::WriteLine(std::string_view line) {
 }
 
 bool OutputFile::Commit() {
-  if (fd_ < 0) return false;
+  if (!IsOpen()) return false;
   Flush();
-  if (::close(fd_) != 0) Fail(errno);
-  fd_ = -1;
-  if (error_ == 0) {
-    std::error_code ec;
-    std::filesystem::rename(temp_, path_, ec);
-    if (ec) Fail(ec.value());
-  }
-  if (error_ != 0) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return false;
-  }
-  temp_.clear();
-  return true;
+  if (error_ == 0) Fail(temp_.PutInPlace(path_));
+  else temp_.Remove();
+  return error_ == 0;
 }
 
 void OutputFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
   buffer_.clear();
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
+  temp_.Remove();
 }
 
 std::string OutputFile::ErrorText() const { return error_ == 0 ? std::string() : std::strerror(error_); }

@@ -1,13 +1,15 @@
 #pragma once
 // An output file written in pieces and put in place only when it is whole.
-// It is created beside its final name under a fresh, unpredictable name
-// (exclusively, so a link planted in the folder is never followed and two
-// writers never share a file) and renamed over the final name by Commit: a
-// reader never sees half a file, and a failed write leaves the old file as
-// it was and no temporary file behind.
+// It is created beside its final name as a temporary file (exclusively, so a
+// link planted in the folder is never followed and two writers never share
+// a file) and renamed over the final name by Commit: a reader never sees
+// half a file, and a failed write leaves the old file as it was and no
+// temporary file behind.
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/temporary_files.h"
 
 namespace platform {
 
@@ -34,7 +36,7 @@ class OutputFile {
 
   // Creates the temporary file; false (with ErrorText) when it cannot be.
   bool Open(const std::filesystem::path& path);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return temp_.Descriptor() >= 0; }
   // Buffered; a failed write (a full disk, the file-size limit) is kept and
   // makes Commit fail.
   void Write(std::string_view bytes);
@@ -55,9 +57,8 @@ class OutputFile {
  private:
   void Fail(int error);
 
-  int fd_ = -1;
   std::filesystem::path path_;
-  std::string temp_;
+  TemporaryFile temp_;
   std::string buffer_;
   int error_ = 0;
 };

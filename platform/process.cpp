@@ -98,7 +98,9 @@ int StartEndingChild(void* data) {
       ::sigaction(signal, &fallback, nullptr);
     }
   }
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A termination signal, not a kill: the program may first remove the
+  // files it had begun to write.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   // The parent may have ended before the request took effect.
   if (::getppid() != child.parent) ::_exit(127);
   if (child.working_dir != nullptr && ::chdir(child.working_dir) != 0) ::_exit(127);

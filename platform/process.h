@@ -29,10 +29,10 @@ ProcessResult RunAndWait(const std::filesystem::path& program,
 // Whether a started program outlives the one that started it.
 enum class ChildLife {
   kIndependent,
-  // Ended (SIGKILL) when the starting process ends: a helper whose results
-  // nobody will read must not go on writing them. (Strictly, when the thread
-  // that started it ends: start such a helper from a thread that waits for
-  // it.)
+  // Ended (SIGTERM, so that it can remove what it had begun to write) when
+  // the starting process ends: a helper whose results nobody will read must
+  // not go on writing them. (Strictly, when the thread that started it ends:
+  // start such a helper from a thread that waits for it.)
   kEndsWithParent,
 };
 

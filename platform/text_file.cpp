@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/output_file.h"
+#include "platform/temporary_files.h"
 #include "platform/text_line_reader.h"
 
 namespace platform {
@@ -41,16 +42,29 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return std::vector<std::string>(views.begin(), views.end());
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+namespace {
+
+// The file's bytes. A folder is never read; with `regular_only` nothing but a
+// regular file is (a pipe would wait for a writer, a device never end), and
+// the file is opened without waiting for anything.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, bool regular_only, ReadProblem& problem) {
+  problem = ReadProblem::kNone;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
+  if (fd < 0) {
+    problem = ReadProblem::kCannotOpen;
+    return std::nullopt;
+  }
   // Read straight into the string, sized from the file where it tells its
   // size (files under /proc say 0 and grow as they are read).
   struct stat status {};
+  const bool known = ::fstat(fd, &status) == 0;
+  if ((known && S_ISDIR(status.st_mode)) || (regular_only && !(known && S_ISREG(status.st_mode)))) {
+    ::close(fd);
+    problem = ReadProblem::kNotRegularFile;
+    return std::nullopt;
+  }
   std::size_t capacity = 4096;
-  if (::fstat(fd, &status) == 0 && status.st_size > 0) capacity = static_cast<std::size_t>(status.st_size) + 1;
+  if (known && status.st_size > 0) capacity = static_cast<std::size_t>(status.st_size) + 1;
   std::string bytes(capacity, '\0');
   std::size_t used = 0;
   bool ok = true;
@@ -63,9 +77,30 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     used += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (!ok) return std::nullopt;
+  if (!ok) {
+    problem = ReadProblem::kReadFailed;
+    return std::nullopt;
+  }
   bytes.resize(used);
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  ReadProblem problem;
+  return ReadFileBytes(path, false, problem);
+}
+
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, ReadProblem& problem) {
+  return ReadFileBytes(path, true, problem);
+}
+
+std::optional<std::vector<std::string>> ReadRegularTextLines(const std::filesystem::path& path,
+                                                             ReadProblem& problem) {
+  auto text = ReadRegularFile(path, problem);
+  if (!text) return std::nullopt;
+  return SplitLines(*text);
 }
 
 bool ForEachTextLine(const std::filesystem::path& path, const std::function<void(std::string_view)>& visit) {
@@ -89,63 +124,23 @@ struct NewFileAttributes {
   bool setOwner = false;  // give the file owner and group below
   uid_t owner = 0;
   gid_t group = 0;
-  // Hold a lock on the temporary file until it has its final name, so that a
-  // later save can tell the leftovers of a killed save from a save at work.
-  bool lock = false;
 };
-
-std::string TemporaryPattern(const std::filesystem::path& path) { return path.string() + ".tmpXXXXXX"; }
 
 bool WriteBeside(const std::filesystem::path& path, std::string_view bytes, const NewFileAttributes& attributes) {
   // Write beside the target and rename over it: the old file stays intact
   // until the new one is complete. The temporary name is unpredictable and
-  // created exclusively (mkostemp), so a link planted in the folder is never
-  // followed and two writers never share a file.
+  // created exclusively, so a link planted in the folder is never followed
+  // and two writers never share a file.
   IgnoreFileSizeSignal();
-  std::string temp = TemporaryPattern(path);
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  if (attributes.lock) (void)::flock(fd, LOCK_EX);
+  TemporaryFile temp;
+  if (!temp.Create(path)) return false;
+  const int fd = temp.Descriptor();
   if (attributes.setOwner && ::fchown(fd, attributes.owner, attributes.group) != 0) {
     // Another owner is the system's to give; the group often is the user's.
     (void)::fchown(fd, static_cast<uid_t>(-1), attributes.group);
   }
-  bool ok = ::fchmod(fd, attributes.mode) == 0 && WriteAllBytes(fd, bytes) == 0;
-  // A locked file stays open, and so locked, until it has its final name.
-  if (!attributes.lock && ::close(fd) != 0) ok = false;
-  std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(temp, path, ec);
-    ok = !ec;
-  }
-  if (!ok) std::filesystem::remove(temp, ec);
-  if (attributes.lock) ::close(fd);
-  return ok;
-}
-
-// Removes the temporary files of earlier saves of path that were killed
-// before their rename: same folder, the file's name, ".tmp" and six
-// characters, a plain file of this user that no living save holds locked.
-void RemoveStaleTemporaries(const std::filesystem::path& path) {
-  const std::string prefix = path.filename().string() + ".tmp";
-  std::error_code ec;
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      // Still the file that was checked: a name taken over meanwhile is left.
-      struct stat now {};
-      if (::lstat(it->path().c_str(), &now) == 0 && now.st_ino == info.st_ino && now.st_dev == info.st_dev)
-        ::unlink(it->path().c_str());
-    }
-    ::close(fd);
-  }
+  if (::fchmod(fd, attributes.mode) != 0 || WriteAllBytes(fd, bytes) != 0) return false;
+  return temp.PutInPlace(path) == 0;
 }
 
 }  // namespace
@@ -180,7 +175,6 @@ bool SaveFileInPlace(const std::filesystem::path& path, const std::string& bytes
   if (target.empty()) return false;
   NewFileAttributes attributes;
   attributes.mode = static_cast<mode_t>(NewFileMode());
-  attributes.lock = true;
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return false;
@@ -189,7 +183,7 @@ bool SaveFileInPlace(const std::filesystem::path& path, const std::string& bytes
     attributes.owner = info.st_uid;
     attributes.group = info.st_gid;
   }
-  RemoveStaleTemporaries(target);
+  RemoveStaleTemporaries({target});
   return WriteBeside(target, bytes, attributes);
 }
 

@@ -19,6 +19,16 @@ std::vector<std::string_view> SplitLineViews(std::string_view text);
 // The file's whole contents; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
+// Why a file could not be read.
+enum class ReadProblem { kNone, kCannotOpen, kNotRegularFile, kReadFailed };
+
+// The whole contents of a regular file. Anything else (a folder, a pipe, a
+// device) is refused at once, without waiting for it or reading it: a pipe
+// would wait for a writer, a device might never end.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, ReadProblem& problem);
+std::optional<std::vector<std::string>> ReadRegularTextLines(const std::filesystem::path& path,
+                                                             ReadProblem& problem);
+
 // The file's lines; nullopt when it cannot be opened or read.
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& path);
 

@@ -22,6 +22,7 @@
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/temporary_files.h"
 #include "platform/output_file.h"
 #include "platform/text_file.h"
 #include "platform/text_line_reader.h"
@@ -186,15 +187,37 @@ std::string AssemblerPathProblem() {
   return std::string();
 }
 
+std::vector<std::string> BuildOutputPaths() {
+  std::vector<std::string> paths;
+  for (const std::string& path : {CompilerFiles.AsmPath, CompilerFiles.LibraryIncludePath, CompilerFiles.ReportFilePath,
+                                  CompilerFiles.HexPath, ListFilePath(), ErrorFilePath(), CodFilePath()}) {
+    if (!path.empty()) paths.push_back(path);
+  }
+  return paths;
+}
+
+std::string OutputThatIsTheSource() {
+  std::error_code ec;
+  const fs::path source = fs::absolute(CompilerFiles.SourcePath, ec).lexically_normal();
+  for (const std::string& path : BuildOutputPaths()) {
+    std::error_code ec_path;
+    if (fs::absolute(path, ec_path).lexically_normal() == source) return path;
+    // Another name of the same file: a link, or a name in another case where
+    // the file system ignores case.
+    if (fs::equivalent(path, CompilerFiles.SourcePath, ec_path)) return path;
+  }
+  return std::string();
+}
+
+void RemoveAbandonedTemporaries() {
+  const std::vector<std::string> outputs = BuildOutputPaths();
+  platform::RemoveStaleTemporaries(std::vector<fs::path>(outputs.begin(), outputs.end()));
+}
+
 std::string RemoveEarlierBuildOutputs() {
+  RemoveAbandonedTemporaries();
   std::string problem;  // the first file that stays; the others go all the same
-  for (const std::string& path :
-       {CompilerFiles.AsmPath, CompilerFiles.LibraryIncludePath, CompilerFiles.ReportFilePath,
-        CompilerFiles.HexPath, ListFilePath(), ErrorFilePath(), CodFilePath()}) {
-    if (path.empty()) continue;
-    // A source named like one of its outputs is never removed.
-    std::error_code ec;
-    if (fs::equivalent(path, CompilerFiles.SourcePath, ec)) continue;
+  for (const std::string& path : BuildOutputPaths()) {
     // unlink, not remove: a folder of that name is refused, never removed.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT && problem.empty()) {
       problem = "\tUnable to remove the file of an earlier build: " + path + " (" + std::strerror(errno) + ")";

@@ -46,11 +46,24 @@ std::vector<std::string> AssemblerArguments();
 std::string ErrorFilePath();
 std::string ListFilePath();
 
-// Removes the files an earlier build of the source left (assembler source,
-// library include file, report, HEX, list, error and symbolic-debug files),
-// so that whatever this build ends with, only its own files are there: a
-// failed build must never leave an older program to load. Empty when done;
-// else a report line naming the first file that could not be removed.
+// The files a build of the source writes: assembler source, library include
+// file, report, HEX, list, error and symbolic-debug files.
+std::vector<std::string> BuildOutputPaths();
+
+// The one of them that is the source itself (by its name, or as the same
+// file under another name); empty when none is. Such a source is never
+// compiled: its build would write over it.
+std::string OutputThatIsTheSource();
+
+// Removes the temporary files that killed runs (of the compiler or the
+// assembler) left beside the build's outputs.
+void RemoveAbandonedTemporaries();
+
+// Removes the files an earlier build of the source left (and the temporary
+// files of killed runs), so that whatever this build ends with, only its own
+// files are there: a failed build must never leave an older program to
+// load. Empty when done; else a report line naming the first file that
+// could not be removed.
 std::string RemoveEarlierBuildOutputs();
 
 // After a run without assembler errors: the HEX and list files must be there.

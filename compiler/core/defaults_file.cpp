@@ -11,7 +11,6 @@
 #include "compiler/core/statement_handlers.h"
 #include "platform/file_lookup.h"
 #include "platform/ini_file.h"
-#include "platform/message_box.h"
 
 namespace {
 
@@ -112,9 +111,10 @@ void CompileSetDefaults() {
   auto path = platform::FindFileNoCase(CompilerFiles.DefaultsFolder, name + ".INI");
   if (path) {
     ReadDefaultsFile(path->string());
-  } else if (PassNumber == 4) {
-    platform::ShowMessage("TW_Vane", "Unrecognised DEFAULT file '" + name +
-                                         "'\r\nUsing Compiler Defaults.");
+  } else {
+    // A program built for another board's pins and crystal would not work:
+    // the missing file fails the build like any other error.
+    ReportError(ErrorKind::Message, "Unrecognised DEFAULT file '" + name + "'");
   }
 }
 

@@ -35,6 +35,9 @@ CompilerFront* g_front = &g_silent_front;
 // 2; without it no assembler source may be written.
 bool g_device_file_found = true;
 
+// The source is itself the report file: the refusal is told, never written.
+bool g_report_is_source = false;
+
 // Blocks compile their bodies through the line loop recursively, one level
 // of the call stack per open block. No real program nests anywhere near this
 // deep; beyond it the compilation stops with an error instead of running out
@@ -250,6 +253,9 @@ void BuildOutput() {
   std::vector<std::string>().swap(program);
   platform::ReturnFreeHeapMemory();
   AssemblerRan = static_cast<uint8_t>(RunAssembler());
+  // An assembler that crashed or was stopped may have left files half
+  // written.
+  RemoveAbandonedTemporaries();
   // An assembly with errors ends with a failure exit code; its list file
   // still tells whether the program fits.
   const int assembler_errors = ReadAssemblerErrors();
@@ -292,9 +298,11 @@ void WriteSummary() {
 
 // Writes ErrorMemo as the report file; keeps the lines for the report window.
 // A report that cannot be written makes the compilation fail: the editor
-// would otherwise find no report, or an old one.
+// would otherwise find no report, or an old one. When it fails, the last
+// line kept says so.
 bool SaveReport() {
   CompileReportLines = ErrorMemo;
+  if (g_report_is_source) return false;
   if (platform::WriteTextLines(CompilerFiles.ReportFilePath, ErrorMemo)) return true;
   CompileReportLines.push_back("\tUnable to write the report file " + CompilerFiles.ReportFilePath);
   return false;
@@ -414,10 +422,21 @@ int CompileProgram() {
   InterruptsUsed = 0;
   g_device_file_found = true;
 
+  // A source that is one of its own build's files would be written over;
+  // one that cannot be read is no build at all. Either leaves every file
+  // as it is.
+  std::string stop;
+  const std::string taken = OutputThatIsTheSource();
+  g_report_is_source = !taken.empty() && taken == CompilerFiles.ReportFilePath;
+  if (!taken.empty()) {
+    stop = "\tSource file " + CompilerFiles.SourcePath +
+           " Cannot be compiled: its build writes a file of that name! Give it another extension.";
+  }
+  if (stop.empty() && ReadMainSource() == 0) stop = LoadErrorMessage;
   // Files of an earlier build must not pass for this build's (the editor
   // loads whatever HEX file it finds), whatever stops this one.
-  std::string stop = RemoveEarlierBuildOutputs();
-  if (stop.empty() && LoadSource() == 0) stop = LoadErrorMessage;
+  if (stop.empty()) stop = RemoveEarlierBuildOutputs();
+  if (stop.empty() && ExpandIncludes() == 0) stop = LoadErrorMessage;
   if (!stop.empty()) {
     ++ErrorCount;
     WorkLineLimit = 10;
@@ -452,7 +471,9 @@ int CompileProgram() {
     CompileFailed = 1;
     if (AssemblerFailed == 1) {
       Front().ShowOutcome("ASSEMBLER ERRORS", CompilerFront::Colour::Red);
-      ErrorMemo.insert(ErrorMemo.begin(), "ASSEMBLER ERROR");
+      // The form readers know: the report stays right should it not be
+      // rewritten with the assembler's lines (a full disk).
+      ErrorMemo.insert(ErrorMemo.begin(), "ASSEMBLER ERRORS");
     } else {
       Front().ShowOutcome("THERE ARE ERRORS", CompilerFront::Colour::Red);
       ErrorMemo.insert(ErrorMemo.begin(), "ERROR");
@@ -466,7 +487,12 @@ int CompileProgram() {
   const bool saved = SaveReport();
   ErrorMemo.clear();
   if (saved) return 1;
+  // Without its report the build has failed (the editor would find no report,
+  // or an old one): nothing of the success is shown.
   CompileFailed = 1;
+  CompileReportLines = {"ERROR", CompileReportLines.back()};
+  Front().ShowCodeSize("");
+  Front().ShowVariables("");
   Front().ShowOutcome("THERE ARE ERRORS", CompilerFront::Colour::Red);
   Front().SetGaugeColour(CompilerFront::Colour::Red);
   return 0;

@@ -2,6 +2,7 @@
 // report windows show the progress and the outcome; without one the same
 // driver runs and what the windows would show is printed.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/file_lookup.h"
 #include "platform/heap.h"
 #include "platform/message_box.h"
+#include "platform/temporary_files.h"
 #include "platform/window_library.h"
 
 namespace {
@@ -49,7 +51,6 @@ int PrintOutcome(const ActivationResult& result) {
 int RunHeadless() {
   ConsoleFront front;
   SetCompilerFront(&front);
-  InstallCancelSignal();
   return PrintOutcome(RunActivation());
 }
 
@@ -60,7 +61,13 @@ int main(int argc, char** argv) {
   ResetCompilation();
   std::vector<std::string> args(argv + 1, argv + argc);
   SetupCompilerFiles(args, platform::ProgramDir().string());
-  if (platform::HasDisplay()) {
+  const bool windowed = platform::HasDisplay();
+  // Without a window, Ctrl-C is the Cancel button; any other end by a signal
+  // takes the files this run had begun to write with it (the assembler,
+  // which ends with the compiler, removes its own).
+  if (!windowed) InstallCancelSignal();
+  platform::RemoveTemporariesOnSignals({SIGTERM, SIGINT, SIGHUP});
+  if (windowed) {
     platform::SkipUnreachableSessionBus();
     // The build starts at once. The window library loads once the
     // assembler has had the time to bring up its own window (or once the

@@ -33,22 +33,16 @@ void WarnBankCrossing(const VariableEntry& e) {
   const std::string head = std::string(word ? "WORD" : "LONG") + " Variable '" + e.AsmName + "'";
   const int64_t a = e.Address;
   auto crosses = [&](int bank_end) { return bank_end == a || (is_long && bank_end == a + 1); };
-  if (DeviceInfo.Core == 18) {
-    if (crosses(DeviceInfo.AccessBankEnd)) ReportWarning(0, head + " Crossing ACCESS Bank boundary");
-    // Only the device's own banks: the ends of the others read 0, which a
-    // word at address 0 would seem to cross.
-    for (int k = 0; k <= 14 && k + 1 < DeviceInfo.RamBanks; ++k) {
-      if (crosses(DeviceInfo.BankEnd[k])) {
-        ReportWarning(0, head + " Crossing Bank boundary " + std::to_string(k) + "-" +
-                             std::to_string(k + 1));
-      }
-    }
-    return;
+  // Only a boundary between two banks the device has: the end of a bank it
+  // lacks reads as 0, where a program's first variable may well lie.
+  auto crosses_into_next = [&](int k) { return k + 1 < DeviceInfo.RamBanks && crosses(DeviceInfo.BankEnd[k]); };
+  if (DeviceInfo.Core == 18 && crosses(DeviceInfo.AccessBankEnd)) {
+    ReportWarning(0, head + " Crossing ACCESS Bank boundary");
   }
-  for (int k = 0; k <= 2; ++k) {
-    if (crosses(DeviceInfo.BankEnd[k])) {
-      ReportWarning(0, head + " Crossing Bank boundary " + std::to_string(k) + "-" +
-                           std::to_string(k + 1));
+  const int last_boundary = DeviceInfo.Core == 18 ? 14 : 2;
+  for (int k = 0; k <= last_boundary; ++k) {
+    if (crosses_into_next(k)) {
+      ReportWarning(0, head + " Crossing Bank boundary " + std::to_string(k) + "-" + std::to_string(k + 1));
     }
   }
 }

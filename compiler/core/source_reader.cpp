@@ -65,16 +65,11 @@ bool IncludeNameOf(const std::string& line, std::string& name) {
   return true;
 }
 
-std::optional<fs::path> FindIncludeFile(const std::string& name) {
+// The folders INCLUDE files are looked for in, in order.
+std::vector<fs::path> IncludeFolders() {
   const fs::path source_dir = fs::path(CompilerFiles.SourcePath).parent_path();
-  const std::vector<fs::path> folders = {
-      source_dir.empty() ? fs::path(".") : source_dir, fs::path(CompilerFiles.CompilerFolder),
-      fs::path(CompilerFiles.IncFolder)};
-  for (const fs::path& folder : folders) {
-    if (folder.empty()) continue;
-    if (auto found = platform::FindFileNoCase(folder, name)) return found;
-  }
-  return std::nullopt;
+  return {source_dir.empty() ? fs::path(".") : source_dir, fs::path(CompilerFiles.CompilerFolder),
+          fs::path(CompilerFiles.IncFolder)};
 }
 
 // A file as the system knows it, whatever the path that named it.
@@ -106,8 +101,8 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path) {
 class IncludeExpander {
  public:
   bool Expand(std::vector<std::string> source) {
-    Open("[][", std::make_shared<const std::vector<std::string>>(std::move(source)),
-         IdentityOf(CompilerFiles.SourcePath));
+    Open("[][", std::string(NamePart(CompilerFiles.SourcePath)),
+         std::make_shared<const std::vector<std::string>>(std::move(source)), IdentityOf(CompilerFiles.SourcePath));
     while (!open_.empty()) {
       OpenFile& file = open_.back();
       if (file.next == file.lines->size()) {
@@ -124,7 +119,7 @@ class IncludeExpander {
       std::string name;
       if (!IncludeNameOf(line, name)) return false;
       workfile.push_back(std::move(line));
-      if (!name.empty() && !Include(name)) return false;
+      if (!name.empty() && !Include(name, file.shown_name, file.next - 1)) return false;
     }
     if (workfile.size() + waiting_ > static_cast<std::size_t>(kWorkLineLimit)) {
       LoadErrorMessage = "\tSource longer than " + std::to_string(kWorkLineLimit) + " lines! Lines after " +
@@ -138,6 +133,7 @@ class IncludeExpander {
   using Lines = std::shared_ptr<const std::vector<std::string>>;
   struct OpenFile {
     std::string tag;  // "[" + the name as the INCLUDE wrote it + "]["
+    std::string shown_name;  // as error lines name the file
     Lines lines;
     std::size_t next = 0;
     std::optional<FileIdentity> identity;
@@ -145,28 +141,51 @@ class IncludeExpander {
   struct ReadFile {
     std::optional<FileIdentity> identity;
     Lines lines;  // null: cannot be read
+    bool regular = true;  // false: a folder, a pipe or a device, never read
   };
 
-  void Open(std::string tag, Lines lines, std::optional<FileIdentity> identity) {
+  void Open(std::string tag, std::string shown_name, Lines lines, std::optional<FileIdentity> identity) {
     if (identity) in_chain_.insert(*identity);
     waiting_ += lines->size();
-    open_.push_back({std::move(tag), std::move(lines), 0, identity});
+    open_.push_back({std::move(tag), std::move(shown_name), std::move(lines), 0, identity});
   }
 
-  bool Include(const std::string& name) {
+  // The first regular file of the name in the INCLUDE folders; else, when
+  // one of them holds something else of that name, that (which is refused).
+  std::optional<fs::path> FindIncludeFile(const std::string& name) {
+    const std::vector<fs::path> folders = IncludeFolders();
+    for (const bool regular : {true, false}) {
+      for (const fs::path& folder : folders) {
+        if (folder.empty()) continue;
+        if (auto found = regular ? finder_.Find(folder, name) : finder_.FindPath(folder, name)) return found;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // `from` and `line` (0-based) name the INCLUDE line.
+  bool Include(const std::string& name, const std::string& from, std::size_t line) {
     auto [found, first_time] = found_.try_emplace(name);
     if (first_time) {
       // Looked up and read once, then kept for every INCLUDE of it.
       if (const auto path = FindIncludeFile(name)) {
         found->second.emplace();
         found->second->identity = IdentityOf(*path);
-        if (auto lines = platform::ReadTextLines(*path))
+        platform::ReadProblem problem;
+        if (auto lines = platform::ReadRegularTextLines(*path, problem))
           found->second->lines = std::make_shared<const std::vector<std::string>>(std::move(*lines));
+        found->second->regular = problem != platform::ReadProblem::kNotRegularFile;
       }
     }
     const std::optional<ReadFile>& file = found->second;
     if (!file) {
       LoadErrorMessage = "\tInclude file " + name + " Cannot be found!";
+      return false;
+    }
+    if (!file->regular) {
+      CurrentFileName = from;
+      CurrentLineNumber = static_cast<int>(line);
+      LoadErrorMessage = ErrorLineText(ErrorKind::Message, "Include file " + name + " is not a regular file");
       return false;
     }
     // A file that includes itself, directly or through others, would never
@@ -180,7 +199,7 @@ class IncludeExpander {
       return false;
     }
     // The included lines are tagged with the INCLUDE's name as written (upper case).
-    Open("[" + std::string(NamePart(name)) + "][", file->lines, file->identity);
+    Open("[" + std::string(NamePart(name)) + "][", std::string(NamePart(name)), file->lines, file->identity);
     return true;
   }
 
@@ -188,6 +207,7 @@ class IncludeExpander {
   std::unordered_set<FileIdentity, FileIdentityHash> in_chain_;
   std::size_t waiting_ = 0;  // lines of the open files not yet placed
   std::unordered_map<std::string, std::optional<ReadFile>> found_;
+  platform::NoCaseFinder finder_;  // each folder listed once
 };
 
 }  // namespace
@@ -196,16 +216,29 @@ void PrefixSingleLetterName(std::string& name) {
   if (name.size() == 1 && IsAlpha(static_cast<unsigned char>(name[0]))) name = "_" + name;
 }
 
-int LoadSource() {
+int ReadMainSource() {
   workfile.clear();
   loadfile.clear();
-  auto source = platform::ReadTextLines(CompilerFiles.SourcePath);
+  platform::ReadProblem problem;
+  auto source = platform::ReadRegularTextLines(CompilerFiles.SourcePath, problem);
   if (!source) {
-    LoadErrorMessage = "\tSource file " + CompilerFiles.SourcePath + " Cannot be read!";
+    LoadErrorMessage = "\tSource file " + CompilerFiles.SourcePath +
+                       (problem == platform::ReadProblem::kNotRegularFile ? " is not a regular file!"
+                                                                          : " Cannot be read!");
     return 0;
   }
-  return IncludeExpander().Expand(std::move(*source)) ? 1 : 0;
+  loadfile = std::move(*source);
+  return 1;
 }
+
+int ExpandIncludes() {
+  std::vector<std::string> source = std::move(loadfile);
+  loadfile.clear();
+  workfile.clear();
+  return IncludeExpander().Expand(std::move(source)) ? 1 : 0;
+}
+
+int LoadSource() { return ReadMainSource() == 1 && ExpandIncludes() == 1 ? 1 : 0; }
 
 int ReadSourceLine() {
   LineText.clear();

@@ -1,6 +1,7 @@
 // Directive cases: a few source lines -> the words laid down from address 0
 // and the values of symbols.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -156,10 +157,23 @@ TEST_F(DirectiveTest, IncludeFilesAreSearchedAndNumbered) {
     std::ofstream inc(folder_ / "defs.inc", std::ios::binary);
     inc << "SEVEN EQU 7\r\n";
   }
-  asmtest::AsmRun run = Assemble("\tLIST P=1QG07\r\n\tINCLUDE <defs.inc>\r\n\tmovlw SEVEN\r\n\tINCLUDE \"nothere.inc\"\r\n\tEND\r\n");
+  // What is no regular file is never read: a pipe would wait for a writer,
+  // a device might never end.
+  ASSERT_EQ(mkfifo((folder_ / "pipe.inc").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder_ / "zero.inc");
+  std::filesystem::create_directory(folder_ / "folder.inc");
+  asmtest::AsmRun run = Assemble(
+      "\tLIST P=1QG07\r\n\tINCLUDE <defs.inc>\r\n\tmovlw SEVEN\r\n\tINCLUDE \"nothere.inc\"\r\n"
+      "\tINCLUDE \"pipe.inc\"\r\n\tINCLUDE zero.inc\r\n\tINCLUDE \"folder.inc\"\r\n\tEND\r\n");
   EXPECT_EQ(run.Word(0), 0x3007u);
-  ASSERT_EQ(run.errors.size(), 1u);
+  ASSERT_EQ(run.errors.size(), 4u);
   EXPECT_NE(run.errors[0].find("Cannot open file (Include File \"nothere.inc\" not found)"), std::string::npos);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_NE(run.errors[i].find("\" is not a regular file)"), std::string::npos) << run.errors[i];
+    EXPECT_NE(run.errors[i].find(" " + std::to_string(i + 4) + " : Cannot open file (Include File \""),
+              std::string::npos)
+        << run.errors[i];
+  }
 }
 
 TEST_F(DirectiveTest, LoneCarriageReturnEndsALine) {

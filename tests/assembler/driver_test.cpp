@@ -1,6 +1,9 @@
 // The command line, file names and fatal stops, in process and through the
 // VORNEWIN program itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include "asm_test_support.h"
 #include "assembler/messages.h"
@@ -79,17 +82,38 @@ TEST_F(DriverTest, ReadmeCommandLineAssemblesTheCompilersOutput) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "blink.HEX"));
 }
 
-TEST_F(DriverTest, MissingSourceLeavesAnErrorLineAndFails) {
-  std::filesystem::path src = folder_ / "NOSUCH.ASM";
-  platform::ProcessResult r =
-      platform::RunAndWait(VORNEWIN_PATH, {"/e+", "/q", src.string()}, folder_);
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.exit_code, 1);
-  std::vector<std::string> err = asmtest::ReadLines(folder_ / "NOSUCH.ERR");
-  ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err[0].rfind("Error[105]   ", 0), 0u) << err[0];
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "NOSUCH.HEX"));
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "NOSUCH.COD"));
+// A source that is missing, or no regular file (a pipe is not waited for, a
+// device not read without end), ends the run at once with its error line.
+TEST_F(DriverTest, ASourceThatIsNoReadableFileLeavesAnErrorLineAndFails) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+    std::string text;
+  };
+  const Case cases[] = {
+      {"NOSUCH", [](const std::filesystem::path&) {}, ""},
+      {"FOLDER", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, " is not a regular file"},
+      {"PIPE", [](const std::filesystem::path& p) { mkfifo(p.c_str(), 0600); }, " is not a regular file"},
+      {"ZERO", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       " is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path src = folder_ / (std::string(c.name) + ".ASM");
+    c.make(src);
+    platform::ChildProcess run;
+    ASSERT_TRUE(run.Start(VORNEWIN_PATH, {"/e+", "/q", src.string()}, folder_));
+    if (!run.WaitFor(std::chrono::seconds(30))) run.Kill();
+    const platform::ProcessResult& r = run.Result();
+    EXPECT_TRUE(r.exited) << "did not end by itself";
+    EXPECT_EQ(r.exit_code, 1);
+    std::vector<std::string> err = asmtest::ReadLines(folder_ / (std::string(c.name) + ".ERR"));
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err[0], "Error[105]   " + src.string() + " 1 : Cannot open file (source file \"" + src.string() + "\"" +
+                          c.text + ")");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / (std::string(c.name) + ".HEX")));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / (std::string(c.name) + ".COD")));
+  }
 }
 
 TEST_F(DriverTest, ParameterErrorsStopTheRunWithAnErrorLine) {

@@ -2,6 +2,7 @@
 // small device description and the stand-in assembler in its INC folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "platform/text_file.h"
 #include "tests/compiler/compile_fixture.h"
 #include "tests/platform/adopted_process.h"
+#include "tests/platform/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -96,7 +98,21 @@ TEST_F(CompilerTest, LoadFailuresGiveTheErrorReport) {
       {{"INCLUDE MISSING.INC"}, "\tQuotes missing in INCLUDE directive!"},
       {{"INCLUDE_COUNT = 1"}, "\tQuotes missing in INCLUDE directive!"},
       {{"INCLUDE \"SELF.INC\""}, "\tInclude file SELF.INC includes itself!"},
+      // What is no regular file is never read (a pipe would wait for a
+      // writer, a device never end): an error of the INCLUDE's line.
+      {{"' pipe", "  INCLUDE \"PIPE.INC\""},
+       "Error at Line [2]\tIn file [PROG.BAS]\t\t*** Include file PIPE.INC is not a regular file! ***"},
+      {{"INCLUDE \"ZERO.INC\""},
+       "Error at Line [1]\tIn file [PROG.BAS]\t\t*** Include file ZERO.INC is not a regular file! ***"},
+      {{"INCLUDE \"FOLDER.INC\""},
+       "Error at Line [1]\tIn file [PROG.BAS]\t\t*** Include file FOLDER.INC is not a regular file! ***"},
+      {{"INCLUDE \"OUTER.INC\""},
+       "Error at Line [2]\tIn file [OUTER.INC]\t\t*** Include file PIPE.INC is not a regular file! ***"},
   };
+  ASSERT_EQ(mkfifo((dir_ / "pipe.inc").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "ZERO.INC");
+  fs::create_directory(dir_ / "FOLDER.INC");
+  WriteFile(dir_ / "OUTER.INC", "' outer\nINCLUDE \"pipe.inc\"\n");
   for (const Case& c : cases) {
     ResetCompilation();
     WriteFile(dir_ / "SELF.INC", "INCLUDE \"SELF.INC\"\n");
@@ -137,12 +153,55 @@ TEST_F(CompilerTest, AFailedBuildLeavesNoFileOfAnEarlierBuild) {
     for (const char* name : kOutputs) EXPECT_FALSE(fs::is_regular_file(dir_ / name)) << c.what << ": " << name;
     if (!c.blocked.empty()) fs::remove(dir_ / c.blocked);
   }
-  // A source named like an output is compiled, never removed.
-  ResetCompilation();
-  WriteFile(dir_ / "PROG.COD", "ENDIF\r\n");
-  SetupCompilerFiles({(dir_ / "PROG.COD").string(), "-q"}, dir_.string());
-  EXPECT_EQ(CompileProgram(), 0);
-  EXPECT_EQ(Read("PROG.COD"), std::vector<std::string>{"ENDIF"});
+}
+
+// A source whose name is that of a file its build writes (as the kit derives
+// the names, or the same file under another name) would be written over: it
+// is refused before anything is written or removed.
+TEST_F(CompilerTest, ASourceThatItsBuildWouldWriteOverIsRefused) {
+  Mode("clean 5");
+  struct Case {
+    std::string source;
+    std::string second_name;  // another name of the source's file, "" for none
+  };
+  std::vector<Case> cases;
+  for (const char* ext : {".ASM", ".TWV", ".TWE", ".HEX", ".LST", ".ERR", ".COD"})
+    cases.push_back({"PROG" + std::string(ext), ""});
+  // As on a file system that ignores case, where "prog.ASM" is "PROG.BAS".
+  cases.push_back({"LINKED.BAS", "LINKED.ASM"});
+  const std::string text = "DIM A AS BYTE\r\nA = 1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.is_regular_file()) fs::remove(entry.path());
+    }
+    Mode("clean 5");
+    const fs::path source = dir_ / c.source;
+    WriteFile(source, text);
+    if (!c.second_name.empty()) fs::create_hard_link(source, dir_ / c.second_name);
+    // The files of an earlier build stay as they are, but for the report.
+    std::vector<fs::path> earlier;
+    for (const char* ext : {".ASM", ".TWV", ".HEX", ".LST", ".ERR", ".COD"}) {
+      const fs::path file = platform::WithExtension(source, ext);
+      if (fs::exists(file)) continue;
+      WriteFile(file, "old\r\n");
+      earlier.push_back(file);
+    }
+    ResetCompilation();
+    SetupCompilerFiles({source.string(), "-q"}, dir_.string());
+    EXPECT_EQ(CompileProgram(), 0);
+    EXPECT_EQ(platform::ReadWholeFile(source), text);
+    const std::vector<std::string> report = {
+        "ERROR", "\tSource file " + source.string() +
+                     " Cannot be compiled: its build writes a file of that name! Give it another extension."};
+    EXPECT_EQ(CompileReportLines, report);
+    const fs::path report_file = platform::WithExtension(source, ".TWE");
+    if (report_file != source) {
+      EXPECT_EQ(platform::ReadTextLines(report_file), report);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "STANDIN.CWD")) << "the assembler ran";
+    for (const fs::path& file : earlier) EXPECT_EQ(platform::ReadWholeFile(file), "old\r\n") << file;
+  }
 }
 
 TEST_F(CompilerTest, IncludeLinesAreTaggedWithTheirFile) {
@@ -378,6 +437,32 @@ TEST_F(CompilerTest, AnAssemblerEndsWithTheCompilerThatStartedIt) {
   int status = 0;
   ASSERT_EQ(waitpid(compiler, &status, 0), compiler);
   EXPECT_TRUE(OrphanAdoption::EndsByItself(assembler, status)) << "the assembler went on after the compiler was killed";
+}
+
+// The report of a failed assembly begins with the line its readers know as
+// that failure from the start: it stays right when the report with the
+// assembler's lines cannot be written (a disk that fills up meanwhile).
+TEST_F(CompilerTest, AnAssemblerFailureReportBeginsWithTheFormItsReadersKnow) {
+  Mode("errors 1500");
+  EXPECT_EQ(CompileFixture::Compile({"' x"}), 0);
+  EXPECT_EQ(Read("PROG.TWE"), (std::vector<std::string>{"ASSEMBLER ERRORS", "ASSEMBLER ERROR/s! HEX file NOT created"}));
+  {
+    FileSizeLimit full(4096);
+    FillReport();
+  }
+  EXPECT_EQ(Read("PROG.TWE")[0], "ASSEMBLER ERRORS");
+  EXPECT_EQ(ReportMemo.back(), "\tUnable to write the report file " + (dir_ / "PROG.TWE").string());
+}
+
+// A build whose report alone cannot be written has failed, and says only
+// that: none of the success it would have reported.
+TEST_F(CompilerTest, AReportThatCannotBeWrittenGivesOneVerdict) {
+  Mode("unreportable 131");
+  EXPECT_EQ(Compile({"' x"}), 0);
+  EXPECT_EQ(CompileFailed, 1);
+  EXPECT_EQ(CompileReportLines,
+            (std::vector<std::string>{"ERROR", "\tUnable to write the report file " + (dir_ / "PROG.TWE").string()}));
+  EXPECT_EQ(ReportMemo, std::vector<std::string>{CompileReportLines[1]});
 }
 
 TEST_F(CompilerTest, ManyAssemblerErrorsStayInTheReportFileAndTheWindowShowsTheFirst) {

@@ -139,8 +139,12 @@ TEST_F(DeclareTest, SetDefaultsOverwritesEveryCoveredSetting) {
   EXPECT_EQ(SERIAL_BAUD, 9600);
 }
 
-TEST_F(DeclareTest, MissingDefaultsFileChangesNothing) {
-  EXPECT_TRUE(Errors({"SET_DEFAULTS NOSUCHBOARD", "REMARKS ON"}).empty());
+// A program meant for another board's crystal and pins would not work: the
+// missing file is an error of its line, in the report like any other.
+TEST_F(DeclareTest, MissingDefaultsFileIsAnErrorOfItsLine) {
+  EXPECT_EQ(Errors({"SET_DEFAULTS NOSUCHBOARD", "REMARKS ON"}),
+            std::vector<std::string>{ErrorAt(3, "Unrecognised DEFAULT file 'NOSUCHBOARD'")});
+  EXPECT_EQ(Read("PROG.TWE")[0], "ERROR");
   EXPECT_EQ(XTAL, 4);
   EXPECT_EQ(CommentEcho, 0);
 }

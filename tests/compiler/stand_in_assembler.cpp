@@ -3,6 +3,8 @@
 // that a test asks for in STANDIN.MODE beside the source:
 //   clean N   - the warning-level message only, "Program Memory Words Used: N"
 //               and a HEX file
+//   unreportable N - as clean, and a folder takes the report file's name
+//               (the one file of the build that cannot then be written)
 //   errors N  - the message and N "Error[" lines (one without N); exit code 1
 //   crash     - ends by a signal, writing nothing
 //   silent    - exit code 2, writing nothing
@@ -52,5 +54,10 @@ int main(int argc, char** argv) {
   fs::path hex = asm_path;
   hex.replace_extension(".HEX");
   std::ofstream(hex, std::ios::binary) << ":00000001FF\r\n";
+  if (mode == "unreportable") {
+    fs::path report = asm_path;
+    report.replace_extension(".TWE");
+    fs::create_directory(report);
+  }
   return 0;
 }

@@ -1,16 +1,26 @@
 // Whole builds from BASIC source to HEX image: the compiler runs the
 // assembler, the report tells device, code size and RAM used, and the HEX
 // image holds the instructions the program means.
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "platform/text_file.h"
 #include "tests/e2e/hex_image.h"
 #include "tests/e2e/kit_run.h"
+#include "tests/platform/adopted_process.h"
 #include "tests/platform/file_size_limit.h"
 
 namespace {
@@ -69,6 +79,77 @@ std::vector<std::string> Program(const std::string& device) {
   }
   return ::testing::AssertionSuccess();
 }
+
+namespace fs = std::filesystem;
+
+// The temporary files in the folder, by name.
+std::vector<std::string> TemporaryFiles(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp") != std::string::npos) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A program that compiles at once and whose assembly takes a while: the
+// assembler runs WHILE loops and lists every line they replay.
+std::vector<std::string> SlowToAssemble() {
+  std::vector<std::string> source = {"DEVICE 1QC03", "DIM A AS BYTE"};
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = "N" + std::to_string(i);
+    source.insert(source.end(), {"@" + n + " SET 0", "@ WHILE " + n + " < 250", "@" + n + " SET " + n + " + 1",
+                                 "@ ENDW"});
+  }
+  source.push_back("END");
+  return source;
+}
+
+// The first child of the process; 0 when it has none.
+pid_t FirstChildOf(pid_t parent) {
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    pid_t child = 0;
+    if (children >> child) return child;
+  }
+  return 0;
+}
+
+bool IsStopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+}
+
+// Stops the assembler (`assembler` gives its process number) while it
+// writes PROG.LST under a temporary name, so that a test can end the build
+// there. The stopped assembler's number; 0 when `runner` ended first.
+pid_t StopTheAssemblerAtWork(const fs::path& dir, platform::ChildProcess& runner, pid_t (*assembler)(pid_t),
+                             pid_t runner_id) {
+  const auto writing = [&dir] {
+    const std::vector<std::string> names = TemporaryFiles(dir);
+    return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("PROG.LST.tmp", 0) == 0; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!runner.Poll() && std::chrono::steady_clock::now() < deadline) {
+    if (writing()) {
+      const pid_t pid = assembler(runner_id);
+      if (pid > 0 && kill(pid, SIGSTOP) == 0) {
+        while (!IsStopped(pid) && !runner.Poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (writing()) return pid;
+        kill(pid, SIGCONT);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}
+
+const std::vector<std::string> kAssemblerOptions = {"/aINHX8M", "/e+", "/l+", "/x-", "/w2", "/c-", "/m-", "/q"};
 
 }  // namespace
 
@@ -194,6 +275,109 @@ TEST_F(BuildTest, AFolderNamedWithABackslashBuilds) {
   dir_ = base;  // the whole folder goes when the test ends
   ASSERT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << run.Dump();
   EXPECT_TRUE(MainStartsAsWritten(run, ParseHex(run.Lines(".HEX"))));
+}
+
+// A source that is no file the compiler can read is refused at once (a pipe
+// is not waited for, a device not read without end), the report says why,
+// and the files of an earlier build stay as they were.
+TEST_F(BuildTest, ASourceThatIsNoReadableFileIsRefusedAndTouchesNothing) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, " Cannot be read!"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, " is not a regular file!"},
+      {"a pipe", [](const fs::path& p) { mkfifo(p.c_str(), 0600); }, " is not a regular file!"},
+      {"an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, " is not a regular file!"},
+  };
+  const fs::path source = dir_ / "PROG.BAS";
+  const char* const kEarlier[] = {".ASM", ".TWV", ".HEX", ".LST", ".ERR", ".COD"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(source);
+    c.make(source);
+    for (const char* ext : kEarlier) platform::WriteTextLines(dir_ / ("PROG" + std::string(ext)), {"old"});
+    const platform::ProcessResult result =
+        RunWithin(KitCompiler(), {source.string(), "-q"}, dir_, std::chrono::seconds(30));
+    EXPECT_TRUE(result.exited && result.exit_code == 1)
+        << (result.exited ? "exit code " + std::to_string(result.exit_code) : std::string("did not end by itself"));
+    EXPECT_EQ(platform::ReadTextLines(dir_ / "PROG.TWE"),
+              (std::vector<std::string>{"ERROR", "\tSource file " + source.string() + c.message}));
+    for (const char* ext : kEarlier)
+      EXPECT_EQ(platform::ReadTextLines(dir_ / ("PROG" + std::string(ext))), std::vector<std::string>{"old"}) << ext;
+  }
+}
+
+// A build ended by a signal while its assembler writes (the editor's Cancel
+// kills the compiler) leaves no half-written file: the assembler ends with
+// the compiler and removes its own.
+TEST_F(BuildTest, AKilledBuildLeavesNoHalfWrittenFile) {
+  OrphanAdoption adoption;
+  ASSERT_TRUE(adoption.Adopting());
+  platform::WriteTextLines(dir_ / "PROG.BAS", SlowToAssemble());
+  for (const int signal : {SIGTERM, SIGKILL, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    platform::ChildProcess compiler;
+    ASSERT_TRUE(compiler.Start(KitCompiler(), {(dir_ / "PROG.BAS").string(), "-q"}, dir_));
+    const pid_t assembler = StopTheAssemblerAtWork(dir_, compiler, FirstChildOf, compiler.Id());
+    ASSERT_GT(assembler, 0) << "the build ended before its assembler was seen writing";
+    kill(compiler.Id(), signal);
+    const platform::ProcessResult& ended = compiler.Wait();
+    EXPECT_EQ(ended.signal, signal);
+    kill(assembler, SIGCONT);
+    int status = 0;
+    ASSERT_TRUE(OrphanAdoption::EndsByItself(assembler, status)) << "the assembler went on";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
+}
+
+// The assembler ended by a termination signal removes what it had begun to
+// write, and Ctrl-C stops it as its Cancel button does. What a killed one
+// leaves the next build of the same source removes: only the temporary files
+// of that source's outputs whose writer is gone.
+TEST_F(BuildTest, AKilledAssemblersLeftoversGoWithTheNextBuild) {
+  const KitRun slow = Build(SlowToAssemble());
+  ASSERT_TRUE(slow.ReportSaysSuccess()) << slow.Dump();
+  std::vector<std::string> args = kAssemblerOptions;
+  args.push_back(slow.File(".ASM").string());
+  const auto self = [](pid_t assembler) { return assembler; };
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    platform::ChildProcess assembler;
+    ASSERT_TRUE(assembler.Start(KitAssembler(), args, dir_));
+    ASSERT_GT(StopTheAssemblerAtWork(dir_, assembler, self, assembler.Id()), 0) << "the assembly ended first";
+    kill(assembler.Id(), signal);
+    kill(assembler.Id(), SIGCONT);
+    const platform::ProcessResult& ended = assembler.Wait();
+    if (signal == SIGINT) {
+      EXPECT_TRUE(ended.exited && ended.exit_code == 1);
+    } else {
+      EXPECT_EQ(ended.signal, signal);
+    }
+    if (signal != SIGKILL) {
+      EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+    }
+  }
+  // The killed one left its list and error files half written.
+  const std::vector<std::string> left = TemporaryFiles(dir_);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].rfind("PROG.ERR.tmp", 0), 0u);
+  EXPECT_EQ(left[1].rfind("PROG.LST.tmp", 0), 0u);
+  // Beside them: one of a symbolic-debug file, one a living writer holds,
+  // and names that only look alike.
+  for (const char* name : {"PROG.COD.tmpAb12Cd", "PROG.HEX.tmpLocked", "PROG.LST.tmp12345", "OTHER.LST.tmpAb12Cd"})
+    platform::WriteTextLines(dir_ / name, {"partial"});
+  const int writer = ::open((dir_ / "PROG.HEX.tmpLocked").c_str(), O_RDONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  const KitRun next = Build({"DEVICE 1QB02", "DIM A AS BYTE", "A = 1", "END"});
+  ::close(writer);
+  EXPECT_TRUE(next.ReportSaysSuccess()) << next.Dump();
+  EXPECT_EQ(TemporaryFiles(dir_),
+            (std::vector<std::string>{"OTHER.LST.tmpAb12Cd", "PROG.HEX.tmpLocked", "PROG.LST.tmp12345"}));
 }
 
 // The 12-bit and 16-bit cores: a small program must assemble too.

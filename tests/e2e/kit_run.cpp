@@ -133,6 +133,17 @@ const fs::path kCompiler = fs::path(KIT_DIR) / "TW_Vane";
 
 }  // namespace
 
+fs::path KitCompiler() { return kCompiler; }
+fs::path KitAssembler() { return fs::path(KIT_DIR) / "INC" / "VORNEWIN"; }
+
+platform::ProcessResult RunWithin(const fs::path& program, const std::vector<std::string>& args, const fs::path& dir,
+                                  std::chrono::seconds limit) {
+  platform::ChildProcess child;
+  if (!child.Start(program, args, dir)) return child.Result();
+  if (!child.WaitFor(limit)) child.Kill();
+  return child.Result();
+}
+
 KitRun KitTest::Build(const std::vector<std::string>& source) {
   KitRun run = FreshSource(dir_, source);
   run.result = platform::RunAndWait(kCompiler, {(dir_ / "PROG.BAS").string(), "-q"}, dir_);

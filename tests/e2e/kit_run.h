@@ -3,6 +3,7 @@
 // `TW_Vane <source> -q` without a display, then the files it left there.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -36,6 +37,15 @@ struct KitRun {
   // Every file of the build, for failure messages.
   std::string Dump() const;
 };
+
+// The kit's compiler and assembler.
+std::filesystem::path KitCompiler();
+std::filesystem::path KitAssembler();
+
+// Runs the program with the arguments in the folder; one still running after
+// `limit` is killed, and its result says it did not exit.
+platform::ProcessResult RunWithin(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                  const std::filesystem::path& dir, std::chrono::seconds limit);
 
 // One test, one private folder.
 class KitTest : public ::testing::Test {

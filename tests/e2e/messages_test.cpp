@@ -285,3 +285,39 @@ TEST_F(MessageTest, LcdPinsThatCollide) {
         << c.device << ": " << c.declarations.back();
   }
 }
+
+// A bank boundary is warned of only where a variable crosses one between two
+// banks the device has: the 16-bit core's first WORD or LONG, at address 0,
+// crosses none (the ends of the banks a device lacks read as 0).
+TEST_F(MessageTest, BankBoundaryWarningsOnlyWhereAVariableCrossesOne) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> declarations;
+    std::string warning;  // "" for none
+  };
+  const std::string word = "\tWarning!\t*** WORD Variable '_W' Crossing ";
+  const std::string long_ = "\tWarning!\t*** LONG Variable '_L' Crossing ";
+  const std::vector<Case> cases = {
+      {"1QD04", {"DIM W AS WORD"}, ""},
+      {"1QD04", {"DIM L AS LONG"}, ""},
+      {"1QE05_USB", {"DIM W AS WORD"}, ""},
+      {"1QD04", {"DIM P[127]", "DIM W AS WORD"}, word + "ACCESS Bank boundary ***"},
+      {"1QD04", {"DIM P[255]", "DIM W AS WORD"}, word + "Bank boundary 0-1 ***"},
+      {"1QE05_USB", {"DIM P[254]", "DIM L AS LONG"}, long_ + "Bank boundary 0-1 ***"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.declarations.begin(), c.declarations.end());
+    source.insert(source.end(), {c.declarations.back().substr(4, 1) + " = 1", "END"});
+    const KitRun run = Build(source);
+    const std::string row = c.device + " " + c.declarations.back();
+    ASSERT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << row << "\n" << run.Dump();
+    std::vector<std::string> warnings;
+    for (const std::string& line : run.Lines(".TWE")) {
+      if (line.find("Warning") != std::string::npos) warnings.push_back(line);
+    }
+    const std::vector<std::string> expected =
+        c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning, "\tThere are Warnings!"};
+    EXPECT_EQ(warnings, expected) << row;
+  }
+}

@@ -119,5 +119,7 @@ TEST(Process, AChildThatEndsWithItsParentEndsWhenTheParentIsKilled) {
   int status = 0;
   ASSERT_EQ(waitpid(parent, &status, 0), parent);
   EXPECT_TRUE(OrphanAdoption::EndsByItself(sleeper, status)) << "the child went on after its parent was killed";
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  // A termination signal, which a program can answer by removing the files
+  // it had begun to write.
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }

@@ -88,6 +88,25 @@ TEST(TextFile, MissingFileAndFailedWriteAreReported) {
   EXPECT_FALSE(platform::WriteTextLines(dir / "no/such/folder/x.txt", {"a"}));
 }
 
+// Only a regular file is read: a pipe, which would wait for a writer, and a
+// device, which might never end, are refused at once, as is a folder.
+TEST(TextFile, ReadingARegularFileRefusesAnythingElseAtOnce) {
+  TestDir dir;
+  ASSERT_TRUE(platform::WriteTextLines(dir / "plain.bas", {"A = 1", "END"}));
+  ASSERT_EQ(::mkfifo((dir / "pipe.bas").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.bas");
+  std::filesystem::create_directory(dir / "folder.bas");
+  platform::ReadProblem problem = platform::ReadProblem::kNone;
+  EXPECT_EQ(platform::ReadRegularTextLines(dir / "plain.bas", problem), (std::vector<std::string>{"A = 1", "END"}));
+  EXPECT_EQ(problem, platform::ReadProblem::kNone);
+  for (const char* name : {"pipe.bas", "zero.bas", "folder.bas"}) {
+    EXPECT_FALSE(platform::ReadRegularFile(dir / name, problem)) << name;
+    EXPECT_EQ(problem, platform::ReadProblem::kNotRegularFile) << name;
+  }
+  EXPECT_FALSE(platform::ReadRegularFile(dir / "missing.bas", problem));
+  EXPECT_EQ(problem, platform::ReadProblem::kCannotOpen);
+}
+
 TEST(TextFile, WriteCutShortKeepsTheOldFileAndLeavesNoTemporary) {
   TestDir dir;
   auto file = dir / "keep.txt";
