@@ -139,21 +139,6 @@ void CompileNamedOperatorValue(const string& word, int value_start) {
   if (word == "DIG") CompileDigOperator(k, n, b);
 }
 
-// After the value only the statement's end or a word of the language (ELSE
-// of a one-line IF) may follow: `R = A B` is no assignment of A, and would
-// otherwise compile silently.
-void RefuseTrailingText() {
-  int at = ScanPosition;
-  while (at < LineLength && (LineChar(at) == ' ' || LineChar(at) == '\t')) ++at;
-  if (at >= LineLength || IsEndOfStatement(static_cast<unsigned char>(LineChar(at)))) return;
-  const int position = ScanPosition;
-  ScanPosition = at;
-  PeekToken();
-  const bool keyword = !Token.empty() && GetKeywordCode(Token) >= 0;
-  ScanPosition = position;
-  if (!keyword) ReportError(ErrorKind::Syntax);
-}
-
 }  // namespace
 
 void CompileAssignment() {
@@ -209,8 +194,7 @@ void CompileAssignment() {
     // A sign belongs to the operand it stands before: the expression
     // compiler reads it with its first operand.
     ScanPosition = sign_position;
-    CompileExpression(k, n, b);
-    return RefuseTrailingText();
+    return CompileExpression(k, n, b);
   }
   GetOperandToken();
   const string operand = Token;
@@ -234,7 +218,6 @@ void CompileAssignment() {
   Token = operand;
   ResolveOperand(1, operand);
   StoreSingleValue(sign);
-  RefuseTrailingText();
 }
 
 // ---------------------------------------------------------------------------

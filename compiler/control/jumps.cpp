@@ -50,12 +50,10 @@ void CompileGosub() {
 }
 
 void CompileCall() {
-  std::string name;
-  while (ScanPosition < LineLength && !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
-    name += LineChar(ScanPosition);
-    ++ScanPosition;
-  }
-  EmitCallLabel(name);
+  const int start = ScanPosition;
+  GetPassThroughOperands();
+  // The name as the upper-case line holds it, blanks before it included.
+  EmitCallLabel(LineText.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(ScanPosition - start)));
 }
 
 void CompileAsmLine() {

@@ -297,17 +297,14 @@ void DimConstant(const std::string& name, const std::string& value_text) {
 
 // The value after AS or SYMBOL's '=': an alias of a declared name (or of a
 // part or bit of it), a named constant, or a constant expression. Returns
-// false when the word is none of these. `next` receives the character read
-// after a declared name (',' continues a DIM list).
-bool DeclareFromWord(const std::string& name, int word_position, int first_char, int& next) {
-  next = 0;
+// false when the word is none of these.
+bool DeclareFromWord(const std::string& name, int word_position, int first_char) {
   std::string word = Token;
   PrefixSingleLetterName(word);
   if (!Token.empty() && FindVariable(0, word)) {
     const int c = SkipSpaces();
-    ++ScanPosition;
-    next = c;
     if (c == '.') {
+      ++ScanPosition;
       GetToken();
       const std::string part = Token;
       if (!part.empty() && IsAlpha(static_cast<unsigned char>(part[0]))) {
@@ -323,6 +320,9 @@ bool DeclareFromWord(const std::string& name, int word_position, int first_char,
     if (CurrentOperand.Type == OperandType::Number) {
       ScanPosition = word_position;
       DimConstant(name, std::to_string(EvaluateConstant()));
+    } else if (c != '.' && IsOperator(c)) {
+      // Only a constant can be computed: "PORTB + 1" names no variable.
+      ReportError(1, "An alias names a variable, not an expression");
     } else {
       DimAlias(name, word);
     }
@@ -375,7 +375,7 @@ bool DeclaredNamesFit(const std::string& name, int first_entry) {
   return NameFitsAssembler("Variable", name, longest == name ? std::string() : longest);
 }
 
-// One declaration of a DIM list; true when another follows.
+// One declaration of a DIM list; false after an error.
 bool DimDeclaration(std::string& name) {
   GetToken();
   name = Token;
@@ -388,16 +388,18 @@ bool DimDeclaration(std::string& name) {
     if (count < 0) return false;
   }
   const bool array = count > 0;
+  const int before_type = ScanPosition;
   GetToken();
   if (Token != "AS") {
+    // Without a type the declaration is a byte (or a byte array), and the
+    // word read is its placement option (AT, NO_LIST ...), if any.
+    ScanPosition = before_type;
     if (array) {
       DimByteArray(name, count);
     } else {
       DimBytes(name, OperandType::Byte, 1);
     }
-    const int c = SkipSpaces();
-    ++ScanPosition;
-    return c == ',' && ScanPosition < LineLength;
+    return true;
   }
   const int word_position = ScanPosition;
   const int c2 = SkipSpaces();
@@ -410,12 +412,12 @@ bool DimDeclaration(std::string& name) {
   if (type == "LONG") {
     if (DeviceInfo.Core == 12) return ReportError(1, "LONG variable types not supported with 12-bit core devices"), false;
     DimBytes(name, OperandType::Long, 3);
-    return false;
+    return true;
   }
   if (type == "WORD") {
     if (array) return ReportError(1, "WORD ARRAYS not implemented in this version of the compiler"), false;
     DimBytes(name, OperandType::Word, 2);
-    return false;
+    return true;
   }
   if (type == "BYTE") {
     if (array) {
@@ -423,23 +425,26 @@ bool DimDeclaration(std::string& name) {
     } else {
       DimBytes(name, OperandType::Byte, 1);
     }
-    return false;
+    return true;
   }
   if (type == "BIT") {
     DimBit(name);
-    return false;
+    return true;
   }
-  int next = 0;
-  if (DeclareFromWord(name, word_position, c2, next)) return next == ',' && ScanPosition < LineLength;
+  if (DeclareFromWord(name, word_position, c2)) return true;
   ReportError(1, "Variable type declaration missing or incorrect");
   return false;
 }
 
+// One declaration of the list; true when a ',' follows it and another
+// declaration comes.
 bool DimOne() {
   const int first_entry = VariableCount;
   std::string name;
-  const bool more = DimDeclaration(name);
-  return DeclaredNamesFit(name, first_entry) && more;
+  const bool declared = DimDeclaration(name);
+  if (!DeclaredNamesFit(name, first_entry) || !declared || SkipSpaces() != ',') return false;
+  ++ScanPosition;
+  return ScanPosition < LineLength;
 }
 
 }  // namespace
@@ -468,9 +473,8 @@ void CompileSymbol() {
   const int word_position = ScanPosition;
   const int first = SkipSpaces();
   GetToken();
-  int next = 0;
   const int first_entry = VariableCount;
-  if (DeclareFromWord(name, word_position, first, next)) {
+  if (DeclareFromWord(name, word_position, first)) {
     DeclaredNamesFit(name, first_entry);
     return;
   }

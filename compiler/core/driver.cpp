@@ -351,6 +351,7 @@ void CompileStatements() {
       DispatchStatement();
       EndRequestNote(note);
       if (IsBlockEnd(StatementWord)) return;
+      RefuseTextAfterStatement();
     }
     if (ScanPosition >= LineLength || FinishStatement() != ':') return;
     ++ScanPosition;

@@ -49,14 +49,14 @@ std::string OperandsAsAssemblerNames(const std::string& rest) {
 // The macro line: the prefix, then the operands with their variables by
 // their assembler names.
 void EmitWithOperands(const std::string& prefix) {
-  GetRestOfStatement();
+  GetPassThroughOperands();
   EmitLine(prefix + OperandsAsAssemblerNames(Token));
 }
 
 }  // namespace
 
 void CompileLgoto() {
-  GetRestOfStatement();
+  GetPassThroughOperands();
   EmitGotoLabel(Token);
 }
 
