@@ -305,9 +305,16 @@ void CompileVarConDeclaration(const std::string& name, const std::string& kind_w
   if (!named) return ReportError(ErrorKind::Message, "Unknown VARIABLE Declaration");
   ResolveOperand(1, word);
   const int t = CurrentOperand.Type;
-  if (t == OperandType::Byte || t == OperandType::ByteArray) {
-    const std::size_t dot = word.find('.');
-    if (dot != string::npos && dot + 1 < word.size() && IsAlpha(static_cast<unsigned char>(word[dot + 1]))) {
+  const std::size_t dot = word.find('.');
+  if ((t == OperandType::Byte || t == OperandType::ByteArray) && dot != string::npos && dot + 1 < word.size() &&
+      IsAlpha(static_cast<unsigned char>(word[dot + 1]))) {
+    // A part (W.LOWBYTE is a byte) of a byte: the variable itself decides.
+    string variable = word.substr(0, dot);
+    PrefixSingleLetterName(variable);
+    FindVariable(0, variable);
+    const int variable_type = CurrentOperand.Type;
+    ResolveOperand(1, word);
+    if (variable_type == OperandType::Byte || variable_type == OperandType::ByteArray) {
       ReportError(ErrorKind::Message, "Cannot extract a lowbyte/highbyte from a BYTE variable");
       return;
     }

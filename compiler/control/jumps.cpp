@@ -51,7 +51,7 @@ void CompileGosub() {
 
 void CompileCall() {
   const int start = ScanPosition;
-  GetPassThroughOperands();
+  GetPassThroughOperands(1);
   // The name as the upper-case line holds it, blanks before it included.
   EmitCallLabel(LineText.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(ScanPosition - start)));
 }

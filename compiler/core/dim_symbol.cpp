@@ -376,9 +376,18 @@ bool DeclaredNamesFit(const std::string& name, int first_entry) {
 }
 
 // One declaration of a DIM list; false after an error.
+// The name of a declaration begins with a letter (or '_'): a number or
+// nothing at all would give the assembler a name it cannot take.
+bool NameIsValid(const std::string& name) {
+  if (!name.empty() && IsAlpha(static_cast<unsigned char>(name[0]))) return true;
+  ReportError(1, "Variable name missing or incorrect");
+  return false;
+}
+
 bool DimDeclaration(std::string& name) {
   GetToken();
   name = Token;
+  if (!NameIsValid(name)) return false;
   PrefixSingleLetterName(name);
   if (FindVariable(0, name)) return ReportError(1, "Duplicate Variable '" + name + "' "), false;
   if (IsReservedWord(name)) return ReportError(14, name), false;
@@ -443,8 +452,13 @@ bool DimOne() {
   std::string name;
   const bool declared = DimDeclaration(name);
   if (!DeclaredNamesFit(name, first_entry) || !declared || SkipSpaces() != ',') return false;
+  // Another name must follow the ','; anything else is left for the end of
+  // statement check.
+  const int comma = ScanPosition;
   ++ScanPosition;
-  return ScanPosition < LineLength;
+  if (IsAlpha(SkipSpaces())) return true;
+  ScanPosition = comma;
+  return false;
 }
 
 }  // namespace
@@ -467,6 +481,7 @@ void CompileSymbol() {
   if (IsReservedWord(Token)) return ReportError(14, Token);
   GetToken();
   std::string name = Token;
+  if (!NameIsValid(name)) return;
   PrefixSingleLetterName(name);
   if (FindVariable(0, name)) return ReportError(1, "Duplicate Declaration '" + name + "' ");
   if (SkipSpaces() == '=') ++ScanPosition;

@@ -131,7 +131,10 @@ void CompilePortbPullups() {
 void CompileAllDigital() {
   if (DeviceInfo.Core == 12) {
     ReportWarning(1, kNoAnalogue);
-    ScanPosition = LineLength;
+    // The setting is passed over, so that the statement ends where it does
+    // and a statement after it on the line is compiled.
+    if (SkipSpaces() == '=') ++ScanPosition;
+    GetToken();
     return;
   }
   std::string setting;

@@ -77,7 +77,9 @@ void CompileOnSoftInterrupt() {
     return;
   }
   if (SoftInterruptOn == 1) {
-    ScanPosition = LineLength;
+    // Only the first declaration counts; the label of a later one is passed
+    // over.
+    GetToken();
     return;
   }
   std::string label;
@@ -187,5 +189,11 @@ void CompileContext() {
   }
 }
 
-// The included lines already follow the INCLUDE line in the work buffer.
-void CompileInclude() { ScanPosition = LineLength; }
+// The included lines already follow the INCLUDE line in the work buffer;
+// the statement ends after the quoted file name.
+void CompileInclude() {
+  if (SkipSpaces() != '"') return;
+  int close = ScanPosition + 1;
+  while (close < LineLength && LineChar(close) != '"') ++close;
+  ScanPosition = close < LineLength ? close + 1 : LineLength;
+}

@@ -163,7 +163,7 @@ bool IsPrefixWord(std::string word) {
 
 }  // namespace
 
-void GetPassThroughOperands() {
+void GetPassThroughOperands(int operands) {
   // A quoted character is passed on as its code, like any rest of a
   // statement.
   if (SkipSpaces() == '"') return GetRestOfStatement();
@@ -173,25 +173,28 @@ void GetPassThroughOperands() {
     Token += OriginalChar(ScanPosition);
     ++ScanPosition;
   }
+  // Cut before the first character that cannot belong to the operands.
+  auto stop_at = [&](std::size_t at) {
+    ScanPosition = start + static_cast<int>(at);
+    while (at > 0 && IsWhite(static_cast<unsigned char>(Token[at - 1]))) --at;
+    Token.resize(at);
+  };
   std::size_t i = 0;
-  std::string previous;
+  int depth = 0, count = 1;
+  std::string previous;  // the word before, with only blanks since
   while (i < Token.size()) {
-    if (!IsAssemblerWordChar(static_cast<unsigned char>(Token[i]))) {
-      // Anything but blanks between two words joins them (an operator, a
-      // comma, a parenthesis).
-      if (!IsWhite(static_cast<unsigned char>(Token[i]))) previous.clear();
-      ++i;
+    const int c = static_cast<unsigned char>(Token[i]);
+    if (IsAssemblerWordChar(c)) {
+      const std::size_t word_start = i;
+      while (i < Token.size() && IsAssemblerWordChar(static_cast<unsigned char>(Token[i]))) ++i;
+      if (!previous.empty() && !IsPrefixWord(previous)) return stop_at(word_start);
+      previous = Token.substr(word_start, i - word_start);
       continue;
     }
-    const std::size_t word_start = i;
-    while (i < Token.size() && IsAssemblerWordChar(static_cast<unsigned char>(Token[i]))) ++i;
-    if (!previous.empty() && !IsPrefixWord(previous)) {
-      ScanPosition = start + static_cast<int>(word_start);
-      std::size_t end = word_start;
-      while (end > 0 && IsWhite(static_cast<unsigned char>(Token[end - 1]))) --end;
-      Token.resize(end);
-      return;
-    }
-    previous = Token.substr(word_start, i - word_start);
+    if (c == '(') ++depth;
+    if (c == ')' && depth-- == 0) return stop_at(i);
+    if (c == ',' && depth == 0 && operands > 0 && count++ == operands) return stop_at(i);
+    if (!IsWhite(c)) previous.clear();
+    ++i;
   }
 }

@@ -76,7 +76,7 @@ void EmitBankTrack(const std::string& reg) {
 void CompileJump() {
   SkipSpaces();
   const int start = ScanPosition;
-  GetPassThroughOperands();
+  GetPassThroughOperands(1);
   // The target as the upper-case line holds it.
   const std::string target = LineText.substr(static_cast<std::size_t>(start), Token.size());
   if (target.empty()) {

@@ -219,13 +219,25 @@ void StoreFunctionByte(int kind, const string& name, int bit, bool from_w) {
   serial::StoreReceivedInto({from_w, "PP1"}, kind, name, bit);
 }
 
+// The ')' of a function written with parentheses; false (reported) when
+// it is missing.
+bool CloseParenthesis() {
+  if (SkipSpaces() != ')') {
+    ReportError(ErrorKind::Syntax);
+    return false;
+  }
+  ++ScanPosition;
+  return true;
+}
+
 void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bit) {
   const int type_at_entry = CurrentOperand.Type;
   if (serial::RefuseKind(kind, bus.in_word, true)) return;
   EchoSourceLine();
   DeclareBusWork(bus);
   LibraryRequestFlags.*bus.in_flag = 1;
-  const bool parenthesis = bus.hardware && SkipSpaces() == '(';
+  // Written as a function, with its arguments (or none) in parentheses.
+  const bool parenthesis = SkipSpaces() == '(';
   if (parenthesis) ++ScanPosition;
   PeekToken();
   const bool word = kind == OperandType::Word || kind == OperandType::WordArray;
@@ -241,11 +253,11 @@ void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bi
     } else {
       StoreFunctionByte(kind, name, bit, w_core);
     }
-    if (parenthesis && SkipSpaces() == ')') ++ScanPosition;
+    if (parenthesis && !CloseParenthesis()) return;
   } else {
     if (!SendControlAndAddress(bus, true)) return;
     // The closing parenthesis too, so that an expression goes on after it.
-    if (parenthesis && SkipSpaces() == ')') ++ScanPosition;
+    if (parenthesis && !CloseParenthesis()) return;
     // The hardware routines leave the byte in W on every core.
     const bool from_w = w_core || bus.hardware;
     if (word) {
@@ -308,12 +320,10 @@ void CompileBusoutStatement(const Bus& bus) {
     EmitStrOutputLoop(item.array, bus.out_raw, "WREG", OperandType::Wreg, item.length);
     return;
   }
-  // The first value, also written in parentheses.
+  // The first value (in parentheses too: the operand readers see through
+  // them).
   if (!serial::ValueFollows()) return;
-  const bool single = CountOperands() == 1;
-  if (single && SkipSpaces() == '(') ++ScanPosition;
   if (!serial::LoadByteValueToW(bus.out_word)) return;
-  if (single && SkipSpaces() == ')') ++ScanPosition;
   if (SkipSpaces() != ',') {
     LibraryRequestFlags.*bus.out_raw_flag = 1;
     SendW(bus.out_raw);

@@ -60,14 +60,6 @@ void DeclareWorkBytes(std::initializer_list<const char*> names) {
   for (const char* name : names) DeclareSystemVariable(name);
 }
 
-void SkipOpenParen() {
-  if (SkipSpaces() == '(') ++ScanPosition;
-}
-
-void SkipCloseParen() {
-  if (SkipSpaces() == ')') ++ScanPosition;
-}
-
 // A 16-bit count split into the routine's high register and W.
 void LoadConstantSplit(const std::string& high_register) {
   LoadConstToW(NumberHighText);
@@ -179,14 +171,12 @@ void CompileDelayUs() {
   if (CountOperands() > 1) {
     routine_request();
     CompileExpression(OperandType::Word, "PP0", 0);
-    SkipCloseParen();
     LoadByteToW("PP0");
     return EmitCallLabel("dlus@w");
   }
-  SkipOpenParen();
+  // A value in parentheses reads as the value itself.
   std::string word;
   if (!ReadOperand(word)) return;
-  SkipCloseParen();
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Number: {
@@ -222,14 +212,12 @@ void CompileDelayMs() {
   if (OperandMissing()) return;
   if (CountOperands() > 1) {
     CompileExpression(OperandType::Word, "PP1", 0);
-    SkipCloseParen();
     LoadByteToW("PP1");
     return EmitCallLabel("dly@w");
   }
-  SkipOpenParen();
+  // A value in parentheses reads as the value itself.
   std::string word;
   if (!ReadOperand(word)) return;
-  SkipCloseParen();
   CallBySize(word, "PP1H", "dl@ms", "dly@w", true);
 }
 
