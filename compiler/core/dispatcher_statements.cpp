@@ -73,11 +73,12 @@ constexpr BusPrimitive kBusPrimitives[] = {
     {"BSTART", {"BSTART", "BUSOUT"}, false, "bus@strt"},
     {"BRESTART", {"BSTART", "BUSOUT"}, false, "bus@strt"},
     {"BSTOP", {"BUSOUT", nullptr}, false, "bus@stp"},
-    {"BUSACK", {"BUSOUT", nullptr}, false, "bus@ack"},
+    // The acknowledge is part of the read routines.
+    {"BUSACK", {"BUSOUT", "BUSIN"}, false, "bus@ack"},
     {"HBSTART", {"HBUSOUT", nullptr}, true, "Hbus@strt"},
     {"HBRESTART", {"HBUSOUT", "HBRESTART"}, true, "Hbus@restrt"},
     {"HBSTOP", {"HBUSOUT", nullptr}, true, "Hbus@stp"},
-    {"HBUSACK", {"HBUSOUT", nullptr}, true, "Hbus@ack"},
+    {"HBUSACK", {"HBUSOUT", "HBUSIN"}, true, "Hbus@ack"},
 };
 
 struct RefusedWord {

@@ -219,17 +219,6 @@ void StoreFunctionByte(int kind, const string& name, int bit, bool from_w) {
   serial::StoreReceivedInto({from_w, "PP1"}, kind, name, bit);
 }
 
-// The ')' of a function written with parentheses; false (reported) when
-// it is missing.
-bool CloseParenthesis() {
-  if (SkipSpaces() != ')') {
-    ReportError(ErrorKind::Syntax);
-    return false;
-  }
-  ++ScanPosition;
-  return true;
-}
-
 void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bit) {
   const int type_at_entry = CurrentOperand.Type;
   if (serial::RefuseKind(kind, bus.in_word, true)) return;
@@ -253,11 +242,11 @@ void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bi
     } else {
       StoreFunctionByte(kind, name, bit, w_core);
     }
-    if (parenthesis && !CloseParenthesis()) return;
+    if (parenthesis && !serial::Expect(')', ErrorKind::Syntax)) return;
   } else {
     if (!SendControlAndAddress(bus, true)) return;
     // The closing parenthesis too, so that an expression goes on after it.
-    if (parenthesis && !CloseParenthesis()) return;
+    if (parenthesis && !serial::Expect(')', ErrorKind::Syntax)) return;
     // The hardware routines leave the byte in W on every core.
     const bool from_w = w_core || bus.hardware;
     if (word) {

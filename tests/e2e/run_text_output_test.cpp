@@ -573,7 +573,7 @@ std::vector<GlcdDevice> GlcdDevices() {
   return {
       {"1QC03", "1QC03", on_c_and_d, c_and_d, {'B', 4}, {'B', 5}, true, true, true},
       {"1QC03_I2cFont", "1QC03", bus_font_with_address, c_and_d, {'B', 4}, {'B', 5}, false, true, true},
-      {"1QB02", "1QB02", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false, false, false},
+      // The 1QB02 (PORTA has bits 0 to 4) has no pins left for the bus.
       {"1QN15", "1QN15", on_a_and_b, a_and_b, {'A', 5}, {'A', 6}, false, false, true},
   };
 }
