@@ -76,6 +76,14 @@ void CompileAsmBlock() {
       ScanPosition = 0;
       GetToken();
       word = Token;
+      // The block's own lines hold their word and at most a comment: a
+      // statement after it would not be compiled.
+      const bool own_line = word == "ASM" || word == "ASM-" || word == "ENDASM" || word == "ENDASM-";
+      if (own_line && SkipSpaces() != 0 && ScanPosition < LineLength && LineChar(ScanPosition) != '\'' &&
+          LineChar(ScanPosition) != ';') {
+        ErrorOnLine = 0;
+        ReportUnexpectedText(ScanPosition);
+      }
       if (word == "ASM") {
         if (CommentEcho == 1) EmitLine("; Start of Inline Code.");
         EmitResetBank();
