@@ -375,7 +375,6 @@ bool DeclaredNamesFit(const std::string& name, int first_entry) {
   return NameFitsAssembler("Variable", name, longest == name ? std::string() : longest);
 }
 
-// One declaration of a DIM list; false after an error.
 // The name of a declaration begins with a letter (or '_'): a number or
 // nothing at all would give the assembler a name it cannot take.
 bool NameIsValid(const std::string& name) {
@@ -384,6 +383,7 @@ bool NameIsValid(const std::string& name) {
   return false;
 }
 
+// One declaration of a DIM list; false after an error.
 bool DimDeclaration(std::string& name) {
   GetToken();
   name = Token;

@@ -225,8 +225,7 @@ void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bi
   EchoSourceLine();
   DeclareBusWork(bus);
   LibraryRequestFlags.*bus.in_flag = 1;
-  // Written as a function, with its arguments (or none) in parentheses.
-  const bool parenthesis = SkipSpaces() == '(';
+  const bool parenthesis = bus.hardware && SkipSpaces() == '(';
   if (parenthesis) ++ScanPosition;
   PeekToken();
   const bool word = kind == OperandType::Word || kind == OperandType::WordArray;
