@@ -1,5 +1,6 @@
 #include "devices/device_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -136,7 +137,23 @@ std::vector<std::string> DescriptionFileLines(const DeviceModel& m) {
   for (const SpecialRegister& r : m.registers) lines.push_back(DescriptionLine(r.name, r.address));
   for (const SpecialRegister& r : m.tris_shadows) lines.push_back(DescriptionLine(r.name, r.address));
   for (const Fuse& f : m.fuses) lines.push_back(DescriptionLine(f.name, f.value));
+  lines.push_back(kPortPinsLine);
+  for (const DescriptionValue& v : PortPins(m)) lines.push_back(DescriptionLine(v.name, v.value));
   return lines;
+}
+
+std::vector<DescriptionValue> PortPins(const DeviceModel& m) {
+  std::vector<DescriptionValue> ports;
+  for (const SpecialRegister& r : m.registers) {
+    const bool port = r.name == "GPIO" || (r.name.size() == 5 && r.name.compare(0, 4, "PORT") == 0 &&
+                                           r.name[4] >= 'A' && r.name[4] <= 'E');
+    // A port that only answers to another one's name has no bits of its own.
+    if (!port || r.bits.empty()) continue;
+    int pins = 0;
+    for (const BitName& b : r.bits) pins = std::max(pins, b.bit + 1);
+    ports.push_back({r.name, pins});
+  }
+  return ports;
 }
 
 std::vector<std::string> IncludeFileLines(const DeviceModel& m) {

@@ -11,6 +11,10 @@ namespace devices {
 
 // The exact line the register section of a description file follows.
 inline constexpr const char* kHardwareRegistersLine = "** HARDWARE REGISTERS **";
+// The exact line the port section follows: one line per port register with
+// its number of pins (bits 0 up), so that the compiler can refuse a pin the
+// device lacks.
+inline constexpr const char* kPortPinsLine = "** PORT PINS **";
 
 struct DescriptionValue {
   std::string name;  // only for the reader's eye; the compiler reads by position
@@ -22,11 +26,16 @@ struct DescriptionValue {
 std::vector<DescriptionValue> DescriptionHeader(const DeviceModel& model);
 
 // The whole description file: header lines, the hardware registers line, then
-// one line per register (the 12-bit TRIS copies included) and per fuse.
+// one line per register (the 12-bit TRIS copies included) and per fuse; then
+// the port pins line and one line per port.
 std::vector<std::string> DescriptionFileLines(const DeviceModel& model);
 
 // The whole device include file in the assembler's syntax.
 std::vector<std::string> IncludeFileLines(const DeviceModel& model);
+
+// The ports among the registers (PORTA ... PORTE, GPIO) with their number of
+// pins, taken from their bit names.
+std::vector<DescriptionValue> PortPins(const DeviceModel& model);
 
 // "NAME = value" with -1 written as 65535, as the description reader expects.
 std::string DescriptionLine(const std::string& name, long long value);

@@ -134,6 +134,19 @@ void StoreSingleValue(char sign) {
   }
 }
 
+// A function word at the scan position that is the whole value is compiled
+// straight into the target. Not so (READ), nor a function that may go
+// without arguments followed by an operator (READ + 1, RANDOM & 15): the
+// expression compiler takes those.
+bool FunctionIsTheWholeValue(const string& word) {
+  if (SkipSpaces() == '(') return false;
+  const FunctionWordRow* row = FindFunctionWord(word);
+  if (row == nullptr || (row->argument_count > 0 && !row->arguments_optional)) return true;
+  int after = ScanPosition + static_cast<int>(word.size());
+  while (after < LineLength && IsWhite(LineChar(after))) ++after;
+  return !IsOperator(static_cast<unsigned char>(LineChar(after)));
+}
+
 void CompileNamedOperatorValue(const string& word, int value_start) {
   ScanPosition = value_start;
   const int k = AssignmentTarget.TargetType;
@@ -143,21 +156,6 @@ void CompileNamedOperatorValue(const string& word, int value_start) {
   if (word == "MAX") CompileMaxOperator(k, n, b);
   if (word == "REV") CompileRevOperator(k, n, b);
   if (word == "DIG") CompileDigOperator(k, n, b);
-}
-
-// After the value only the statement's end or a word of the language (ELSE
-// of a one-line IF) may follow: `R = A B` is no assignment of A, and would
-// otherwise compile silently.
-void RefuseTrailingText() {
-  int at = ScanPosition;
-  while (at < LineLength && (LineChar(at) == ' ' || LineChar(at) == '\t')) ++at;
-  if (at >= LineLength || IsEndOfStatement(static_cast<unsigned char>(LineChar(at)))) return;
-  const int position = ScanPosition;
-  ScanPosition = at;
-  PeekToken();
-  const bool keyword = !Token.empty() && GetKeywordCode(Token) >= 0;
-  ScanPosition = position;
-  if (!keyword) ReportError(ErrorKind::Syntax);
 }
 
 }  // namespace
@@ -198,7 +196,8 @@ void CompileAssignment() {
   const int k = AssignmentTarget.TargetType;
   const string& n = AssignmentTarget.TargetName;
   const int b = AssignmentTarget.TargetBit;
-  if (!word.empty() && GetKeywordCode(word) >= 0 && CompileBuiltinFunction(word, k, n, b)) {
+  if (!word.empty() && GetKeywordCode(word) >= 0 && FunctionIsTheWholeValue(word) &&
+      CompileBuiltinFunction(word, k, n, b)) {
     ApplySignToTarget(sign);
     return;
   }
@@ -215,8 +214,7 @@ void CompileAssignment() {
     // A sign belongs to the operand it stands before: the expression
     // compiler reads it with its first operand.
     ScanPosition = sign_position;
-    CompileExpression(k, n, b);
-    return RefuseTrailingText();
+    return CompileExpression(k, n, b);
   }
   GetOperandToken();
   const string operand = Token;
@@ -240,7 +238,6 @@ void CompileAssignment() {
   Token = operand;
   ResolveOperand(1, operand);
   StoreSingleValue(sign);
-  RefuseTrailingText();
 }
 
 // ---------------------------------------------------------------------------
@@ -328,9 +325,16 @@ void CompileVarConDeclaration(const std::string& name, const std::string& kind_w
   if (!named) return ReportError(ErrorKind::Message, "Unknown VARIABLE Declaration");
   ResolveOperand(1, word);
   const int t = CurrentOperand.Type;
-  if (t == OperandType::Byte || t == OperandType::ByteArray) {
-    const std::size_t dot = word.find('.');
-    if (dot != string::npos && dot + 1 < word.size() && IsAlpha(static_cast<unsigned char>(word[dot + 1]))) {
+  const std::size_t dot = word.find('.');
+  if ((t == OperandType::Byte || t == OperandType::ByteArray) && dot != string::npos && dot + 1 < word.size() &&
+      IsAlpha(static_cast<unsigned char>(word[dot + 1]))) {
+    // A part (W.LOWBYTE is a byte) of a byte: the variable itself decides.
+    string variable = word.substr(0, dot);
+    PrefixSingleLetterName(variable);
+    FindVariable(0, variable);
+    const int variable_type = CurrentOperand.Type;
+    ResolveOperand(1, word);
+    if (variable_type == OperandType::Byte || variable_type == OperandType::ByteArray) {
       ReportError(ErrorKind::Message, "Cannot extract a lowbyte/highbyte from a BYTE variable");
       return;
     }

@@ -7,6 +7,7 @@
 #include "compiler/control/compares.h"
 #include "compiler/control/nexts.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/driver.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
@@ -234,8 +235,12 @@ void CompileNext(const LoopRecord& loop) {
 
 // STEP and its operand; false after an error.
 bool ReadStep(LoopRecord& loop) {
+  const int before = ScanPosition;
   GetToken();
-  if (Token != "STEP") return true;
+  if (Token != "STEP") {
+    ScanPosition = before;
+    return true;
+  }
   if (SkipSpaces() == '-') {
     ++ScanPosition;
     loop.rising = false;
@@ -252,6 +257,11 @@ bool ReadStep(LoopRecord& loop) {
   }
   loop.step_kind = CurrentOperand.Type;
   loop.step_name = CurrentOperand.AsmName;
+  // A step of 0 never moves the variable to its end value (a step too big
+  // for the variable ends the loop by its carry).
+  if (loop.step_kind == OperandType::Number && ParseNumber(loop.step_name) == 0) {
+    ReportWarning(1, "STEP 0 makes a FOR loop that never ends");
+  }
   return true;
 }
 
@@ -293,7 +303,14 @@ bool ReadForHead(LoopRecord& loop) {
     ReportError(1, "BIT type variables are not valid in FOR-NEXT");
     return false;
   }
-  return ReadStep(loop);
+  if (!ReadStep(loop)) return false;
+  // The head ends here: the body or the end of the statement follows.
+  const int c = SkipSpaces();
+  if (ScanPosition < LineLength && c != 0 && !IsEndOfStatement(c)) {
+    ReportUnexpectedText(ScanPosition);
+    return false;
+  }
+  return true;
 }
 
 // Steps over a ':' separator and the blanks after it.

@@ -29,6 +29,23 @@ bool RestIsEmpty() {
   return ScanPosition >= LineLength || c == 0 || c == '\'' || c == ';';
 }
 
+// The token the condition compiler read after the condition: the end of
+// the statement, or for IF the word THEN (or GOTO before a label). Any
+// other word is text the statement does not use. True when it was refused.
+bool RefuseTokenAfterCondition(bool if_statement) {
+  const std::string& t = ConditionToken;
+  if (ErrorOnLine != 0 || t.empty()) return false;
+  const int first = static_cast<unsigned char>(t[0]);
+  if (t.size() == 1 && (first == 0 || IsEndOfStatement(first))) return false;
+  if (if_statement && (t == "THEN" || t == "GOTO")) return false;
+  // A name or number token ends one character before the position (the
+  // lookahead); an operator token is the lookahead just passed.
+  const bool word = IsAlNum(first) || first == '.' || first == '#';
+  const int at = word ? ScanPosition - 1 - static_cast<int>(t.size()) : ScanPosition - 2;
+  ReportUnexpectedText(at < 0 ? 0 : at);
+  return true;
+}
+
 void CommentLine(const char* text) {
   if (CommentEcho == 1) EmitLine(text);
 }
@@ -146,7 +163,7 @@ void CompileIf() {
   const std::string false_label = NewConditionLabel();
   ConditionNext();
   CompileConditionTo(false_label);
-  if (ErrorOnLine != 0) {
+  if (ErrorOnLine != 0 || RefuseTokenAfterCondition(true)) {
     // The line is abandoned: nothing after the condition is compiled.
     PostConditionLabel(false_label);
     ScanPosition = LineLength;
@@ -230,6 +247,7 @@ void CompileRepeat() {
   PrepareCondition(true);
   ConditionNext();
   CompileConditionTo(exit_label);
+  RefuseTokenAfterCondition(false);
   EmitConditionGoto(top_label);
   PostConditionLabel(exit_label);
   StatementWord.clear();

@@ -50,12 +50,10 @@ void CompileGosub() {
 }
 
 void CompileCall() {
-  std::string name;
-  while (ScanPosition < LineLength && !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
-    name += LineChar(ScanPosition);
-    ++ScanPosition;
-  }
-  EmitCallLabel(name);
+  const int start = ScanPosition;
+  GetPassThroughOperands(1);
+  // The name as the upper-case line holds it, blanks before it included.
+  EmitCallLabel(LineText.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(ScanPosition - start)));
 }
 
 void CompileAsmLine() {
@@ -78,6 +76,14 @@ void CompileAsmBlock() {
       ScanPosition = 0;
       GetToken();
       word = Token;
+      // The block's own lines hold their word and at most a comment: a
+      // statement after it would not be compiled.
+      const bool own_line = word == "ASM" || word == "ASM-" || word == "ENDASM" || word == "ENDASM-";
+      if (own_line && SkipSpaces() != 0 && ScanPosition < LineLength && LineChar(ScanPosition) != '\'' &&
+          LineChar(ScanPosition) != ';') {
+        ErrorOnLine = 0;
+        ReportUnexpectedText(ScanPosition);
+      }
       if (word == "ASM") {
         if (CommentEcho == 1) EmitLine("; Start of Inline Code.");
         EmitResetBank();

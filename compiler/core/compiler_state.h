@@ -207,6 +207,9 @@ struct DeviceInfoRecord {
   int AccessBankEnd = 0;
   uint8_t HasLfsr = 0;
   int LastBankEnd = 0;
+  // The ports' registers by name with their pins (bits 0 up), from the
+  // description file; a port not listed counts 8.
+  std::vector<std::pair<std::string, int>> PortPins;
 };
 extern DeviceInfoRecord DeviceInfo;
 

@@ -114,11 +114,9 @@ int32_t UnaryLevel() {
   return FactorLevel();
 }
 
-// The right operand of * / & and their kin is a factor: no sign there.
-int32_t RightFactor() {
-  FactorSign = ' ';
-  return FactorLevel();
-}
+// The right operand of * / & and their kin is a factor, which may be signed
+// as it may in an expression computed at run time (2 * -3 as X * -3).
+int32_t RightFactor() { return UnaryLevel(); }
 
 int32_t TermLevel() {
   int32_t v = UnaryLevel();

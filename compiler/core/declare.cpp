@@ -178,12 +178,38 @@ Marker ReadBootloader() {
 
 Marker ReadInternalBus() {
   Marker marker = Switch(INTERNAL_BUS)();
-  // The internal bus always uses the MSSP pins, whatever the switch says.
+  // The internal bus always uses the MSSP pins, whatever the switch says;
+  // the device must have them.
+  uint32_t portb = 0;
+  if (FindVariable(0, "PORTB")) portb = CurrentOperand.Address;
+  if (!CheckPortBit("PORTB", portb, 6) || !CheckPortBit("PORTB", portb, 7)) return marker;
   SDA_PORT = "PORTB";
   SDA_PIN = 6;
   SCL_PORT = "PORTB";
   SCL_PIN = 7;
   return marker;
+}
+
+// The first LCD data pin: bit 0 takes the data lines on bits 0 to 3, any
+// other bit on bits 4 to 7, and the device must have all four.
+KeyReader LcdDataPin() {
+  return [] {
+    if (!ParsePinOperand()) return Marker::Set;
+    const std::string port = CurrentOperand.AsmName;
+    const int first = CurrentOperand.Attribute > 0 ? 4 : 0;
+    std::string owner;
+    int pins = 0;
+    if (PortAtAddress(CurrentOperand.Address, owner, pins) && first + 3 >= pins) {
+      ReportError(ErrorKind::Message, "The " + DeviceInfo.DeviceName + " has no pins " + port + "." +
+                                          std::to_string(first) + " to " + port + "." + std::to_string(first + 3) +
+                                          " for the LCD data lines: " + owner + " has bits 0 to " +
+                                          std::to_string(pins - 1));
+      return Marker::Set;
+    }
+    LCD_DTPORT = port;
+    LCD_DTPIN = CurrentOperand.Attribute;
+    return Marker::Set;
+  };
 }
 
 Marker ReadSerialData() {
@@ -292,7 +318,7 @@ std::vector<DeclarationKey> BuildKeyTable() {
       {"INTERNAL_BUS", true, ReadInternalBus},
       {"BUS_SCL", true, Switch(BUS_SCL)},
       {"HBUS_BITRATE", true, Number(HBUS_BITRATE)},
-      {"LCD_DTPIN", true, Pin(LCD_DTPORT, LCD_DTPIN)},
+      {"LCD_DTPIN", true, LcdDataPin()},
       {"LCD_RSPIN", true, Pin(LCD_RSPORT, LCD_RSPIN)},
       {"LCD_ENPIN", true, Pin(LCD_ENPORT, LCD_ENPIN)},
       {"LCD_DTPORT", true, Port(LCD_DTPORT)},
@@ -360,6 +386,10 @@ const DeclarationKey* FindKey(const std::string& word) {
 
 bool ParsePinOperand() {
   GetOperandToken();
+  // A port bit written out is checked as a pin first: PORTB.8 is no pin of
+  // the device (rather than a bit too large for a byte), and PORTD.1 names
+  // a port the device lacks (rather than an undefined variable).
+  if (!CheckWrittenPortBit(Token)) return false;
   ResolveOperand(1, Token);
   if (ErrorOnLine) return false;
   if (CurrentOperand.Type != OperandType::Bit) {
@@ -370,7 +400,15 @@ bool ParsePinOperand() {
     ReportError(ErrorKind::Message, "Invalid bit number");
     return false;
   }
-  return true;
+  // The setting names a pin: a bit of a port (also through a bit name),
+  // never a bit of a variable.
+  std::string port;
+  int pins = 0;
+  if (KnowsPortPins() && !PortAtAddress(CurrentOperand.Address, port, pins)) {
+    ReportError(ErrorKind::Message, "Not a valid Port/Bit combination");
+    return false;
+  }
+  return CheckPortBit(CurrentOperand.AsmName, CurrentOperand.Address, CurrentOperand.Attribute);
 }
 
 bool ValidatePort(const std::string& name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/variable_table.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kMessageTitle = "TW_Vane";
 constexpr const char* kHardwareRegistersLine = "** HARDWARE REGISTERS **";
+constexpr const char* kPortPinsLine = "** PORT PINS **";
 
 // Names that built-in functions own; entering them keeps them from being
 // declared as variables.
@@ -185,6 +187,19 @@ void ReadCore12And14Lines() {
   GetDeviceValue(24);
 }
 
+// The port lines after the port pins line, to the end of the file. A file
+// without them leaves every port at 8 pins.
+void ReadPortPins() {
+  DeviceInfo.PortPins.clear();
+  const auto header = std::find(loadfile.begin(), loadfile.end(), kPortPinsLine);
+  for (int n = static_cast<int>(header - loadfile.begin()) + 1;
+       header != loadfile.end() && n < static_cast<int>(loadfile.size()) && !FileBroken; ++n) {
+    if (Trim(loadfile[n]).empty()) continue;
+    const int32_t pins = GetDeviceValue(n);
+    if (!FileBroken) DeviceInfo.PortPins.emplace_back(StatementWord, pins);
+  }
+}
+
 }  // namespace
 
 std::string DeviceFileName() {
@@ -246,6 +261,7 @@ void ReadDeviceFile() {
   } else {
     ReadCore12And14Lines();
   }
+  ReadPortPins();
   loadfile.clear();
   ScanState = saved_scan;
 }
@@ -272,7 +288,8 @@ void ReadHardwareRegisters() {
   CurrentOperand.Type = OperandType::Byte;
   CurrentOperand.Attribute = 0;
   const int first = static_cast<int>(header - loadfile.begin()) + 1;
-  const int count = static_cast<int>(loadfile.size());
+  const auto ports = std::find(header, loadfile.end(), kPortPinsLine);
+  const int count = static_cast<int>(ports - loadfile.begin());
   for (int n = first; n < count && !FileBroken; ++n) {
     if (Trim(loadfile[n]).empty()) continue;  // a blank line names nothing
     const int32_t address = GetDeviceValue(n);
@@ -296,4 +313,84 @@ void SetCrystalConstant() {
     entry.AsmName = std::to_string(XTAL);
     return;
   }
+}
+
+namespace {
+
+bool IsPortRegisterName(const std::string& name) {
+  return name == "GPIO" ||
+         (name.size() == 5 && name.compare(0, 4, "PORT") == 0 && name[4] >= 'A' && name[4] <= 'E');
+}
+
+// The address of a register of the table, without touching CurrentOperand.
+bool RegisterAddress(const std::string& name, uint32_t& address) {
+  const CurrentOperandRecord saved = CurrentOperand;
+  const bool found = FindVariable(0, name);
+  address = CurrentOperand.Address;
+  CurrentOperand = saved;
+  return found;
+}
+
+void ReportMissingPin(const std::string& pin, const std::string& port, int pins) {
+  std::string text = "The " + DeviceInfo.DeviceName + " has no pin " + pin;
+  if (!port.empty()) text += ": " + port + " has bits 0 to " + std::to_string(pins - 1);
+  ReportError(ErrorKind::Message, text);
+}
+
+}  // namespace
+
+bool KnowsPortPins() { return !DeviceInfo.PortPins.empty(); }
+
+bool PortAtAddress(uint32_t address, std::string& port, int& pins) {
+  for (const auto& [name, count] : DeviceInfo.PortPins) {
+    uint32_t at = 0;
+    if (!RegisterAddress(name, at) || at != address) continue;
+    port = name;
+    pins = count;
+    return true;
+  }
+  return false;
+}
+
+bool CheckPortBit(const std::string& shown, uint32_t address, int bit) {
+  std::string port;
+  int pins = 0;
+  if (!PortAtAddress(address, port, pins) || (bit >= 0 && bit < pins)) return true;
+  ReportMissingPin(shown + "." + std::to_string(bit), port, pins);
+  return false;
+}
+
+bool CheckPinNumber(int32_t number) {
+  if (number < 0 || number > 15) {
+    ReportError(ErrorKind::Message, "PIN number must be 0 to 15");
+    return false;
+  }
+  if (!KnowsPortPins()) return true;
+  const std::string port = number < 8 ? "PORTB" : "PORTA";
+  const int bit = number < 8 ? number : number - 8;
+  const std::string pin = std::to_string(number) + " (" + port + "." + std::to_string(bit) + ")";
+  uint32_t address = 0;
+  if (!RegisterAddress(port, address)) {
+    ReportMissingPin(pin, "", 0);
+    return false;
+  }
+  std::string owner;
+  int pins = 0;
+  if (!PortAtAddress(address, owner, pins) || bit < pins) return true;
+  ReportMissingPin(pin, owner, pins);
+  return false;
+}
+
+bool CheckWrittenPortBit(const std::string& written) {
+  const std::size_t dot = written.find('.');
+  if (!KnowsPortPins() || dot == std::string::npos || dot + 1 >= written.size()) return true;
+  const std::string port = written.substr(0, dot);
+  const std::string bit_text = written.substr(dot + 1);
+  if (!IsPortRegisterName(port) || !IsDigitStart(static_cast<unsigned char>(bit_text[0]))) return true;
+  uint32_t address = 0;
+  if (!RegisterAddress(port, address)) {
+    ReportMissingPin(written, "", 0);
+    return false;
+  }
+  return CheckPortBit(port, address, ParseNumber(bit_text));
 }

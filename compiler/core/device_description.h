@@ -27,3 +27,21 @@ bool DeviceFileBroken();
 
 // Back to program start: the port aliases of the previous table build.
 void ResetDeviceDescriptionState();
+
+// Port pins. A register address that is a port's (also under another of the
+// port's names: PORTB of a GPIO device) gives the port's name and its pins;
+// nothing when the device has no port there, or when its description lists
+// no ports at all (every bit then counts as a pin).
+bool KnowsPortPins();
+bool PortAtAddress(uint32_t address, std::string& port, int& pins);
+// A bit of the register at `address`, written `shown`.`bit`, that is no pin
+// the device has is reported ("The 1QB02 has no pin PORTA.5: PORTA has bits
+// 0 to 4"); false then. A register that is no port passes.
+bool CheckPortBit(const std::string& shown, uint32_t address, int bit);
+// The same for a pin number: 0 to 7 are PORTB's bits, 8 to 15 PORTA's (a
+// number outside 0 to 15 is refused too).
+bool CheckPinNumber(int32_t number);
+// A port bit as written (PORTA.5, PORTD.1): a port the device lacks or a bit
+// it does not have is reported before any lookup of the name; false then.
+// Any other text passes.
+bool CheckWrittenPortBit(const std::string& written);

@@ -308,17 +308,14 @@ void DimConstant(const std::string& name, const std::string& value_text) {
 
 // The value after AS or SYMBOL's '=': an alias of a declared name (or of a
 // part or bit of it), a named constant, or a constant expression. Returns
-// false when the word is none of these. `next` receives the character read
-// after a declared name (',' continues a DIM list).
-bool DeclareFromWord(const std::string& name, int word_position, int first_char, int& next) {
-  next = 0;
+// false when the word is none of these.
+bool DeclareFromWord(const std::string& name, int word_position, int first_char) {
   std::string word = Token;
   PrefixSingleLetterName(word);
   if (!Token.empty() && FindVariable(0, word)) {
     const int c = SkipSpaces();
-    ++ScanPosition;
-    next = c;
     if (c == '.') {
+      ++ScanPosition;
       GetToken();
       const std::string part = Token;
       if (!part.empty() && IsAlpha(static_cast<unsigned char>(part[0]))) {
@@ -334,6 +331,9 @@ bool DeclareFromWord(const std::string& name, int word_position, int first_char,
     if (CurrentOperand.Type == OperandType::Number) {
       ScanPosition = word_position;
       DimConstant(name, std::to_string(EvaluateConstant()));
+    } else if (c != '.' && IsOperator(c)) {
+      // Only a constant can be computed: "PORTB + 1" names no variable.
+      ReportError(1, "An alias names a variable, not an expression");
     } else {
       DimAlias(name, word);
     }
@@ -386,10 +386,19 @@ bool DeclaredNamesFit(const std::string& name, int first_entry) {
   return NameFitsAssembler("Variable", name, longest == name ? std::string() : longest);
 }
 
-// One declaration of a DIM list; true when another follows.
+// The name of a declaration begins with a letter (or '_'): a number or
+// nothing at all would give the assembler a name it cannot take.
+bool NameIsValid(const std::string& name) {
+  if (!name.empty() && IsAlpha(static_cast<unsigned char>(name[0]))) return true;
+  ReportError(1, "Variable name missing or incorrect");
+  return false;
+}
+
+// One declaration of a DIM list; false after an error.
 bool DimDeclaration(std::string& name) {
   GetToken();
   name = Token;
+  if (!NameIsValid(name)) return false;
   PrefixSingleLetterName(name);
   if (FindVariable(0, name)) return ReportError(1, "Duplicate Variable '" + name + "' "), false;
   if (IsReservedWord(name)) return ReportError(14, name), false;
@@ -399,16 +408,18 @@ bool DimDeclaration(std::string& name) {
     if (count < 0) return false;
   }
   const bool array = count > 0;
+  const int before_type = ScanPosition;
   GetToken();
   if (Token != "AS") {
+    // Without a type the declaration is a byte (or a byte array), and the
+    // word read is its placement option (AT, NO_LIST ...), if any.
+    ScanPosition = before_type;
     if (array) {
       DimByteArray(name, count);
     } else {
       DimBytes(name, OperandType::Byte, 1);
     }
-    const int c = SkipSpaces();
-    ++ScanPosition;
-    return c == ',' && ScanPosition < LineLength;
+    return true;
   }
   const int word_position = ScanPosition;
   const int c2 = SkipSpaces();
@@ -421,12 +432,12 @@ bool DimDeclaration(std::string& name) {
   if (type == "LONG") {
     if (DeviceInfo.Core == 12) return ReportError(1, "LONG variable types not supported with 12-bit core devices"), false;
     DimBytes(name, OperandType::Long, 3);
-    return false;
+    return true;
   }
   if (type == "WORD") {
     if (array) return ReportError(1, "WORD ARRAYS not implemented in this version of the compiler"), false;
     DimBytes(name, OperandType::Word, 2);
-    return false;
+    return true;
   }
   if (type == "BYTE") {
     if (array) {
@@ -434,23 +445,31 @@ bool DimDeclaration(std::string& name) {
     } else {
       DimBytes(name, OperandType::Byte, 1);
     }
-    return false;
+    return true;
   }
   if (type == "BIT") {
     DimBit(name);
-    return false;
+    return true;
   }
-  int next = 0;
-  if (DeclareFromWord(name, word_position, c2, next)) return next == ',' && ScanPosition < LineLength;
+  if (DeclareFromWord(name, word_position, c2)) return true;
   ReportError(1, "Variable type declaration missing or incorrect");
   return false;
 }
 
+// One declaration of the list; true when a ',' follows it and another
+// declaration comes.
 bool DimOne() {
   const int first_entry = VariableCount;
   std::string name;
-  const bool more = DimDeclaration(name);
-  return DeclaredNamesFit(name, first_entry) && more;
+  const bool declared = DimDeclaration(name);
+  if (!DeclaredNamesFit(name, first_entry) || !declared || SkipSpaces() != ',') return false;
+  // Another name must follow the ','; anything else is left for the end of
+  // statement check.
+  const int comma = ScanPosition;
+  ++ScanPosition;
+  if (IsAlpha(SkipSpaces())) return true;
+  ScanPosition = comma;
+  return false;
 }
 
 }  // namespace
@@ -473,15 +492,15 @@ void CompileSymbol() {
   if (IsReservedWord(Token)) return ReportError(14, Token);
   GetToken();
   std::string name = Token;
+  if (!NameIsValid(name)) return;
   PrefixSingleLetterName(name);
   if (FindVariable(0, name)) return ReportError(1, "Duplicate Declaration '" + name + "' ");
   if (SkipSpaces() == '=') ++ScanPosition;
   const int word_position = ScanPosition;
   const int first = SkipSpaces();
   GetToken();
-  int next = 0;
   const int first_entry = VariableCount;
-  if (DeclareFromWord(name, word_position, first, next)) {
+  if (DeclareFromWord(name, word_position, first)) {
     DeclaredNamesFit(name, first_entry);
     return;
   }

@@ -73,11 +73,12 @@ constexpr BusPrimitive kBusPrimitives[] = {
     {"BSTART", {"BSTART", "BUSOUT"}, false, "bus@strt"},
     {"BRESTART", {"BSTART", "BUSOUT"}, false, "bus@strt"},
     {"BSTOP", {"BUSOUT", nullptr}, false, "bus@stp"},
-    {"BUSACK", {"BUSOUT", nullptr}, false, "bus@ack"},
+    // The acknowledge is part of the read routines.
+    {"BUSACK", {"BUSOUT", "BUSIN"}, false, "bus@ack"},
     {"HBSTART", {"HBUSOUT", nullptr}, true, "Hbus@strt"},
     {"HBRESTART", {"HBUSOUT", "HBRESTART"}, true, "Hbus@restrt"},
     {"HBSTOP", {"HBUSOUT", nullptr}, true, "Hbus@stp"},
-    {"HBUSACK", {"HBUSOUT", nullptr}, true, "Hbus@ack"},
+    {"HBUSACK", {"HBUSOUT", "HBUSIN"}, true, "Hbus@ack"},
 };
 
 struct RefusedWord {
@@ -131,7 +132,10 @@ void CompilePortbPullups() {
 void CompileAllDigital() {
   if (DeviceInfo.Core == 12) {
     ReportWarning(1, kNoAnalogue);
-    ScanPosition = LineLength;
+    // The setting is passed over, so that the statement ends where it does
+    // and a statement after it on the line is compiled.
+    if (SkipSpaces() == '=') ++ScanPosition;
+    GetToken();
     return;
   }
   std::string setting;

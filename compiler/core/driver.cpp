@@ -362,6 +362,7 @@ void CompileStatements() {
       DispatchStatement();
       EndRequestNote(note);
       if (IsBlockEnd(StatementWord)) return;
+      RefuseTextAfterStatement();
     }
     if (ScanPosition >= LineLength || FinishStatement() != ':') return;
     ++ScanPosition;

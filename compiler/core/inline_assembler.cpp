@@ -11,12 +11,6 @@
 
 namespace {
 
-void SkipToEndOfStatement() {
-  while (ScanPosition < LineLength && !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
-    ++ScanPosition;
-  }
-}
-
 void TranslateLiteral() {
   std::string sign;
   const int c = SkipSpaces();
@@ -33,7 +27,6 @@ void TranslateLiteral() {
   const int32_t value = EvaluateConstant();
   if (ScanPosition > 0) --ScanPosition;
   Token = sign + prefix + std::to_string(value);
-  SkipToEndOfStatement();
   SkipSpaces();
 }
 

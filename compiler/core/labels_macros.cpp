@@ -48,9 +48,9 @@ void PadToFifteen(std::string& list, int count, const char* filler) {
 void CompileMacroHead(const std::string& name) {
   GetToken();  // MACRO
   std::string head = name + "\tMacro ";
-  const int after_macro = ScanPosition;
   int count = 0;
   std::string last_name;
+  int head_end = ScanPosition;
   for (;;) {
     Token.clear();
     GetToken();
@@ -73,14 +73,20 @@ void CompileMacroHead(const std::string& name) {
       }
       const int slot = MacroSlot(name);
       if (slot >= 0) MacroReturnTypes[slot] = type;
+      head_end = ScanPosition;
       break;
     }
+    head_end = ScanPosition;
     ++ScanPosition;
     if (c == ',' && ScanPosition < LineLength) continue;
-    if (c != 0 && !IsEndOfStatement(c)) ReportError(3);
+    if (c != 0 && !IsEndOfStatement(c)) {
+      ReportError(3);
+      head_end = LineLength;
+    }
     break;
   }
-  ScanPosition = after_macro;
+  // The statement ends where the parameter list (or the return type) ends.
+  ScanPosition = head_end;
   if (count > kMacroParameters) {
     ReportError(1, "Macro parameter limit exceeded");
     return;
@@ -190,11 +196,11 @@ bool NextMacroArgument() {
   PeekToken();
   if (!Token.empty() && GetKeywordCode(Token) >= 0) return false;
   c = SkipSpaces();
+  // The end of the statement is left for the statement loop.
+  if (c == 0 || IsEndOfStatement(c)) return false;
   ++ScanPosition;
   if (c == ',' && ScanPosition < LineLength) return true;
-  if (c == '}' || c == 0 || IsMacroOperatorChar(static_cast<char>(c)) || IsEndOfStatement(c)) {
-    return false;
-  }
+  if (c == '}' || IsMacroOperatorChar(static_cast<char>(c))) return false;
   ReportError(3);
   return false;
 }
@@ -237,11 +243,11 @@ void CompileMacroCall(int as_function, const std::string& name, int result_type,
   const int temp_counter = TempCounter;
   bool temp_made = false;
   std::vector<int> kinds;
-  do {
+  for (;;) {
     ReadMacroArgument(call, kinds, temp_made);
     call += ",";
-  } while (ScanPosition < LineLength && NextMacroArgument());
-  --ScanPosition;
+    if (ScanPosition >= LineLength || !NextMacroArgument()) break;
+  }
   if (temp_made) TempCounter = temp_counter;
 
   const int last_kind = kinds.empty() ? 0 : kinds.back();

@@ -209,11 +209,13 @@ void CompileMovff() {
   EmitLine("\tMovff " + source + "," + dest);
 }
 
+// The operand is made of '*', '+' and '-' (*, *+, *-, +*), blanks
+// between them dropped; anything else ends it.
 void CompileTableAccess(const char* text) {
   std::string copy;
   while (ScanPosition < LineLength) {
     const char c = LineChar(ScanPosition);
-    if (c == ':' || c == ';' || c == '\'' || c == '\n' || c == '\r' || c == 0) break;
+    if (c != ' ' && c != '\t' && c != '*' && c != '+' && c != '-') break;
     if (c != ' ' && c != '\t') copy += c;
     ++ScanPosition;
   }

@@ -78,7 +78,9 @@ void CompileOnSoftInterrupt() {
     return;
   }
   if (SoftInterruptOn == 1) {
-    ScanPosition = LineLength;
+    // Only the first declaration counts; the label of a later one is passed
+    // over.
+    GetToken();
     return;
   }
   std::string label;
@@ -140,6 +142,20 @@ void CompileConfig() {
   ConfigLine.back() = ' ';
 }
 
+// The calibration value after SET_OSCCAL, a number or a constant's name:
+// false when there is none (or after an error).
+bool ReadOscCalValue(int32_t& value) {
+  GetOperandToken();
+  if (Token.empty()) return false;
+  ResolveOperand(1, Token);
+  if (CurrentOperand.Type != OperandType::Number) {
+    ReportError(ErrorKind::Message, "SET_OSCCAL takes a constant value");
+    return false;
+  }
+  value = ParseNumber(CurrentOperand.AsmName);
+  return true;
+}
+
 void CompileSetOscCal() {
   if (DeviceInfo.HasOscCal == 0) {
     ReportError(ErrorKind::Message, "No on-board oscillator on this device");
@@ -147,15 +163,18 @@ void CompileSetOscCal() {
   }
   OscCalRequest = 1;
   const int rom = DeviceInfo.RomSize;
+  int32_t value = 0;
   if (DeviceInfo.Core == 12) {
-    GetToken();
-    if (Token.empty()) return;
-    OscCalValue = ParseNumber(Token) & 255;
+    if (!ReadOscCalValue(value)) return;
+    OscCalValue = value & 255;
     if (rom == 512) OscCalTop512 = 1;
     if (rom == 1024) OscCalTop1K = 1;
     if (rom >= 2048) OscCalTop2K = 1;
     return;
   }
+  // The other cores read the value the device keeps: one written here is
+  // part of the statement all the same.
+  ReadOscCalValue(value);
   if (rom <= 1024) OscCalTop1K = 1;
   if (rom >= 2048) OscCalTop2K = 1;
 }
@@ -190,5 +209,11 @@ void CompileContext() {
   }
 }
 
-// The included lines already follow the INCLUDE line in the work buffer.
-void CompileInclude() { ScanPosition = LineLength; }
+// The included lines already follow the INCLUDE line in the work buffer;
+// the statement ends after the quoted file name.
+void CompileInclude() {
+  if (SkipSpaces() != '"') return;
+  int close = ScanPosition + 1;
+  while (close < LineLength && LineChar(close) != '"') ++close;
+  ScanPosition = close < LineLength ? close + 1 : LineLength;
+}

@@ -379,6 +379,34 @@ void ReadStatementHead(int position) {
   if (StatementWord.empty()) NoStatement = 1;
 }
 
+void ReportUnexpectedText(int at) {
+  while (at < LineLength && IsWhite(LineChar(at))) ++at;
+  // The text shown runs to the end of the statement (a ':' or a comment
+  // outside quotes).
+  int end = at;
+  bool quoted = false;
+  for (; end < LineLength; ++end) {
+    const char e = LineChar(end);
+    if (e == '"') quoted = !quoted;
+    if (!quoted && (e == ':' || e == '\'' || e == ';')) break;
+  }
+  while (end > at && IsWhite(LineChar(end - 1))) --end;
+  const std::size_t from = static_cast<std::size_t>(at);
+  const std::size_t count = static_cast<std::size_t>(std::max(end - at, 0));
+  const std::string text = from < LineOriginal.size() ? LineOriginal.substr(from, count) : std::string();
+  ReportError(ErrorKind::Message, "Unexpected '" + text + "' after the statement");
+}
+
+void RefuseTextAfterStatement() {
+  if (PassNumber != 3 || ErrorOnLine != 0) return;
+  int at = ScanPosition;
+  while (at < LineLength && IsWhite(LineChar(at))) ++at;
+  if (at >= LineLength) return;
+  const char c = LineChar(at);
+  if (c == ':' || c == '\'' || c == ';') return;
+  ReportUnexpectedText(at);
+}
+
 char FinishStatement() {
   if (SkipSpaces() == ':') return ':';
   ScanPosition = LineLength;

@@ -11,6 +11,12 @@ int ReadMainSource();
 int ExpandIncludes();
 int ReadSourceLine();  // workfile line WorkLineIndex into ScanState; 1 when not empty
 void ReadStatementHead(int position);
+// Only a ':', a comment or the end of the line may follow a statement:
+// anything else is text the statement did not use, reported in pass 3.
+void RefuseTextAfterStatement();
+// Reports the text from `at` to the end of the statement as text the
+// statement does not use.
+void ReportUnexpectedText(int at);
 char FinishStatement();  // ':' when another statement follows, else 0
 void EchoSourceLine();
 void PrefixSingleLetterName(std::string& name);  // "X" -> "_X"

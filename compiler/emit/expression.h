@@ -71,7 +71,13 @@ struct FunctionWordRow {
   const char* word;
   int result_type;    // OperandType::Byte or OperandType::Word
   int argument_count; // arguments the counter steps over
+  // None at all when no argument follows the word (READ without an index,
+  // the raw BUSIN read).
+  bool arguments_optional = false;
 };
+// An argument follows a function word whose arguments are optional: the
+// character after it (blanks skipped) begins a name, a number or '('.
+bool FunctionArgumentFollows(int c);
 // The row of a function word usable in expressions; nullptr for other words.
 const FunctionWordRow* FindFunctionWord(const std::string& word);
 // The factor's operand kinds of this family: each leaves FactorResult.

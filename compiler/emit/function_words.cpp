@@ -52,10 +52,10 @@ const FunctionEntry kFunctionWords[] = {
     {{"RANDOM", kW, 0}, RandomAsFunction},        {{"ABS", kW, 1}, CompileAbsFunction},
     {{"DCD", kW, 1}, CompileDcdFunction},         {{"NCD", kW, 1}, CompileNcdFunction},
     {{"SQR", kB, 1}, CompileSqrFunction},         {{"SHIN", kB, 4}, CompileShiftinFunction},
-    {{"SHIFTIN", kB, 4}, CompileShiftinFunction}, {{"BUSIN", kB, 2}, CompileBusinFunction},
-    {{"HBUSIN", kB, 2}, CompileHbusinFunction},   {{"OREAD", kB, 2}, CompileOreadFunction},
+    {{"SHIFTIN", kB, 4}, CompileShiftinFunction}, {{"BUSIN", kB, 2, true}, CompileBusinFunction},
+    {{"HBUSIN", kB, 2, true}, CompileHbusinFunction}, {{"OREAD", kB, 2}, CompileOreadFunction},
     {{"CREAD", kW, 1}, CompileCreadFunction},     {{"EREAD", kB, 1}, CompileEreadFunction},
-    {{"READ", kB, 1}, CompileReadFunction},       {{"ADIN", kW, 1}, AdinAsFunction},
+    {{"READ", kB, 1, true}, CompileReadFunction}, {{"ADIN", kW, 1}, AdinAsFunction},
     {{"DIG", kB, 2}, CompileDigFunction},         {{"INKEY", kB, 0}, CompileInkeyFunction},
     {{"POT", kB, 2}, PotAsFunction},              {{"RCIN", kW, 2}, RctimeAsFunction},
     {{"RSIN", kB, 0}, RsinByCore},                {{"HRSIN", kB, 0}, CompileHrsinFunction},
@@ -73,6 +73,12 @@ const FunctionEntry* FindEntry(const string& word) {
   const auto it = index.find(word);
   return it == index.end() ? nullptr : it->second;
 }
+
+}  // namespace
+
+bool FunctionArgumentFollows(int c) { return c == '(' || IsAlNum(c); }
+
+namespace {
 
 bool IsOperandLetter(char c) {
   return IsAlNum(static_cast<unsigned char>(c)) || c == '.' || c == '#';

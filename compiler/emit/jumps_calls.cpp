@@ -77,11 +77,10 @@ void EmitBankTrack(const std::string& reg) {
 
 void CompileJump() {
   SkipSpaces();
-  std::string target;
-  while (ScanPosition < LineLength && !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
-    target += LineChar(ScanPosition);
-    ++ScanPosition;
-  }
+  const int start = ScanPosition;
+  GetPassThroughOperands(1);
+  // The target as the upper-case line holds it.
+  const std::string target = LineText.substr(static_cast<std::size_t>(start), Token.size());
   if (target.empty()) {
     ReportError(ErrorKind::Syntax);
     return;

@@ -48,25 +48,42 @@ std::string OperandsAsAssemblerNames(const std::string& rest) {
 
 // The macro line: the prefix, then the operands with their variables by
 // their assembler names.
-void EmitWithOperands(const std::string& prefix) {
-  GetRestOfStatement();
+void EmitWithOperands(const std::string& prefix, int operands) {
+  GetPassThroughOperands(operands);
   EmitLine(prefix + OperandsAsAssemblerNames(Token));
 }
 
 }  // namespace
 
 void CompileLgoto() {
-  GetRestOfStatement();
+  GetPassThroughOperands(1);
   EmitGotoLabel(Token);
 }
 
-void CompileTgoto() { EmitWithOperands("\tt@g "); }
-void CompileBrset() { EmitWithOperands("\tBrset "); }
-void CompileBrclr() { EmitWithOperands("\tBrclr "); }
+// State, register, bit and label; register, bit and label (a bit variable
+// stands for the register and the bit).
+void CompileTgoto() { EmitWithOperands("\tt@g ", 4); }
+void CompileBrset() { EmitWithOperands("\tBrset ", 3); }
+void CompileBrclr() { EmitWithOperands("\tBrclr ", 3); }
 
-// NUM_WREG ... RETURN_BIT: the macro is the statement word in lower case.
+namespace {
+
+// The parameters of a conversion macro on one side of its name: none for
+// W and the return, a register and a bit number for a BIT, one otherwise.
+int SideParameters(const std::string& side) {
+  if (side == "WREG" || side == "RETURN") return 0;
+  return side == "BIT" ? 2 : 1;
+}
+
+}  // namespace
+
+// NUM_WREG ... RETURN_BIT: the macro is the statement word in lower case; it
+// takes the parameters of its two sides at most.
 void CompileTypedMacro() {
-  std::string name = StatementWord;
+  const std::string& word = StatementWord;
+  const std::size_t bar = word.find('_');
+  const int operands = SideParameters(word.substr(0, bar)) + SideParameters(word.substr(bar + 1));
+  std::string name = word;
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EmitWithOperands("\t" + name + " ");
+  EmitWithOperands("\t" + name + " ", operands);
 }

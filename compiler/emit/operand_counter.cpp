@@ -59,7 +59,8 @@ bool CountNamedOperator() {
 void CountFunctionArguments(const FunctionWordRow& row) {
   FunctionSeen = 1;
   FunctionWordSeen = 1;
-  for (int i = 0; i < row.argument_count; ++i) {
+  const bool none = row.arguments_optional && !FunctionArgumentFollows(static_cast<unsigned char>(Look));
+  for (int i = 0; i < row.argument_count && !none; ++i) {
     if (i > 0) {
       if (Look != ',') break;
       SkipSpaces();
@@ -154,6 +155,14 @@ void CountShiftExpression() {
   }
 }
 
+// A lone operand in parentheses that the operand readers cannot see
+// through (an array element, say): callers compile it as an expression.
+bool LoneGroupNeedsCompiling(int position) {
+  while (position < LineLength && IsWhite(LineChar(position))) ++position;
+  if (LineChar(position) == '-' || LineChar(position) == '~') ++position;
+  return LineChar(position) == '(' && !IsParenthesisedOperand(position);
+}
+
 int ConstantOperandCount() {
   int n = 0;
   for (const int kind : CountedOperandKinds) n += kind == OperandType::Number ? 1 : 0;
@@ -180,6 +189,7 @@ int CountOperands() {
     AllConstantsFlag = 1;
   }
   if (FunctionWordSeen == 1 && OperationNumber <= 1) ++OperationNumber;
+  if (OperationNumber <= 1 && LoneGroupNeedsCompiling(saved_position)) ++OperationNumber;
   return OperationNumber;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
+#include "compiler/core/device_description.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/bit_transfers.h"
@@ -72,6 +74,14 @@ void LoadPinPair(const std::string& port, int bit_spec, const std::string& low,
 }
 
 }  // namespace
+
+bool CheckPinOperand() {
+  if (CurrentOperand.Type == OperandType::Bit) {
+    return CheckPortBit(CurrentOperand.AsmName, CurrentOperand.Address, CurrentOperand.Attribute);
+  }
+  if (CurrentOperand.Type == OperandType::Number) return CheckPinNumber(ParseNumber(CurrentOperand.AsmName));
+  return true;
+}
 
 void EmitBitMask(int bit_spec) { EmitMovlw(std::to_string(1 << (bit_spec & 7))); }
 

@@ -4,6 +4,12 @@
 // number in bits 0-2 and, in bit 3, that the bit lies in the second byte.
 #include <string>
 
+// A statement's pin operand as resolved into CurrentOperand: a bit of a
+// port, or a pin number (0 to 7 PORTB's bits, 8 to 15 PORTA's), that is no
+// pin of the device is reported naming it; false then. A bit of a variable
+// and a variable holding the pin number pass.
+bool CheckPinOperand();
+
 void EmitBitMask(int bit_spec);
 void LoadAddressToFsr(const std::string& var, int bit_spec);
 void LoadPinToGen(const std::string& port, int bit_spec);

@@ -241,11 +241,11 @@ void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bi
     } else {
       StoreFunctionByte(kind, name, bit, w_core);
     }
-    if (parenthesis && SkipSpaces() == ')') ++ScanPosition;
+    if (parenthesis && !serial::Expect(')', ErrorKind::Syntax)) return;
   } else {
     if (!SendControlAndAddress(bus, true)) return;
     // The closing parenthesis too, so that an expression goes on after it.
-    if (parenthesis && SkipSpaces() == ')') ++ScanPosition;
+    if (parenthesis && !serial::Expect(')', ErrorKind::Syntax)) return;
     // The hardware routines leave the byte in W on every core.
     const bool from_w = w_core || bus.hardware;
     if (word) {
@@ -308,12 +308,10 @@ void CompileBusoutStatement(const Bus& bus) {
     EmitStrOutputLoop(item.array, bus.out_raw, "WREG", OperandType::Wreg, item.length);
     return;
   }
-  // The first value, also written in parentheses.
+  // The first value (in parentheses too: the operand readers see through
+  // them).
   if (!serial::ValueFollows()) return;
-  const bool single = CountOperands() == 1;
-  if (single && SkipSpaces() == '(') ++ScanPosition;
   if (!serial::LoadByteValueToW(bus.out_word)) return;
-  if (single && SkipSpaces() == ')') ++ScanPosition;
   if (SkipSpaces() != ',') {
     LibraryRequestFlags.*bus.out_raw_flag = 1;
     SendW(bus.out_raw);

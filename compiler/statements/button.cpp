@@ -36,7 +36,7 @@ bool LoadPin() {
     return false;
   }
   std::string word;
-  if (!ReadOperand(word)) return false;
+  if (!ReadOperand(word) || !CheckPinOperand()) return false;
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::ByteArray:

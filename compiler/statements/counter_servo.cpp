@@ -14,6 +14,7 @@
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/emit/pins.h"
 #include "compiler/statements/pin_statements.h"
 #include "compiler/statements/statement_operands.h"
 
@@ -104,7 +105,7 @@ void Counter(int as_function, int dest_kind, const std::string& dest_name, int d
   if (OperandMissing()) return;
   if (CountOperands() > 1) return ReportError(ErrorKind::PinExpression);
   std::string word;
-  if (!ReadOperand(word)) return;
+  if (!ReadOperand(word) || !CheckPinOperand()) return;
   const Operand pin = Current();
   if (IsArray(pin.type)) return ReportError(ErrorKind::PinArray);
   const bool port_bit = pin.type == OperandType::Bit;
@@ -205,7 +206,7 @@ void CompileServo() {
   DeclareSystemVariable("PP0H");
   LibraryRequestFlags.dl_us = 1;
   std::string word;
-  if (!ReadOperand(word)) return;
+  if (!ReadOperand(word) || !CheckPinOperand()) return;
   if (CurrentOperand.Type != OperandType::Bit) {
     return ReportError(ErrorKind::Message, "Must be a PORT.BIT declaration for the SERVO pin");
   }

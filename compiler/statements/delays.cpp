@@ -61,14 +61,6 @@ void DeclareWorkBytes(std::initializer_list<const char*> names) {
   for (const char* name : names) DeclareSystemVariable(name);
 }
 
-void SkipOpenParen() {
-  if (SkipSpaces() == '(') ++ScanPosition;
-}
-
-void SkipCloseParen() {
-  if (SkipSpaces() == ')') ++ScanPosition;
-}
-
 // A 16-bit count split into the routine's high register and W.
 void LoadConstantSplit(const std::string& high_register) {
   LoadConstToW(NumberHighText);
@@ -187,14 +179,12 @@ void CompileDelayUs() {
   if (CountOperands() > 1) {
     routine_request();
     CompileExpression(OperandType::Word, "PP0", 0);
-    SkipCloseParen();
     LoadByteToW("PP0");
     return EmitCallLabel("dlus@w");
   }
-  SkipOpenParen();
+  // A value in parentheses reads as the value itself.
   std::string word;
   if (!ReadOperand(word)) return;
-  SkipCloseParen();
   if (CurrentOperand.Type == OperandType::Number) {
     const int32_t value = ParseNumber(CurrentOperand.AsmName);
     if (value >= 0 && value < InlineDelayLimit(XTAL)) return EmitCycleDelay(value);
@@ -209,14 +199,12 @@ void CompileDelayMs() {
   if (OperandMissing()) return;
   if (CountOperands() > 1) {
     CompileExpression(OperandType::Word, "PP1", 0);
-    SkipCloseParen();
     LoadByteToW("PP1");
     return EmitCallLabel("dly@w");
   }
-  SkipOpenParen();
+  // A value in parentheses reads as the value itself.
   std::string word;
   if (!ReadOperand(word)) return;
-  SkipCloseParen();
   CallBySize(word, "PP1H", "dl@ms", "dly@w");
 }
 

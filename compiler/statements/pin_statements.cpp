@@ -65,7 +65,7 @@ bool IsArray(int type) { return type == OperandType::ByteArray || type == Operan
 // Reads a pin operand; false after an error.
 bool ReadPin(Pin& pin) {
   std::string word;
-  if (!ReadOperand(word)) return false;
+  if (!ReadOperand(word) || !CheckPinOperand()) return false;
   if (IsArray(CurrentOperand.Type)) {
     ReportError(ErrorKind::PinArray);
     return false;
@@ -255,7 +255,7 @@ void CompileToggle() {
   LibraryRequestFlags.s_o = 1;
   DeclareSystemVariable("PP4");
   std::string word;
-  if (!ReadOperand(word)) return;
+  if (!ReadOperand(word) || !CheckPinOperand()) return;
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Byte: TogglePinByteVar(name); break;

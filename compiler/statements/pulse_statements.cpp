@@ -14,6 +14,7 @@
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/emit/pins.h"
 #include "compiler/statements/functions.h"
 #include "compiler/statements/pin_statements.h"
 #include "compiler/statements/statement_operands.h"
@@ -53,7 +54,7 @@ bool ReadPulsePin(PulsePin& pin, const PulseRoutine& routine) {
     return false;
   }
   string word;
-  if (!ReadOperand(word)) return false;
+  if (!ReadOperand(word) || !CheckPinOperand()) return false;
   if (IsArray(CurrentOperand.Type)) {
     ReportError(ErrorKind::PinArray);
     return false;

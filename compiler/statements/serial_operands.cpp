@@ -96,7 +96,7 @@ bool LoadPin(PinSlot slot) {
     return false;
   }
   string word;
-  if (!ReadResolved(word)) return false;
+  if (!ReadResolved(word) || !CheckPinOperand()) return false;
   const int kind = CurrentOperand.Type;
   const string name = CurrentOperand.AsmName;
   const bool second = slot == PinSlot::Second;

@@ -224,10 +224,13 @@ void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_b
   if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
   if (dest_kind == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "READ");
-  // An index in parentheses starts with no word: READ(1) sets the pointer too.
-  const bool parenthesised = SkipSpaces() == '(';
+  // The index is optional: a name, a number or an expression in
+  // parentheses (READ(1)) sets the pointer first; anything else (the end of
+  // the statement, an operator of the surrounding expression) does not.
+  const int c = SkipSpaces();
+  const bool parenthesised = c == '(';
   PeekToken();
-  if (parenthesised || !Token.empty()) {
+  if (FunctionArgumentFollows(c)) {
     const std::string word = Token;
     const bool function = !parenthesised && GetKeywordCode(word) >= 0 &&
                           CompileBuiltinFunction(word, OperandType::Word, DataPointer, 0);

@@ -44,9 +44,9 @@ TEST_F(Assignment, ErrorsAreReported) {
       {{"XX VAR WORD(4)"}, "WORD arrays are not supported in this version of the compiler"},
       {{"AA = "}, "Integer Expected"},
       // Text after the value is no part of it.
-      {{"AA = BB WW"}, "Syntax Error"},
-      {{"AA = BB + 1 WW"}, "Syntax Error"},
-      {{"AA = 5 WW"}, "Syntax Error"},
+      {{"AA = BB WW"}, "Unexpected 'WW' after the statement"},
+      {{"AA = BB + 1 WW"}, "Unexpected 'WW' after the statement"},
+      {{"AA = 5 WW"}, "Unexpected 'WW' after the statement"},
   };
   for (const auto& c : cases) {
     const auto got = Marked("1QB02", c.statements);

@@ -113,7 +113,8 @@ TEST_F(ConstantsTest, EvaluatesExpressions) {
       {"-(2 + 3)", 65531, ""},  // a group's value is a word
       {"2147483647 + 1", INT32_MIN, ""},
       {"65536 * 65536", 0, ""},
-      {"2 * -3", 0, "Integer Expected"},
+      {"2 * -3", 506, ""},  // a signed factor after * as anywhere: -3 is 253
+      {"12 / -3", 0, ""},
       {"(2 + 3", 5, "Syntax Error"},
       {"7 / 0", 0, "Division by zero"},
       {"7 // (2 - 2)", 0, "Division by zero"},

@@ -75,8 +75,8 @@ TEST_F(DeclareTest, BadValuesGiveTheirErrorLines) {
     std::string line;
     std::string message;  // empty: no error
   } cases[] = {
-      // The operand's own check speaks first.
-      {"1QB02", "DECLARE RSOUT_PIN PORTB.8", "Bit value too large for variable PORTB.8"},
+      // A pin the device lacks is named as the pin it is.
+      {"1QB02", "DECLARE RSOUT_PIN PORTB.8", "The 1QB02 has no pin PORTB.8: PORTB has bits 0 to 7"},
       {"1QB02", "DECLARE RSOUT_PIN PORTB", "Not a valid Port/Bit combination"},
       {"1QB02", "DECLARE KEYPAD_PORT PORTD", "Invalid Port for this device"},
       {"1QC03", "DECLARE KEYPAD_PORT GPIO", "Invalid Port for this device"},

@@ -203,6 +203,34 @@ TEST_F(DeviceDescriptionTest, ValuesAreReadByLinePosition) {
   EXPECT_FALSE(DeviceFileBroken());
 }
 
+// The port pins follow the registers: they are no registers, and each port
+// takes its count of pins; a file without them leaves the pins unknown.
+TEST_F(DeviceDescriptionTest, PortPinsFollowTheRegisters) {
+  std::vector<std::string> lines = {"CORE = 14"};
+  for (int n = 1; n < 25; ++n) lines.push_back("L = " + std::to_string(n == 5 ? 2 : 0));
+  lines.insert(lines.end(), {"** HARDWARE REGISTERS **", "PORTA = 5", "PORTB = 6", "** PORT PINS **", "PORTA = 5",
+                             "", "PORTB = 8"});
+  UseFile("P1QV.INF", lines);
+  Read("1QV");
+  using Pins = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(DeviceInfo.PortPins, (Pins{{"PORTA", 5}, {"PORTB", 8}}));
+  EXPECT_EQ(Entry("**"), nullptr);
+  ASSERT_NE(Entry("PORTB"), nullptr);
+  EXPECT_EQ(Entry("PORTB")->Address, 6u);
+  std::string port;
+  int pins = 0;
+  ASSERT_TRUE(PortAtAddress(5, port, pins));
+  EXPECT_EQ(port, "PORTA");
+  EXPECT_EQ(pins, 5);
+  EXPECT_FALSE(PortAtAddress(7, port, pins));
+
+  lines.resize(lines.size() - 4);
+  UseFile("P1QV.INF", lines);
+  Read("1QV");
+  EXPECT_TRUE(DeviceInfo.PortPins.empty());
+  EXPECT_FALSE(KnowsPortPins());
+}
+
 // A 16-bit file with three RAM banks: the access bank follows the third pair.
 TEST_F(DeviceDescriptionTest, SixteenBitLayoutFollowsTheBankCount) {
   std::vector<std::string> lines = {"CORE = 18", "RAM = 768", "ROM = 16384", "PORTS = 3", "ADC = 1",

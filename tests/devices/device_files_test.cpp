@@ -42,16 +42,21 @@ struct DescriptionFile {
   std::vector<long long> values;
   std::map<std::string, long long> registers;
   int register_lines = 0;
+  std::map<std::string, long long> port_pins;
 };
 
 std::optional<DescriptionFile> ReadDescription(const DeviceModel& m) {
   auto lines = ReadLines(std::filesystem::path(KIT_INC_DIR) / m.DescriptionFileName());
   if (!lines) return std::nullopt;
   DescriptionFile file;
-  bool in_registers = false;
+  bool in_registers = false, in_ports = false;
   for (const std::string& line : *lines) {
     if (line == devices::kHardwareRegistersLine) {
       in_registers = true;
+      continue;
+    }
+    if (line == devices::kPortPinsLine) {
+      in_ports = true;
       continue;
     }
     // name, blanks, one separator character, blanks, value
@@ -59,7 +64,9 @@ std::optional<DescriptionFile> ReadDescription(const DeviceModel& m) {
     const size_t value_start = line.find_first_not_of(' ', line.find_first_not_of(' ', name_end) + 1);
     const long long raw = std::stoll(line.substr(value_start));
     const long long value = raw == 65535 ? -1 : raw;
-    if (in_registers) {
+    if (in_ports) {
+      file.port_pins[line.substr(0, name_end)] = value;
+    } else if (in_registers) {
       file.registers[line.substr(0, name_end)] = value;
       ++file.register_lines;
     } else {
@@ -396,6 +403,47 @@ TEST(DeviceModels, ModelTableDescriptionAndIncludeFileAgree) {
     // The 12-bit TRIS copies are the library include file's names, not the device's.
     for (const auto& r : m.tris_shadows) EXPECT_EQ(equ.count(r.name), 0u) << r.name;
     for (const auto& r : m.config_registers) EXPECT_EQ(equ.count(r.name) ? equ.at(r.name) : -1, r.address);
+  }
+}
+
+// Every port's pins, as the description file gives them to the compiler, are
+// the bits its include file names (RA0 ... or GP0 ...), and match the device
+// list's ports.
+TEST(DeviceModels, PortPinsAreThePortsBits) {
+  const struct {
+    const char* model;
+    std::map<std::string, long long> pins;
+  } listed[] = {
+      {"1QA01", {{"GPIO", 6}}},
+      {"1QP16", {{"PORTA", 4}, {"PORTB", 8}, {"PORTC", 8}}},
+      {"RQN13", {{"GPIO", 6}}},
+      {"1QB02", {{"PORTA", 5}, {"PORTB", 8}}},
+      {"1QN15", {{"PORTA", 8}, {"PORTB", 8}}},
+      {"1QG07", {{"PORTA", 6}, {"PORTB", 8}, {"PORTC", 8}}},
+      {"1QC03", {{"PORTA", 6}, {"PORTB", 8}, {"PORTC", 8}, {"PORTD", 8}, {"PORTE", 3}}},
+      {"1QD04", {{"PORTA", 7}, {"PORTB", 8}, {"PORTC", 8}, {"PORTD", 8}, {"PORTE", 4}}},
+  };
+  for (const auto& l : listed) {
+    const DeviceModel* m = devices::FindDeviceModel(l.model);
+    ASSERT_NE(m, nullptr);
+    auto file = ReadDescription(*m);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->port_pins, l.pins) << l.model;
+  }
+  for (const DeviceModel& m : devices::AllDeviceModels()) {
+    auto file = ReadDescription(m);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->port_pins.empty()) << m.name;
+    std::vector<std::string> twice;
+    const auto equ = ReadIncludeEquates(m, &twice);
+    for (const auto& [port, pins] : file->port_pins) {
+      const std::string prefix = port == "GPIO" ? "GP" : "R" + port.substr(4);
+      for (long long bit = 0; bit < pins; ++bit) {
+        const std::string name = prefix + std::to_string(bit);
+        EXPECT_EQ(equ.count(name) ? equ.at(name) : -1, bit) << m.name << " " << name;
+      }
+      EXPECT_EQ(equ.count(prefix + std::to_string(pins)), 0u) << m.name << " " << port;
+    }
   }
 }
 

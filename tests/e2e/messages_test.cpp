@@ -227,7 +227,7 @@ TEST_F(MessageTest, TwelveBitLibraryOutgrowsItsWords) {
                                          "A = A // B", "RSOUT DEC A", "C = RSIN", "A = SQR A", "A = ABS B",
                                          "A = DIG B, 2", "A = NCD B", "A = DCD C", "A = A << C", "A = A >> C",
                                          "SHOUT PORTB.2, PORTB.3, 0, [A\\16]", "PULSOUT PORTB.4, 100",
-                                         "A = PULSIN PORTB.5, 1", "SOUND PORTB.6, [100, 10]"};
+                                         "A = PULSIN PORTB.5, 1", "SOUND PORTB.1, [100, 10]"};
   for (const char* device : {"1QP16", "1QA01"}) {
     std::vector<std::string> source = {std::string("DEVICE ") + device};
     source.insert(source.end(), body.begin(), body.end());

@@ -26,17 +26,18 @@ struct Device {
   std::vector<std::string> banks;
   bool gpio = false;     // one six-pin port
   bool low_pins = true;  // pin numbers 8-15 reach a port (PORTA, or GPIO again)
+  int porta_pins = 8;    // the pins PORTA has (bits 0 up)
 };
 
 const std::vector<Device>& Devices() {
   static const std::vector<Device> devices = {
-      {"1QB02", 14, {"$48"}},
+      {"1QB02", 14, {"$48"}, false, true, 5},
       {"RQN13", 14, {"$58"}, true, true},
       {"1QN15", 14, {"$70", "$E0", "$140"}},
-      {"1QC03", 14, {"$70", "$E0", "$160", "$1E0"}},
+      {"1QC03", 14, {"$70", "$E0", "$160", "$1E0"}, false, true, 6},
       {"1QA01", 12, {"$1C"}, true, false},
-      {"1QP16", 12, {"$18", "$38", "$58", "$78"}},
-      {"1QD04", 16, {"$70", "$F0", "$2F0", "$5F0"}},
+      {"1QP16", 12, {"$18", "$38", "$58", "$78"}, false, true, 4},
+      {"1QD04", 16, {"$70", "$F0", "$2F0", "$5F0"}, false, true, 7},
   };
   return devices;
 }
@@ -188,6 +189,7 @@ std::vector<PinStep> PinSteps(const Device& d) {
   for (const PinStep& s : all) {
     if (d.gpio && (s.pin & 7) > 5) continue;
     if (!d.low_pins && s.pin > 7) continue;
+    if (!d.gpio && s.pin > 7 && (s.pin & 7) >= d.porta_pins) continue;
     steps.push_back(s);
   }
   return steps;
@@ -275,22 +277,25 @@ std::vector<Case> RegisterStatementCases() {
   std::vector<Case> cases;
   for (const Device& d : Devices()) {
     const LowPort lp = LowPortOf(d);
+    // The port's top pin made an input (bit 7, bit 4 of a six-pin GPIO port:
+    // bit 5 is driven high below).
+    const int input_bit = lp.pins == 0xFF ? 7 : 4;
     for (const std::string& bank : d.banks) {
       const std::string a = At(bank, 0), b = At(bank, 1), w = At(bank, 2);
       const std::vector<std::string> body = {
           "DIM A AS BYTE AT " + a, "DIM B AS BYTE AT " + b, "DIM WV AS WORD AT " + w, "DIM C AS BYTE",
           "DIM FL AS BIT", "POKE " + a + ", 10", "POKE " + b + ", A + 1", "C = 3", "SWAP A, C", "SET WV",
           "CLEAR WV", "SET FL", "SET B", "SWAP B, FL", "POKE " + lp.port + ", $0F", "OUTPUT " + lp.port,
-          "INPUT " + lp.port + ".7", "C = C + 1", "HIGH C - 6", "DIM WX AS WORD", "WX = 1000", "WV = 300",
+          "INPUT " + lp.port + "." + std::to_string(input_bit), "C = C + 1", "HIGH C - 6", "DIM WX AS WORD", "WX = 1000", "WV = 300",
           "SWAP WV, C", "SWAP WX, WV", "END"};
       // POKE wrote 10 into A and 11 into B; SWAP exchanged A and C; SET B
       // gave 255, swapped with the bit FL (1): B = 1, FL = bit 0 of 255.
       // A word swapped with a byte keeps the byte's value, the byte the
       // word's low byte.
-      auto check = [lp](const ProgramRun& run) -> std::string {
+      auto check = [lp, input_bit](const ProgramRun& run) -> std::string {
         const uint8_t latch = run.chip->ports().Latch(lp.letter) & lp.pins;
         const uint8_t tris = run.chip->ports().Tris(lp.letter) & lp.pins;
-        const uint8_t want_latch = 0x0F | (1 << 5), want_tris = 0x80 & lp.pins;
+        const uint8_t want_latch = 0x0F | (1 << 5), want_tris = static_cast<uint8_t>(1 << input_bit);
         if (latch == (want_latch & lp.pins) && tris == want_tris) return "";
         return "  port latch " + std::to_string(latch) + " direction " + std::to_string(tris) + ", expected " +
                std::to_string(want_latch & lp.pins) + " and " + std::to_string(want_tris) + "\n";
