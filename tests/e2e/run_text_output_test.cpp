@@ -67,7 +67,14 @@ std::vector<TextRow> SharedItems() {
       {"DEC B, \"/\", DEC 0", "10/0"},
       {"DEC3 B, DEC W1", "010" + Decimal(2623)},
       {"#W1, \" \", @B", "2623 10"},
-      {"DEC -B", Decimal(256 - 10)},
+      // A sign makes its operand a word, alone as inside a sum: -B is
+      // 65536 - B, ~B is 65535 - B; a digit count cuts the word's digits.
+      {"DEC -B, \" \", DEC 0 + -B", Decimal(65536 - 10) + " " + Decimal(65536 - 10)},
+      {"HEX ~B, \" \", DEC3 -B, \" \", #-B, \" \", @~B, \" \", DEC -ARR[1], \" \", DEC -5, \" \", BIN -B",
+       Hex(65535 - 10, 4) + " " + Decimal((65536 - 10) % 1000, 3) + " " + Decimal(65536 - 10) + " " +
+           Decimal(65535 - 10) + " " + Decimal(65536 - 98) + " " + Decimal(65536 - 5) + " " +
+           Binary(65536 - 10, 16)},
+      {"IHEX ~B, \" \", IBIN4 -B", "$" + Hex(65535 - 10, 4) + " %" + Binary(65536 - 10, 4)},
       {"DEC B + 300", Decimal(310)},
       // The sign belongs to B and makes it a word: -B + 300 is 65526 + 300.
       {"DEC -B + 300, -B + 75", Decimal((65536 - 10 + 300) & 0xFFFF) + "A"},
@@ -248,7 +255,12 @@ TEST_F(TextOutputRunTest, TwelveBitPrintAndRsout) {
       {"DEC3 B", "10"},
       {"DEC W1, \"/\", #B", "2623/10"},
       {"DEC 0", "0"},
-      {"DEC -B", Decimal(256 - 10)},
+      // A sign makes its operand a word; DEC3, a byte item on this core,
+      // takes the word's low byte.
+      {"DEC -B, \" \", DEC 0 + -B", Decimal(65536 - 10) + " " + Decimal(65536 - 10)},
+      {"#~B, \" \", DEC3 -B, \" \", DEC -ARR[1], \" \", DEC -5",
+       Decimal(65535 - 10) + " " + Decimal((65536 - 10) & 255) + " " + Decimal(65536 - 98) + " " +
+           Decimal(65536 - 5)},
       {"65, B + 56, ~B", std::string("AB") + static_cast<char>(~10 & 255)},
       {"DEC -B + 300, -B + 75", Decimal((65536 - 10 + 300) & 0xFFFF) + "A"},
   };
