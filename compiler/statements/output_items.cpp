@@ -104,6 +104,13 @@ void ApplyByteSign(char sign, const string& var) {
 
 bool IsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
 
+// A signed operand is compiled as an expression too (a word, cut to the
+// byte where one is taken).
+bool IsSignedOrExpression() {
+  const int c = SkipSpaces();
+  return c == '-' || c == '~' || IsExpression();
+}
+
 // The digits written right after a modifier word ("HEX4", "BIN16").
 string CountDigits(const string& word, const string& modifier) { return word.substr(modifier.size()); }
 
@@ -392,7 +399,7 @@ int CompileRepItem(const OutputItemContext& ctx) {
       return 0;
     }
     ScanPosition += 3;
-  } else if (CountOperands() > 1 || NamedOperatorSeen == 1) {
+  } else if (IsSignedOrExpression()) {
     expression_at = ScanPosition;
     while (ScanPosition < LineLength && LineChar(ScanPosition) != '\\' &&
            !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
@@ -420,7 +427,7 @@ int CompileRepItem(const OutputItemContext& ctx) {
   ++ScanPosition;
   // The count into GEN4H.
   if (OperandMissing()) return 0;
-  if (CountOperands() > 1 || NamedOperatorSeen == 1) {
+  if (IsSignedOrExpression()) {
     CompileExpression(OperandType::Byte, "GEN4H", 0);
   } else {
     string operand;

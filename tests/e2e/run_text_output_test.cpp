@@ -87,6 +87,8 @@ std::vector<TextRow> SharedItems() {
       {"IBIN4 B", "%" + Binary(10, 4)},
       {"REP \"-\"\\10", std::string(10, '-')},
       {"REP B + 55\\C", std::string(3, 'A')},
+      // Signed, the character and the count are words cut to their bytes.
+      {"REP ~B\\2, REP \"x\"\\-253", std::string(2, static_cast<char>(~10 & 255)) + "xxx"},
       {"STR ARR\\4", "abcd"},
       {"STR ARR", "abcde"},
       {"65, B + 56, TEN + 56, ~B", std::string("ABB") + static_cast<char>(~10 & 255)},
