@@ -148,6 +148,7 @@ void RunPasses() {
     AllocateVariables();
     WriteVariableDefinitions();
     CompilePass();
+    EndByteRun();
     EmitLine("\tEND\r\n");
     if (LateSystemVariables.empty() || ErrorCount > 0 || Cancelled != 0) break;
     if (round == 3) {
