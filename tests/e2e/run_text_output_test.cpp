@@ -365,14 +365,15 @@ TEST_F(TextOutputRunTest, CommaInQuotedText) {
 // The LCD and software serial routines of the 16-bit core wait through the
 // library's microsecond delay.
 TEST_F(TextOutputRunTest, LcdAndSoftwareSerialOnTheSixteenBitCore) {
-  const ProgramRun print = RunItems("1QD04", "PRINT AT 2,1, \"Hi\", DEC B");
+  // -B is a word here too.
+  const ProgramRun print = RunItems("1QD04", "PRINT AT 2,1, \"Hi\", DEC B, \" \", DEC -B");
   ASSERT_TRUE(print.Finished()) << print.Report();
   sim::LcdModule lcd({});
   lcd.Replay(print.chip->ports().Changes());
-  EXPECT_TRUE(SameText(lcd.Line(2), "Hi10"));
-  const ProgramRun rsout = RunItems("1QD04", "RSOUT \"Hi\", DEC B");
+  EXPECT_TRUE(SameText(lcd.Line(2), "Hi10 65526"));
+  const ProgramRun rsout = RunItems("1QD04", "RSOUT \"Hi\", DEC B, \" \", HEX ~B");
   ASSERT_TRUE(rsout.Finished()) << rsout.Report();
-  EXPECT_TRUE(SameText(Serial(rsout, 'B', 0).Text(), "Hi10"));
+  EXPECT_TRUE(SameText(Serial(rsout, 'B', 0).Text(), "Hi10 FFF5"));
 }
 
 // An array too long for one RAM bank goes out through the element reads
