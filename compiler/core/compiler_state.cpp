@@ -257,6 +257,7 @@ std::string PollLabel;
 uint8_t DataStatementSeen = 0;
 uint8_t DataEndEmitted = 0;
 std::string DataEndLabel;
+ByteRunRecord ByteRun;
 
 uint8_t NamedOperatorSeen = 0;
 int PartialResultIndex = 7;
@@ -476,6 +477,7 @@ void ResetCompilation() {
   DataStatementSeen = 0;
   DataEndEmitted = 0;
   DataEndLabel.clear();
+  ByteRun = ByteRunRecord{};
   NamedOperatorSeen = 0;
   PartialResultIndex = 7;
   AssignTargetBit = 0;

@@ -376,6 +376,19 @@ extern uint8_t DataStatementSeen;
 extern uint8_t DataEndEmitted;
 extern std::string DataEndLabel;
 
+// 16-bit core: the bytes that consecutive CDATA statements (or the DATA
+// statements of the table) lay one after another in program memory. A "DB"
+// line of an odd count of bytes is padded to a whole program word, so an odd
+// count waits for the next statement's values, and so do the labels written
+// before them, which must stand at their first value.
+struct ByteRunRecord {
+  std::string statement;                // the statement word that continues the run
+  std::vector<int> held;                // bytes not written yet (an odd count)
+  std::vector<std::string> label_names;  // labels at the run's next value
+  std::vector<std::string> label_lines;  // the same labels as written before code
+};
+extern ByteRunRecord ByteRun;
+
 // State that other subsystems keep but the pass start resets.
 extern uint8_t NamedOperatorSeen;  // operand counter
 extern int PartialResultIndex;     // next SPPn of AND/OR conditions, 7 at pass start

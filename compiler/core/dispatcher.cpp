@@ -285,6 +285,10 @@ void CompileInterruptSwitch(const std::string& word) {
 void DispatchStatement() {
   const std::string word = StatementWord;
 
+  // A run of CDATA or DATA bytes ends at the first statement that does not
+  // continue it (a comment does not end it).
+  if (!ByteRun.held.empty() && word != ByteRun.statement && word != "REM") EndByteRun();
+
   if (word == "ON_INTERRUPT") return CompileOnInterrupt();
   if (word == "ON_LOW_INTERRUPT") return CompileOnLowInterrupt();
   if (word == "DEVICE") return CompileDevice();

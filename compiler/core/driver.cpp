@@ -152,6 +152,7 @@ void RunPasses() {
     AllocateVariables();
     WriteVariableDefinitions();
     CompilePass();
+    EndByteRun();
     EndOrgSegment();
     EmitLine("\tEND\r\n");
     if (LateSystemVariables.empty() || ErrorCount > 0 || Cancelled != 0) break;

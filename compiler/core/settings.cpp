@@ -39,6 +39,7 @@ void ResetPassState() {
 
   DataStatementSeen = 0;
   DataEndEmitted = 0;
+  ByteRun = ByteRunRecord{};
   SoftInterruptOn = 0;
   PollInterrupt = 0;
   InterruptLabel.clear();

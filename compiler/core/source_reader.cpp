@@ -19,6 +19,7 @@
 #include "compiler/core/keywords.h"
 #include "compiler/core/labels_macros.h"
 #include "compiler/core/scanner.h"
+#include "compiler/core/statement_handlers.h"
 #include "platform/file_lookup.h"
 #include "platform/text_file.h"
 
@@ -316,15 +317,22 @@ void ReadHeadWord() {
   StatementWord = (ender == '\'' || ender == ';') ? "REM" : word;
 }
 
-bool LabelTakesNoBankReset(const std::string& label) {
-  if (LineChar(ScanPosition + 1) == '-') return true;
+// The word of the statement after the label (at ScanPosition, its ':') on
+// the same line; "" for none or a comment.
+std::string WordAfterLabel() {
   const int saved = ScanPosition;
   ++ScanPosition;
+  if (LineChar(ScanPosition) == '-') ++ScanPosition;
   PeekToken();
   ScanPosition = saved;
-  const bool cdata = Token == "CDATA";
+  std::string word = Token;
   Token.clear();
-  if (cdata) return true;
+  return word;
+}
+
+bool LabelTakesNoBankReset(const std::string& label, const std::string& statement) {
+  if (LineChar(ScanPosition + 1) == '-') return true;
+  if (statement == "CDATA") return true;
   if (DeviceInfo.Core == 18) {
     return (!HighInterruptLabel.empty() && label == HighInterruptLabel) ||
            (!LowInterruptLabel.empty() && label == LowInterruptLabel);
@@ -363,8 +371,9 @@ void ReadStatementHead(int position) {
   if (LineChar(ScanPosition) != ':') return;
 
   // A label.
-  const bool no_reset = LabelTakesNoBankReset(word);
-  EmitLine(no_reset ? word : word + "\tR@B");
+  const std::string statement = WordAfterLabel();
+  const std::string line = LabelTakesNoBankReset(word, statement) ? word : word + "\tR@B";
+  if (!HoldLabelInByteRun(word, line, statement)) EmitLine(line);
   LineHasLabel = 1;
   DefineLabel(word);
   if (!word.empty() && IsDigitStart(static_cast<unsigned char>(word[0]))) {

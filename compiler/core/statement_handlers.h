@@ -135,6 +135,15 @@ void CompileBranch();
 void CompileBranchl();
 void CompileData();
 void CloseDataTable();  // the table's last bytes and its end label
+// 16-bit core: the end of a run of CDATA or DATA bytes (an odd last byte
+// padded to a whole word), and the labels that waited for its next value,
+// now labels of what follows.
+void EndByteRun();
+// A label written while a run's odd byte waits: one before `statement` (the
+// word after the label: "" or REM for none) that continues the run waits for
+// the run's next value (true, nothing written); any other ends the run first
+// (false: the caller writes `line`, the label as it stands before code).
+bool HoldLabelInByteRun(const std::string& label, const std::string& line, const std::string& statement);
 void CompileCdata14();
 void CompileCdata18();
 void CompileEdata();

@@ -96,13 +96,20 @@ int32_t SignedConstant(int32_t value, char sign, int32_t mask) {
   return static_cast<int32_t>(v & static_cast<uint32_t>(mask));
 }
 
-// The sign on a byte or word work variable in place.
-void ApplySign(char sign, const string& var, bool word) {
-  if (sign == '-') word ? GenNegate_Word_To_Word(var, var) : GenNegate_Byte_To_Byte(var, var);
-  if (sign == '~') word ? GenNot_Word_To_Word(var, var) : GenNot_Byte_To_Byte(var, var);
+// The sign on a byte work variable in place (a value cut to its low byte).
+void ApplyByteSign(char sign, const string& var) {
+  if (sign == '-') GenNegate_Byte_To_Byte(var, var);
+  if (sign == '~') GenNot_Byte_To_Byte(var, var);
 }
 
 bool IsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
+
+// A signed operand is compiled as an expression too (a word, cut to the
+// byte where one is taken).
+bool IsSignedOrExpression() {
+  const int c = SkipSpaces();
+  return c == '-' || c == '~' || IsExpression();
+}
 
 // The digits written right after a modifier word ("HEX4", "BIN16").
 string CountDigits(const string& word, const string& modifier) { return word.substr(modifier.size()); }
@@ -150,7 +157,10 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
     return true;
   }
   const char sign = functions::TakeSign();
-  if (IsExpression()) {
+  // A signed operand is a word, as everywhere else (-B of a byte B is
+  // 65536 - B): the expression compiler gives it so. Only a byte-wide item
+  // cuts it to its low byte.
+  if (IsExpression() || (sign != ' ' && !byte_only)) {
     functions::UnreadSign(sign);
     CompileExpression(value_kind, "PP2", 0);
     word = !byte_only;
@@ -180,13 +190,11 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
     case OperandType::Word:
       if (byte_only) {
         MoveWordToByte(name, "PP2");
-        ApplySign(sign, "PP2", false);
+        ApplyByteSign(sign, "PP2");
         break;
       }
       word = true;
-      if (sign == '-') GenNegate_Word_To_Word(name, "PP2");
-      else if (sign == '~') GenNot_Word_To_Word(name, "PP2");
-      else MoveWordToWord(name, "PP2");
+      MoveWordToWord(name, "PP2");
       return true;
     case OperandType::Bit:
       if (sign == '-') GenNegate_Bit_To_Byte(name, CurrentOperand.Attribute, "PP2");
@@ -196,7 +204,7 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
     case OperandType::ByteArray:
       Token = operand;
       LoadArrayElement(OperandType::Byte, "PP2", 0);
-      ApplySign(sign, "PP2", false);
+      ApplyByteSign(sign, "PP2");
       break;
     case OperandType::Label:
       if (byte_only) {
@@ -255,7 +263,7 @@ bool LoadCharacterValue(const OutputItemContext& ctx, const string& item, const 
     case OperandType::ByteArray:
       Token = operand;
       LoadArrayElement(OperandType::Byte, byte_var, 0);
-      ApplySign(sign, byte_var, false);
+      ApplyByteSign(sign, byte_var);
       return false;
     default:
       RefuseOperandKind(CurrentOperand.Type, item);
@@ -391,7 +399,7 @@ int CompileRepItem(const OutputItemContext& ctx) {
       return 0;
     }
     ScanPosition += 3;
-  } else if (CountOperands() > 1 || NamedOperatorSeen == 1) {
+  } else if (IsSignedOrExpression()) {
     expression_at = ScanPosition;
     while (ScanPosition < LineLength && LineChar(ScanPosition) != '\\' &&
            !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
@@ -419,7 +427,7 @@ int CompileRepItem(const OutputItemContext& ctx) {
   ++ScanPosition;
   // The count into GEN4H.
   if (OperandMissing()) return 0;
-  if (CountOperands() > 1 || NamedOperatorSeen == 1) {
+  if (IsSignedOrExpression()) {
     CompileExpression(OperandType::Byte, "GEN4H", 0);
   } else {
     string operand;

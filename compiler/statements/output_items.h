@@ -58,8 +58,8 @@ int CompileCstrItem(int has_timeout, const std::string& timeout_label);
 
 // The value at the scan position into PP2 (PP2H the high byte, cleared for
 // a byte value), as the number items read it: a function, a macro in
-// braces, a signed operand or an expression. With `byte_only` the value is
-// taken as a byte. `item` names the item in the refusal of an operand kind
+// braces, a signed operand (a word, as in an expression) or an expression.
+// With `byte_only` the value is taken as a byte. `item` names the item in the refusal of an operand kind
 // it has no form for. False after an error; `word` tells the width loaded.
 bool LoadNumberValue(const OutputItemContext& ctx, const std::string& item, bool byte_only, bool& word);
 

@@ -120,6 +120,45 @@ void EmitByteLines(const std::vector<int>& entries) {
   }
 }
 
+void AddToByteRun(const std::string& statement, const std::vector<int>& entries) {
+  ByteRun.statement = statement;
+  std::vector<int>& held = ByteRun.held;
+  if (!ByteRun.label_names.empty()) {
+    // Labels wait only while a byte does: it goes with this statement's
+    // values, and the labels stand one byte after it.
+    const int last = held.back();
+    held.pop_back();
+    EmitByteLines(held);
+    held.assign(1, last);
+    for (const std::string& label : ByteRun.label_names) EmitLine(label + "\tEQU $ + 1");
+    ByteRun.label_names.clear();
+    ByteRun.label_lines.clear();
+  }
+  held.insert(held.end(), entries.begin(), entries.end());
+  if (held.size() % 2 != 0) return;
+  EmitByteLines(held);
+  held.clear();
+}
+
+bool HoldLabelInByteRun(const std::string& label, const std::string& line, const std::string& statement) {
+  if (ByteRun.held.empty()) return false;
+  if (statement.empty() || statement == "REM" || statement == ByteRun.statement) {
+    ByteRun.label_names.push_back(label);
+    ByteRun.label_lines.push_back(line);
+    return true;
+  }
+  EndByteRun();
+  return false;
+}
+
+void EndByteRun() {
+  // The assembler pads an odd last byte to a whole word, so that the code
+  // after the run starts on a word.
+  EmitByteLines(ByteRun.held);
+  for (const std::string& line : ByteRun.label_lines) EmitLine(line);
+  ByteRun = ByteRunRecord{};
+}
+
 bool ScanDataList(const DataListReaders& readers) {
   for (;;) {
     bool ok = false;
@@ -188,7 +227,7 @@ void CompileCdata18() {
         return true;
       },
   });
-  if (ok) EmitByteLines(entries);
+  if (ok) AddToByteRun("CDATA", entries);
 }
 
 // ---------------------------------------------------------------------------

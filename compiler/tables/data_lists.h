@@ -37,3 +37,8 @@ bool ReadByteListWord(int32_t& value);
 
 // "\tDB " lines of at most 20 values each.
 void EmitByteLines(const std::vector<int>& entries);
+
+// 16-bit core: a statement's bytes added to the run (ByteRun) that
+// `statement` ("CDATA" or "DATA") continues; written as soon as they make
+// whole program words. The run ends with EndByteRun (statement_handlers.h).
+void AddToByteRun(const std::string& statement, const std::vector<int>& entries);

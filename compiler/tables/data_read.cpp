@@ -16,6 +16,7 @@
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
 #include "compiler/maths/binary_operation.h"
+#include "compiler/statements/serial_operands.h"
 #include "compiler/tables/data_lists.h"
 
 namespace {
@@ -24,17 +25,11 @@ namespace {
 // only after it (DataStatementSeen), so they need no reset of their own.
 std::string DataReadLabel;
 std::string DataPointer;
-// 16-bit core: a "DB" line of an odd count of bytes is padded to a whole
-// program word, which would put a 0 into the table between two DATA
-// statements. The odd last byte waits for the next statement's bytes or
-// for the end of the table.
-std::vector<int> HeldDataBytes;
 
 const char* const kTableStart = "T@Start";
 
 void EmitDataReadRoutine() {
   DataStatementSeen = 1;
-  HeldDataBytes.clear();
   DataReadLabel = "Dat@rd" + std::to_string(DataLabelCounter++);
   DataPointer = NewTempVariable(OperandType::Word);
   DataEndLabel = "Dat@end" + std::to_string(UniqueLabelCounter++);
@@ -102,16 +97,16 @@ void CompileData14() {
   });
 }
 
-// 16-bit core: bytes in "\tDB" lines; a value of 256 or more low byte first,
-// the order READ fills a word.
+// 16-bit core: bytes in "\tDB" lines, one run for the whole table (no
+// padding between two DATA statements); a value of 256 or more low byte
+// first, the order READ fills a word.
 void AppendDataByte(std::vector<int>& entries, int32_t value) {
   entries.push_back(value & 255);
   if (value >= 256) entries.push_back(static_cast<int>(static_cast<uint32_t>(value) >> 8));
 }
 
 void CompileData18() {
-  std::vector<int> entries = HeldDataBytes;
-  HeldDataBytes.clear();
+  std::vector<int> entries;
   const bool ok = ScanDataList({
       [&] { return ReadQuotedCodes(entries); },
       [&] {
@@ -125,38 +120,20 @@ void CompileData18() {
         return true;
       },
   });
-  if (!ok) return;
-  if (entries.size() % 2 != 0) {
-    HeldDataBytes.push_back(entries.back());
-    entries.pop_back();
-  }
-  EmitByteLines(entries);
+  if (ok) AddToByteRun("DATA", entries);
 }
 
 void CallDataRead() { EmitCallLabel(DataReadLabel); }
 
 // Sets the read pointer from the operand at the scan position (RESTORE n and
-// READ n). False after an error.
+// READ n). False after an error; an operand that names no index (a label, a
+// LONG, a word array) is refused rather than left without effect.
 bool SetDataPointer(const char* statement) {
-  const std::string& p = DataPointer;
-  if (SkipSpaces() == '(' || CountOperands() > 1) {
-    CompileExpression(OperandType::Word, p, 0);
+  if (SkipSpaces() == '(') {
+    CompileExpression(OperandType::Word, DataPointer, 0);
     return true;
   }
-  if (!ReadOperand()) return false;
-  const std::string name = CurrentOperand.AsmName;
-  switch (CurrentOperand.Type) {
-    case OperandType::Number: StoreConstToWord(name, p); break;
-    case OperandType::Byte: MoveByteToWord(name, p); break;
-    case OperandType::Word: MoveWordToWord(name, p); break;
-    case OperandType::Bit: MoveBitToWord(name, CurrentOperand.Attribute, p); break;
-    case OperandType::ByteArray: LoadArrayElement(OperandType::Word, p, 0); break;
-    case OperandType::WordArray:
-      ReportError(ErrorKind::ArrayNotSupported, statement);
-      return false;
-    default: break;
-  }
-  return true;
+  return serial::LoadWordValue(DataPointer, statement);
 }
 
 }  // namespace
@@ -178,8 +155,7 @@ void CompileData() {
 }
 
 void CloseDataTable() {
-  if (!HeldDataBytes.empty()) EmitByteLines(HeldDataBytes);
-  HeldDataBytes.clear();
+  EndByteRun();
   EmitLabelWithBankReset(DataEndLabel);
 }
 
@@ -191,6 +167,7 @@ void CompileRead() {
   if (Token.empty()) return ReportError(ErrorKind::Syntax);
   ResolveOperand(1, Token);
   const CurrentOperandRecord dest = CurrentOperand;
+  if (serial::RefuseKind(dest.Type, "READ", false)) return;
   switch (dest.Type) {
     case OperandType::Byte:
     case OperandType::Number:
@@ -214,7 +191,6 @@ void CompileRead() {
       CurrentOperand = dest;
       StoreArrayElement(OperandType::Byte, "PP0", 0);
       break;
-    case OperandType::WordArray: return ReportError(ErrorKind::ArrayNotSupported, "READ");
     default: break;
   }
 }

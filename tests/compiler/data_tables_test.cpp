@@ -65,8 +65,8 @@ TEST_F(DataTables, DataReadRestoreLines) {
        {"\tClrf TWV_VAR0H", "\tClrf TWV_VAR0", "\tF@G Dat@end1", "Dat@rd1", "\tMovlw high T@Start",
         "\tMovwf DT@STORE", "\tMovlw low T@Start", "\tAddwf TWV_VAR0,W", "\tMovwf TBLPTRL", "\tMovfw DT@STORE",
         "\tSkpnc", "\tAddlw 1", "\tAddwf TWV_VAR0H,W", "\tMovwf TBLPTRH", "\tIncf TWV_VAR0,F",
-        "\tS@B TWV_VAR0H", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tF@G c@read", "T@Start", "\tDB 1,232",
-        "\tDB 3,232,3,120,39,121", "Dat@end1 R@B", "\tF@C Dat@rd1", "\tMovwf WW", "\tF@C Dat@rd1", "\tMovwf WWH",
+        "\tS@B TWV_VAR0H", "\tSkpnz", "\tIncf TWV_VAR0H,F", "\tF@G c@read", "T@Start",
+        "\tDB 1,232,3,232,3,120,39,121", "Dat@end1 R@B", "\tF@C Dat@rd1", "\tMovwf WW", "\tF@C Dat@rd1", "\tMovwf WWH",
         "\tF@C Dat@rd1", "\tMovwf AA", "\tClrf TWV_VAR0H", "\tMovlw 1", "\tMovwf TWV_VAR0", "\tClrf TWV_VAR0H",
         "\tMovlw 1", "\tMovwf TWV_VAR0", "\tF@C Dat@rd1", "\tMovwf AA"}},
   });
@@ -91,6 +91,12 @@ TEST_F(DataTables, Errors) {
       {"1QB02", {"DATA 1", "AA = 1", "DATA 2"}, "DATA statements must follow one another!"},
       {"1QB02", {"DATA 1", "READ", "AA = 1"}, "Syntax Error"},
       {"1QB02", {"CDATA 1 2"}, "Comma missing!"},
+      // An operand that names no index of the table, or no place for a
+      // value, is refused rather than compiled into nothing.
+      {"1QD04", {"DATA 1", "L1:", "RESTORE L1"}, "Labels not supported by RESTORE!"},
+      {"1QB02", {"DATA 1", "L1:", "AA = READ L1"}, "Labels not supported by READ!"},
+      {"1QB02", {"DATA 1", "L1:", "READ L1"}, "Labels not supported by READ!"},
+      {"1QD04", {"DIM LG AS LONG", "DATA 1", "READ LG"}, "LONG variables not supported by READ!"},
   };
   for (const ErrorCase& c : cases) {
     const std::vector<std::string> got = After(c.device, c.lines);

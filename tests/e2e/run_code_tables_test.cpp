@@ -76,6 +76,51 @@ TEST_F(CodeTablesRunTest, CreadReadsAWordOfThe16BitCoreByteByByte) {
   EXPECT_TRUE(run.Holds({{"W", 1000}, {"B", 7}, {"V", 1000 & 255}}));
 }
 
+// Consecutive CDATA statements lie one after another, whatever their
+// counts of bytes on the 16-bit core, and every label stands at the value
+// after it: on a CDATA line, on a line of its own between CDATA lines (a
+// comment between them too), and before the code that follows the last one,
+// which the program jumps to. The values are below 256, so the same program
+// reads the same on both cores.
+TEST_F(CodeTablesRunTest, ConsecutiveCdataLinesAreOneTable) {
+  const std::vector<std::string> body = {
+      "DIM R0 AS BYTE", "DIM R1 AS BYTE", "DIM R2 AS BYTE", "DIM R3 AS BYTE", "DIM R4 AS BYTE", "DIM R5 AS BYTE",
+      "DIM R6 AS BYTE", "DIM I AS BYTE", "DIM S AS WORD", "GOTO OVER",
+      "TBL: CDATA 1, 2, 3", "MID:", "' between two lines", "CDATA 4", "TXT: CDATA \"ab\", 0", "L5: CDATA 5",
+      "CDATA 6, 7, 8", "L9:", "L9B: CDATA 9", "CDATA 10", "OVER:",
+      "R0 = CREAD TBL + 3", "R1 = CREAD MID", "R2 = CREAD TXT + 3", "R3 = CREAD L5", "R4 = CREAD L9",
+      "R5 = CREAD L9B - 1", "R6 = CREAD L9B + 1", "S = 0", "FOR I = 0 TO 12", "S = S * 2 + CREAD TBL + I", "NEXT",
+      "HRSOUT CSTR TXT", "END"};
+  const std::vector<int> table = {1, 2, 3, 4, 'a', 'b', 0, 5, 6, 7, 8, 9, 10};
+  long folded = 0;
+  for (const int value : table) folded = (folded * 2 + value) & 0xFFFF;
+  for (const char* device : {"1QC03", "1QD04"}) {
+    const ProgramRun run = Run(ProgramOn(device, body));
+    EXPECT_TRUE(run.Holds({{"R0", 4}, {"R1", 4}, {"R2", 5}, {"R3", 5}, {"R4", 9}, {"R5", 8}, {"R6", 10},
+                           {"S", folded}}))
+        << device;
+    if (run.chip) {
+      EXPECT_EQ(run.chip->uart().Text(), "ab") << device;
+    }
+  }
+}
+
+// On the 16-bit core a value of 256 or more is two bytes, high byte first,
+// also where they fall on both sides of a program word between two CDATA
+// statements. The DATA table is one run of bytes across its statements
+// too, read whole by READ; a label after it is the code's, not the table's
+// last byte (255, padded to a word, would be a reset instruction), when the
+// program jumps back to it.
+TEST_F(CodeTablesRunTest, TablesAcrossStatementsOnThe16BitCore) {
+  const ProgramRun run = Run(ProgramOn(
+      "1QD04", {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE", "DIM N AS BYTE", "DIM W AS WORD",
+                "DIM V AS WORD", "N = 0", "DATA 1, 2", "DATA 1000, 255", "AGAIN: N = N + 1", "IF N < 3 THEN GOTO AGAIN",
+                "RESTORE 2", "READ V", "GOTO OVER", "TBL: CDATA 1", "WD: CDATA 1000, 7", "CDATA 300", "OVER:",
+                "A = CREAD TBL + 1", "B = CREAD WD + 1", "C = CREAD WD + 2", "W = CREAD TBL + 4",
+                "W = W * 256 + CREAD TBL + 5", "D = CREAD WD - 1", "END"}));
+  EXPECT_TRUE(run.Holds({{"A", 3}, {"B", 232}, {"C", 7}, {"W", 300}, {"D", 1}, {"N", 3}, {"V", 1000}}));
+}
+
 // Quoted text keeps every character on every core: ':', ';' and the single
 // quote (which end a statement or start a comment outside quotes), the comma
 // and the backslash (which the assembler's strings treat specially), and a

@@ -67,7 +67,14 @@ std::vector<TextRow> SharedItems() {
       {"DEC B, \"/\", DEC 0", "10/0"},
       {"DEC3 B, DEC W1", "010" + Decimal(2623)},
       {"#W1, \" \", @B", "2623 10"},
-      {"DEC -B", Decimal(256 - 10)},
+      // A sign makes its operand a word, alone as inside a sum: -B is
+      // 65536 - B, ~B is 65535 - B; a digit count cuts the word's digits.
+      {"DEC -B, \" \", DEC 0 + -B", Decimal(65536 - 10) + " " + Decimal(65536 - 10)},
+      {"HEX ~B, \" \", DEC3 -B, \" \", #-B, \" \", @~B, \" \", DEC -ARR[1], \" \", DEC -5, \" \", BIN -B",
+       Hex(65535 - 10, 4) + " " + Decimal((65536 - 10) % 1000, 3) + " " + Decimal(65536 - 10) + " " +
+           Decimal(65535 - 10) + " " + Decimal(65536 - 98) + " " + Decimal(65536 - 5) + " " +
+           Binary(65536 - 10, 16)},
+      {"IHEX ~B, \" \", IBIN4 -B", "$" + Hex(65535 - 10, 4) + " %" + Binary(65536 - 10, 4)},
       {"DEC B + 300", Decimal(310)},
       // The sign belongs to B and makes it a word: -B + 300 is 65526 + 300.
       {"DEC -B + 300, -B + 75", Decimal((65536 - 10 + 300) & 0xFFFF) + "A"},
@@ -80,6 +87,8 @@ std::vector<TextRow> SharedItems() {
       {"IBIN4 B", "%" + Binary(10, 4)},
       {"REP \"-\"\\10", std::string(10, '-')},
       {"REP B + 55\\C", std::string(3, 'A')},
+      // Signed, the character and the count are words cut to their bytes.
+      {"REP ~B\\2, REP \"x\"\\-253", std::string(2, static_cast<char>(~10 & 255)) + "xxx"},
       {"STR ARR\\4", "abcd"},
       {"STR ARR", "abcde"},
       {"65, B + 56, TEN + 56, ~B", std::string("ABB") + static_cast<char>(~10 & 255)},
@@ -248,7 +257,12 @@ TEST_F(TextOutputRunTest, TwelveBitPrintAndRsout) {
       {"DEC3 B", "10"},
       {"DEC W1, \"/\", #B", "2623/10"},
       {"DEC 0", "0"},
-      {"DEC -B", Decimal(256 - 10)},
+      // A sign makes its operand a word; DEC3, a byte item on this core,
+      // takes the word's low byte.
+      {"DEC -B, \" \", DEC 0 + -B", Decimal(65536 - 10) + " " + Decimal(65536 - 10)},
+      {"#~B, \" \", DEC3 -B, \" \", DEC -ARR[1], \" \", DEC -5",
+       Decimal(65535 - 10) + " " + Decimal((65536 - 10) & 255) + " " + Decimal(65536 - 98) + " " +
+           Decimal(65536 - 5)},
       {"65, B + 56, ~B", std::string("AB") + static_cast<char>(~10 & 255)},
       {"DEC -B + 300, -B + 75", Decimal((65536 - 10 + 300) & 0xFFFF) + "A"},
   };
@@ -351,14 +365,15 @@ TEST_F(TextOutputRunTest, CommaInQuotedText) {
 // The LCD and software serial routines of the 16-bit core wait through the
 // library's microsecond delay.
 TEST_F(TextOutputRunTest, LcdAndSoftwareSerialOnTheSixteenBitCore) {
-  const ProgramRun print = RunItems("1QD04", "PRINT AT 2,1, \"Hi\", DEC B");
+  // -B is a word here too.
+  const ProgramRun print = RunItems("1QD04", "PRINT AT 2,1, \"Hi\", DEC B, \" \", DEC -B");
   ASSERT_TRUE(print.Finished()) << print.Report();
   sim::LcdModule lcd({});
   lcd.Replay(print.chip->ports().Changes());
-  EXPECT_TRUE(SameText(lcd.Line(2), "Hi10"));
-  const ProgramRun rsout = RunItems("1QD04", "RSOUT \"Hi\", DEC B");
+  EXPECT_TRUE(SameText(lcd.Line(2), "Hi10 65526"));
+  const ProgramRun rsout = RunItems("1QD04", "RSOUT \"Hi\", DEC B, \" \", HEX ~B");
   ASSERT_TRUE(rsout.Finished()) << rsout.Report();
-  EXPECT_TRUE(SameText(Serial(rsout, 'B', 0).Text(), "Hi10"));
+  EXPECT_TRUE(SameText(Serial(rsout, 'B', 0).Text(), "Hi10 FFF5"));
 }
 
 // An array too long for one RAM bank goes out through the element reads
