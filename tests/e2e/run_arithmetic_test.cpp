@@ -88,7 +88,7 @@ long Digit(long x, long n) {
 // n - 1 - i, and what lands above bit 15 is lost (bits of x above 15 are 0).
 long Reverse(long x, long n) {
   long r = 0;
-  for (long i = 0; i < n; ++i) r = (r << 1 | ((x >> i) & 1)) & 0xFFFF;
+  for (long i = 0; i < n; ++i) r = (r << 1 | (i < 16 ? (x >> i) & 1 : 0)) & 0xFFFF;
   return r;
 }
 // 127 * sine, an angle of 256 to the turn, as the library's quarter table has it.
