@@ -196,6 +196,15 @@ void CompileSingleOperand() {
   CompilePlainOperand(remembered);
 }
 
+// Several operands joined by operators: a word temporary.
+void CompileExpressionOperand() {
+  const std::string temp = ConditionTempVariable(OperandType::Word);
+  CompileExpression(OperandType::Word, temp, 0);
+  CurrentOperand.Type = OperandType::Word;
+  MoveTempCounter();
+  FillSlot("WD", temp);
+}
+
 void CompileConditionFactor() {
   S.BareOperand = true;
   if (FindMacro(0, ConditionToken)) {
@@ -209,6 +218,9 @@ void CompileConditionFactor() {
   }
   if (GetKeywordCode(ConditionToken) >= 0) {
     if (KeywordClass == KeywordClassCode::Statement || KeywordClass == KeywordClassCode::Function) {
+      // A function word with arithmetic after its arguments (READ + 1,
+      // RANDOM & 15) is one operand of an expression.
+      if (S.OperandCount > 1 && FindFunctionWord(ConditionToken) != nullptr) return CompileExpressionOperand();
       CompileInputOperand();
       ConditionNext();
     }
@@ -216,17 +228,50 @@ void CompileConditionFactor() {
   }
   if (S.OperandCount <= 1) return CompileSingleOperand();
   if (const std::string op = NamedOperatorAfterCount(); !op.empty()) return CompileNamedOperatorOperand(op);
-  const std::string temp = ConditionTempVariable(OperandType::Word);
-  CompileExpression(OperandType::Word, temp, 0);
-  CurrentOperand.Type = OperandType::Word;
-  MoveTempCounter();
-  FillSlot("WD", temp);
+  CompileExpressionOperand();
+}
+
+// Parentheses in a condition group a value, as anywhere else: (A) = 9 and
+// A = (B + 1) * 2. A relation or a joining word inside them, as in
+// (A = 1) AND (B = 0), is no operand of the language. True when the
+// operand that starts at `position` holds one.
+bool RelationInParentheses(int position) {
+  int depth = 0;
+  for (int p = position; p < LineLength;) {
+    const char c = LineChar(p);
+    if (IsEndOfStatement(static_cast<unsigned char>(c))) return false;
+    if (c == '"') {  // a quoted character: "=" is a value
+      p += 3;
+      continue;
+    }
+    if (IsAlpha(static_cast<unsigned char>(c))) {
+      std::string word;
+      while (IsAlNum(static_cast<unsigned char>(LineChar(p))) || LineChar(p) == '.' || LineChar(p) == '#') {
+        word += LineChar(p++);
+      }
+      if (IsConditionJoiningWord(word)) return depth > 0;
+      if (depth == 0 && word == "THEN") return false;
+      continue;
+    }
+    if ((c == '<' || c == '>') && LineChar(p + 1) == c) {  // a shift
+      p += 2;
+      continue;
+    }
+    if (c == '=' || c == '<' || c == '>' || c == '!') return depth > 0;
+    if (c == '(') ++depth;
+    if (c == ')' && depth-- == 0) return false;
+    ++p;
+  }
+  return false;
 }
 
 void CompileConditionOperand() {
   ScanPosition = S.SavedScanPosition;
   const char before = LineChar(ScanPosition - 2);
   if (before == '=' || before == '>' || before == '<') --ScanPosition;
+  if (RelationInParentheses(ScanPosition)) {
+    return ReportError(ErrorKind::Message, "A condition takes no parentheses around a relation");
+  }
   S.OperandCount = CountOperands();
   CompileConditionFactor();
   if (LineChar(ScanPosition - 2) == ')') --ScanPosition;
@@ -332,9 +377,7 @@ void CompileRelation(const std::string& label, bool under_not) {
   EmitRelation(label);
 }
 
-bool ChainOperator(const std::string& token) {
-  return token == "AND" || token == "NAND" || token == "OR" || token == "XOR" || token == "NOR";
-}
+bool ChainOperator(const std::string& token) { return token != "NOT" && IsConditionJoiningWord(token); }
 
 // NOT inside a chain: W := 1 when the factor is 0, else 0, with Z to match,
 // so that the factor is negated and nothing else. A bare operand counts as

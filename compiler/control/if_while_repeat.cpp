@@ -46,6 +46,40 @@ bool RefuseTokenAfterCondition(bool if_statement) {
   return true;
 }
 
+// The rest of a line whose condition was refused, from `from` on, outside
+// quoted text and before a comment: whether a ':' separates statements on
+// it, and its last word. They tell the block form (IF ... THEN, WHILE ...
+// alone on its line) without the condition, so that the block's lines are
+// still compiled up to its closing word, not reported as a closing word
+// without its statement.
+struct RefusedLine {
+  bool separator = false;
+  std::string last_word;
+};
+
+RefusedLine ReadRefusedLine(int from) {
+  RefusedLine line;
+  bool quoted = false;
+  for (int i = from; i < LineLength; ++i) {
+    const char c = LineChar(i);
+    if (c == '"') {
+      quoted = !quoted;
+      line.last_word.clear();
+      continue;
+    }
+    if (quoted) continue;
+    if (c == '\'' || c == ';') break;
+    if (c == ':') line.separator = true;
+    if (!IsAlNum(static_cast<unsigned char>(c))) {
+      if (!IsWhite(static_cast<unsigned char>(c))) line.last_word.clear();
+      continue;
+    }
+    if (i == from || !IsAlNum(static_cast<unsigned char>(LineChar(i - 1)))) line.last_word.clear();
+    line.last_word += c;
+  }
+  return line;
+}
+
 void CommentLine(const char* text) {
   if (CommentEcho == 1) EmitLine(text);
 }
@@ -157,6 +191,7 @@ void CompileSingleLineIf(const std::string& false_label) {
 
 void CompileIf() {
   EchoSourceLine();
+  const int after_word = ScanPosition;
   PrepareCondition(false);
   StartConditionScan();
   StatementWord.clear();
@@ -165,15 +200,15 @@ void CompileIf() {
   CompileConditionTo(false_label);
   if (ErrorOnLine != 0 || RefuseTokenAfterCondition(true)) {
     // The line is abandoned: nothing after the condition is compiled.
-    PostConditionLabel(false_label);
     ScanPosition = LineLength;
-    return;
+    if (ReadRefusedLine(after_word).last_word != "THEN") return PostConditionLabel(false_label);
+  } else {
+    // The word after the condition (THEN) was read as its last token.
+    --ScanPosition;
+    PeekToken();
+    if (Token == "THEN") GetToken();
+    if (!RestIsEmpty()) return CompileSingleLineIf(false_label);
   }
-  // The word after the condition (THEN) was read as its last token.
-  --ScanPosition;
-  PeekToken();
-  if (Token == "THEN") GetToken();
-  if (!RestIsEmpty()) return CompileSingleLineIf(false_label);
 
   CompileFollowingLines();
   std::string end_label;
@@ -186,6 +221,7 @@ void CompileIf() {
 
 void CompileWhile() {
   EchoSourceLine();
+  const int after_word = ScanPosition;
   PrepareCondition(false);
   StartConditionScan();
   StatementWord.clear();
@@ -196,7 +232,11 @@ void CompileWhile() {
   CompileConditionTo(exit_label);
   ScanPosition -= 2;
   if (ScanPosition < 0) ScanPosition = 0;
-  if (!RestIsEmpty()) {
+  if (ErrorOnLine != 0) {
+    // The line is abandoned; the block form's lines still compile.
+    ScanPosition = LineLength;
+    if (!ReadRefusedLine(after_word).separator) CompileFollowingLines();
+  } else if (!RestIsEmpty()) {
     // The body starts after the separator that ended the condition.
     if (LineChar(ScanPosition) == ':') {
       ++ScanPosition;

@@ -306,7 +306,9 @@ void DispatchStatement() {
     return CompileInterruptSwitch(word);
   }
 
-  if (word != "DATA" && DataStatementSeen == 1 && DataEndEmitted == 0) {
+  // The DATA table ends likewise: comment lines between its statements
+  // stay inside it.
+  if (word != "DATA" && word != "REM" && DataStatementSeen == 1 && DataEndEmitted == 0) {
     DataEndEmitted = 1;
     CloseDataTable();
   }

@@ -105,6 +105,10 @@ int GetKeywordCode(const std::string& word) {
   return it->second->code;
 }
 
+bool IsConditionJoiningWord(const std::string& word) {
+  return word == "AND" || word == "NAND" || word == "OR" || word == "NOR" || word == "XOR" || word == "NOT";
+}
+
 bool IsReservedWord(const std::string& word) {
   const int code = GetKeywordCode(word);
   if (code == 115 || code == 116 || code == 240) return true;

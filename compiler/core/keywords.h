@@ -6,3 +6,6 @@
 int GetKeywordCode(const std::string& word);
 // True for statement, typed macro and data directive words and MAX, MIN, REV.
 bool IsReservedWord(const std::string& word);
+// The words that join or negate relations in a condition: AND, NAND, OR,
+// NOR, XOR and NOT. They are no keywords, yet end an operand.
+bool IsConditionJoiningWord(const std::string& word);

@@ -76,8 +76,9 @@ struct FunctionWordRow {
   bool arguments_optional = false;
 };
 // An argument follows a function word whose arguments are optional: the
-// character after it (blanks skipped) begins a name, a number or '('.
-bool FunctionArgumentFollows(int c);
+// text at `position` (blanks skipped) begins a number, '(' or a name that is
+// no word of the statement around it (THEN, TO, AND ...).
+bool FunctionArgumentAt(int position);
 // The row of a function word usable in expressions; nullptr for other words.
 const FunctionWordRow* FindFunctionWord(const std::string& word);
 // The factor's operand kinds of this family: each leaves FactorResult.

@@ -76,13 +76,33 @@ const FunctionEntry* FindEntry(const string& word) {
 
 }  // namespace
 
-bool FunctionArgumentFollows(int c) { return c == '(' || IsAlNum(c); }
-
 namespace {
 
 bool IsOperandLetter(char c) {
   return IsAlNum(static_cast<unsigned char>(c)) || c == '.' || c == '#';
 }
+
+}  // namespace
+
+bool FunctionArgumentAt(int position) {
+  while (IsWhite(static_cast<unsigned char>(LineChar(position)))) ++position;
+  const int c = static_cast<unsigned char>(LineChar(position));
+  if (c == '(' || IsDigitStart(c)) return true;
+  if (!IsAlpha(c)) return false;
+  string word;
+  while (IsOperandLetter(LineChar(position))) word += LineChar(position++);
+  // The words that join relations, and the words of the statement around
+  // the function (THEN, TO, STEP ...), end its operand: they begin no
+  // argument. Neither do the operators that only stand after an operand.
+  if (IsConditionJoiningWord(word)) return false;
+  const int class_before = KeywordClass;
+  const int code = GetKeywordCode(word);
+  const bool statement_word = code >= 0 && KeywordClass == KeywordClassCode::Statement;
+  KeywordClass = class_before;
+  return !statement_word && word != "MIN" && word != "MAX" && word != "REV";
+}
+
+namespace {
 
 // The value of a word temporary from the routine's PP0:PP0H: the 14-bit
 // routines return the low byte in W and the high byte in PP0H.

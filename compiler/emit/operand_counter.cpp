@@ -59,7 +59,7 @@ bool CountNamedOperator() {
 void CountFunctionArguments(const FunctionWordRow& row) {
   FunctionSeen = 1;
   FunctionWordSeen = 1;
-  const bool none = row.arguments_optional && !FunctionArgumentFollows(static_cast<unsigned char>(Look));
+  const bool none = row.arguments_optional && !FunctionArgumentAt(ScanPosition - 1);
   for (int i = 0; i < row.argument_count && !none; ++i) {
     if (i > 0) {
       if (Look != ',') break;

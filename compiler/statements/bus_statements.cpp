@@ -227,10 +227,9 @@ void CompileBusinAsFunction(const Bus& bus, int kind, const string& name, int bi
   LibraryRequestFlags.*bus.in_flag = 1;
   const bool parenthesis = bus.hardware && SkipSpaces() == '(';
   if (parenthesis) ++ScanPosition;
-  PeekToken();
   const bool word = kind == OperandType::Word || kind == OperandType::WordArray;
   const bool w_core = DeviceInfo.Core != 12;
-  if (Token.empty()) {
+  if (!FunctionArgumentAt(ScanPosition)) {
     LibraryRequestFlags.*bus.in_raw_flag = 1;
     EmitCallLabel(bus.in_raw);
     if (word) {

@@ -334,8 +334,7 @@ void CompileRandom(int as_function, int k, const string& n, int b) {
   EchoSourceLine();
   LibraryRequestFlags.rndm = 1;
   DeclareWork({"PP0", "PP0H"});
-  PeekToken();
-  const bool has_seed = !Token.empty();
+  const bool has_seed = FunctionArgumentAt(ScanPosition);
   if (!as_function && !has_seed) return ReportError(ErrorKind::Syntax);
   int kind = k, bit = b;
   string name = n;

@@ -206,7 +206,7 @@ void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_b
   const int c = SkipSpaces();
   const bool parenthesised = c == '(';
   PeekToken();
-  if (FunctionArgumentFollows(c)) {
+  if (FunctionArgumentAt(ScanPosition)) {
     const std::string word = Token;
     const bool function = !parenthesised && GetKeywordCode(word) >= 0 &&
                           CompileBuiltinFunction(word, OperandType::Word, DataPointer, 0);

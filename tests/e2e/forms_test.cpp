@@ -71,7 +71,7 @@ TEST_F(FormsTest, ValidFormsComputeRight) {
     std::string what;
     Lines body;  // "{FREE}" and "{FREE+1}" stand for a free RAM byte of the device and the next
     Values expected;
-    bool needs_data = false;  // READ: not on the 12-bit core
+    bool needs_data = false;  // READ: refused on the 12-bit core
   };
   const std::vector<Row> rows = {
       {"VAR aliases of a word's low and high byte, beside their DIM and SYMBOL forms",
@@ -82,6 +82,12 @@ TEST_F(FormsTest, ValidFormsComputeRight) {
        {"DIM AA AS BYTE", "DIM BB AS BYTE", "DIM CC AS BYTE", "DIM DD AS BYTE", "DATA 10, 20, 30", "AA = 1 + READ",
         "BB = READ + 1", "CC = READ * 2", "RESTORE", "DD = (READ)", "END"},
        {{"AA", 11}, {"BB", 21}, {"CC", 60}, {"DD", 10}},
+       true},
+      {"DATA statements with comment and blank lines between them: one table",
+       {"DIM AA AS BYTE", "DIM BB AS BYTE", "DIM CC AS BYTE", "DIM DD AS BYTE", "DATA 1, 2", "' first", "",
+        "   ; second", "REM third", "DATA 3", "AA = READ", "BB = READ", "READ CC", "RESTORE 2", "DD = READ * 10",
+        "END"},
+       {{"AA", 1}, {"BB", 2}, {"CC", 3}, {"DD", 30}},
        true},
       {"a signed number after * in a constant and at run time",
        {"DIM AA AS BYTE", "DIM WA AS WORD", "DIM WB AS WORD", "DIM XX AS BYTE", "AA = 2 * -3", "WA = 2 * -3",
@@ -103,7 +109,6 @@ TEST_F(FormsTest, ValidFormsComputeRight) {
   };
   for (const Device& d : Devices()) {
     for (const Row& row : rows) {
-      if (row.needs_data && d.core == 12) continue;
       Lines body = row.body;
       const int free = std::stoi(d.free_ram.substr(1), nullptr, 16);
       char next[8];
@@ -113,6 +118,17 @@ TEST_F(FormsTest, ValidFormsComputeRight) {
           const std::size_t at = line.find(mark);
           if (at != std::string::npos) line.replace(at, mark.size(), text);
         }
+      }
+      if (row.needs_data && d.core == 12) {
+        const KitRun run = Build(WithDevice(d.name, body));
+        const Lines report = run.Lines(".TWE");
+        bool refused = false;
+        for (const std::string& l : report) {
+          refused = refused || l.find("DATA is not supported with 12-bit devices") != std::string::npos;
+        }
+        EXPECT_TRUE(refused && run.result.exit_code == 1 && !run.Exists(".HEX"))
+            << d.name << ": " << row.what << "\n" << Visible(report);
+        continue;
       }
       const ProgramRun run = Run(WithDevice(d.name, body));
       EXPECT_TRUE(run.Holds(row.expected)) << d.name << ": " << row.what;
@@ -218,4 +234,43 @@ TEST_F(FormsTest, StepZeroWarnsAtItsLine) {
   }
   const KitRun stepping = Build({"DEVICE 1QB02", "DIM II AS BYTE", "FOR II = 1 TO 10 STEP 1", "NEXT", "END"});
   for (const std::string& line : stepping.Lines(".TWE")) EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+}
+
+// Parentheses in a condition group a value; around a relation, or around
+// relations joined by AND, OR or NOT, they are no form of the language.
+// Each is refused at its line alone: a block's lines still compile up to
+// its closing word, which is not reported as unmatched.
+TEST_F(FormsTest, ParenthesesAroundARelationAreRefusedAtTheirLine) {
+  const std::string message = "A condition takes no parentheses around a relation";
+  struct Row {
+    Lines body;
+    int line;  // the line refused, counting the DEVICE line
+  };
+  const Lines dims = {"DIM AA AS BYTE", "DIM BB AS BYTE"};
+  const std::vector<Row> rows = {
+      {{"IF (AA = 1) AND (BB = 0) THEN BB = 1"}, 4},
+      {{"IF (AA = 1) THEN AA = 2"}, 4},
+      {{"IF NOT (AA = 1) THEN AA = 2"}, 4},
+      {{"IF AA = 1 AND (BB <> 0 OR AA = 2) THEN AA = 2"}, 4},
+      {{"IF BB = (AA = 1) THEN AA = 2"}, 4},
+      {{"IF (AA AND BB) THEN AA = 2"}, 4},
+      {{"IF (AA + 1) * (BB = 2) = 3 THEN AA = 2"}, 4},
+      {{"IF (AA = 1) THEN", "BB = 1", "ELSE", "BB = 2", "ENDIF"}, 4},
+      {{"WHILE (AA < 3) : AA = AA + 1 : WEND"}, 4},
+      {{"WHILE (AA < 3)", "AA = AA + 1", "WEND"}, 4},
+      {{"REPEAT", "AA = AA + 1", "UNTIL (AA = 3)"}, 6},
+      {{"REPEAT : AA = AA + 1 : UNTIL NOT (AA < 3)"}, 4},
+  };
+  for (const char* device : {"1QA01", "1QC03", "1QD04"}) {
+    for (const Row& row : rows) {
+      Lines body = dims;
+      body.insert(body.end(), row.body.begin(), row.body.end());
+      body.push_back("END");
+      const KitRun run = Build(WithDevice(device, body));
+      EXPECT_TRUE(RefusedWith(run, ErrorLine(row.line, message))) << device << ": " << row.body.front();
+      int errors = 0;
+      for (const std::string& l : run.Lines(".TWE")) errors += l.rfind("Error at Line", 0) == 0 ? 1 : 0;
+      EXPECT_EQ(errors, 1) << device << ": " << row.body.front() << "\n" << Visible(run.Lines(".TWE"));
+    }
+  }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/program_run.h"
+#include "tests/sim/bus_devices.h"
 
 namespace {
 
@@ -446,21 +447,8 @@ TEST_F(Core18RunTest, OutputPulsesHaveTheSameShape) {
 
 namespace {
 
-// A 4 x 4 keypad on PORTB: a pressed key pulls its column (bits 4-7) low
-// while its row (bits 0-3) is driven low.
 std::function<void(sim::Chip&)> Keypad(std::vector<int> pressed) {
-  return [pressed](sim::Chip& chip) {
-    sim::Chip* c = &chip;
-    chip.ports().SetInputSource([c, pressed](char p, int b, uint64_t) -> std::optional<bool> {
-      if (p != 'B' || b < 4) return std::nullopt;
-      for (int key : pressed) {
-        const int row = key / 4;
-        const bool driven_low = !((c->ports().Tris('B') >> row) & 1) && !((c->ports().Latch('B') >> row) & 1);
-        if (key % 4 == b - 4 && driven_low) return false;
-      }
-      return true;
-    });
-  };
+  return [pressed](sim::Chip& chip) { chip.ports().SetInputSource(sim::Keypad(chip, pressed)); };
 }
 
 }  // namespace

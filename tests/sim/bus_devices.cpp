@@ -345,4 +345,19 @@ std::vector<bool> ShiftRegister::Sampled() const {
 
 int ShiftRegister::Pulses() const { return static_cast<int>(Edges(true).size()); }
 
+// ---- keypad ---------------------------------------------------------------------------
+
+Ports::InputSource Keypad(Chip& chip, std::vector<int> pressed) {
+  Chip* c = &chip;
+  return [c, pressed](char p, int b, uint64_t) -> std::optional<bool> {
+    if (p != 'B' || b < 4) return std::nullopt;
+    for (int key : pressed) {
+      const int row = key / 4;
+      const bool driven_low = !((c->ports().Tris('B') >> row) & 1) && !((c->ports().Latch('B') >> row) & 1);
+      if (key % 4 == b - 4 && driven_low) return false;
+    }
+    return true;
+  };
+}
+
 }  // namespace sim

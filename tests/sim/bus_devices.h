@@ -170,4 +170,9 @@ class ShiftRegister {
   bool after_edge_ = false;
 };
 
+// A 4 x 4 keypad on PORTB: a pressed key (row * 4 + column) pulls its
+// column (bits 4-7) low while the program drives its row (bits 0-3) low.
+// Attach the result as the ports' input source.
+Ports::InputSource Keypad(Chip& chip, std::vector<int> pressed);
+
 }  // namespace sim
