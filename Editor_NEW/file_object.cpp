@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "file_saving.h"
+#include "backup_copy.h"
 #include "highlighters.h"
+#include "platform/file_saving.h"
 #include "platform/text_file.h"
 
 TFileObject::TFileObject() = default;
@@ -181,7 +182,7 @@ SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString&
   TextEncoding encoding = doc.encoding;
   const std::optional<std::string> bytes = EncodeFileBytes(ControlBytes(control), &encoding);
   if (!bytes) return SaveResult::kNotEncodable;
-  const int failure = SaveUserFile(QFile::encodeName(path).toStdString(), *bytes);
+  const int failure = platform::SaveUserFile(QFile::encodeName(path).toStdString(), *bytes);
   if (error) *error = failure;
   if (failure != 0) return SaveResult::kNotWritten;
   doc.encoding = encoding;

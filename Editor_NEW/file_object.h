@@ -77,10 +77,10 @@ bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
                   const TParserRepository* parsers);
 void NewDocument(TFileObject& doc, QsciScintilla& control);
 // Writes the control's text to the path in the document's encoding, as
-// SaveUserFile saves a file; on success the document takes the path as its
-// name and the save point moves. kNotEncodable: the encoding cannot hold the
-// text (nothing is written); kNotWritten: the file cannot be written (the
-// system's reason in *error when given).
+// platform::SaveUserFile saves a file; on success the document takes the
+// path as its name and the save point moves. kNotEncodable: the encoding
+// cannot hold the text (nothing is written); kNotWritten: the file cannot be
+// written (the system's reason in *error when given).
 enum class SaveResult { kSaved, kNotEncodable, kNotWritten };
 SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error = nullptr);
 

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "file_saving.h"
+#include "platform/file_saving.h"
 #include "platform/text_file.h"
 
 TEdPersistent::TEdPersistent(const QString& historyPath) : historyPath_(historyPath) {
@@ -55,5 +55,5 @@ bool TEdPersistent::FlushHistory() {
   std::vector<std::string> out;
   out.reserve(lines_.size());
   for (const QString& line : lines_) out.push_back(line.toLatin1().toStdString());
-  return SaveUserFile(historyPath_.toStdString(), platform::JoinLinesCrLf(out)) == 0;
+  return platform::SaveUserFile(historyPath_.toStdString(), platform::JoinLinesCrLf(out)) == 0;
 }

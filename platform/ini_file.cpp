@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/file_saving.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -161,7 +162,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
     while (insert > range->first && Trim(lines[insert - 1]).empty()) --insert;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), entry);
   }
-  return SaveFileInPlace(path_, JoinLinesCrLf(lines));
+  return SaveUserFile(path_.string(), JoinLinesCrLf(lines)) == 0;
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -179,7 +180,7 @@ bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
   auto at = FindKey(lines, *range, key);
   if (!at) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
-  return SaveFileInPlace(path_, JoinLinesCrLf(lines));
+  return SaveUserFile(path_.string(), JoinLinesCrLf(lines)) == 0;
 }
 
 bool IniFile::EraseSection(const std::string& section) {
@@ -188,7 +189,7 @@ bool IniFile::EraseSection(const std::string& section) {
   if (!range) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
               lines.begin() + static_cast<std::ptrdiff_t>(range->second));
-  return SaveFileInPlace(path_, JoinLinesCrLf(lines));
+  return SaveUserFile(path_.string(), JoinLinesCrLf(lines)) == 0;
 }
 
 }  // namespace platform

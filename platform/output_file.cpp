@@ -104,7 +104,7 @@ void OutputFile::WriteLine(std::string_view line) {
 bool OutputFile::Commit() {
   if (!IsOpen()) return false;
   Flush();
-  if (error_ == 0) Fail(temp_.PutInPlace(path_));
+  if (error_ == 0) Fail(temp_.PutInPlace());
   else temp_.Remove();
   return error_ == 0;
 }

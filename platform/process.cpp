@@ -232,6 +232,12 @@ void ChildProcess::Kill() {
   Wait();
 }
 
+void ChildProcess::Terminate(std::chrono::milliseconds grace) {
+  if (pid_ <= 0 || result_.exited || result_.signal != 0) return;
+  ::kill(pid_, SIGTERM);
+  if (!WaitFor(grace)) Kill();
+}
+
 bool StartDetached(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::filesystem::path& working_dir) {
   std::error_code ec;

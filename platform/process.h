@@ -64,6 +64,10 @@ class ChildProcess {
   bool WaitFor(std::chrono::milliseconds limit);
   // Ends the program at once (SIGKILL) and reaps it.
   void Kill();
+  // Asks the program to end (SIGTERM, so that it can remove what it had
+  // begun to write) and waits for its end; one still running after `grace`
+  // is killed.
+  void Terminate(std::chrono::milliseconds grace);
   const ProcessResult& Result() const { return result_; }
   pid_t Id() const { return pid_; }
 

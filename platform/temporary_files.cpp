@@ -1,6 +1,9 @@
 #include "platform/temporary_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,33 +11,34 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
-#include <system_error>
 
 namespace platform {
 namespace {
 
 // The files being written, for the signal handler: a fixed table, so that
 // the handler needs no allocation and no lock. A file that finds no free
-// place (or whose name is too long) is only left to the next run's clean-up.
+// place is only left to the next run's clean-up.
 constexpr int kSlots = 64;
-constexpr std::size_t kNameCapacity = 4096;
 enum SlotState : int { kFree = 0, kBusy = 1, kHolding = 2 };
 struct Slot {
   std::atomic<int> state{kFree};
-  char name[kNameCapacity];
+  int folder = -1;
+  char name[NAME_MAX + 1];
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the table");
 Slot g_slots[kSlots];
 
-int Claim(const std::string& name) {
-  if (name.size() >= kNameCapacity) return -1;
+int Claim(int folder, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kBusy)) continue;
+    g_slots[i].folder = folder;
     std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
     g_slots[i].state.store(kHolding);
     return i;
@@ -42,17 +46,18 @@ int Claim(const std::string& name) {
   return -1;
 }
 
-void Release(int slot) {
-  if (slot < 0) return;
-  // When the handler has taken the place meanwhile, the program is ending.
+// False when the handler has taken the place meanwhile: the program is
+// ending, and the folder's descriptor must stay open for it.
+bool Release(int slot) {
+  if (slot < 0) return true;
   int expected = kHolding;
-  g_slots[slot].state.compare_exchange_strong(expected, kFree);
+  return g_slots[slot].state.compare_exchange_strong(expected, kFree);
 }
 
 void OnTerminationSignal(int signal) {
   for (Slot& slot : g_slots) {
     int expected = kHolding;
-    if (slot.state.compare_exchange_strong(expected, kBusy)) ::unlink(slot.name);
+    if (slot.state.compare_exchange_strong(expected, kBusy)) ::unlinkat(slot.folder, slot.name, 0);
   }
   // The signal again, now with its own effect: it stays blocked until this
   // handler returns, and then ends the program.
@@ -66,20 +71,50 @@ void OnTerminationSignal(int signal) {
 constexpr std::size_t kRandomPart = 6;
 constexpr const char* kTemporaryMark = ".tmp";
 
+std::string RandomPart(std::mt19937& random) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string part;
+  for (std::size_t i = 0; i < kRandomPart; ++i) part += kLetters[pick(random)];
+  return part;
+}
+
+// Whether the name ends in what RandomPart makes.
+bool IsRandomPart(const std::string& name) {
+  if (name.size() < kRandomPart) return false;
+  for (std::size_t i = name.size() - kRandomPart; i < name.size(); ++i)
+    if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
+  return true;
+}
+
 // Unlinks the file of this name in the folder when it is a plain file of
 // this user that nobody holds locked, and still the file that was checked.
-void RemoveIfAbandoned(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+void RemoveIfAbandoned(int folder, const char* name) {
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
       ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     // A name taken over meanwhile is left.
     struct stat now {};
-    if (::lstat(file.c_str(), &now) == 0 && now.st_ino == info.st_ino && now.st_dev == info.st_dev)
-      ::unlink(file.c_str());
+    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == info.st_ino &&
+        now.st_dev == info.st_dev)
+      ::unlinkat(folder, name, 0);
   }
   ::close(fd);
+}
+
+// The temporary files of the folder whose names begin with one of the
+// prefixes (a final file's name and ".tmp").
+void RemoveStaleIn(int folder, const std::set<std::string>& prefixes) {
+  DIR* listing = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return;  // a folder the user may not read: nothing to find
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= kRandomPart || prefixes.count(name.substr(0, name.size() - kRandomPart)) == 0) continue;
+    if (IsRandomPart(name)) RemoveIfAbandoned(folder, name.c_str());
+  }
+  ::closedir(listing);
 }
 
 }  // namespace
@@ -88,14 +123,61 @@ TemporaryFile::~TemporaryFile() { Remove(); }
 
 bool TemporaryFile::Create(const std::filesystem::path& path) {
   Remove();
-  std::string name = path.string() + kTemporaryMark + std::string(kRandomPart, 'X');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
+  const bool made = CreateBeside(fd, path.filename().string());
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return made;
+}
+
+bool TemporaryFile::CreateBeside(int folder, const std::string& name) {
+  Remove();
+  if (name.empty() || name == "." || name == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  // No signal may end the program between the file's making and its entry
+  // in the table: the signal handler would leave it behind.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  const bool made = MakeBeside(folder, name);
+  const int error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return made;
+}
+
+bool TemporaryFile::MakeBeside(int folder, const std::string& name) {
+  // An unpredictable name, created exclusively: a name planted in the
+  // folder is never taken over, nor a link there followed.
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = name + kTemporaryMark + RandomPart(random);
+    fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (folder_ < 0) {
+    const int error = errno;
+    ::unlinkat(folder, temp.c_str(), 0);
+    ::close(fd);
+    errno = error;
+    return false;
+  }
   fd_ = fd;
-  name_ = std::move(name);
-  lock_fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  name_ = std::move(temp);
+  final_ = name;
+  lock_fd_ = ::openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (lock_fd_ >= 0) (void)::flock(lock_fd_, LOCK_EX);
-  slot_ = Claim(name_);
+  slot_ = Claim(folder_, name_);
   return true;
 }
 
@@ -103,30 +185,32 @@ int TemporaryFile::Close() {
   if (fd_ < 0) return 0;
   const int result = ::close(fd_);
   fd_ = -1;
-  return result == 0 ? 0 : errno;
+  return result == 0 || errno == EINTR ? 0 : errno;
 }
 
-int TemporaryFile::PutInPlace(const std::filesystem::path& path) {
+int TemporaryFile::PutInPlace() {
   if (name_.empty()) return EBADF;
   int error = Close();
-  if (error == 0 && ::rename(name_.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(name_.c_str());
+  if (error == 0 && ::renameat(folder_, name_.c_str(), folder_, final_.c_str()) != 0) error = errno;
+  if (error != 0) ::unlinkat(folder_, name_.c_str(), 0);
   Forget();
   return error;
 }
 
 void TemporaryFile::Remove() {
   Close();
-  if (!name_.empty()) ::unlink(name_.c_str());
+  if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
   Forget();
 }
 
 void TemporaryFile::Forget() {
-  Release(slot_);
+  if (Release(slot_) && folder_ >= 0) ::close(folder_);
   slot_ = -1;
+  folder_ = -1;
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = -1;
   name_.clear();
+  final_.clear();
 }
 
 void RemoveTemporariesOnSignals(std::initializer_list<int> which) {
@@ -151,17 +235,15 @@ void RemoveStaleTemporaries(const std::vector<std::filesystem::path>& files) {
     prefixes[folder].insert(file.filename().string() + kTemporaryMark);
   }
   for (const auto& [folder, names] : prefixes) {
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (name.size() <= kRandomPart || names.count(name.substr(0, name.size() - kRandomPart)) == 0) continue;
-      bool random_part = true;
-      for (std::size_t i = name.size() - kRandomPart; i < name.size(); ++i)
-        random_part = random_part && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
-      if (random_part) RemoveIfAbandoned(it->path());
-    }
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    RemoveStaleIn(fd, names);
+    ::close(fd);
   }
+}
+
+void RemoveStaleTemporariesBeside(int folder, const std::string& name) {
+  RemoveStaleIn(folder, {name + kTemporaryMark});
 }
 
 }  // namespace platform

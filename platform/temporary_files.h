@@ -1,12 +1,13 @@
 #pragma once
 // The temporary files under which the kit's programs write their outputs
 // before renaming them over their final names. Each is named after its
-// final file (the file's name, ".tmp" and six random characters), created
-// exclusively, and held locked by its writer until it has its final name or
-// is removed: a later run can then tell the leftovers of a killed writer
-// from a file still being written. While it is being written it is also in a
-// fixed table that a termination signal empties: the programs that ask for
-// it remove their unfinished files before they end.
+// final file (the file's name, ".tmp" and six random letters or digits),
+// created exclusively in its final file's folder, and held locked by its
+// writer until it has its final name or is removed: a later run can then
+// tell the leftovers of a killed writer from a file still being written.
+// While it is being written it is also in a fixed table that a termination
+// signal empties: the programs that ask for it remove their unfinished files
+// before they end.
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -14,8 +15,9 @@
 
 namespace platform {
 
-// A temporary file beside `path`, open for writing. Nothing is made when
-// Create fails (errno tells why).
+// A temporary file beside a final file, open for writing. Nothing is made
+// when Create fails (errno tells why: a name too long for the temporary
+// name, a folder the user may not write ...).
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -23,24 +25,32 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+  // Beside the file `path` names.
   bool Create(const std::filesystem::path& path);
+  // Beside the file `name` of the open folder `folder` (the folder is held
+  // by a descriptor of the file's own).
+  bool CreateBeside(int folder, const std::string& name);
   int Descriptor() const { return fd_; }
+  // The file's name in its folder.
   const std::string& Name() const { return name_; }
   // Closes the descriptor (the lock stays): 0, or the error of the close.
   int Close();
-  // Renames the file over `path` (closing it first when still open): 0, or
-  // the error. The file is removed when the rename fails.
-  int PutInPlace(const std::filesystem::path& path);
+  // Renames the file over the final file (closing it first when still
+  // open): 0, or the error. The file is removed when the rename fails.
+  int PutInPlace();
   // Removes the file.
   void Remove();
 
  private:
+  bool MakeBeside(int folder, const std::string& name);
   void Forget();
 
   int fd_ = -1;
   int lock_fd_ = -1;  // a descriptor of its own, so that closing fd_ keeps the lock
+  int folder_ = -1;   // the folder of the file and of its final file
   int slot_ = -1;     // the file's place in the table the signal handler empties
   std::string name_;
+  std::string final_;
 };
 
 // From now on the signals given (of SIGTERM, SIGINT, SIGHUP) remove every
@@ -53,5 +63,7 @@ void RemoveTemporariesOnSignals(std::initializer_list<int> which);
 // digits, a plain file of this user that no living writer holds locked.
 // Each folder is listed once.
 void RemoveStaleTemporaries(const std::vector<std::filesystem::path>& files);
+// The same for the file `name` of the open folder `folder`.
+void RemoveStaleTemporariesBeside(int folder, const std::string& name);
 
 }  // namespace platform

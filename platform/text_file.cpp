@@ -118,15 +118,7 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::pat
 
 namespace {
 
-// What a file written beside its final name gets before the rename.
-struct NewFileAttributes {
-  mode_t mode = 0;
-  bool setOwner = false;  // give the file owner and group below
-  uid_t owner = 0;
-  gid_t group = 0;
-};
-
-bool WriteBeside(const std::filesystem::path& path, std::string_view bytes, const NewFileAttributes& attributes) {
+bool WriteBeside(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
   // Write beside the target and rename over it: the old file stays intact
   // until the new one is complete. The temporary name is unpredictable and
   // created exclusively, so a link planted in the folder is never followed
@@ -135,56 +127,18 @@ bool WriteBeside(const std::filesystem::path& path, std::string_view bytes, cons
   TemporaryFile temp;
   if (!temp.Create(path)) return false;
   const int fd = temp.Descriptor();
-  if (attributes.setOwner && ::fchown(fd, attributes.owner, attributes.group) != 0) {
-    // Another owner is the system's to give; the group often is the user's.
-    (void)::fchown(fd, static_cast<uid_t>(-1), attributes.group);
-  }
-  if (::fchmod(fd, attributes.mode) != 0 || WriteAllBytes(fd, bytes) != 0) return false;
-  return temp.PutInPlace(path) == 0;
+  if (::fchmod(fd, mode) != 0 || WriteAllBytes(fd, bytes) != 0) return false;
+  return temp.PutInPlace() == 0;
 }
 
 }  // namespace
 
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-  NewFileAttributes attributes;
-  attributes.mode = static_cast<mode_t>(NewFileMode());
-  return WriteBeside(path, bytes, attributes);
+  return WriteBeside(path, bytes, static_cast<mode_t>(NewFileMode()));
 }
 
 bool WriteWholeFileWithMode(const std::filesystem::path& path, const std::string& bytes, unsigned mode) {
-  NewFileAttributes attributes;
-  attributes.mode = static_cast<mode_t>(mode & 07777);
-  return WriteBeside(path, bytes, attributes);
-}
-
-std::filesystem::path FollowLinks(const std::filesystem::path& path) {
-  std::filesystem::path current = path;
-  // As many links as the system itself follows in one path.
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec))) return current;
-    const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
-    if (ec) return current;
-    current = target.is_absolute() ? target : current.parent_path() / target;
-  }
-  return {};
-}
-
-bool SaveFileInPlace(const std::filesystem::path& path, const std::string& bytes) {
-  const std::filesystem::path target = FollowLinks(path);
-  if (target.empty()) return false;
-  NewFileAttributes attributes;
-  attributes.mode = static_cast<mode_t>(NewFileMode());
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return false;
-    attributes.mode = info.st_mode & 07777;
-    attributes.setOwner = info.st_uid != ::geteuid() || info.st_gid != ::getegid();
-    attributes.owner = info.st_uid;
-    attributes.group = info.st_gid;
-  }
-  RemoveStaleTemporaries({target});
-  return WriteBeside(target, bytes, attributes);
+  return WriteBeside(path, bytes, static_cast<mode_t>(mode & 07777));
 }
 
 std::string JoinLinesCrLf(const std::vector<std::string>& lines) {

@@ -50,22 +50,8 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 // Writes bytes as they are (same replace-on-success rule).
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
-// Saves a file the user keeps (a source, a settings or history file) with the
-// same replace-on-success rule, but as the file it is: a symbolic link is
-// followed to the file it names (which is written, the link stays), and the
-// file keeps its permission bits and, where the system allows, its owner and
-// group (a new file gets those of any new file). Temporary files that an
-// earlier save of the same file left behind when it was killed are removed.
-bool SaveFileInPlace(const std::filesystem::path& path, const std::string& bytes);
-
-// The file a path names once symbolic links are followed (the path itself
-// when it is no link; a link to nothing gives the path it points to). Empty
-// when the links loop.
-std::filesystem::path FollowLinks(const std::filesystem::path& path);
-
 // Writes bytes as WriteWholeFile does, the new file getting the permission
 // bits given instead of those of any new file.
 bool WriteWholeFileWithMode(const std::filesystem::path& path, const std::string& bytes, unsigned mode);
-
 
 }  // namespace platform

@@ -46,6 +46,12 @@ namespace {
 constexpr std::size_t kAssemblerLineCapacity = 200;
 constexpr std::size_t kIncludeLineOverhead = 8 + 10 + 1;
 
+// How often Cancel is looked at while the assembler runs.
+constexpr std::chrono::milliseconds kCancelLooks{50};
+// How long a cancelled assembler has to remove what it had begun to write
+// before it is killed.
+constexpr std::chrono::milliseconds kAssemblerEndGrace{10000};
+
 bool HasControlCharacter(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -266,11 +272,23 @@ int RunAssembler() {
     return 0;
   }
   Front().AssemblerStarted();
-  if (!assembler.WaitFor(std::chrono::seconds(AssemblerTimeLimitSeconds))) {
-    assembler.Kill();
-    AssemblerFailureReason = "\tThe assembler did not finish within " +
-                             std::to_string(AssemblerTimeLimitSeconds) + " seconds and was stopped";
-    return 0;
+  // Cancel stays live while the assembler runs: it ends the assembler,
+  // which removes what it had begun to write.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(AssemblerTimeLimitSeconds);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (assembler.WaitFor(std::clamp(left, std::chrono::milliseconds(0), kCancelLooks))) break;
+    Front().ProcessEvents();
+    if (Cancelled == 1) {
+      assembler.Terminate(kAssemblerEndGrace);
+      return 0;
+    }
+    if (left <= kCancelLooks) {
+      assembler.Kill();
+      AssemblerFailureReason = "\tThe assembler did not finish within " +
+                               std::to_string(AssemblerTimeLimitSeconds) + " seconds and was stopped";
+      return 0;
+    }
   }
   // An assembler that crashed or failed is no clean assembly, whatever files
   // it left behind.

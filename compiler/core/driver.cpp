@@ -257,6 +257,13 @@ void BuildOutput() {
   // An assembler that crashed or was stopped may have left files half
   // written.
   RemoveAbandonedTemporaries();
+  // Cancelled while it ran: whatever it wrote before it was ended, a
+  // cancelled build leaves no program to load.
+  if (Cancelled == 1) {
+    std::error_code ec;
+    fs::remove(CompilerFiles.HexPath, ec);
+    return;
+  }
   // An assembly with errors ends with a failure exit code; its list file
   // still tells whether the program fits.
   const int assembler_errors = ReadAssemblerErrors();

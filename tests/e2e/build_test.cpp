@@ -334,6 +334,32 @@ TEST_F(BuildTest, AKilledBuildLeavesNoHalfWrittenFile) {
   }
 }
 
+// Ctrl-C reaching the compiler alone while its assembler runs is its Cancel
+// button: the assembler is ended (and removes what it had begun to write),
+// the report says the compilation was cancelled, no HEX file is left, and
+// the compiler fails.
+TEST_F(BuildTest, ACancelWhileTheAssemblerRunsEndsTheAssemblyAndTheBuild) {
+  platform::WriteTextLines(dir_ / "PROG.BAS", SlowToAssemble());
+  platform::ChildProcess compiler;
+  ASSERT_TRUE(compiler.Start(KitCompiler(), {(dir_ / "PROG.BAS").string(), "-q"}, dir_));
+  // Held while it writes, so that it cannot finish before the cancel.
+  const pid_t assembler = StopTheAssemblerAtWork(dir_, compiler, FirstChildOf, compiler.Id());
+  ASSERT_GT(assembler, 0) << "the build ended before its assembler was seen writing";
+  kill(compiler.Id(), SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(assembler, SIGCONT);
+  ASSERT_TRUE(compiler.WaitFor(std::chrono::seconds(20))) << "the cancel was not acted on";
+  const platform::ProcessResult& ended = compiler.Result();
+  EXPECT_TRUE(ended.exited && ended.exit_code != 0)
+      << (ended.exited ? "exit code " + std::to_string(ended.exit_code) : "signal " + std::to_string(ended.signal));
+  EXPECT_EQ(platform::ReadTextLines(dir_ / "PROG.TWE"),
+            (std::vector<std::string>{"ERROR", "\tCompilation Cancelled!"}));
+  EXPECT_FALSE(fs::exists(dir_ / "PROG.HEX"));
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  // The compiler waited for its assembler's end.
+  EXPECT_NE(kill(assembler, 0), 0) << "the assembler went on";
+}
+
 // The assembler ended by a termination signal removes what it had begun to
 // write, and Ctrl-C stops it as its Cancel button does. What a killed one
 // leaves the next build of the same source removes: only the temporary files

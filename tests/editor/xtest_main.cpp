@@ -1,12 +1,13 @@
 // The editor's window tests run under a real X server with a window manager:
 // this program starts Xvfb and openbox on a free display, runs the tests on
-// it and stops both again. Focus and stacking are decided by the window
-// manager, so they cannot be seen with the offscreen platform.
+// it and stops both again (they end with it too when it crashes). Focus and
+// stacking are decided by the window manager, so they cannot be seen with the
+// offscreen platform.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,25 +22,27 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-// Starts a program with its output discarded; keepFd stays open in it.
-pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+// Starts a program with its output discarded; descriptors not marked
+// close-on-exec (as the one Xvfb reports its display on) stay open in it. The
+// program ends with this one, however this one ends (a test that crashes
+// takes its X server and window manager with it).
+pid_t Spawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  (void)keepFd;  // spawned children inherit descriptors not marked close-on-exec
-  return pid;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // This program may have ended before the request took effect.
+  if (getppid() != parent) _exit(127);
+  const int null_in = open("/dev/null", O_RDONLY), null_out = open("/dev/null", O_WRONLY);
+  if (null_in < 0 || null_out < 0 || dup2(null_in, 0) < 0 || dup2(null_out, 1) < 0 || dup2(null_out, 2) < 0)
+    _exit(127);
+  execvp(args[0], args.data());
+  _exit(127);
 }
 
 void Stop(pid_t pid) {
@@ -53,8 +56,7 @@ std::string StartXServer(pid_t* pid) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   *pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                "tcp"},
-               fds[1]);
+                "tcp"});
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,15 +43,10 @@ std::vector<Mapping> Mappings() {
   return out;
 }
 
-}  // namespace
-
 // The heap a build allocates from is one region offered for large pages,
-// and the blocks of a build come from it.
-TEST(Heap, BlocksComeFromARegionOfferedForLargePages) {
-#ifdef TWV_OWN_SANITIZER_HEAP
-  GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
-#endif
-  if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) GTEST_SKIP() << "no large pages here";
+// and the blocks of a build come from it. Exits with 0 when they do, else
+// with 1 after saying why.
+[[noreturn]] void ExpectBlocksFromALargePageRegion() {
   platform::BackHeapWithLargePages();
   std::vector<std::unique_ptr<char[]>> blocks;
   for (int i = 0; i < 20000; ++i) blocks.emplace_back(new char[1000]);
@@ -66,9 +62,28 @@ TEST(Heap, BlocksComeFromARegionOfferedForLargePages) {
   // The heap's first pages, from before the call, are not in the region;
   // the blocks that follow are.
   const Mapping* region = region_of(blocks.back().get());
-  ASSERT_NE(region, nullptr);
-  EXPECT_TRUE(region->large_pages);
-  EXPECT_GE(region->end - region->start, std::uintptr_t(32) << 20);
-  EXPECT_EQ(region_of(blocks[blocks.size() / 2].get()), region);
-  EXPECT_EQ(region_of(large.get()), region);
+  const char* fault = nullptr;
+  if (region == nullptr) fault = "the last block lies in no mapping";
+  else if (!region->large_pages) fault = "the region of the blocks is not offered for large pages";
+  else if (region->end - region->start < (std::uintptr_t(32) << 20)) fault = "the region is smaller than 32 MB";
+  else if (region_of(blocks[blocks.size() / 2].get()) != region) fault = "the blocks lie in more than one region";
+  else if (region_of(large.get()) != region) fault = "a large block lies outside the region";
+  if (fault) std::fprintf(stderr, "%s\n", fault);
+  std::fflush(stderr);
+  std::_Exit(fault ? 1 : 0);
+}
+
+}  // namespace
+
+// The heap is shaped first thing in a program, before it allocates in
+// earnest; the tests that ran before in this process have used its heap,
+// so the check runs in a fresh one (the program itself, run again for this
+// test alone).
+TEST(Heap, BlocksComeFromARegionOfferedForLargePages) {
+#ifdef TWV_OWN_SANITIZER_HEAP
+  GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
+#endif
+  if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) GTEST_SKIP() << "no large pages here";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExpectBlocksFromALargePageRegion(), ::testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "adopted_process.h"
 #include "platform/text_file.h"
 #include "test_dir.h"
@@ -49,6 +51,28 @@ TEST(Process, WaitWithALimitThenKill) {
   ASSERT_TRUE(quick.Start("/bin/true", {}));
   EXPECT_TRUE(quick.WaitFor(std::chrono::minutes(10)));
   EXPECT_TRUE(quick.Result().Succeeded());
+}
+
+// Asked to end, a program ends by the termination signal (and may remove
+// its files first); one that does not answer it is killed after the grace.
+TEST(Process, TerminateAsksFirstAndKillsAfterTheGrace) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+  } cases[] = {
+      {"answers", {"-c", "exec sleep 600"}, SIGTERM},
+      {"ignores", {"-c", "trap '' TERM; exec sleep 600"}, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start("/bin/sh", c.args));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the shell has set its trap
+    child.Terminate(std::chrono::milliseconds(300));
+    EXPECT_FALSE(child.Running());
+    EXPECT_EQ(child.Result().signal, c.signal);
+  }
 }
 
 TEST(Process, SplitsUserCommandLines) {

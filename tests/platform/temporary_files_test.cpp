@@ -105,6 +105,6 @@ TEST(TemporaryFiles, StaleOnesOfTheNamedFilesGoAndTheLivingStay) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderEntries(dir.path()), expected);
   EXPECT_EQ(FolderEntries(dir / "sub"), std::vector<std::string>{});
-  EXPECT_EQ(living.PutInPlace(dir / "P.LST"), 0);
+  EXPECT_EQ(living.PutInPlace(), 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "P.LST"));
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,86 +152,6 @@ TEST(TextFile, PlantedLinksAreNeverFollowed) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
-}
-
-mode_t ModeOf(const std::filesystem::path& p) {
-  struct stat info {};
-  return ::stat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-TEST(TextFile, SavingInPlaceWritesTheFileALinkNamesAndKeepsItsMode) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<std::string, std::string>> links;  // link name, what it points to
-    std::string saveAs;                                     // the name the save is given
-    std::string written;                                    // the file that must hold the text
-    mode_t mode;                                            // of the written file before the save
-  };
-  const Case cases[] = {
-      {"plain file", {}, "a.bas", "a.bas", 0600},
-      {"absolute link", {{"link.bas", "@real.bas"}}, "link.bas", "real.bas", 0640},
-      {"chain of relative links", {{"l1.bas", "l2.bas"}, {"l2.bas", "sub/real.bas"}}, "l1.bas", "sub/real.bas", 0604},
-      {"link to a file not there yet", {{"new.bas", "made.bas"}}, "new.bas", "made.bas", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestDir dir;
-    std::filesystem::create_directory(dir / "sub");
-    if (c.mode) {
-      ASSERT_TRUE(platform::WriteWholeFile(dir / c.written, "old"));
-      ASSERT_EQ(::chmod((dir / c.written).c_str(), c.mode), 0);
-    }
-    for (const auto& [link, to] : c.links) {
-      std::filesystem::create_symlink(to[0] == '@' ? (dir / to.substr(1)).string() : to, dir / link);
-    }
-    ASSERT_TRUE(platform::SaveFileInPlace(dir / c.saveAs, std::string("new\0text", 8)));
-    EXPECT_EQ(*platform::ReadWholeFile(dir / c.written), std::string("new\0text", 8));
-    for (const auto& link : c.links) {
-      EXPECT_TRUE(std::filesystem::is_symlink(dir / link.first)) << link.first;
-    }
-    if (c.mode) {
-      EXPECT_EQ(ModeOf(dir / c.written), c.mode);
-    }
-  }
-  // Links that lead round in a circle name no file: nothing is written.
-  TestDir dir;
-  std::filesystem::create_symlink("b", dir / "a");
-  std::filesystem::create_symlink("a", dir / "b");
-  EXPECT_FALSE(platform::SaveFileInPlace(dir / "a", "x"));
-  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a", "b"}));
-}
-
-TEST(TextFile, SavingInPlaceKeepsTheOwnerWhereAllowed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file another owner";
-  TestDir dir;
-  auto file = dir / "theirs.bas";
-  ASSERT_TRUE(platform::WriteWholeFile(file, "old"));
-  ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
-  ASSERT_TRUE(platform::SaveFileInPlace(file, "new"));
-  struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, 4321u);
-  EXPECT_EQ(info.st_gid, 4322u);
-}
-
-TEST(TextFile, SavingInPlaceRemovesWhatKilledSavesLeftButNotASaveAtWork) {
-  TestDir dir;
-  auto file = dir / "prog.bas";
-  ASSERT_TRUE(platform::WriteWholeFile(file, "old"));
-  // Two leftovers of killed saves, a save of the same file still writing
-  // (it holds its temporary locked), and files that only look alike.
-  for (const char* name : {"prog.bas.tmpAb12Cd", "prog.bas.tmpzzzzzz", "prog.bas.tmpLocked", "prog.bas.tmp1",
-                           "other.bas.tmpAb12Cd"}) {
-    ASSERT_TRUE(platform::WriteWholeFile(dir / name, "partial"));
-  }
-  const int busy = ::open((dir / "prog.bas.tmpLocked").c_str(), O_RDONLY);
-  ASSERT_GE(busy, 0);
-  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
-  ASSERT_TRUE(platform::SaveFileInPlace(file, "new"));
-  ::close(busy);
-  EXPECT_EQ(FolderEntries(dir.path()),
-            (std::vector<std::string>{"other.bas.tmpAb12Cd", "prog.bas", "prog.bas.tmp1", "prog.bas.tmpLocked"}));
-  EXPECT_EQ(*platform::ReadWholeFile(file), "new");
 }
 
 TEST(TextFile, PieceByPieceWriteReplacesOnlyWhenCommitted) {

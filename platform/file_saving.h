@@ -1,10 +1,13 @@
 #pragma once
-// Saving the files a user keeps: a source, its .BAK copy, the history file.
-// A save writes only what the user could open for writing from a shell, and
-// leaves the file it writes the file it was: its owner and group, its
-// permissions, its other names (hard links) and its name.
+// Saving the files a user keeps: a source and its backup copy, the history
+// file, the settings files. A save writes only what the user could open for
+// writing from a shell, and leaves the file it writes the file it was: its
+// owner and group, its permissions, its other names (hard links) and its
+// name.
 #include <string>
 #include <string_view>
+
+namespace platform {
 
 // Writes bytes as the whole contents of the file at path. Returns 0, or the
 // system's error number for what failed.
@@ -25,15 +28,15 @@
 // - mode: the permission bits the file is to have; -1 keeps an existing
 //   file's and gives a new file those of any new file.
 // - The temporary files that earlier saves of the same file left behind
-//   when they were killed are removed.
+//   when they were killed are removed; in a program that asked for it (see
+//   RemoveTemporariesOnSignals) a termination signal takes the save's own
+//   with it.
 int SaveUserFile(const std::string& path, std::string_view bytes, int mode = -1);
 
-// The backup copy of a file: the same folder and name with the extension
-// ".BAK" (a name without an extension gains ".BAK").
-std::string BackupPathOf(const std::string& path);
+// Reads the whole file at path through the links a save of it would follow
+// (and only those), with its permission bits. 0 when read; ENOENT when
+// there is no file, EINVAL when what is there is no regular file; else the
+// system's error number.
+int ReadUserFile(const std::string& path, std::string* bytes, unsigned* mode);
 
-// Copies the file's present contents to its backup copy, as private as the
-// file (its permission bits), saved by the rules of SaveUserFile. The file is
-// read through the same links the save would follow. 0 when done or when
-// there is no file to copy yet; else the system's error number.
-int MakeBackupCopyOf(const std::string& path);
+}  // namespace platform

@@ -1,18 +1,17 @@
-#include "file_saving.h"
+#include "platform/file_saving.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <deque>
-#include <random>
 
 #include "platform/output_file.h"
+#include "platform/temporary_files.h"
 
+namespace platform {
 namespace {
 
 // A file descriptor closed when it goes.
@@ -143,51 +142,6 @@ int ResolveForWriting(const std::string& path, WriteTarget* target) {
   }
 }
 
-const char kTemporaryMark[] = ".tmp";
-constexpr size_t kTemporaryTail = 6;
-
-// Creates a temporary file beside the target under a fresh, unpredictable
-// name, exclusively (a name planted there is never taken over).
-Fd CreateTemporary(const WriteTarget& t, std::string* temp) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::mt19937 random(seed());
-  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = t.name + kTemporaryMark;
-    for (size_t i = 0; i < kTemporaryTail; ++i) *temp += kLetters[pick(random)];
-    const int fd = ::openat(t.folder.Get(), temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return Fd(fd);
-  }
-  errno = EEXIST;
-  return Fd();
-}
-
-// Removes the temporary files of earlier saves of the target that were
-// killed before their rename: the file's name, ".tmp" and six characters, a
-// plain file of this user that no living save holds locked.
-void RemoveStaleTemporaries(const WriteTarget& t) {
-  const std::string prefix = t.name + kTemporaryMark;
-  DIR* listing = ::fdopendir(::openat(t.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!listing) return;  // a folder the user may not read: nothing to find
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name.size() != prefix.size() + kTemporaryTail || name.compare(0, prefix.size(), prefix) != 0) continue;
-    Fd file(::openat(t.folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!file.Valid()) continue;
-    struct stat info {};
-    if (::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-        ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
-      // Still the file that was checked: a name taken over meanwhile is left.
-      struct stat now {};
-      if (::fstatat(t.folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == info.st_ino &&
-          now.st_dev == info.st_dev)
-        ::unlinkat(t.folder.Get(), name.c_str(), 0);
-    }
-  }
-  ::closedir(listing);
-}
-
 // Writes a complete new file beside the target and renames it over the
 // target. The file is locked until it has its final name, so that a later
 // save can tell the leftovers of a killed save from a save at work.
@@ -195,22 +149,15 @@ void RemoveStaleTemporaries(const WriteTarget& t) {
 // SaveUserFile) or the new file cannot be made beside it.
 int ReplaceBeside(const WriteTarget& t, std::string_view bytes, const struct stat* old, int mode) {
   if (old && old->st_nlink > 1) return kRewriteInPlace;
-  std::string temp;
-  Fd fd = CreateTemporary(t, &temp);
-  if (!fd.Valid()) return kRewriteInPlace;  // a name too long, a folder the user may not write ...
-  (void)::flock(fd.Get(), LOCK_EX);
-  const auto drop = [&](int result) {
-    ::unlinkat(t.folder.Get(), temp.c_str(), 0);
-    return result;
-  };
-  if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
-      ::fchown(fd.Get(), old->st_uid, old->st_gid) != 0)
-    return drop(kRewriteInPlace);  // the file would become the saver's
-  const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : old ? old->st_mode & 07777 : platform::NewFileMode();
-  if (::fchmod(fd.Get(), bits) != 0) return drop(errno);
-  if (const int error = platform::WriteAllBytes(fd.Get(), bytes)) return drop(error);
-  if (::renameat(t.folder.Get(), temp.c_str(), t.folder.Get(), t.name.c_str()) != 0) return drop(errno);
-  return fd.Close();
+  TemporaryFile temp;
+  if (!temp.CreateBeside(t.folder.Get(), t.name)) return kRewriteInPlace;  // a name too long, a folder the user may not write ...
+  const int fd = temp.Descriptor();
+  if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) && ::fchown(fd, old->st_uid, old->st_gid) != 0)
+    return kRewriteInPlace;  // the file would become the saver's
+  const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : old ? old->st_mode & 07777 : NewFileMode();
+  if (::fchmod(fd, bits) != 0) return errno;
+  if (const int error = WriteAllBytes(fd, bytes)) return error;
+  return temp.PutInPlace();
 }
 
 // The contents in place of the file's, the file itself kept. Room for the
@@ -220,7 +167,7 @@ int WriteInPlace(int fd, std::string_view bytes) {
   if (!bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
       (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
     return errno;
-  if (const int error = platform::WriteAllBytes(fd, bytes)) return error;
+  if (const int error = WriteAllBytes(fd, bytes)) return error;
   if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
   return 0;
 }
@@ -241,8 +188,8 @@ int RewriteInPlace(const WriteTarget& t, std::string_view bytes, const struct st
 int CreateInPlace(const WriteTarget& t, std::string_view bytes, int mode) {
   Fd fd(::openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.Valid()) return errno == EEXIST ? kLookAgain : errno;
-  const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : platform::NewFileMode();
-  int error = ::fchmod(fd.Get(), bits) != 0 ? errno : platform::WriteAllBytes(fd.Get(), bytes);
+  const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : NewFileMode();
+  int error = ::fchmod(fd.Get(), bits) != 0 ? errno : WriteAllBytes(fd.Get(), bytes);
   if (error == 0) error = fd.Close();
   if (error != 0) ::unlinkat(t.folder.Get(), t.name.c_str(), 0);
   return error;
@@ -251,11 +198,11 @@ int CreateInPlace(const WriteTarget& t, std::string_view bytes, int mode) {
 }  // namespace
 
 int SaveUserFile(const std::string& path, std::string_view bytes, int mode) {
-  platform::IgnoreFileSizeSignal();
+  IgnoreFileSizeSignal();
   for (int attempt = 0; attempt < 8; ++attempt) {
     WriteTarget target;
     if (const int error = ResolveForWriting(path, &target)) return error;
-    RemoveStaleTemporaries(target);
+    RemoveStaleTemporariesBeside(target.folder.Get(), target.name);
     struct stat old {};
     const bool exists = ::fstatat(target.folder.Get(), target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return errno;
@@ -269,32 +216,27 @@ int SaveUserFile(const std::string& path, std::string_view bytes, int mode) {
   return EAGAIN;
 }
 
-std::string BackupPathOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return folder + (dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name) + ".BAK";
-}
-
-int MakeBackupCopyOf(const std::string& path) {
+int ReadUserFile(const std::string& path, std::string* bytes, unsigned* mode) {
   WriteTarget target;
-  if (const int error = ResolveForWriting(path, &target)) return error == ENOENT ? 0 : error;
+  if (const int error = ResolveForWriting(path, &target)) return error;
   Fd file(::openat(target.folder.Get(), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.Valid()) return errno == ENOENT ? 0 : errno;
+  if (!file.Valid()) return errno;
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) return errno;
-  if (!S_ISREG(info.st_mode)) return 0;
-  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  bytes->assign(static_cast<size_t>(info.st_size), '\0');
   size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file grew meanwhile
-    const ssize_t n = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
+    if (used == bytes->size()) bytes->resize(bytes->size() + 4096);  // the file grew meanwhile
+    const ssize_t n = ::read(file.Get(), bytes->data() + used, bytes->size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
-  bytes.resize(used);
-  return SaveUserFile(BackupPathOf(path), bytes, static_cast<int>(info.st_mode & 0777));
+  bytes->resize(used);
+  *mode = info.st_mode & 07777;
+  return 0;
 }
+
+}  // namespace platform

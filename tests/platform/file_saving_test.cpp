@@ -1,0 +1,387 @@
+// A save of a file the user keeps (a document, a settings file) writes only
+// the file the user could open for writing from a shell, leaves that file the
+// file it was (owner, other names, name), and leaves nothing behind when it
+// is killed.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file_saving.h"
+#include "platform/ini_file.h"
+#include "platform/temporary_files.h"
+#include "platform/text_file.h"
+#include "test_dir.h"
+
+namespace {
+
+struct UserIds {
+  uid_t uid;
+  gid_t gid;
+};
+
+// The unprivileged user the tests act as where a save by someone other than
+// a file's owner matters.
+UserIds Nobody() {
+  if (const passwd* p = ::getpwnam("nobody")) return {p->pw_uid, p->pw_gid};
+  return {65534, 65534};
+}
+
+// Two users who have nothing to do with the test (they need not exist).
+constexpr uid_t kStranger = 4242;
+constexpr uid_t kFolderOwner = 4343;
+
+// Runs work in a child process as the given user; the result is what work
+// returned (0 to 254), 255 when the child could not become that user.
+int AsUser(UserIds user, const std::function<int()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(255);
+    ::_exit(work() & 0xFF);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+std::string Read(const std::string& path) { return platform::ReadWholeFile(path).value_or("<unreadable>"); }
+
+void Write(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info;
+}
+
+// Every name in a folder.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The ways the programs save a file the user keeps: a document (the
+// editor's source, its backup copy, its history) and a settings file (one
+// key written, every other line kept). Each turns the file holding kOld into
+// one holding kNew.
+const std::string kOld = "[S]\r\nK=OLD\r\n";
+const std::string kNew = "[S]\r\nK=NEW\r\n";
+struct Saver {
+  const char* name;
+  std::function<int(const std::string&)> save;  // 0, or what it fails with
+  int refusal;                                  // what it fails with when a link may not be followed
+};
+const Saver kSavers[] = {
+    {"a document save", [](const std::string& path) { return platform::SaveUserFile(path, kNew); }, EACCES},
+    {"a settings write",
+     [](const std::string& path) { return platform::IniFile(path).WriteString("S", "K", "NEW") ? 0 : -1; }, -1},
+};
+
+class FileSaving : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = dir.path().string();
+    ::chmod(base.c_str(), 0755);  // other users reach the folders below
+  }
+  std::string Make(const std::string& name, mode_t mode, uid_t owner = ::geteuid()) {
+    const std::string path = base + "/" + name;
+    ::mkdir(path.c_str(), 0700);
+    EXPECT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+  }
+
+  TestDir dir;
+  std::string base;
+};
+
+// A link that another user planted in a shared sticky folder (as /tmp) must
+// not lead a save into the file it names, as the system's own rule for such
+// folders has it (which the machine may or may not enforce); every other link
+// is followed.
+TEST_F(FileSaving, LinksInSharedFoldersAreFollowedOnlyAsTheSystemsRuleAllows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users can only be made by root";
+  enum class Way { kFileLink, kFolderLink, kLinkToTheLink };
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    Way way;
+    bool followed;
+  };
+  const uid_t me = ::geteuid();
+  const Case cases[] = {
+      {"a stranger's link in a sticky folder everyone may write", 01777, me, kStranger, Way::kFileLink, false},
+      {"a stranger's folder link there", 01777, me, kStranger, Way::kFolderLink, false},
+      {"the user's own link to a stranger's link there", 01777, me, kStranger, Way::kLinkToTheLink, false},
+      {"the user's own link there", 01777, me, me, Way::kFileLink, true},
+      {"a link of the folder's owner there", 01777, kFolderOwner, kFolderOwner, Way::kFileLink, true},
+      {"a stranger's link in a folder that is not sticky", 0777, me, kStranger, Way::kFileLink, true},
+      {"a stranger's link in a sticky folder not everyone may write", 01775, me, kStranger, Way::kFileLink, true},
+  };
+  int n = 0;
+  for (const Saver& saver : kSavers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
+      const std::string victim = Make("victim" + std::to_string(n), 0755);
+      Write(victim + "/prog.bas", kOld);
+      const std::string shared = Make("shared" + std::to_string(n++), c.folderMode, c.folderOwner);
+      std::string saved;
+      if (c.way == Way::kFolderLink) {
+        ASSERT_EQ(::symlink(victim.c_str(), (shared + "/sub").c_str()), 0);
+        ASSERT_EQ(::lchown((shared + "/sub").c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        saved = shared + "/sub/prog.bas";
+      } else {
+        ASSERT_EQ(::symlink((victim + "/prog.bas").c_str(), (shared + "/prog.bas").c_str()), 0);
+        ASSERT_EQ(::lchown((shared + "/prog.bas").c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        saved = shared + "/prog.bas";
+        if (c.way == Way::kLinkToTheLink) {
+          ASSERT_EQ(::symlink(saved.c_str(), (base + "/mine.bas").c_str()), 0);
+          saved = base + "/mine.bas";
+        }
+      }
+      // Reading the file as a save would (for a backup copy) follows the
+      // same links.
+      std::string read;
+      unsigned mode = 0;
+      if (c.followed) {
+        EXPECT_EQ(platform::ReadUserFile(saved, &read, &mode), 0);
+        EXPECT_EQ(read, kOld);
+        EXPECT_EQ(saver.save(saved), 0);
+        EXPECT_EQ(Read(victim + "/prog.bas"), kNew);
+      } else {
+        EXPECT_EQ(platform::ReadUserFile(saved, &read, &mode), EACCES);
+        EXPECT_EQ(saver.save(saved), saver.refusal);
+        EXPECT_EQ(Read(victim + "/prog.bas"), kOld);
+      }
+      EXPECT_TRUE(S_ISLNK(StatOf(shared + (c.way == Way::kFolderLink ? "/sub" : "/prog.bas")).st_mode));
+      ::unlink((base + "/mine.bas").c_str());
+    }
+  }
+}
+
+// What a save must keep of the file it writes, as the user who saves it.
+struct KeepCase {
+  const char* name;
+  mode_t folderMode;  // the folder holding the file, owned by root
+  uid_t fileOwner;    // 0: root; else the saving user
+  mode_t fileMode;
+  std::string fileName;
+  bool secondName;  // the file has another name (a hard link) beside it
+};
+
+void ExpectSavedAndKept(const std::string& folder, const KeepCase& c, const std::function<int(const std::string&)>& save) {
+  const std::string path = folder + "/" + c.fileName;
+  Write(path, kOld);
+  ASSERT_EQ(::chown(path.c_str(), c.fileOwner, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+  if (c.secondName) {
+    ASSERT_EQ(::link(path.c_str(), (folder + "/other.bas").c_str()), 0);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+  const struct stat before = StatOf(path);
+  const std::vector<std::string> names = Names(folder);
+
+  EXPECT_EQ(save(path), 0);
+  EXPECT_EQ(Read(path), kNew);
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_nlink, before.st_nlink);
+  if (c.secondName) {
+    EXPECT_EQ(Read(folder + "/other.bas"), kNew);
+  }
+  EXPECT_EQ(Names(folder), names);  // no temporary file left, no name lost
+}
+
+TEST_F(FileSaving, ASaveKeepsTheFilesNameAndItsOtherNames) {
+  const KeepCase cases[] = {
+      {"a name of 255 bytes", 0755, ::geteuid(), 0644, std::string(251, 'n') + ".bas", false},
+      {"a name of 246 bytes", 0755, ::geteuid(), 0644, std::string(242, 'n') + ".bas", false},
+      {"a file with a second name", 0755, ::geteuid(), 0640, "prog.bas", true},
+  };
+  int n = 0;
+  for (const Saver& saver : kSavers) {
+    for (const KeepCase& c : cases) {
+      SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
+      const std::string folder = Make("f" + std::to_string(n++), 0755);
+      ExpectSavedAndKept(folder, c, saver.save);
+    }
+  }
+}
+
+TEST_F(FileSaving, ASaveByAnotherUserKeepsTheFileTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  const UserIds nobody = Nobody();
+  const KeepCase cases[] = {
+      {"the user's file in a folder the user may not write", 0755, nobody.uid, 0644, "prog.bas", false},
+      {"root's file the user may write, in a folder the user may not", 0755, 0, 0666, "prog.bas", false},
+      {"root's file the user may write, in a folder the user may", 0777, 0, 0666, "prog.bas", false},
+      {"the user's file in a folder the user may write", 0777, nobody.uid, 0600, "prog.bas", false},
+      {"the user's file with a second name", 0777, nobody.uid, 0600, "prog.bas", true},
+  };
+  int n = 0;
+  for (const Saver& saver : kSavers) {
+    for (const KeepCase& c : cases) {
+      SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
+      const std::string folder = Make("u" + std::to_string(n++), 0755);
+      ExpectSavedAndKept(folder, c, [&](const std::string& path) {
+        return AsUser(nobody, [&] { return saver.save(path) == 0 ? 0 : 1; });
+      });
+    }
+  }
+}
+
+// A save killed at any moment leaves the old file or the new one. A
+// termination signal takes the temporary file with it in a program that
+// asked for that; what a kill leaves goes with the next save of the file.
+TEST_F(FileSaving, KilledSavesLeaveNothingBehind) {
+  const std::string folder = Make("k", 0755);
+  const std::string path = folder + "/prog.bas", settings = folder + "/TWV.INI";
+  // Large enough that a kill often lands while a file is being written.
+  const std::string first(1 << 21, 'a'), second(1 << 21, 'b');
+  Write(path, first);
+  const auto temporaries = [&folder] {
+    std::vector<std::string> names = Names(folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n == "prog.bas" || n == "TWV.INI"; }),
+                names.end());
+    return names;
+  };
+  std::mt19937 random(7);
+  int leftBehind = 0;
+  for (int kill = 0; kill < 150; ++kill) {
+    const int signal = kill % 2 ? SIGKILL : SIGTERM;
+    const std::vector<std::string> before = temporaries();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      platform::RemoveTemporariesOnSignals({SIGTERM});
+      for (int i = 0;; ++i) {
+        platform::SaveUserFile(path, i % 2 ? first : second);
+        platform::IniFile(settings).WriteInteger("S", "K", i);
+      }
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+    ::kill(pid, signal);
+    ::waitpid(pid, nullptr, 0);
+    if (signal == SIGTERM) {
+      // (The leftovers of the kill before may not have gone yet.)
+      for (const std::string& name : temporaries())
+        EXPECT_NE(std::find(before.begin(), before.end(), name), before.end()) << name << " after a termination signal";
+    } else if (!temporaries().empty()) {
+      ++leftBehind;
+    }
+    const std::string now = Read(path);
+    ASSERT_TRUE(now == first || now == second) << "a killed save left " << now.size() << " bytes";
+  }
+  ASSERT_EQ(platform::SaveUserFile(path, "END\r\n"), 0);
+  ASSERT_TRUE(platform::IniFile(settings).WriteInteger("S", "K", -1));
+  EXPECT_EQ(temporaries(), std::vector<std::string>{}) << leftBehind << " of 75 kills left temporary files";
+}
+
+mode_t ModeOf(const std::filesystem::path& p) {
+  struct stat info {};
+  return ::stat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(FileSaving, ASaveWritesTheFileALinkNamesAndKeepsItsMode) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it points to
+    std::string saveAs;                                     // the name the save is given
+    std::string written;                                    // the file that must hold the text
+    mode_t mode;                                            // of the written file before the save
+  };
+  const Case cases[] = {
+      {"plain file", {}, "a.bas", "a.bas", 0600},
+      {"absolute link", {{"link.bas", "@real.bas"}}, "link.bas", "real.bas", 0640},
+      {"chain of relative links", {{"l1.bas", "l2.bas"}, {"l2.bas", "sub/real.bas"}}, "l1.bas", "sub/real.bas", 0604},
+      {"link to a file not there yet", {{"new.bas", "made.bas"}}, "new.bas", "made.bas", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDir files;
+    std::filesystem::create_directory(files / "sub");
+    if (c.mode) {
+      ASSERT_TRUE(platform::WriteWholeFile(files / c.written, "old"));
+      ASSERT_EQ(::chmod((files / c.written).c_str(), c.mode), 0);
+    }
+    for (const auto& [link, to] : c.links) {
+      std::filesystem::create_symlink(to[0] == '@' ? (files / to.substr(1)).string() : to, files / link);
+    }
+    ASSERT_EQ(platform::SaveUserFile((files / c.saveAs).string(), std::string("new\0text", 8)), 0);
+    EXPECT_EQ(*platform::ReadWholeFile(files / c.written), std::string("new\0text", 8));
+    for (const auto& link : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(files / link.first)) << link.first;
+    }
+    if (c.mode) {
+      EXPECT_EQ(ModeOf(files / c.written), c.mode);
+    }
+  }
+  // Links that lead round in a circle name no file: nothing is written.
+  TestDir files;
+  std::filesystem::create_symlink("b", files / "a");
+  std::filesystem::create_symlink("a", files / "b");
+  EXPECT_EQ(platform::SaveUserFile((files / "a").string(), "x"), ELOOP);
+  EXPECT_EQ(FolderEntries(files.path()), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(FileSaving, ASaveKeepsTheOwnerWhereAllowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file another owner";
+  auto file = dir / "theirs.bas";
+  ASSERT_TRUE(platform::WriteWholeFile(file, "old"));
+  ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(platform::SaveUserFile(file.string(), "new"), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+}
+
+TEST_F(FileSaving, ASaveRemovesWhatKilledSavesLeftButNotASaveAtWork) {
+  auto file = dir / "prog.bas";
+  ASSERT_TRUE(platform::WriteWholeFile(file, "old"));
+  // Two leftovers of killed saves, a save of the same file still writing
+  // (it holds its temporary locked), and dir that only look alike.
+  for (const char* name : {"prog.bas.tmpAb12Cd", "prog.bas.tmpzzzzzz", "prog.bas.tmpLocked", "prog.bas.tmp1",
+                           "other.bas.tmpAb12Cd"}) {
+    ASSERT_TRUE(platform::WriteWholeFile(dir / name, "partial"));
+  }
+  const int busy = ::open((dir / "prog.bas.tmpLocked").c_str(), O_RDONLY);
+  ASSERT_GE(busy, 0);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  ASSERT_EQ(platform::SaveUserFile(file.string(), "new"), 0);
+  ::close(busy);
+  EXPECT_EQ(FolderEntries(dir.path()),
+            (std::vector<std::string>{"other.bas.tmpAb12Cd", "prog.bas", "prog.bas.tmp1", "prog.bas.tmpLocked"}));
+  EXPECT_EQ(*platform::ReadWholeFile(file), "new");
+}
+
+}  // namespace
