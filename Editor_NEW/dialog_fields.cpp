@@ -22,11 +22,14 @@ void ChainTabOrder(std::initializer_list<QWidget*> fields) {
   }
 }
 
-void FitTitle(QWidget* dialog) {
+int TitleWidth(const QString& title) {
   // Title bars use a bold face of about the desktop's size; three frame
   // buttons and the icon take about 110 pixels beside it.
-  QFont title = QApplication::font();
-  title.setBold(true);
-  const int needed = QFontMetrics(title).horizontalAdvance(dialog->windowTitle()) + 110;
-  dialog->setMinimumWidth(std::max(dialog->minimumWidth(), needed));
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + 110;
+}
+
+void FitTitle(QWidget* dialog) {
+  dialog->setMinimumWidth(std::max(dialog->minimumWidth(), TitleWidth(dialog->windowTitle())));
 }

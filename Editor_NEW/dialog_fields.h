@@ -14,6 +14,9 @@ QLabel* LabelFor(QWidget* field, const QString& text);
 // Tab moves through the fields in the order given (their order on the dialog).
 void ChainTabOrder(std::initializer_list<QWidget*> fields);
 
-// Makes the dialog at least as wide as its title needs beside the window
-// frame's buttons (the window manager cuts a longer title short).
+// The width a window needs to show the title whole beside the window frame's
+// buttons (the window manager cuts a longer title short).
+int TitleWidth(const QString& title);
+
+// Makes the dialog at least as wide as its title needs.
 void FitTitle(QWidget* dialog);

@@ -14,9 +14,12 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QSerialPortInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "Editor_NEW/settings_file.h"
@@ -77,9 +80,8 @@ TDownloadForm::TDownloadForm(QWidget* parent, const QString& settings_path, Link
   buttons->addWidget(cancel_button);
   buttons->addWidget(close_button);
   auto* layout = new QVBoxLayout(this);
-  // A port named as older settings name it (COM1) opens a device of this
-  // system: the window says which, so a wrong one is seen before RESET is
-  // pressed on a target that listens on another.
+  // The window says which serial device the transfer opens, so a wrong one
+  // is seen before RESET is pressed on a target that listens on another.
   port_label_ = new QLabel(this);
   layout->addWidget(info_);
   layout->addWidget(port_label_);
@@ -127,21 +129,23 @@ void TDownloadForm::BuildMenus() {
 
 // The ports this system has now (USB adapters come and go), the port in use
 // when the system does not list it (a pseudo-terminal, a device by its
-// stable /dev/serial path), and "Other..." for any device path.
+// stable /dev/serial path), and "Other..." for any device path. Each is shown
+// by its device's path, also a port the settings name as older
+// installations did (COM1).
 void TDownloadForm::RebuildPortMenu() {
   port_menu_->clear();
   for (QAction* a : port_group_->actions()) port_group_->removeAction(a);
   const std::string current = SystemPortName(downloader_.settings.port);
   QStringList names;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names.append(info.portName());
-  bool listed = false;
-  for (const QString& name : names) listed = listed || SystemPortName(name.toStdString()) == current;
-  if (!listed && !downloader_.settings.port.empty())
-    names.append(QString::fromStdString(downloader_.settings.port));
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    names.append(QString::fromStdString(SystemPortName(info.portName().toStdString())));
+  }
+  if (!downloader_.settings.port.empty() && !names.contains(QString::fromStdString(current)))
+    names.append(QString::fromStdString(current));
   for (const QString& name : names) {
     QAction* a = port_menu_->addAction(name);
     a->setCheckable(true);
-    a->setChecked(SystemPortName(name.toStdString()) == current);
+    a->setChecked(name.toStdString() == current);
     port_group_->addAction(a);
     connect(a, &QAction::triggered, this, [this, name] { ChoosePort(name); });
   }
@@ -153,9 +157,7 @@ void TDownloadForm::RebuildPortMenu() {
 }
 
 QString TDownloadForm::PortText() const {
-  const std::string& port = downloader_.settings.port;
-  const std::string device = SystemPortName(port);
-  return QStringLiteral("Port: ") + QString::fromStdString(port == device ? port : port + " = " + device);
+  return QStringLiteral("Port: ") + QString::fromStdString(SystemPortName(downloader_.settings.port));
 }
 
 void TDownloadForm::SyncChecks() {
@@ -290,7 +292,8 @@ void TDownloadForm::ChoosePort(const QString& name) {
   downloader_.RequestCancel();  // a running search or write ends
   downloader_.settings.port = name.toStdString();
   // The menu is not rebuilt here: its item is still delivering this choice.
-  for (QAction* a : port_group_->actions()) a->setChecked(a->text() == name);
+  const std::string device = SystemPortName(name.toStdString());
+  for (QAction* a : port_group_->actions()) a->setChecked(SystemPortName(a->text().toStdString()) == device);
   port_label_->setText(PortText());
   WriteSetting([&](SettingsFile& f) { return f.WriteString(kSection, "PORT", name); });
 }
@@ -310,6 +313,19 @@ void TDownloadForm::ToggleOption(QAction* action, const char* key) {
 
 void TDownloadForm::ShowInfo(const std::string& text) {
   info_->setText(QString::fromStdString(text));
+  // The whole message shows from its start (a line box shows the end of a
+  // text longer than itself): the window widens for it, as far as the
+  // screen allows.
+  info_->setCursorPosition(0);
+  const QMargins margins = info_->textMargins();
+  const int frame = info_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, info_);
+  const int needed = info_->fontMetrics().horizontalAdvance(info_->text()) + margins.left() + margins.right() +
+                     2 * frame + 8;  // and the few pixels the box keeps free beside its text
+  if (needed > info_->width()) {
+    int wanted = width() + needed - info_->width();
+    if (const QScreen* shown = screen()) wanted = std::min(wanted, shown->availableGeometry().width());
+    resize(std::max(width(), wanted), height());
+  }
   if (echo_info_) std::fprintf(stderr, "%s\n", text.c_str());
 }
 

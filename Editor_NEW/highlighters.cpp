@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QSettings>
 
@@ -39,14 +41,59 @@ int NumberLength(const QString& line, int i) {
 
 }  // namespace
 
+bool IsFixedPitch(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const qreal width = metrics.horizontalAdvance(QLatin1Char('M'));
+  if (width <= 0) return false;
+  for (const char c : {'i', 'l', '.', 'W', '0', ' ', '_'}) {
+    if (std::abs(metrics.horizontalAdvance(QLatin1Char(c)) - width) > 0.01) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The family the editing areas use, found once: "Courier New" where the
+// system has it, else the first of the usual monospace families, else the
+// desktop's fixed font, else any family that measures fixed-pitch.
+QString FixedPitchFamily() {
+  static const QString family = [] {
+    QStringList candidates = {QStringLiteral("Courier New"),     QStringLiteral("DejaVu Sans Mono"),
+                              QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
+                              QStringLiteral("Nimbus Mono PS"),  QStringLiteral("FreeMono"),
+                              QStringLiteral("monospace")};
+    candidates.append(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    for (const QString& name : QFontDatabase::families()) {
+      if (QFontDatabase::isFixedPitch(name)) candidates.append(name);
+    }
+    for (const QString& name : candidates) {
+      QFont font(name);
+      font.setStyleHint(QFont::TypeWriter);
+      font.setPointSize(12);
+      if (IsFixedPitch(font)) return QFontInfo(font).family();
+    }
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+  }();
+  return family;
+}
+
+}  // namespace
+
 QFont EditorFont(int pixelSize) {
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::Monospace);
+  QFont font(FixedPitchFamily());
+  font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
-  if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   // The editor control sizes its styles in points: 16 pixels at 96 dpi are 12 points.
   font.setPointSize(std::max(6, pixelSize * 3 / 4));
   return font;
+}
+
+QFont FontInUse(const QFont& font) {
+  const QFontInfo info(font);
+  QFont shown(info.family());
+  shown.setStyleName(info.styleName());
+  shown.setPointSizeF(info.pointSizeF());
+  return shown;
 }
 
 TSyntaxLexer::TSyntaxLexer(Language language, QObject* parent)
@@ -149,18 +196,7 @@ StyleColours ColoursOf(int style) {
   }
 }
 
-double Luminance(const QColor& c) {
-  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 }  // namespace
-
-double ContrastRatio(const QColor& a, const QColor& b) {
-  double la = Luminance(a), lb = Luminance(b);
-  if (la < lb) std::swap(la, lb);
-  return (la + 0.05) / (lb + 0.05);
-}
 
 bool IsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Base).lightness() < 128; }
 
@@ -208,10 +244,22 @@ void FollowPalette(QsciScintilla& control, const QPalette& palette) {
   control.SendScintilla(QsciScintilla::SCI_STYLESETBACK, static_cast<unsigned long>(QsciScintilla::STYLE_DEFAULT),
                         colour(QPalette::Base));
   control.setCaretForegroundColor(colour(QPalette::Text));
-  control.setMarginsBackgroundColor(colour(QPalette::Window));
-  control.setMarginsForegroundColor(colour(QPalette::WindowText));
+  KeepMarginColours(control, palette);
   control.setFoldMarginColors(colour(QPalette::Window), colour(QPalette::Window));
   control.setEdgeColor(colour(QPalette::Mid));
+}
+
+void KeepMarginColours(QsciScintilla& control, const QPalette& palette) {
+  const auto colour = [&](QPalette::ColorRole role) { return palette.color(QPalette::Active, role); };
+  const auto styleColour = [&](unsigned message) {
+    const long bgr = control.SendScintilla(message, static_cast<unsigned long>(QsciScintilla::STYLE_LINENUMBER));
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  };
+  if (styleColour(QsciScintilla::SCI_STYLEGETBACK) != colour(QPalette::Window) ||
+      styleColour(QsciScintilla::SCI_STYLEGETFORE) != colour(QPalette::WindowText)) {
+    control.setMarginsBackgroundColor(colour(QPalette::Window));
+    control.setMarginsForegroundColor(colour(QPalette::WindowText));
+  }
 }
 
 QFont TSyntaxLexer::defaultFont(int style) const {
@@ -296,8 +344,16 @@ void TSyntaxLexer::styleText(int start, int end) {
   ed->lineIndexFromPosition(end, &endLine, &index);
   for (int l = line; l <= endLine && l < ed->lines(); ++l) {
     const int lineStart = ed->positionFromLineIndex(l, 0);
-    QString text = ed->text(l);
     const int bytes = ed->lineLength(l);
+    // The line's bytes as they are: a NUL byte is a character of the line,
+    // not its end (the control's own text of a line stops at one).
+    QByteArray raw(bytes + 1, '\0');  // the control ends the range with a NUL of its own
+    if (bytes > 0) {
+      ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, static_cast<long>(lineStart),
+                        static_cast<long>(lineStart + bytes), raw.data());
+    }
+    raw.chop(1);
+    QString text = ed->isUtf8() ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
     while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
     const QList<Style> styles = StyleLine(text);
     startStyling(lineStart);

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/readable_colour.h"
+
 class QPalette;
 class QSettings;
 class QsciScintilla;
@@ -89,11 +91,26 @@ class TParserRepository {
 // ours) from the palette: paper, text, caret and margins.
 void FollowPalette(QsciScintilla& control, const QPalette& palette);
 
+// The margins (the line-number gutter) take the theme's colours again when
+// the control has lost them: setting a highlighter gives the control's own
+// light gutter back. Cheap when nothing has to change.
+void KeepMarginColours(QsciScintilla& control, const QPalette& palette);
+
 // Whether a palette is a dark theme's; the contrast ratio of two colours
 // (1 to 21, as readability guidelines measure it).
 bool IsDarkPalette(const QPalette& palette);
-double ContrastRatio(const QColor& a, const QColor& b);
+using platform::ContrastRatio;
 
-// The editor's fixed-pitch font ("Courier New", a monospace stand-in when the
-// system has none).
+// Whether every character of the font takes the same width, measured rather
+// than asked for: a desktop may name a proportional font as its fixed one,
+// and fonts that are fixed-pitch do not always say so.
+bool IsFixedPitch(const QFont& font);
+
+// The editor's fixed-pitch font: "Courier New", else a known monospace
+// family, else any fixed-pitch family the system has; named by the family it
+// really is, so that the font dialog finds it in its list.
 QFont EditorFont(int pixelSize);
+
+// The font a control draws with, named by its real family and style (what
+// the font dialog opens on).
+QFont FontInUse(const QFont& font);

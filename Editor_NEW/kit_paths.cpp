@@ -77,7 +77,7 @@ KitPaths ResolveKitPaths(const QString& programDir, const QString& userConfigDir
 }
 
 QString MissingSettingsText(const KitPaths& paths) {
-  return QStringLiteral("Could not Find TWV.INI\nIt belongs in the INC folder: %1\nThe Compiler will now Close")
+  return QStringLiteral("Could not Find TWV.INI\nIt belongs in the INC folder: %1\nTWV_Editor will now Close")
       .arg(QDir::toNativeSeparators(paths.incFolder + QStringLiteral("TWV.INI")));
 }
 

@@ -10,6 +10,7 @@
 #include "main_form.h"
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
+#include "prompter.h"
 #include "single_instance.h"
 
 int main(int argc, char** argv) {
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
   if (paths.settingsPath.isEmpty()) {
     const QString text = MissingSettingsText(paths);
     if (platform::HasDisplay()) {
-      QMessageBox::critical(nullptr, QStringLiteral("FATAL ERROR!"), text, QMessageBox::Ok | QMessageBox::Cancel);
+      ShowMessageBox(nullptr, QMessageBox::Critical, QStringLiteral("FATAL ERROR!"), text,
+                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     } else {
       std::fprintf(stderr, "FATAL ERROR! %s\n", qPrintable(text));
     }

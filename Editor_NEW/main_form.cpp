@@ -267,16 +267,8 @@ void TEditorMainForm::BuildMenus() {
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
   documentMenus_ << options;
   AddItem(options, QStringLiteral("&Properties..."), this, [this] { Properties1Click(); });
-  AddItem(options, QStringLiteral("&Font..."), this, [this] {
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, editor_->font(), this);
-    if (ok) SetEditorFont(f);
-  });
-  AddItem(options, QStringLiteral("&Line number font..."), this, [this] {
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, lineNumberFont_, this);
-    if (ok) SetLineNumberFont(f);
-  });
+  AddItem(options, QStringLiteral("&Font..."), this, [this] { Font1Click(); });
+  AddItem(options, QStringLiteral("&Line number font..."), this, [this] { Linenumberfont1Click(); });
   options->addSeparator();
   QMenu* choose = options->addMenu(QStringLiteral("Choose Programmer..."));
   quillProg_ = AddItem(choose, QStringLiteral("Quill"), this, [this] { QuillProgClick(); });
@@ -433,6 +425,7 @@ void TEditorMainForm::SyntaxMemo1Change() {
   int line = 0, col = 0;
   editor_->getCursorPosition(&line, &col);
   SetPanel(0, QString::asprintf("%6d:%4d", line + 1, col + 1));
+  KeepMarginColours(*editor_, palette());
   FitLineNumberGutter();
   SetPanel(1, current_ && IsModified(*current_, *editor_) ? QStringLiteral("Modified") : QString());
   undoAction_->setEnabled(editor_->isUndoAvailable());
@@ -449,6 +442,24 @@ void TEditorMainForm::SyntaxMemo1Change() {
                                       : overwrite ? QStringLiteral(" Overwrite") : QStringLiteral(" Insert"));
   }
   if (current_) setWindowTitle(current_->fileName);
+}
+
+QFont TEditorMainForm::EditorFontInUse() const {
+  // With a highlighter the text is drawn in its fonts, the plain style's
+  // being the one the others vary in weight and slant.
+  return FontInUse(editor_->lexer() ? editor_->lexer()->font(TSyntaxLexer::kDefault) : editor_->font());
+}
+
+void TEditorMainForm::Font1Click() {
+  bool ok = false;
+  const QFont f = QFontDialog::getFont(&ok, EditorFontInUse(), this);
+  if (ok) SetEditorFont(f);
+}
+
+void TEditorMainForm::Linenumberfont1Click() {
+  bool ok = false;
+  const QFont f = QFontDialog::getFont(&ok, FontInUse(lineNumberFont_), this);
+  if (ok) SetLineNumberFont(f);
 }
 
 void TEditorMainForm::SetEditorFont(const QFont& font) {

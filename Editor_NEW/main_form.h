@@ -115,6 +115,7 @@ class TEditorMainForm : public QMainWindow {
   // The gutter's font ("Line number font..."); the gutter keeps room for
   // five-digit line numbers in it.
   void SetLineNumberFont(const QFont& font);
+  const QFont& LineNumberFont() const { return lineNumberFont_; }
   void FitLineNumberGutter();
 
   // Options: the editing control's properties dialog, and what it sets (kept
@@ -124,6 +125,10 @@ class TEditorMainForm : public QMainWindow {
   void ApplyProperties(const EditorOptions& options, const QList<StyleChoice>& choices);
   const EditorOptions& Options() const { return options_; }
   void SetEditorFont(const QFont& font);
+  // The font dialogs, each opening on the font in use.
+  void Font1Click();
+  void Linenumberfont1Click();
+  QFont EditorFontInUse() const;
 
   // State, for the commands of other windows and for tests.
   QsciScintilla* Editor() const { return editor_; }

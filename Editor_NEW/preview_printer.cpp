@@ -61,12 +61,15 @@ QPageLayout::Orientation ToPageOrientation(TOrientation o) {
   return o == TOrientation::kPortrait ? QPageLayout::Portrait : QPageLayout::Landscape;
 }
 
-// While it lives, the control's styles have their print colours: text dark
-// on white paper whatever the screen's theme (a dark theme's light text would
-// print white on white), the line numbers too.
-class PrintColours {
+// While it lives, the control looks as it prints: its styles have their print
+// colours, text dark on white paper whatever the screen's theme (a dark
+// theme's light text would print white on white), the line numbers too; and
+// the column edge, a guide for typing, is not drawn on the page.
+class PrintLook {
  public:
-  explicit PrintColours(QsciScintilla& control) : control_(control) {
+  explicit PrintLook(QsciScintilla& control)
+      : control_(control), edgeMode_(control.SendScintilla(QsciScintillaBase::SCI_GETEDGEMODE)) {
+    control.SendScintilla(QsciScintillaBase::SCI_SETEDGEMODE, QsciScintillaBase::EDGE_NONE);
     const auto* lexer = dynamic_cast<const TSyntaxLexer*>(control.lexer());
     for (int style = 0; style <= QsciScintillaBase::STYLE_LINENUMBER; ++style) {
       if (style > TSyntaxLexer::kLabel && style < QsciScintillaBase::STYLE_DEFAULT) continue;
@@ -78,14 +81,15 @@ class PrintColours {
       Set(QsciScintillaBase::SCI_STYLESETBACK, style, Qt::white);
     }
   }
-  ~PrintColours() {
+  ~PrintLook() {
+    control_.SendScintilla(QsciScintillaBase::SCI_SETEDGEMODE, static_cast<unsigned long>(edgeMode_));
     for (const Saved& s : saved_) {
       control_.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, static_cast<unsigned long>(s.style), s.fore);
       control_.SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, static_cast<unsigned long>(s.style), s.back);
     }
   }
-  PrintColours(const PrintColours&) = delete;
-  PrintColours& operator=(const PrintColours&) = delete;
+  PrintLook(const PrintLook&) = delete;
+  PrintLook& operator=(const PrintLook&) = delete;
 
  private:
   struct Saved {
@@ -99,6 +103,7 @@ class PrintColours {
     control_.SendScintilla(static_cast<unsigned>(message), static_cast<unsigned long>(style), c);
   }
   QsciScintilla& control_;
+  long edgeMode_;
   std::vector<Saved> saved_;
 };
 
@@ -137,7 +142,7 @@ long DrawMemoPage(QsciScintilla& control, QPainter& painter, const QRect& rect, 
                         QsciScintillaBase::SC_PRINT_COLOURONWHITE);
   long next = 0;
   {
-    PrintColours colours(control);
+    PrintLook look(control);
     // The control draws with the painter's state: it starts from a plain one.
     painter.save();
     next = control.SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, 1, &painter, text, from, length);
@@ -161,25 +166,18 @@ bool PrintDocument(QsciScintilla& control, QPrinter& printer, const PageSetupRec
                             "Print Preview can print the pages to a PDF file.");
     return false;
   }
-  WaitCursor wait;
-  printer.setFullPage(true);
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    *error = QStringLiteral("Cannot print: the printer \"%1\" does not start a print job.")
-                 .arg(printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                    : printer.printerName());
-    return false;
-  }
-  painter.setFont(PageFont());
-  const QRect rect = PrintRectangle(MeasuresOf(printer), margins);
-  const long length = control.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-  long position = 0;
-  for (int page = 1;; ++page) {
-    position = DrawMemoPage(control, painter, rect, position, page, options);
-    if (position >= length) break;
-    printer.newPage();
-  }
-  return painter.end();
+  // The pages are recorded and played on the printer as the preview records
+  // and shows them: what prints is what the preview shows.
+  TPreviewPrinter pages(&printer);
+  pages.Orientation = printer.pageLayout().orientation() == QPageLayout::Portrait ? TOrientation::kPortrait
+                                                                                   : TOrientation::kLandscape;
+  pages.TextOptions = {margins.marginLeft / 1000.0, margins.marginTop / 1000.0, margins.marginRight / 1000.0,
+                       margins.marginBottom / 1000.0};
+  pages.PrintMemo(control, options);
+  if (pages.PrintPages(0, pages.PageCount() - 1)) return true;
+  *error = QStringLiteral("Cannot print: the printer \"%1\" does not start a print job.")
+               .arg(printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName());
+  return false;
 }
 
 int TPagePicture::metric(PaintDeviceMetric m) const {
@@ -203,6 +201,13 @@ void PlayPage(QPainter& painter, const TPagePicture& page, double scaleX, double
   const QPicture plain;
   const QPaintDevice* device = painter.device();
   painter.save();
+  // A recording leaves out what did not change from the state its painter
+  // started in (a black pen): the page is played from that state, not from
+  // the player's (a window's painter starts with the theme's text colour).
+  painter.setPen(QPen());
+  painter.setBrush(QBrush());
+  painter.setFont(PageFont());
+  painter.setBackgroundMode(Qt::TransparentMode);
   painter.scale(scaleX * plain.logicalDpiX() / device->logicalDpiX(),
                 scaleY * plain.logicalDpiY() / device->logicalDpiY());
   painter.drawPicture(0, 0, page);

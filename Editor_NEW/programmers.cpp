@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "Editor_NEW/dialog_fields.h"
+#include "Editor_NEW/prompter.h"
 #include "Editor_NEW/settings_file.h"
 #include "Editor_NEW/tools.h"
 #include "platform/process.h"
@@ -45,15 +46,31 @@ QString ChooseFile(QWidget* parent, const QString& title, const QString& folder,
                    const QString& filter) {
   if (Chooser()) return Chooser()(parent, title, folder, filter);
   std::unique_ptr<QFileDialog> dialog = ProgramFileDialog(parent, title, folder, filter);
+  ShowColumnsWhole(*dialog);
   return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
              ? dialog->selectedFiles().first()
              : QString();
 }
 
-// Where the file dialog starts: the folder of the path held, else the root.
+// The folder the path boxes suggest a programmer in.
+const char* const kSuggestedFolder = "/usr/local/bin";
+
+// Where the file dialog starts: where the path held points (the folder it
+// names, or the folder of the program, or the nearest folder above that
+// exists); with no path yet, the folder the boxes suggest, else the home
+// folder.
 QString StartFolder(const QString& held_path) {
-  QFileInfo info(held_path);
-  return !held_path.isEmpty() && info.dir().exists() ? info.absolutePath() : QStringLiteral("/");
+  if (held_path.isEmpty()) {
+    const QString suggested = QString::fromLatin1(kSuggestedFolder);
+    return QFileInfo(suggested).isDir() ? suggested : QDir::homePath();
+  }
+  QFileInfo info(QDir::cleanPath(held_path));
+  if (info.isDir()) return info.absoluteFilePath();
+  QDir folder = info.absoluteDir();
+  while (!folder.exists() && !folder.isRoot()) {
+    if (!folder.cdUp()) break;
+  }
+  return folder.exists() ? folder.absolutePath() : QDir::homePath();
 }
 
 bool MatchesAt(const std::string& text, size_t pos, const char* word) {
@@ -67,7 +84,8 @@ bool MatchesAt(const std::string& text, size_t pos, const char* word) {
 // The path boxes ask for a program: the kit starts the file named there.
 // A folder typed into one is refused with a word on what belongs there.
 void AskForProgram(QLineEdit* box) {
-  box->setPlaceholderText(QStringLiteral("the programmer program itself, for example /usr/local/bin/quill"));
+  box->setPlaceholderText(QStringLiteral("the programmer program itself, for example %1/quill")
+                              .arg(QString::fromLatin1(kSuggestedFolder)));
 }
 
 bool RefuseFolder(QWidget* parent, const QString& path) {
@@ -202,7 +220,7 @@ std::unique_ptr<QFileDialog> ProgramFileDialog(QWidget* parent, const QString& t
 
 ProgrammerPathDialog::ProgrammerPathDialog(QWidget* parent, const QString& settings_path)
     : QDialog(parent, DialogFlags()), settings_path_(settings_path) {
-  setWindowTitle(QStringLiteral("Programmer Directory Path"));
+  setWindowTitle(QStringLiteral("Programmer Program Path"));
   name_ = new QLineEdit(this);
   path_ = new QLineEdit(this);
   command_ = new QLineEdit(this);
@@ -210,7 +228,7 @@ ProgrammerPathDialog::ProgrammerPathDialog(QWidget* parent, const QString& setti
   auto* grid = new QGridLayout;
   grid->addWidget(LabelFor(name_, QStringLiteral("Programmer's Name")), 0, 0);
   grid->addWidget(name_, 0, 1);
-  grid->addWidget(LabelFor(path_, QStringLiteral("Programmer's Directory Path")), 1, 0);
+  grid->addWidget(LabelFor(path_, QStringLiteral("Programmer's Program Path")), 1, 0);
   grid->addWidget(path_, 1, 1);
   grid->addWidget(LabelFor(command_, QStringLiteral("Optional Command Line Parameters")), 2, 0);
   grid->addWidget(command_, 2, 1);
@@ -239,7 +257,7 @@ void ProgrammerPathDialog::Activate() {
 
 void ProgrammerPathDialog::Browse() {
   HeldValues& held = Held();
-  QString chosen = ChooseFile(this, QStringLiteral("Find Programmer Directory"),
+  QString chosen = ChooseFile(this, QStringLiteral("Find Programmer Program"),
                               StartFolder(held.path), QString::fromLatin1(kProgramsFilter));
   if (!chosen.isEmpty()) held.path = chosen;
   path_->setText(held.path);
@@ -271,11 +289,11 @@ void ProgrammerPathDialog::ResetHeldValues() {
 
 QuillPathDialog::QuillPathDialog(QWidget* parent, const QString& settings_path)
     : QDialog(parent, DialogFlags()), settings_path_(settings_path) {
-  setWindowTitle(QStringLiteral("Find QUILL Directory Path"));
+  setWindowTitle(QStringLiteral("Find QUILL Program Path"));
   path_ = new QLineEdit(this);
   AskForProgram(path_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(LabelFor(path_, QStringLiteral("QUILL Directory Path")));
+  layout->addWidget(LabelFor(path_, QStringLiteral("QUILL Program Path")));
   layout->addWidget(path_);
   layout->addLayout(ButtonRow(this, [this] { Browse(); }, [this] { Ok(); }));
   setMinimumWidth(420);
@@ -295,9 +313,10 @@ void QuillPathDialog::Activate() {
 
 void QuillPathDialog::Browse() {
   HeldValues& held = Held();
-  QString chosen =
-      ChooseFile(this, QStringLiteral("Find QUILL Directory"), StartFolder(held.quill_path),
-                 QString::fromLatin1(kQuillFilter));
+  // The QUILL programmer is a program of this system like any other: its
+  // file may have any name.
+  QString chosen = ChooseFile(this, QStringLiteral("Find QUILL Program"), StartFolder(held.quill_path),
+                              QString::fromLatin1(kProgramsFilter));
   if (!chosen.isEmpty()) held.quill_path = chosen;
   path_->setText(held.quill_path);
 }

@@ -50,16 +50,15 @@ using FileChooser = std::function<QString(QWidget* parent, const QString& title,
                                           const QString& folder, const QString& filter)>;
 void SetFileChooser(FileChooser chooser);
 
-// The name filters of the two Browse buttons.
+// The name filter of the Browse buttons: a program may have any name.
 inline constexpr const char* kProgramsFilter = "Programs (*)";
-inline constexpr const char* kQuillFilter = "QUILLWIN (QUILLWIN quillwin QUILLWIN.EXE quillwin.exe)";
 
 // The file dialog of the Browse buttons: it offers the files that may be run
 // and the folders to find them in.
 std::unique_ptr<QFileDialog> ProgramFileDialog(QWidget* parent, const QString& title,
                                                const QString& folder, const QString& filter);
 
-// "Programmer Directory Path": the user-defined programmer's name, path and
+// "Programmer Program Path": the user-defined programmer's name, path and
 // command line pattern. The values it last held stay for the next showing.
 class ProgrammerPathDialog : public QDialog {
  public:
@@ -86,7 +85,7 @@ class ProgrammerPathDialog : public QDialog {
   QLineEdit* command_;
 };
 
-// "Find QUILL Directory Path": the QUILL programmer's path.
+// "Find QUILL Program Path": the QUILL programmer's path.
 class QuillPathDialog : public QDialog {
  public:
   QuillPathDialog(QWidget* parent, const QString& settings_path);

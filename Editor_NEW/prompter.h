@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 class Prompter {
@@ -39,10 +40,23 @@ class QtPrompter : public Prompter {
                           const QString& filter) override;
 
  private:
-  int Box(QMessageBox::Icon icon, const QString& title, const QString& text,
-          QMessageBox::StandardButtons buttons, QMessageBox::StandardButton preset);
   QWidget* parent_;
 };
+
+// A message box of the editor, shown modally: above its owner when the owner
+// stays on top, and wide enough that its whole title shows. Returns the
+// button pressed.
+int ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton preset);
+
+// The open and save dialogs: big enough that their columns (name, size, type,
+// date) show whole. Empty result: the dialog was cancelled.
+QString ChooseFileToOpen(QWidget* parent, const QString& folder, const QString& filter);
+QString ChooseFileToSave(QWidget* parent, const QString& start, const QString& filter);
+
+// Sizes a file dialog to show its columns whole, and keeps them so as the
+// folder it lists changes.
+void ShowColumnsWhole(QFileDialog& dialog);
 
 // The Windows-style filter "Name|*.a;|Other|*.*" as a Qt file dialog filter.
 QString QtFileFilter(const QString& windowsFilter);

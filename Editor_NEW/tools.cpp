@@ -1,6 +1,7 @@
 #include "Editor_NEW/tools.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
@@ -8,6 +9,7 @@
 #include "platform/file_lookup.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "Editor_NEW/prompter.h"
 
 namespace twv::tools {
 
@@ -31,7 +33,8 @@ void SetProgramStarter(ProgramStarter starter) { Starter() = std::move(starter);
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
   if (platform::HasDisplay())
-    QMessageBox::critical(parent, QString::fromLatin1(kAppTitle), text);
+    ShowMessageBox(parent, QMessageBox::Critical, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok,
+                   QMessageBox::Ok);
   else
     platform::ShowMessage(kAppTitle, text.toStdString());
 }
@@ -63,35 +66,33 @@ QString ProblemRunningText(const std::string& program) {
   return QString::fromLatin1(kProblemRunning) + path + QStringLiteral("\n") + reason;
 }
 
-std::string KitToolPath(const QString& inc_folder, const QString& file_name, bool is_program) {
-  std::string found = FindInFolder(inc_folder, file_name);
-  if (found.empty() && is_program && file_name.endsWith(QLatin1String(".EXE"), Qt::CaseInsensitive))
-    found = FindInFolder(inc_folder, file_name.chopped(4));
-  return found.empty() ? (inc_folder + file_name).toStdString() : found;
-}
-
 namespace {
 
 struct KitTool {
   const char* key;
-  const char* file_name;  // as the kit names it in INC
-  const char* what;       // for the user
-  bool is_program;
+  const char* name;        // as a file of this system is named (any letter case)
+  const char* older_name;  // as kits for the other system named it, still found
+  const char* what;        // for the user
+  bool is_program;         // else a document: its name may have any extension
 };
 
 const KitTool kKitTools[] = {
-    {"TERMINAL", "TERM.EXE", "serial terminal", true},
-    {"CALCULATOR", "CALC.EXE", "calculator", true},
-    {"HELP", "TWVANE_HELP.HLP", "help file", false},
+    {"TERMINAL", "term", "TERM.EXE", "serial terminal", true},
+    {"CALCULATOR", "calc", "CALC.EXE", "calculator", true},
+    {"HELP", "twvane_help", "TWVANE_HELP.HLP", "help file", false},
 };
 
-// What the user is told when the kit lacks a tool: where it was looked for,
-// by the names a file of this system may have.
-QString MissingToolText(const KitTool& tool, const QString& inc_folder) {
-  const QString name = QString::fromLatin1(tool.file_name);
-  const QString names = tool.is_program ? name.chopped(4) + QStringLiteral(" or ") + name : name;
-  return QStringLiteral("This kit has no %1: there is no %2 in the folder %3")
-      .arg(QString::fromLatin1(tool.what), names, inc_folder);
+// Where the kit's tool lies in its INC folder; empty when it has none.
+QString KitToolPath(const QString& inc_folder, const KitTool& tool) {
+  const QString name = QString::fromLatin1(tool.name);
+  QString found = QString::fromStdString(FindInFolder(inc_folder, name));
+  if (found.isEmpty() && !tool.is_program) {
+    const QStringList documents =
+        QDir(inc_folder).entryList({name + QStringLiteral(".*")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (!documents.isEmpty()) found = QDir(inc_folder).filePath(documents.first());
+  }
+  if (found.isEmpty()) found = QString::fromStdString(FindInFolder(inc_folder, QString::fromLatin1(tool.older_name)));
+  return found;
 }
 
 }  // namespace
@@ -99,10 +100,11 @@ QString MissingToolText(const KitTool& tool, const QString& inc_folder) {
 void StartTool(QWidget* parent, const QString& tool_key, const QString& inc_folder) {
   for (const KitTool& tool : kKitTools) {
     if (tool_key != QLatin1String(tool.key)) continue;
-    const QString name = QString::fromLatin1(tool.file_name);
-    const QString path = QString::fromStdString(KitToolPath(inc_folder, name, tool.is_program));
+    const QString path = KitToolPath(inc_folder, tool);
     if (!QFileInfo(path).isFile()) {
-      ShowErrorBox(parent, MissingToolText(tool, inc_folder));
+      // Named as the tool is looked for here, with where.
+      ShowErrorBox(parent, QStringLiteral("This kit has no %1: there is no %2 in the folder %3")
+                               .arg(QString::fromLatin1(tool.what), QString::fromLatin1(tool.name), inc_folder));
     } else if (tool.is_program) {
       RunProgram(parent, path.toStdString(), {});
     } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {

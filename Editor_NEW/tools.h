@@ -32,15 +32,13 @@ void SetProgramStarter(ProgramStarter starter);
 // The error box of the editor's commands (standard error without a display).
 void ShowErrorBox(QWidget* parent, const QString& text);
 
-// Where a tool lies: the name in INC/ in any letter case, or, for a program,
-// the same name without ".EXE" (programs on this system have no extension).
-// Empty when neither exists; then the name in the INC folder as given.
-std::string KitToolPath(const QString& inc_folder, const QString& file_name, bool is_program);
-
 // View "Serial Terminal" ("TERMINAL"), View "Calculator" ("CALCULATOR"),
-// Help "Help" ("HELP"). The help file opens in the viewer the desktop has
-// for it. A tool the kit does not have is named, with where it was looked
-// for, instead of a failed start of a program that is not there.
+// Help "Help" ("HELP"): the programs term and calc and the help file
+// twvane_help (in any format, so with any extension) in the INC folder, in
+// any letter case; the names the kit had on the other system, with ".EXE"
+// and ".HLP", are found too. The help file opens in the viewer the desktop
+// has for it. A tool the kit does not have is named, with where it was
+// looked for, instead of a failed start of a program that is not there.
 void StartTool(QWidget* parent, const QString& tool_key, const QString& inc_folder);
 
 }  // namespace twv::tools

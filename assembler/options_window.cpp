@@ -26,6 +26,7 @@
 #include "assembler/toolbox.h"
 #include "assembler/window_library.h"
 #include "platform/message_box.h"
+#include "platform/readable_colour.h"
 #include "platform/window_library.h"
 
 namespace assembler {
@@ -336,7 +337,11 @@ void TFormMain::ShowResult() {
                            : result_ > 0         ? "Errors Found."
                                                  : "Assembly Successful.";
   progress_.SetOperation(text);
-  progress_.CurrentOperation->setStyleSheet(failed ? "color: red" : "color: lime");
+  // The outcome in red or green, in the shade that reads on the window's
+  // ground (lime is bright on a dark theme, but not on a light one).
+  const QColor ground = progress_.palette().color(QPalette::Active, QPalette::Window);
+  progress_.CurrentOperation->setStyleSheet("color: " +
+                                            platform::ReadableOn(QColor(failed ? "red" : "lime"), ground).name());
   progress_.SetResultColour(failed ? "red" : "lime");
   if (Options.Quiet) {
     // Half a second for the result to be seen once it is on the screen, then

@@ -23,6 +23,7 @@
 #include "compiler/core/driver.h"
 #include "platform/event_pacer.h"
 #include "platform/ini_file.h"
+#include "platform/readable_colour.h"
 #include "platform/window_library.h"
 
 namespace {
@@ -35,6 +36,12 @@ const char* ColourName(CompilerFront::Colour c) {
     case CompilerFront::Colour::Yellow: return "yellow";
   }
   return "blue";
+}
+
+// A text colour of the window (the values in navy, the outcome in blue or
+// red) in the shade that reads on the window's ground, light or dark.
+QString TextColour(const QWidget& window, const QColor& wanted) {
+  return platform::ReadableOn(wanted, window.palette().color(QPalette::Active, QPalette::Window)).name();
 }
 
 platform::IniFile SettingsFile() {
@@ -103,7 +110,6 @@ class MainWindow : public QWidget {
     };
     auto value = [&](int row) {
       auto* label = new QLabel(this);
-      label->setStyleSheet("color: navy");
       grid->addWidget(label, row, 1);
       return label;
     };
@@ -167,8 +173,9 @@ class MainWindow : public QWidget {
     SetText(words_, view.code);
     SetText(vars_, view.variables);
     SetText(message_, view.outcome);
-    SetColour(message_, "color: ", "", view.outcome_colour);
-    SetColour(gauge_, "QProgressBar::chunk { background: ", "; }", view.gauge_colour);
+    outcome_colour_ = view.outcome_colour;
+    ShowTextColours();
+    SetSheet(gauge_, QString("QProgressBar::chunk { background: ") + ColourName(view.gauge_colour) + "; }");
     if (gauge_->maximum() != view.gauge_maximum) gauge_->setMaximum(view.gauge_maximum);
     gauge_->setValue(std::min(view.gauge_progress, gauge_->maximum()));
   }
@@ -177,12 +184,27 @@ class MainWindow : public QWidget {
     const QString shown = QString::fromStdString(text);
     if (label->text() != shown) label->setText(shown);
   }
-  static void SetColour(QWidget* widget, const char* before, const char* after, CompilerFront::Colour colour) {
-    const QString sheet = QString(before) + ColourName(colour) + after;
+  static void SetSheet(QWidget* widget, const QString& sheet) {
     if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
   }
+  // The values in navy and the outcome in its colour, each in the shade that
+  // reads on the window.
+  void ShowTextColours() {
+    const QString values = "color: " + TextColour(*this, QColor("navy"));
+    for (QLabel* label : {program_, device_, words_, vars_}) SetSheet(label, values);
+    SetSheet(message_, "color: " + TextColour(*this, QColor(ColourName(outcome_colour_))));
+  }
 
+ protected:
+  // The desktop's theme changed: the text colours take their shades anew.
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::PaletteChange) ShowTextColours();
+    QWidget::changeEvent(event);
+  }
+
+ private:
   WindowedBuild& build_;
+  CompilerFront::Colour outcome_colour_ = CompilerFront::Colour::Blue;
   QLabel* program_;
   QLabel* device_;
   QLabel* words_;

@@ -5,18 +5,29 @@
 // and waits for the user.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPalette>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/readable_colour.h"
 #include "x_keyboard.h"
+#include "x_test_support.h"
 
 // After Qt's headers: Xlib's macros (Bool, Status) would break them.
 #include <X11/Xatom.h>
@@ -43,11 +54,14 @@ class KitCopy {
   QTemporaryDir dir;
 };
 
-// A program started with the windows shown, as the editor starts it.
-void StartShown(QProcess& process, const std::string& program, const QStringList& args) {
+// A program started with the windows shown, as the editor starts it (with
+// the desktop's settings from configFolder when one is given).
+void StartShown(QProcess& process, const std::string& program, const QStringList& args,
+                const QString& configFolder = QString()) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("TWV_HEADLESS"));
   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  if (!configFolder.isEmpty()) env.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
   process.setProcessEnvironment(env);
   process.start(QString::fromStdString(program), args);
 }
@@ -74,20 +88,29 @@ class Screen {
 
   // Whether the window, as it is on the screen now, has a line of text in
   // the colour: a row with a few pixels of it, not a solid band as a gauge.
-  bool ShowsTextIn(Window id, unsigned long rgb) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, id, &attributes) == 0 || attributes.map_state != IsViewable) return false;
-    XImage* image =
-        XGetImage(display_, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    bool found = false;
-    for (int y = 0; y < attributes.height && !found; ++y) {
+  bool ShowsTextIn(Window id, QRgb rgb) {
+    const QImage image = Grab(id);
+    for (int y = 0; y < image.height(); ++y) {
       int count = 0;
-      for (int x = 0; x < attributes.width; ++x) count += (XGetPixel(image, x, y) & 0xFFFFFF) == rgb;
-      found = count > 0 && count < attributes.width / 3;
+      for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+      if (count > 0 && count < image.width() / 3) return true;
+    }
+    return false;
+  }
+
+  // The window as it is on the screen now (a null picture when it is not
+  // shown).
+  QImage Grab(Window id) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, id, &attributes) == 0 || attributes.map_state != IsViewable) return {};
+    XImage* image = XGetImage(display_, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    QImage picture(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y) {
+      for (int x = 0; x < attributes.width; ++x) picture.setPixel(x, y, 0xFF000000 | (XGetPixel(image, x, y) & 0xFFFFFF));
     }
     XDestroyImage(image);
-    return found;
+    return picture;
   }
 
  private:
@@ -111,22 +134,29 @@ class Screen {
   Display* display_;
 };
 
-constexpr unsigned long kLime = 0x00FF00;
+// The outcome's colour as the kit's windows show it on the ground of the
+// desktop's theme (lime reads on a dark ground; a light one takes a darker
+// green).
+QRgb ReadableLime() {
+  return platform::ReadableOn(QColor(0x00, 0xFF, 0x00), QApplication::palette().color(QPalette::Active, QPalette::Window))
+      .rgb();
+}
 
 class KitWindows : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(screen.Open()); }
   // Starts a program of the kit in the kit's folder with the windows shown.
-  void Start(QProcess& process, const std::string& program, const QStringList& args) {
+  void Start(QProcess& process, const std::string& program, const QStringList& args,
+             const QString& configFolder = QString()) {
     process.setWorkingDirectory(kit.dir.path());
-    StartShown(process, kit.Path(program), args);
+    StartShown(process, kit.Path(program), args, configFolder);
     ASSERT_TRUE(process.waitForStarted(kPatience));
   }
   KitCopy kit;
   Screen screen;
 };
 
-// With "/q" the progress window shows "Assembly Successful." (in lime) and
+// With "/q" the progress window shows "Assembly Successful." (in green) and
 // only then waits its half second: the result is on the screen before the
 // program ends, not painted into a window that is not shown yet.
 TEST_F(KitWindows, QuietAssemblyShowsItsResultBeforeItEnds) {
@@ -138,7 +168,7 @@ TEST_F(KitWindows, QuietAssemblyShowsItsResultBeforeItEnds) {
   while (!assembler.waitForFinished(10)) {
     if (const Window id = screen.Titled("VORNE")) {
       window_seen = true;
-      result_seen = result_seen || screen.ShowsTextIn(id, kLime);
+      result_seen = result_seen || screen.ShowsTextIn(id, ReadableLime());
     }
   }
   EXPECT_EQ(assembler.exitCode(), 0) << assembler.readAllStandardError().toStdString();
@@ -181,6 +211,80 @@ TEST_F(KitWindows, CleanQuietBuildClosesByItself) {
   EXPECT_TRUE(compiler_seen) << "the compiler showed no window";
   EXPECT_TRUE(assembler_seen) << "the assembler showed no window";
   EXPECT_TRUE(fs::exists(kit.Path("prog.HEX")));
+}
+
+// The bands of rows of a picture that hold something besides the ground
+// (the colour that covers most of it): the lines of text and the controls,
+// from the top.
+struct Band {
+  int top, bottom;
+};
+
+std::vector<Band> BandsOf(const QImage& image, QRgb ground) {
+  std::vector<Band> bands;
+  bool inside = false;
+  for (int y = 0; y < image.height(); ++y) {
+    bool marked = false;
+    for (int x = 4; x < image.width() - 4 && !marked; ++x) marked = image.pixel(x, y) != ground;
+    if (marked && !inside) bands.push_back({y, y});
+    if (marked) bands.back().bottom = y;
+    inside = marked;
+  }
+  return bands;
+}
+
+// The compiler's window on a light and on a dark desktop theme: the values
+// (program, device, code and variables used) and the outcome read on the
+// window's ground.
+TEST_F(KitWindows, CompilerWindowReadsOnALightAndADarkTheme) {
+  struct Theme {
+    const char* name;
+    const char* scheme;  // a colour scheme of the qt6ct platform theme, none for its own light one
+  };
+  const Theme themes[] = {{"dark", "/usr/share/qt6ct/colors/darker.conf"}, {"light", nullptr}};
+  kit.Write("prog.bas", "DEVICE 1QB02\r\nDIM A AS BYTE\r\nA = 3\r\nEND\r\n");
+  for (const Theme& theme : themes) {
+    SCOPED_TRACE(theme.name);
+    QTemporaryDir config;
+    QDir(config.path()).mkpath(QStringLiteral("qt6ct"));
+    if (theme.scheme) {
+      ASSERT_TRUE(fs::exists(theme.scheme)) << "the qt6ct package is not installed";
+      std::ofstream(config.filePath(QStringLiteral("qt6ct/qt6ct.conf")).toStdString())
+          << "[Appearance]\ncustom_palette=true\ncolor_scheme_path=" << theme.scheme << "\n";
+    }
+    QProcess compiler;
+    Start(compiler, "TW_Vane", {"prog.bas"}, config.path());
+    Window window = 0;
+    QImage shown;
+    // Without "-q" the window stays open with the outcome of the build.
+    const bool done = QTest::qWaitFor(
+        [&] {
+          if (window == 0) window = screen.Titled("TARNWICK VANE");
+          if (window == 0) return false;
+          shown = screen.Grab(window);
+          const QRgb ground = shown.isNull() ? 0 : GroundOf(shown);
+          return !shown.isNull() && BandsOf(shown, ground).size() >= 7 && fs::exists(kit.Path("prog.HEX"));
+        },
+        kPatience);
+    QTest::qWait(300);  // the outcome painted
+    if (window != 0) {
+      shown = screen.Grab(window);
+      EXPECT_TRUE(SendKeyToWindow(window, "Escape"));
+    }
+    if (!compiler.waitForFinished(kPatience)) compiler.kill();
+    ASSERT_TRUE(done) << "the compiler's window did not show the build's outcome";
+    const QRgb ground = GroundOf(shown);
+    EXPECT_EQ(QColor(ground).lightness() < 128, theme.scheme != nullptr) << "the theme is not in use";
+    // Four lines of a caption and its value, then the outcome across the
+    // window; the values stand right of the middle.
+    const std::vector<Band> bands = BandsOf(shown, ground);
+    ASSERT_GE(bands.size(), 5u);
+    const char* const lines[] = {"program name", "device", "code used", "variables used", "outcome"};
+    for (int i = 0; i < 5; ++i) {
+      const QRect right(shown.width() / 2, bands[i].top, shown.width() / 2, bands[i].bottom - bands[i].top + 1);
+      EXPECT_GE(StrongestContrast(shown, right, ground), 4.5) << lines[i] << " does not stand out";
+    }
+  }
 }
 
 }  // namespace

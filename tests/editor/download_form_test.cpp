@@ -107,9 +107,11 @@ TEST_F(DownloadFormTest, TheWindowShowsTheSerialDeviceInUse) {
   TDownloadForm form(nullptr, ini_, Opener());
   form.SetHexFileName(hex_);
   form.Activate();
-  EXPECT_EQ(form.PortText(), "Port: COM1 = /dev/ttyS0");
+  // A port the settings name as older installations did shows as the
+  // serial device it opens.
+  EXPECT_EQ(form.PortText(), "Port: /dev/ttyS0");
   form.ChoosePort("ttyUSB0");
-  EXPECT_EQ(form.PortText(), "Port: ttyUSB0 = /dev/ttyUSB0");
+  EXPECT_EQ(form.PortText(), "Port: /dev/ttyUSB0");
   form.ChoosePort("/dev/serial/by-id/usb-jex");
   EXPECT_EQ(form.PortText(), "Port: /dev/serial/by-id/usb-jex");
   EXPECT_EQ(form.findChild<QLabel*>()->text(), form.PortText());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -11,6 +13,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <string>
 
 #include "highlighters.h"
 #include "history_file.h"
@@ -50,6 +54,36 @@ TEST(Highlighter, ColoursBasicAndAssemblerWords) {
   TParserRepository parsers;
   EXPECT_NE(parsers.FindParser(QStringLiteral("tarnwick")), nullptr);
   EXPECT_EQ(parsers.FindParser(QStringLiteral("PASCAL")), nullptr);
+}
+
+// A NUL byte in a line (a file may hold one) is a character like any other:
+// the comment it stands in goes on to the end of the line.
+TEST(Highlighter, CommentRunsPastANulByte) {
+  struct Case {
+    TSyntaxLexer::Language language;
+    bool utf8;  // the BASIC editor holds UTF-8, the assembler window single bytes
+    std::string bytes;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {TSyntaxLexer::Language::kBasic, true, "A = 1 ' note\0more \xC3\xA9 end\r\nB = 2\r\n"s},
+      {TSyntaxLexer::Language::kAssembler, false, "\tNOP ; note\0more end\r\n\tNOP\r\n"s},
+  };
+  for (const Case& c : cases) {
+    const QByteArray text = QByteArray::fromStdString(c.bytes);
+    QsciScintilla control;
+    control.setUtf8(c.utf8);
+    control.setLexer(new TSyntaxLexer(c.language, &control));
+    control.SendScintilla(QsciScintilla::SCI_ADDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    control.SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
+    const int from = text.indexOf(c.language == TSyntaxLexer::Language::kBasic ? '\'' : ';');
+    const int to = text.indexOf('\r');
+    for (int at = from; at < to; ++at) {
+      EXPECT_EQ(control.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, static_cast<unsigned long>(at)),
+                TSyntaxLexer::kComment)
+          << "byte " << at << " of " << c.bytes;
+    }
+  }
 }
 
 TEST(AsciiTable, RowsOfCodeDecimalHexAndControlName) {

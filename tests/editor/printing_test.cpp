@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "main_window_fixture.h"
+#include "pdf_pages.h"
 #include "preview_form.h"
 #include "preview_printer.h"
 
@@ -30,17 +31,6 @@ void FillNumberedLines(QsciScintilla& control, int lines) {
   control.setText(text);
   control.setMarginType(0, QsciScintilla::NumberMargin);
   control.setMarginWidth(0, QStringLiteral("00000"));
-}
-
-// Runs a poppler tool and returns its standard output.
-QByteArray RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-    return {};
-  }
-  return p.readAllStandardOutput();
 }
 
 int PdfPageCount(const QString& pdf) {
@@ -124,38 +114,6 @@ TEST(PrintRectangle, MarginsInThousandthsOfAnInchInsetThePhysicalPage) {
       {{600, 600, 4960, 7016, QMargins(100, 90, 80, 70)}, {1000, 100, 0, 1000}, QRect(600, 90, 4960 - 680, 7016 - 690)},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintRectangle(c.device, c.margins), c.expected) << c.expected.x();
-}
-
-// A word of a PDF page with its box in points (1/72 inch) from the top left.
-struct PdfWord {
-  QString text;
-  QRectF box;
-};
-
-QList<PdfWord> PdfWords(const QString& pdf, int page) {
-  const QString n = QString::number(page);
-  const QString html = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {"-f", n, "-l", n, "-bbox", pdf, "-"}));
-  static const QRegularExpression kWord(QStringLiteral(
-      "<word xMin=\"(-?[\\d.]+)\" yMin=\"(-?[\\d.]+)\" xMax=\"(-?[\\d.]+)\" yMax=\"(-?[\\d.]+)\">([^<]*)</word>"));
-  QList<PdfWord> words;
-  for (auto it = kWord.globalMatch(html); it.hasNext();) {
-    const auto m = it.next();
-    const QPointF a(m.captured(1).toDouble(), m.captured(2).toDouble());
-    const QPointF b(m.captured(3).toDouble(), m.captured(4).toDouble());
-    QString text = m.captured(5);
-    text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&quot;"), QLatin1String("\""));
-    words.append({text, QRectF(a, b)});
-  }
-  return words;
-}
-
-// The page rendered in grey at 72 pixels per inch, so a pixel is a point.
-QImage RenderGrey(const QString& pdf, int page, const QString& folder) {
-  const QString prefix = folder + QStringLiteral("/grey");
-  const QString n = QString::number(page);
-  RunTool(QStringLiteral("pdftoppm"), {"-r", "72", "-gray", "-png", "-singlefile", "-f", n, "-l", n, pdf, prefix});
-  return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
 }
 
 // Whether a word can be read on paper: dark ink inside its box.

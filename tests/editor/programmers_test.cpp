@@ -214,12 +214,16 @@ TEST_F(ProgrammerCommand, KitTools) {
   // A tool the kit lacks is named in words, with where it was looked for.
   tools::StartTool(nullptr, "CALCULATOR", inc);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "This kit has no calculator: there is no CALC or CALC.EXE in the folder " +
-                              inc.toStdString());
+  EXPECT_EQ(messages_[0], "This kit has no calculator: there is no calc in the folder " + inc.toStdString());
   tools::StartTool(nullptr, "HELP", inc);
   ASSERT_EQ(messages_.size(), 2u);
-  EXPECT_EQ(messages_[1], "This kit has no help file: there is no TWVANE_HELP.HLP in the folder " +
-                              inc.toStdString());
+  EXPECT_EQ(messages_[1], "This kit has no help file: there is no twvane_help in the folder " + inc.toStdString());
+
+  // A kit that still has the tool under its older name is served as well.
+  std::ofstream(dir_ / "CALC.EXE") << "#!/bin/sh\n";
+  tools::StartTool(nullptr, "CALCULATOR", inc);
+  EXPECT_EQ(started_program_, (dir_ / "CALC.EXE").string());
+  EXPECT_EQ(messages_.size(), 2u);
 }
 
 }  // namespace
@@ -248,12 +252,11 @@ TEST(ProgrammerBrowse, OffersFoldersAndTheFilesThatMayBeRun) {
   };
   const Case cases[] = {
       {kProgramsFilter, {"QUILLWIN", "burner", "tools"}},
-      {kQuillFilter, {"QUILLWIN", "tools"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
     std::unique_ptr<QFileDialog> dialog =
-        ProgramFileDialog(nullptr, "Find Programmer Directory", dir.path(), QString::fromLatin1(c.filter));
+        ProgramFileDialog(nullptr, "Find Programmer Program", dir.path(), QString::fromLatin1(c.filter));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     dialog->show();
     auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));

@@ -90,7 +90,7 @@ TEST(KitPaths, WritableKitKeepsItsFilesBesideThePrograms) {
   // The editor then ends saying which file it looked for, and where.
   EXPECT_EQ(MissingSettingsText(missing), QStringLiteral("Could not Find TWV.INI\nIt belongs in the INC folder: ") +
                                                kit.File(QStringLiteral("INC/TWV.INI")) +
-                                               QStringLiteral("\nThe Compiler will now Close"));
+                                               QStringLiteral("\nTWV_Editor will now Close"));
 }
 
 TEST(KitPaths, WritableSettingsFileInAFolderThatIsNotUsesTheUserCopy) {

@@ -13,29 +13,12 @@
 #include "main_window_fixture.h"
 #include "output_windows.h"
 #include "small_windows.h"
+#include "platform/readable_colour.h"
+#include "test_palettes.h"
+
+#include <string>
 
 namespace {
-
-QPalette LightPalette() {
-  QPalette p;
-  p.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
-  p.setColor(QPalette::WindowText, Qt::black);
-  p.setColor(QPalette::Base, Qt::white);
-  p.setColor(QPalette::Text, Qt::black);
-  return p;
-}
-
-QPalette DarkPalette() {
-  QPalette p;
-  p.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
-  p.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
-  p.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-  p.setColor(QPalette::Text, QColor(0xDC, 0xDC, 0xDC));
-  p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-  p.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
-  p.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50));
-  return p;
-}
 
 // Every style of the control's highlighter, and its margins, read on its paper.
 void ExpectReadable(const QsciScintilla& control, const QPalette& theme, const char* what) {
@@ -103,6 +86,32 @@ TEST(Theme, AboutBoxKeepsDarkTextOnItsWhiteGround) {
         << label->text().toStdString();
   }
   QApplication::setPalette(QPalette());
+}
+
+// A window's own text colours take the shade of their hue that reads on the
+// ground of the theme; a colour that reads already stays as it is.
+TEST(Theme, OwnTextColoursTakeAShadeThatReads) {
+  struct Case {
+    const char* ink;
+    QColor ground;
+    bool kept;
+  };
+  const QColor darkGround(0x42, 0x42, 0x45), lightGround(0xEF, 0xEF, 0xEF);
+  const Case cases[] = {
+      {"navy", darkGround, false}, {"blue", darkGround, false},   {"red", darkGround, false},
+      {"lime", lightGround, false}, {"red", lightGround, false},  {"navy", lightGround, true},
+      {"lime", darkGround, true},   {"white", darkGround, true},  {"black", lightGround, true},
+  };
+  for (const Case& c : cases) {
+    const QColor ink(QString::fromLatin1(c.ink));
+    const QColor shade = platform::ReadableOn(ink, c.ground);
+    SCOPED_TRACE(std::string(c.ink) + " on " + c.ground.name().toStdString() + ": " + shade.name().toStdString());
+    EXPECT_GE(ContrastRatio(shade, c.ground), 7.0);
+    EXPECT_EQ(shade == ink, c.kept);
+    if (!c.kept) {
+      EXPECT_NEAR(shade.hslHueF(), ink.hslHueF(), 0.01) << "the colour changed its hue";
+    }
+  }
 }
 
 }  // namespace

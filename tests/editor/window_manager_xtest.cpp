@@ -350,21 +350,21 @@ TEST_F(EditorUnderWindowManager, TabFollowsTheFieldsOfEveryDialog) {
        },
        {"&Text to find", "Replace with", "&Case sensitive", "&Whole words", "&Regular expressions",
         "&Prompt on Replace", "Forwar&d", "OK", "Replace All", "Cancel"}},
-      {"Programmer Directory Path",
+      {"Programmer Program Path",
        [&] {
          owned = std::make_unique<twv::programmers::ProgrammerPathDialog>(form.get(), kit.paths.settingsPath);
          owned->show();
          return owned.get();
        },
-       {"Programmer's Name", "Programmer's Directory Path", "Optional Command Line Parameters", "Browse...", "OK",
+       {"Programmer's Name", "Programmer's Program Path", "Optional Command Line Parameters", "Browse...", "OK",
         "Cancel"}},
-      {"Find QUILL Directory Path",
+      {"Find QUILL Program Path",
        [&] {
          owned = std::make_unique<twv::programmers::QuillPathDialog>(form.get(), kit.paths.settingsPath);
          owned->show();
          return owned.get();
        },
-       {"QUILL Directory Path", "Browse...", "OK", "Cancel"}},
+       {"QUILL Program Path", "Browse...", "OK", "Cancel"}},
       {"Editor Properties",
        [&] {
          owned = std::make_unique<TPropertiesDialog>(

@@ -99,7 +99,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  // Keep the tests' own settings away from the user's.
+  // A desktop theme that names no fixed font of its own: the qt6ct platform
+  // theme with nothing chosen in it, whose "fixed" font is its proportional
+  // general font. The editor must find a fixed-pitch font all the same.
+  setenv("QT_QPA_PLATFORMTHEME", "qt6ct", 1);
+  // Keep the tests' own settings away from the user's (the theme's too).
   QTemporaryDir config;
   setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   QStandardPaths::setTestModeEnabled(true);
