@@ -291,7 +291,12 @@ void CompileDigFunction(int k, const string& n, int b) {
   ++ScanPosition;
   Argument digit;
   if (!ReadArgument(digit) || RefuseWordArray(digit)) return;
-  ArgumentToW(digit);
+  // The value already waits in PP0, which the digit's expression may use.
+  if (digit.expression) {
+    CompileExpressionToWKeepingPP0();
+  } else {
+    ArgumentToW(digit);
+  }
   EmitCallLabel("Dig");
   SkipSpaces();
   StoreResult(k, n, b, "PP2", false);
