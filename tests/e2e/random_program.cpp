@@ -758,13 +758,15 @@ std::string RenderCondition(const Program& p, const Condition& c) {
   return text;
 }
 
-// Where the landing blocks of far page k (1, 2, ...) start: half into the
-// page. A program or library that reaches there makes the assembler refuse
-// the overlap, and the program is skipped as too large.
+// Where the landing blocks of far page k (1, 2, ...) start: the last page
+// first (the program, and on the 12-bit core the library, fill the first
+// ones), an eighth into the page. A program that reaches there makes the
+// assembler refuse the overlap, and the program is skipped as too large.
 long PageOrigin(const devices::DeviceModel& model, int page) {
   if (model.core == 16) return 0x2000L * page;
-  const long size = model.program_memory / std::max(model.code_pages, 1);
-  return size * page + size / 2;
+  const int pages = std::max(model.code_pages, 1);
+  const long size = model.program_memory / pages;
+  return size * (pages - page) + size / 8;
 }
 
 class Renderer {
@@ -1249,6 +1251,9 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
           if (t < 0 || t >= static_cast<int>(s.blocks.size())) return false;
         for (int page : s.pages)
           if (page > 0 && !s.long_word && !f.branch_other_page) return false;
+        // On a paged 12-bit device the computed jumps of the program's own
+        // tables move code onto the next page, labels of a BRANCH with it.
+        if (!s.long_word && !f.branch_other_page && model && model->core == 12 && model->code_pages > 1) return false;
         if (!ValidIndex(p, s.value, f) || (IsBitRef(p, s.value) && !f.branch_bit_index)) return false;
         for (const std::vector<Stmt>& b : s.blocks)
           if (!ValidBlock(p, b, f, true)) return false;
@@ -2215,13 +2220,16 @@ class Generator {
   int Pages(bool long_jump) {
     if (!model_) return 1;
     if (model_->core == 16) return long_jump || f_.branch_other_page ? 3 : 1;
-    return long_jump || f_.branch_other_page ? std::max(model_->code_pages, 1) : 1;
+    // On the 12-bit core the library fills page 0 and the program goes on
+    // from page 1, often into page 2: only the last page is far enough.
+    const int far = model_->core == 12 ? std::min(model_->code_pages - 1, 1) : model_->code_pages - 1;
+    return long_jump || f_.branch_other_page ? std::max(far, 0) + 1 : 1;
   }
 
   Stmt Branch() {
     Stmt s;
     s.type = Stmt::Type::Branch;
-    s.long_word = Chance(50);
+    s.long_word = Chance(50) || (!f_.branch_other_page && core_ == 12 && model_ && model_->code_pages > 1);
     const int blocks = 1 + Pick(4);
     const int pages = Pages(s.long_word);
     for (int k = 0; k < blocks; ++k) {
@@ -2229,7 +2237,7 @@ class Generator {
       const int n = 1 + Pick(2);
       for (int i = 0; i < n; ++i) body.push_back(f_.inc_dec && Chance(20) ? IncDec() : Assignment());
       s.blocks.push_back(body);
-      s.pages.push_back(pages > 1 && Chance(core_ == 12 ? 12 : 40) ? 1 + Pick(pages - 1) : 0);
+      s.pages.push_back(pages > 1 && Chance(core_ == 12 ? 25 : 40) ? 1 + Pick(pages - 1) : 0);
     }
     const int limit = !s.long_word ? 255 : core_ == 12 ? 85 : core_ == 14 ? 127 : 255;
     // Long lists mostly where a table of that size fits a code page.
