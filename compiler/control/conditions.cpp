@@ -111,10 +111,7 @@ void CompileNamedOperatorOperand(const std::string& op) {
   const bool dig = op == "DIG";
   const int type = dig ? OperandType::Byte : OperandType::Word;
   const std::string temp = ConditionTempVariable(type);
-  if (dig) CompileDigOperator(type, temp, 0);
-  if (op == "REV") CompileRevOperator(type, temp, 0);
-  if (op == "MAX") CompileMaxOperator(type, temp, 0);
-  if (op == "MIN") CompileMinOperator(type, temp, 0);
+  CompileOperatorWord(op, type, temp, 0);
   CurrentOperand.Type = type;
   MoveTempCounter();
   FillSlot(dig ? "BT" : "WD", temp);

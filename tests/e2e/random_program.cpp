@@ -79,7 +79,6 @@ Features SuiteFeatures() {
   f.branch_other_page = false;
   // Faults the widened hunt found, left for their owners.
   f.lookdownl_computed = false;
-  f.named_elements_to_arrays = false;
   f.branch_bit_index = false;
   return f;
 }

@@ -30,7 +30,7 @@
 //   decimal digit (0 for places past the number); x REV n the lowest n bits
 //   of x in reversed order; READ the next DATA byte (READ i from entry i
 //   on); CREAD the program word at an address (on the 16-bit core the bytes
-//   at a and a + 1, high first); LOOKUP and LOOKUPL the entry at an index,
+//   at a and a + 1, high first, and into a byte the byte at a); LOOKUP and LOOKUPL the entry at an index,
 //   LOOKDOWN and LOOKDOWNL the place of the first entry that matches; an
 //   index or a search value that is an expression is first cut to a byte;
 //   a table statement that finds nothing leaves its destination as it was;

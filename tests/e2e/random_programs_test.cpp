@@ -308,6 +308,14 @@ const std::vector<FoundRow> kFound = {
       "XW0 = DIG 1, XA0[2] ** 1", "XB0 = DIG 1234, XW1 << 0", "END"},
      {{"XW0", 1}, {"XB0", 1}},
      ""},
+    // An element assigned elem DIG n or elem REV n: the element was read as
+    // a plain operand and the operator word after it ignored.
+    {"an element assigned an element's DIG or REV",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XA0[4] AS BYTE", "DIM XA1[4] AS BYTE", "DIM XI0 AS BYTE", "XA1[0] = 128", "XA1[2] = 6", "XI0 = 2",
+      "XA0[1] = XA1[0] DIG 1", "XA0[XI0] = XA1[XI0] REV 3", "XA0[3] = XA1[2] DIG 0", "END"},
+     {{"XA0#1", 2}, {"XA0#2", 3}, {"XA0#3", 6}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
