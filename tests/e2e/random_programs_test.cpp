@@ -316,6 +316,15 @@ const std::vector<FoundRow> kFound = {
       "XA0[1] = XA1[0] DIG 1", "XA0[XI0] = XA1[XI0] REV 3", "XA0[3] = XA1[2] DIG 0", "END"},
      {{"XA0#1", 2}, {"XA0#2", 3}, {"XA0#3", 6}},
      ""},
+    // MIDBYTE of an alias named the alias's own "H" entry, whose address is
+    // the one it had when declared: the DATA table's pointer, placed before
+    // the variables, moved them.
+    {"the MIDBYTE of a LONG's alias after DATA",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XL0 AS LONG", "DIM XV0 AS XL0", "DIM XB0 AS BYTE", "XL0 = 0", "DATA 1, 2", "XV0.MIDBYTE = 1",
+      "XB0 = XV0.MIDBYTE + 1", "END"},
+     {{"XL0", 256}, {"XB0", 2}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
