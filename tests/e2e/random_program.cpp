@@ -49,6 +49,7 @@ const FeatureName kFeatureNames[] = {
     {"quoted_punctuation", &Features::quoted_punctuation},
     {"lookups", &Features::lookups},
     {"lookdownl_computed", &Features::lookdownl_computed},
+    {"table_word_entries", &Features::table_word_entries},
     {"named_elements_to_arrays", &Features::named_elements_to_arrays},
     {"branch", &Features::branch},
     {"branch_other_page", &Features::branch_other_page},
@@ -79,6 +80,7 @@ Features SuiteFeatures() {
   f.branch_other_page = false;
   // Faults the widened hunt found, left for their owners.
   f.lookdownl_computed = false;
+  f.table_word_entries = false;
   f.branch_bit_index = false;
   return f;
 }
@@ -1041,6 +1043,7 @@ bool ValidEntries(const Program& p, const Expr& e, const Features& f) {
       const Var& v = p.vars[static_cast<size_t>(t.var)];
       if (v.kind == VarKind::Array || v.kind == VarKind::Pad || v.kind == VarKind::Long) return false;
       if (v.alias >= 0 && (!f.aliases || v.width > 0)) return false;
+      if (KindOf(PlaceOf(p, t.var, 0, 0, -1)) == VarKind::Word && !f.table_word_entries) return false;
     } else if (t.value < 0 || t.value > (wide && !t.quoted ? 65535 : 255)) {
       return false;
     }
@@ -1836,7 +1839,13 @@ class Generator {
         const int k = 1 + Pick(3);
         for (int i = 0; i < k; ++i) entries.push_back({TextChar(), -1, true});
       } else if (wide && Chance(30)) {
-        entries.push_back({0, ReadableScalar(true), false});
+        int var = ReadableScalar(true);
+        if (!f_.table_word_entries && KindOf(PlaceOf(p_, var, 0, 0, -1)) == VarKind::Word) var = ReadableScalar(false);
+        if (!f_.table_word_entries && KindOf(PlaceOf(p_, var, 0, 0, -1)) == VarKind::Word) {
+          entries.push_back({ByteValue(), -1, false});
+          continue;
+        }
+        entries.push_back({0, var, false});
       } else {
         entries.push_back({wide ? (Chance(50) ? WordValue() : ByteValue()) : ByteValue(), -1, false});
       }

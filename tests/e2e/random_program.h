@@ -81,6 +81,7 @@ struct Features {
   bool quoted_punctuation = true;   // ':' ';' and "'" in the quoted texts of DATA and CDATA
   bool lookups = true;              // LOOKUP, LOOKUPL, LOOKDOWN, LOOKDOWNL as values and relation operands
   bool lookdownl_computed = true;   // LOOKDOWNL with a search value that has to be computed
+  bool table_word_entries = true;   // LOOKUPL and LOOKDOWNL entries that are word variables
   bool named_elements_to_arrays = true;  // an array element assigned elem REV n or elem DIG n
   bool branch = true;               // BRANCH and BRANCHL
   bool branch_other_page = true;    // BRANCH (not BRANCHL) to labels in another code page
