@@ -325,6 +325,15 @@ const std::vector<FoundRow> kFound = {
       "XB0 = XV0.MIDBYTE + 1", "END"},
      {{"XL0", 256}, {"XB0", 2}},
      ""},
+    // A constant (or word) times a bit into a word tests the bit once for
+    // each byte: with the bit in the word's own low byte the second test
+    // read the byte the first had already written.
+    {"a word assigned a constant times a bit of itself",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XW0 AS WORD", "DIM XW1 AS WORD", "XW0 = 43", "XW1 = 770", "XW0 = 32768 * XW0.1", "XW1 = XW1.1 * 300",
+      "END"},
+     {{"XW0", 32768}, {"XW1", 300}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
