@@ -1799,6 +1799,19 @@ class Generator {
     return Ref(ReadableScalar(allow_bit));
   }
 
+  // A digit number the program computes, mostly kept small: DIG divides by
+  // ten once per place, and a count near 255 in a loop outlasts the run's
+  // cycle budget.
+  Expr DigitCount(Expr e) {
+    if (e.type == Expr::Type::MinMax || MaxValue(p_, e) < 8 || Chance(10)) return e;
+    Expr masked;
+    masked.type = Expr::Type::Binary;
+    masked.op = Op::And;
+    masked.kids = {e, Const(7)};
+    if (IsBitRef(p_, e) || AllConstant(masked)) masked.kids[0] = Ref(ReadableScalar(false));
+    return masked;
+  }
+
   // An argument: mostly one operand, sometimes a small expression; no sign
   // in front (the function would take it for the whole argument).
   Expr Argument(int max_ops) {
@@ -1873,7 +1886,7 @@ class Generator {
     e.fn = fn;
     const int ops = small_ ? 0 : 1;
     switch (fn) {
-      case Fn::Dig: e.kids = {Argument(ops), Chance(60) ? Const(Pick(6)) : Argument(ops)}; break;
+      case Fn::Dig: e.kids = {Argument(ops), Chance(60) ? Const(Pick(6)) : DigitCount(Argument(ops))}; break;
       case Fn::Read:
         e.has_arg = Chance(whole || f_.bare_read ? 60 : 100);
         if (e.has_arg) {
@@ -1953,6 +1966,8 @@ class Generator {
       e.kids.push_back(Const(Pick(17)));
     } else if (e.word == 'D' && Chance(50)) {
       e.kids.push_back(Const(Pick(6)));
+    } else if (e.word == 'D') {
+      e.kids.push_back(DigitCount(Gen(ops, false)));
     } else {
       e.kids.push_back(Gen(ops, false));
     }
