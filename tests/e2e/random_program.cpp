@@ -44,6 +44,7 @@ const FeatureName kFeatureNames[] = {
     {"inc_dec", &Features::inc_dec},
     {"data_read", &Features::data_read},
     {"bare_read", &Features::bare_read},
+    {"read_function_index", &Features::read_function_index},
     {"cread", &Features::cread},
     {"cread_in_expressions_16", &Features::cread_in_expressions_16},
     {"quoted_punctuation", &Features::quoted_punctuation},
@@ -81,6 +82,7 @@ Features SuiteFeatures() {
   // Faults the widened hunt found, left for their owners.
   f.lookdownl_computed = false;
   f.table_word_entries = false;
+  f.read_function_index = false;
   f.branch_bit_index = false;
   return f;
 }
@@ -1069,6 +1071,7 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
     case Fn::Read:
       if (!f.data_read || !IsDataCore(p) || p.data.empty()) return false;
       if (!e.has_arg && !whole && !f.bare_read) return false;
+      if (e.has_arg && e.kids.size() == 1 && e.kids[0].type == Expr::Type::Func && !f.read_function_index) return false;
       break;
     case Fn::Cread:
       if (!f.cread || e.table < 0 || e.table >= static_cast<int>(p.cdata.size())) return false;
@@ -1892,6 +1895,7 @@ class Generator {
         if (e.has_arg) {
           const long n = static_cast<long>(DataBytes(p_.data).size());
           e.kids = {Chance(50) ? Const(Pick(static_cast<int>(n))) : ListIndex(static_cast<int>(n) - 1, true)};
+          if (e.kids[0].type == Expr::Type::Func && !f_.read_function_index) e.kids[0] = Ref(OneOf(index_vars_));
         }
         break;
       case Fn::Cread: {

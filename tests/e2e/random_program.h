@@ -76,6 +76,7 @@ struct Features {
   bool inc_dec = true;              // INC, DEC, INCREMENT, DECREMENT
   bool data_read = true;            // DATA, READ (statement and function), RESTORE
   bool bare_read = true;            // READ without an index inside an expression or condition
+  bool read_function_index = true;  // READ whose index is itself a function word (READ READ 6)
   bool cread = true;                // CDATA tables read with CREAD
   bool cread_in_expressions_16 = true;  // on the 16-bit core CREAD inside an expression or condition
   bool quoted_punctuation = true;   // ':' ';' and "'" in the quoted texts of DATA and CDATA
