@@ -2383,7 +2383,13 @@ Verdict Check(KitTest& test, const Program& p) {
   const ::testing::AssertionResult mapped = run.WroteOnlyMappedRam();
   if (!holds || !mapped) {
     v.kind = Verdict::Kind::Disagree;
-    v.what = !run.Finished() ? "run" : holds ? "writes" : "values";
+    // A run that spent its cycles is told apart from one that failed, so
+    // that shrinking keeps to the same kind (a loop made longer is no fault).
+    v.what = !run.Finished() ? (run.chip && run.problem.empty() && run.result.reason == sim::StopReason::kCycleBudget
+                                    ? "cycles"
+                                    : "run")
+             : holds ? "writes"
+                     : "values";
     v.details = std::string(holds ? "" : holds.message()) + (mapped ? "" : mapped.message());
     return v;
   }
