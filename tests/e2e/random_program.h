@@ -79,7 +79,7 @@ struct Features {
   bool read_function_index = true;  // READ whose index is itself a function word (READ READ 6)
   bool cread = true;                // CDATA tables read with CREAD
   bool cread_in_expressions_16 = true;  // on the 16-bit core CREAD inside an expression or condition
-  bool quoted_punctuation = true;   // ':' ';' and "'" in the quoted texts of DATA and CDATA
+  bool quoted_punctuation = true;   // ':' ';' and "'" in the quoted texts of DATA and CDATA (16-bit core)
   bool lookups = true;              // LOOKUP, LOOKUPL, LOOKDOWN, LOOKDOWNL as values and relation operands
   bool lookdownl_computed = true;   // LOOKDOWNL with a search value that has to be computed
   bool table_word_entries = true;   // LOOKUPL and LOOKDOWNL entries that are word variables
