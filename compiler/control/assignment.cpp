@@ -152,10 +152,7 @@ void CompileNamedOperatorValue(const string& word, int value_start) {
   const int k = AssignmentTarget.TargetType;
   const string& n = AssignmentTarget.TargetName;
   const int b = AssignmentTarget.TargetBit;
-  if (word == "MIN") CompileMinOperator(k, n, b);
-  if (word == "MAX") CompileMaxOperator(k, n, b);
-  if (word == "REV") CompileRevOperator(k, n, b);
-  if (word == "DIG") CompileDigOperator(k, n, b);
+  CompileOperatorWord(word, k, n, b);
 }
 
 }  // namespace

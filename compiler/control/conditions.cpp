@@ -111,10 +111,7 @@ void CompileNamedOperatorOperand(const std::string& op) {
   const bool dig = op == "DIG";
   const int type = dig ? OperandType::Byte : OperandType::Word;
   const std::string temp = ConditionTempVariable(type);
-  if (dig) CompileDigOperator(type, temp, 0);
-  if (op == "REV") CompileRevOperator(type, temp, 0);
-  if (op == "MAX") CompileMaxOperator(type, temp, 0);
-  if (op == "MIN") CompileMinOperator(type, temp, 0);
+  CompileOperatorWord(op, type, temp, 0);
   CurrentOperand.Type = type;
   MoveTempCounter();
   FillSlot(dig ? "BT" : "WD", temp);
@@ -240,8 +237,10 @@ bool RelationInParentheses(int position) {
   for (int p = position; p < LineLength;) {
     const char c = LineChar(p);
     if (IsEndOfStatement(static_cast<unsigned char>(c))) return false;
-    if (c == '"') {  // a quoted character: "=" is a value
-      p += 3;
+    if (c == '"') {  // quoted text ("=", or a table's "a(b") is a value
+      ++p;
+      while (p < LineLength && LineChar(p) != '"') ++p;
+      ++p;
       continue;
     }
     if (IsAlpha(static_cast<unsigned char>(c))) {

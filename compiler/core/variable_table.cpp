@@ -428,9 +428,16 @@ int ResolveOperand(int report, const std::string& text) {
       return 0;
     }
     if (modifier == "MIDBYTE") {
+      // The byte after the variable's first: through the variable's own
+      // entry, so that an alias gives the byte of the variable it names
+      // (the alias's "H" entry keeps the address it had when declared).
+      if (!base.empty() && IsAlpha(static_cast<unsigned char>(base[0])) && FindVariable(0, base)) {
+        CurrentOperand.AsmName += "H";
+      } else {
+        CurrentOperand.AsmName = base + "H";
+      }
       CurrentOperand.Type = OperandType::Byte;
       CurrentOperand.Attribute = 0;
-      CurrentOperand.AsmName = base + "H";
       return 0;
     }
     if (modifier == "LOWBYTE" || modifier == "BYTE0") {

@@ -555,33 +555,64 @@ int PastGroup(int i) {
   return i;
 }
 
+unsigned char TextAt(int k) { return k < LineLength ? static_cast<unsigned char>(LineChar(k)) : 0; }
+
+int SkipBlanksAt(int k) {
+  while (TextAt(k) == ' ' || TextAt(k) == '\t') ++k;
+  return k;
+}
+
+// Past the operand that starts at `i` (after blanks): a group in parentheses,
+// a quoted character, or a name with an element's index, which sets
+// `element`; -1 for a function word or macro, whose argument is the rest of
+// the value.
+int PastOperand(int i, bool& element) {
+  i = SkipBlanksAt(i);
+  element = false;
+  if (TextAt(i) == '(') return PastGroup(i);
+  if (TextAt(i) == '"') return i + 3;
+  std::string word;
+  for (; IsAlNum(TextAt(i)) || TextAt(i) == '$' || TextAt(i) == '%' || TextAt(i) == '.' || TextAt(i) == '#'; ++i) {
+    word += static_cast<char>(std::toupper(TextAt(i)));
+  }
+  if (FindFunctionWord(word) != nullptr || FindMacro(0, word)) return -1;
+  if (TextAt(SkipBlanksAt(i)) != '[') return i;
+  element = true;
+  return PastGroup(SkipBlanksAt(i));
+}
+
+// The operator word (MIN, MAX, REV or DIG) at `i` after blanks, or "".
+std::string OperatorWordAt(int i) {
+  std::string next;
+  for (int k = SkipBlanksAt(i); IsAlNum(TextAt(k)) && next.size() < 4; ++k) next += static_cast<char>(std::toupper(TextAt(k)));
+  return next == "MIN" || next == "MAX" || next == "DIG" || next == "REV" ? next : std::string();
+}
+
 // A binary operator or an operator word follows the operand that the sign at
 // `i` stands before: the sign then belongs to that operand alone ("-B + C"
 // is C - B). A function word takes the rest of the value as its argument.
 bool OperatorAfterSignedOperand(int i) {
-  auto at = [](int k) { return k < LineLength ? static_cast<unsigned char>(LineChar(k)) : 0; };
-  auto skip_blanks = [&](int k) {
-    while (at(k) == ' ' || at(k) == '\t') ++k;
-    return k;
-  };
-  i = skip_blanks(i + 1);
-  if (at(i) == '(') {
-    i = PastGroup(i);
-  } else if (at(i) == '"') {
-    i += 3;
-  } else {
-    std::string word;
-    for (; IsAlNum(at(i)) || at(i) == '$' || at(i) == '%' || at(i) == '.' || at(i) == '#'; ++i) {
-      word += static_cast<char>(std::toupper(at(i)));
-    }
-    if (FindFunctionWord(word) != nullptr || FindMacro(0, word)) return false;
-    if (at(skip_blanks(i)) == '[') i = PastGroup(skip_blanks(i));
-  }
-  i = skip_blanks(i);
-  if (at(i) != 0 && std::string("+-*/&|^<>").find(static_cast<char>(at(i))) != std::string::npos) return true;
-  std::string next;
-  for (int k = i; IsAlNum(at(k)) && next.size() < 4; ++k) next += static_cast<char>(std::toupper(at(k)));
-  return next == "MIN" || next == "MAX" || next == "DIG" || next == "REV";
+  bool element = false;
+  i = PastOperand(i + 1, element);
+  if (i < 0) return false;
+  i = SkipBlanksAt(i);
+  if (TextAt(i) != 0 && std::string("+-*/&|^<>").find(static_cast<char>(TextAt(i))) != std::string::npos) return true;
+  return !OperatorWordAt(i).empty();
+}
+
+// The right side is an array element before MIN, MAX, REV or DIG: their own
+// generators take it, as for a variable destination (the expression
+// compiler loads an element before it could see the word). Compiled into
+// PP7; false for any other right side.
+bool ElementWithOperatorWord() {
+  bool element = false;
+  const int past = PastOperand(ScanPosition, element);
+  if (past < 0 || !element) return false;
+  const std::string word = OperatorWordAt(past);
+  if (word.empty()) return false;
+  DeclareSystemVariable("PP7");
+  CompileOperatorWord(word, OperandType::Byte, "PP7", 0);
+  return true;
 }
 
 // "=" and an optional sign after the "]"; false (reported) without "=". A
@@ -620,6 +651,10 @@ bool RightSideToW(char sign) {
     GetToken();
     CompileMacro(1, word, 0, "PP7", 0);
     SkipSpaces();
+    LoadByteToW("PP7");
+    computed = true;
+  }
+  if (!computed && ElementWithOperatorWord()) {
     LoadByteToW("PP7");
     computed = true;
   }
@@ -781,6 +816,10 @@ bool CompileArrayAssignmentInline() {
     source = ExpressionOperand{target, OperandType::Byte, 0};
     have_source = true;
     SkipSpaces();
+  }
+  if (!have_source && ElementWithOperatorWord()) {
+    source = ExpressionOperand{"PP7", OperandType::Byte, 0};
+    have_source = true;
   }
   if (!have_source && IsExpression()) {
     if (constant) {

@@ -127,3 +127,5 @@ void CompileMinOperator(int dest_kind, const std::string& dest_name, int dest_bi
 void CompileMaxOperator(int dest_kind, const std::string& dest_name, int dest_bit);
 void CompileRevOperator(int dest_kind, const std::string& dest_name, int dest_bit);
 void CompileDigOperator(int dest_kind, const std::string& dest_name, int dest_bit);
+// One of the four by its word ("MIN", "MAX", "REV", "DIG").
+void CompileOperatorWord(const std::string& word, int dest_kind, const std::string& dest_name, int dest_bit);

@@ -187,7 +187,18 @@ void MoveByteToByte(const std::string& source, const std::string& dest) {
   }
 }
 
+// A source that is one of the destination's upper bytes (W = W.HIGHBYTE,
+// L = L.MIDBYTE) is copied down before those bytes are cleared.
+bool InUpperBytes(const std::string& source, const std::string& dest, bool long_dest) {
+  return SameAddress(source, dest + "H") || (long_dest && SameAddress(source, dest + "HH"));
+}
+
 void MoveByteToWord(const std::string& source, const std::string& dest) {
+  if (InUpperBytes(source, dest, false)) {
+    MoveByteToByte(source, dest);
+    EmitClrf(dest + "H");
+    return;
+  }
   EmitClrf(dest + "H");
   if (DeviceInfo.Core == 18) {
     EmitMovff(source, dest);
@@ -202,6 +213,12 @@ void MoveByteToWord(const std::string& source, const std::string& dest) {
 }
 
 void MoveByteToLong(const std::string& source, const std::string& dest) {
+  if (InUpperBytes(source, dest, true)) {
+    MoveByteToByte(source, dest);
+    EmitClrf(dest + "H");
+    EmitClrf(dest + "HH");
+    return;
+  }
   EmitClrf(dest + "HH");
   EmitClrf(dest + "H");
   MoveByteToByte(source, dest);
@@ -218,6 +235,12 @@ void MoveWordToWord(const std::string& source, const std::string& dest) {
 }
 
 void MoveWordToLong(const std::string& source, const std::string& dest) {
+  if (InUpperBytes(source, dest, false)) {  // the long's upper word
+    MoveByteToByte(source, dest);
+    MoveByteToByte(source + "H", dest + "H");
+    EmitClrf(dest + "HH");
+    return;
+  }
   EmitClrf(dest + "HH");
   MoveByteToByte(source + "H", dest + "H");
   MoveByteToByte(source, dest);

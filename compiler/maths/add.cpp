@@ -16,7 +16,7 @@ namespace {
 
 using std::string;
 
-bool Same(const string& x, const string& y) { return GetVariableAddress(x) == GetVariableAddress(y); }
+using gen::Same;
 int Core() { return DeviceInfo.Core; }
 string Dec(int64_t v) { return std::to_string(v); }
 void Plain(const string& line) { EmitLine(line); }

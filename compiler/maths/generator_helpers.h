@@ -26,8 +26,12 @@ inline Kinds KindsOf(int m) { return {m / 16, (m / 4) % 4, m % 4}; }
 inline int Core() { return DeviceInfo.Core; }
 inline std::string Dec(int64_t v) { return std::to_string(v); }
 
-// Two names denote one variable when their addresses agree.
+// Two names denote one variable when their addresses agree. A name that is
+// no variable (a constant, or the "NONE" of a W destination) is never the
+// same as another, and is not looked up as an address: that would report it
+// as undefined.
 inline bool Same(const std::string& x, const std::string& y) {
+  if (!FindVariable(0, x) || !FindVariable(0, y)) return false;
   return GetVariableAddress(x) == GetVariableAddress(y);
 }
 

@@ -273,18 +273,19 @@ void MultiplyByBit(int m, const OperandRecord& a, const OperandRecord& b, const 
       SplitConstant(v.Name);
       low = IntegerScratchNames.ConstantLowText;
       high = IntegerScratchNames.ConstantHighText;
-      LoadConstToW(low);
     } else {
       high = HighByteName2(v.Name);
-      EmitMovfw(low);
     }
-    EmitBtfssBanked(s.Name, s.Bit);
-    EmitClrw();
-    EmitMovwf(d.Name);
-    if (vk == MemberKind::Num) LoadConstToW(high); else EmitMovfw(high);
-    EmitBtfssBanked(s.Name, s.Bit);
-    EmitClrw();
-    EmitMovwf(dH);
+    // Each byte tests the bit; the byte that holds it (W = 300 * W.1) is
+    // written last.
+    const bool bit_in_low = Same(s.Name, d.Name);
+    for (const bool high_byte : {bit_in_low, !bit_in_low}) {
+      const string& part = high_byte ? high : low;
+      if (vk == MemberKind::Num) LoadConstToW(part); else EmitMovfw(part);
+      EmitBtfssBanked(s.Name, s.Bit);
+      EmitClrw();
+      EmitMovwf(high_byte ? dH : d.Name);
+    }
     return;
   }
   OtherOrZero(vk, v, s);

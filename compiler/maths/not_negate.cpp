@@ -8,12 +8,13 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 #include "compiler/maths/binary_operation.h"
+#include "compiler/maths/generator_helpers.h"
 
 namespace {
 
 using std::string;
 
-bool Same(const string& x, const string& y) { return GetVariableAddress(x) == GetVariableAddress(y); }
+using gen::Same;
 bool Core12() { return DeviceInfo.Core == 12; }
 string Dec(int64_t v) { return std::to_string(v); }
 

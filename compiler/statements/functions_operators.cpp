@@ -224,3 +224,10 @@ void CompileMinOperator(int k, const string& n, int b) { CompileMinMax(kMin, k, 
 void CompileMaxOperator(int k, const string& n, int b) { CompileMinMax(kMax, k, n, b); }
 void CompileRevOperator(int k, const string& n, int b) { CompileRevOrDig(false, k, n, b); }
 void CompileDigOperator(int k, const string& n, int b) { CompileRevOrDig(true, k, n, b); }
+
+void CompileOperatorWord(const string& word, int k, const string& n, int b) {
+  if (word == "MIN") CompileMinOperator(k, n, b);
+  if (word == "MAX") CompileMaxOperator(k, n, b);
+  if (word == "REV") CompileRevOperator(k, n, b);
+  if (word == "DIG") CompileDigOperator(k, n, b);
+}

@@ -10,6 +10,8 @@
 //   TWV_HUNT_OUT      folder for the shrunk programs (default: current folder)
 //   TWV_HUNT_SHOW     a seed: print that one program (on TWV_HUNT_DEVICE) and
 //                     what its run gave, and stop
+//   TWV_HUNT_RUN      a BASIC file (a program the hunt wrote, say): build and
+//                     run it, print the run's report, and stop
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -45,6 +47,16 @@ TEST_F(RandomHunt, Hunt) {
   const std::vector<std::string> devices =
       device_text == "all" ? hunt::HuntDevices() : std::vector<std::string>{device_text};
 
+  const std::string file = Env("TWV_HUNT_RUN", "");
+  if (!file.empty()) {
+    std::ifstream in(file);
+    std::vector<std::string> source;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("'", 0) != 0) source.push_back(line);
+    ASSERT_FALSE(source.empty()) << "no program in " << file;
+    std::cout << Run(source).Report() << "\n";
+    return;
+  }
   const std::string show = Env("TWV_HUNT_SHOW", "");
   if (!show.empty()) {
     const hunt::Program p = hunt::Generate(devices.front(), std::stoull(show), features);

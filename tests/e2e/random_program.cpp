@@ -1,6 +1,7 @@
 #include "tests/e2e/random_program.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -30,6 +31,30 @@ const FeatureName kFeatureNames[] = {
     {"constant_subexpressions", &Features::constant_subexpressions},
     {"gosub", &Features::gosub},
     {"bit_logic_to_arrays", &Features::bit_logic_to_arrays},
+    {"functions", &Features::functions},
+    {"sin_cos", &Features::sin_cos},
+    {"rev_dig", &Features::rev_dig},
+    {"rev_over_16", &Features::rev_over_16},
+    {"longs", &Features::longs},
+    {"signed_longs", &Features::signed_longs},
+    {"parts", &Features::parts},
+    {"aliases", &Features::aliases},
+    {"var_part_aliases", &Features::var_part_aliases},
+    {"placed", &Features::placed},
+    {"inc_dec", &Features::inc_dec},
+    {"data_read", &Features::data_read},
+    {"bare_read", &Features::bare_read},
+    {"read_function_index", &Features::read_function_index},
+    {"cread", &Features::cread},
+    {"cread_in_expressions_16", &Features::cread_in_expressions_16},
+    {"quoted_punctuation", &Features::quoted_punctuation},
+    {"lookups", &Features::lookups},
+    {"lookdownl_computed", &Features::lookdownl_computed},
+    {"table_word_entries", &Features::table_word_entries},
+    {"named_elements_to_arrays", &Features::named_elements_to_arrays},
+    {"branch", &Features::branch},
+    {"branch_other_page", &Features::branch_other_page},
+    {"branch_bit_index", &Features::branch_bit_index},
 };
 
 }  // namespace
@@ -45,6 +70,14 @@ Features SuiteFeatures() {
   // Constant folding works on 32 bits, the run-time code on 16: a different
   // meaning by design, not a fault the model should report.
   f.constant_subexpressions = false;
+  // Faults being mended.
+  f.sin_cos = false;
+  f.bare_read = false;
+  // Faults the widened hunt found, left for their owners.
+  f.lookdownl_computed = false;
+  f.table_word_entries = false;
+  f.read_function_index = false;
+  f.branch_bit_index = false;
   return f;
 }
 
@@ -88,13 +121,59 @@ const std::vector<std::string>& HuntDevices() {
 }
 
 // ---------------------------------------------------------------------------
-// The model's arithmetic.
+// Places in RAM: a variable, an alias or a part of either is a run of bytes
+// (or one bit) of a variable that is not an alias.
 
 namespace {
+
+struct Place {
+  int var = -1;
+  int offset = 0;
+  int width = 1;  // bytes, when bit < 0
+  int bit = -1;
+};
+
+int BaseWidth(const Var& v) {
+  switch (v.kind) {
+    case VarKind::Word: return 2;
+    case VarKind::Long: return 3;
+    case VarKind::Array:
+    case VarKind::Pad: return v.size;
+    default: return 1;
+  }
+}
+
+Place PlaceOf(const Program& p, int var, int offset, int width, int bit) {
+  const Var& v = p.vars[static_cast<size_t>(var)];
+  Place base;
+  if (v.alias >= 0) {
+    base = PlaceOf(p, v.alias, v.offset, v.width, v.bit);
+  } else {
+    base.var = var;
+    base.width = BaseWidth(v);
+    base.bit = v.kind == VarKind::Bit ? 0 : -1;
+  }
+  if (bit >= 0) return {base.var, base.offset + offset, 1, bit};
+  if (width > 0) return {base.var, base.offset + offset, width, -1};
+  return base;
+}
+
+VarKind KindOf(const Place& place) {
+  if (place.bit >= 0) return VarKind::Bit;
+  return place.width == 1 ? VarKind::Byte : place.width == 2 ? VarKind::Word : VarKind::Long;
+}
+
+VarKind RefKind(const Program& p, const Expr& e) { return KindOf(PlaceOf(p, e.var, e.offset, e.width, e.bit)); }
+
+VarKind DestKind(const Program& p, const Dest& d) {
+  if (p.vars[static_cast<size_t>(d.var)].kind == VarKind::Array) return VarKind::Array;
+  return KindOf(PlaceOf(p, d.var, d.offset, d.width, d.bit));
+}
 
 long Mask(VarKind k) {
   switch (k) {
     case VarKind::Word: return 0xFFFF;
+    case VarKind::Long: return 0xFFFFFF;
     case VarKind::Bit: return 1;
     default: return 0xFF;
   }
@@ -103,11 +182,11 @@ long Mask(VarKind k) {
 // A signed operand is a word: the operand widened (a byte's or a bit's high
 // byte 0), then negated or complemented in 16 bits.
 long Signed(long v, char sign) {
+  v &= 0xFFFF;
   if (sign == '-') return (65536 - v) & 0xFFFF;
   if (sign == '~') return 65535 - v;
   return v;
 }
-
 
 bool Compare(Rel rel, long a, long b) {
   switch (rel) {
@@ -144,6 +223,14 @@ const char* RelText(Rel rel) {
   return texts[static_cast<int>(rel)];
 }
 
+const char* FnText(Fn fn) {
+  static const char* const texts[] = {"ABS",   "DCD",    "NCD",     "SQR",      "SIN",      "COS",      "DIG",
+                                      "READ",  "CREAD",  "LOOKUP",  "LOOKUPL",  "LOOKDOWN", "LOOKDOWNL"};
+  return texts[static_cast<int>(fn)];
+}
+
+bool IsTableFn(Fn fn) { return fn == Fn::Lookup || fn == Fn::Lookupl || fn == Fn::Lookdown || fn == Fn::Lookdownl; }
+
 // The operators that refuse a bit: as divisor, or on either side.
 bool RefusesBit(Op op, bool left) {
   switch (op) {
@@ -156,10 +243,82 @@ bool RefusesBit(Op op, bool left) {
   }
 }
 
+// 127 x the sine of i quarter turns / 64, i = 0 to 64.
+const int kSine[65] = {0,   3,   6,   9,   12,  16,  19,  22,  25,  28,  31,  34,  37,  40,  43,  46,  49,
+                       51,  54,  57,  60,  63,  65,  68,  71,  73,  76,  78,  81,  83,  85,  88,  90,  92,
+                       94,  96,  98,  100, 102, 104, 106, 107, 109, 111, 112, 113, 115, 116, 117, 118, 120,
+                       121, 122, 122, 123, 124, 125, 125, 126, 126, 126, 127, 127, 127, 127};
+
+// SIN of an angle byte as a signed value widened to a word.
+long Sine(long angle) {
+  angle &= 255;
+  long index = angle & 127;
+  if (angle & 64) index = 128 - index;
+  const long v = kSine[index];
+  return angle & 128 ? (65536 - v) & 0xFFFF : v;
+}
+
+long Reverse(long v, long n) {
+  long r = 0;
+  for (long i = 0; i < n; ++i) r = ((r << 1) | (i < 16 ? (v >> i) & 1 : 0)) & 0xFFFF;
+  return r;
+}
+
+long Digit(long v, long n) {
+  for (long i = 0; i < n && v; ++i) v /= 10;
+  return v % 10;
+}
+
+// The bytes of a DATA table (14- and 16-bit core alike: a value of 256 or
+// more is its low byte, then its high byte).
+std::vector<long> DataBytes(const std::vector<TableEntry>& items) {
+  std::vector<long> out;
+  for (const TableEntry& t : items) {
+    if (t.quoted || t.value < 256) {
+      out.push_back(t.value & 255);
+    } else {
+      out.push_back(t.value & 255);
+      out.push_back(t.value >> 8);
+    }
+  }
+  return out;
+}
+
+// What CDATA puts in program memory: on the 14-bit core one word per item,
+// on the 16-bit core bytes, a value of 256 or more high byte first.
+std::vector<long> CdataUnits(const std::vector<TableEntry>& items, bool core16) {
+  std::vector<long> out;
+  for (const TableEntry& t : items) {
+    if (!core16 || t.quoted || t.value < 256) {
+      out.push_back(t.value);
+    } else {
+      out.push_back(t.value >> 8);
+      out.push_back(t.value & 255);
+    }
+  }
+  return out;
+}
+
+bool IsCore16(const Program& p) {
+  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+  return model && model->core == 16;
+}
+
 class Machine {
  public:
-  explicit Machine(const Program& p) : p_(p) {
-    for (const Var& v : p.vars) values_.push_back(v.kind == VarKind::Pad ? std::vector<long>{} : v.init);
+  explicit Machine(const Program& p) : p_(p), data_(DataBytes(p.data)), core16_(IsCore16(p)) {
+    for (const Var& v : p.vars) {
+      std::vector<long> bytes;
+      if (v.alias < 0 && v.kind != VarKind::Pad) {
+        if (v.kind == VarKind::Array) {
+          bytes = v.init;
+        } else {
+          for (int i = 0; i < BaseWidth(v); ++i) bytes.push_back((v.init[0] >> (8 * i)) & 255);
+        }
+      }
+      values_.push_back(bytes);
+    }
+    for (const CdataTable& t : p.cdata) cdata_.push_back(CdataUnits(t.items, core16_));
   }
 
   bool Run() {
@@ -171,18 +330,37 @@ class Machine {
     std::map<std::string, long> out;
     for (size_t i = 0; i < p_.vars.size(); ++i) {
       const Var& v = p_.vars[i];
-      if (v.kind == VarKind::Pad) continue;
+      if (v.kind == VarKind::Pad || v.alias >= 0) continue;
       if (v.kind == VarKind::Array) {
         for (int e = 0; e < v.size; ++e) out[v.name + "#" + std::to_string(e)] = values_[i][static_cast<size_t>(e)];
       } else {
-        out[v.name] = values_[i][0];
+        out[v.name] = Read(PlaceOf(p_, static_cast<int>(i), 0, 0, -1));
       }
     }
     return out;
   }
 
  private:
-  long Scalar(int var) const { return values_[static_cast<size_t>(var)][0]; }
+  long Read(const Place& at) const {
+    const std::vector<long>& bytes = values_[static_cast<size_t>(at.var)];
+    if (at.bit >= 0) return (bytes[static_cast<size_t>(at.offset)] >> at.bit) & 1;
+    long v = 0;
+    for (int i = 0; i < at.width; ++i) v |= bytes[static_cast<size_t>(at.offset + i)] << (8 * i);
+    return v;
+  }
+
+  void Write(const Place& at, long value) {
+    std::vector<long>& bytes = values_[static_cast<size_t>(at.var)];
+    if (at.bit >= 0) {
+      long& byte = bytes[static_cast<size_t>(at.offset)];
+      byte = (value & 1) ? byte | (1L << at.bit) : byte & ~(1L << at.bit);
+      return;
+    }
+    for (int i = 0; i < at.width; ++i) bytes[static_cast<size_t>(at.offset + i)] = (value >> (8 * i)) & 255;
+  }
+
+  long Scalar(int var) const { return Read(PlaceOf(p_, var, 0, 0, -1)); }
+  void Set(int var, long value) { Write(PlaceOf(p_, var, 0, 0, -1), value); }
 
   long Index(int array, int index_var, long index) {
     const long i = index_var >= 0 ? Scalar(index_var) : index;
@@ -193,21 +371,132 @@ class Machine {
     return i;
   }
 
+  long& Element(int array, int index_var, long index) {
+    return values_[static_cast<size_t>(array)][static_cast<size_t>(Index(array, index_var, index))];
+  }
+
+  // An index or search value as the table statements and BRANCH take it:
+  // a number or a byte, word or bit variable as it is; anything that has
+  // to be computed first is computed into a byte.
+  long IndexValue(const Expr& e) {
+    if (e.type == Expr::Type::Const || e.type == Expr::Type::Ref) return Eval(e);
+    return Eval(e) & 255;
+  }
+
+  long ReadData() {
+    if (pointer_ >= static_cast<long>(data_.size())) {
+      ok_ = false;  // past the table: whatever follows it in program memory
+      return 0;
+    }
+    return data_[static_cast<size_t>(pointer_++)];
+  }
+
+  long Cread(const Expr& e) {
+    const std::vector<long>& units = cdata_[static_cast<size_t>(e.table)];
+    const long at = Eval(e.kids[0]);
+    // The unit at the address: a program word on the 14-bit core, a byte on
+    // the 16-bit core, wherever CREAD stands.
+    if (at < 0 || at >= static_cast<long>(units.size())) {
+      ok_ = false;
+      return 0;
+    }
+    return units[static_cast<size_t>(at)];
+  }
+
+  long EntryValue(const TableEntry& t) const { return t.var >= 0 ? Scalar(t.var) : t.value; }
+
+  // A table function; nullopt when it finds nothing (its destination is
+  // then left as it was).
+  std::optional<long> Table(const Expr& e) {
+    const long n = static_cast<long>(e.entries.size());
+    switch (e.fn) {
+      case Fn::Lookup:
+      case Fn::Lookupl: {
+        const long i = IndexValue(e.kids[0]);
+        if (i >= n) return std::nullopt;
+        return EntryValue(e.entries[static_cast<size_t>(i)]) & (e.fn == Fn::Lookup ? 255 : 0xFFFF);
+      }
+      case Fn::Lookdown: {
+        const long v = IndexValue(e.kids[0]);
+        for (long i = 0; i < n; ++i)
+          if (e.entries[static_cast<size_t>(i)].value == v) return i;
+        return std::nullopt;
+      }
+      case Fn::Lookdownl: {
+        const long v = Eval(e.kids[0]);
+        const Rel rel = e.has_rel ? e.rel : Rel::Eq;
+        for (long i = 0; i < n; ++i)
+          if (Compare(rel, EntryValue(e.entries[static_cast<size_t>(i)]), v)) return i;
+        return std::nullopt;
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  long Function(const Expr& e) {
+    switch (e.fn) {
+      case Fn::Abs: {
+        const Expr& a = e.kids[0];
+        const long v = Eval(a);
+        const bool single = a.type == Expr::Type::Ref || a.type == Expr::Type::Elem || a.type == Expr::Type::Const;
+        const bool byte = single && (a.type == Expr::Type::Elem || (a.type == Expr::Type::Const && a.value < 256) ||
+                                     (a.type == Expr::Type::Ref && RefKind(p_, a) == VarKind::Byte));
+        if (single && a.type == Expr::Type::Ref && RefKind(p_, a) == VarKind::Bit) return v;
+        if (byte) return v & 128 ? 256 - v : v;
+        return v & 0x8000 ? (65536 - v) & 0xFFFF : v;
+      }
+      case Fn::Dcd: return 1L << (Eval(e.kids[0]) & 15);
+      case Fn::Ncd: {
+        long v = Eval(e.kids[0]), n = 0;
+        while (v) ++n, v >>= 1;
+        return n;
+      }
+      case Fn::Sqr: {
+        const long v = Eval(e.kids[0]);
+        long r = static_cast<long>(std::sqrt(static_cast<double>(v)));
+        while (r * r > v) --r;
+        while ((r + 1) * (r + 1) <= v) ++r;
+        return r;
+      }
+      case Fn::Sin: return Sine(Eval(e.kids[0]));
+      case Fn::Cos: return Sine(Eval(e.kids[0]) + 64);
+      case Fn::Dig: {
+        const long v = Eval(e.kids[0]);
+        return Digit(v, Eval(e.kids[1]) & 255);
+      }
+      case Fn::Read:
+        if (e.has_arg) pointer_ = Eval(e.kids[0]);
+        return ReadData();
+      case Fn::Cread: return Cread(e);
+      default: {
+        const std::optional<long> v = Table(e);
+        if (!v) ok_ = false;  // inside an expression the value would be undefined
+        return v.value_or(0);
+      }
+    }
+  }
+
   long Eval(const Expr& e) {
+    if (!ok_) return 0;
     switch (e.type) {
       case Expr::Type::Const: return Signed(e.value, e.sign);
-      case Expr::Type::Ref: return Scalar(e.var);
-      case Expr::Type::Elem:
-        return values_[static_cast<size_t>(e.var)][static_cast<size_t>(Index(e.var, e.index_var, e.index))];
-      case Expr::Type::Unary: return Signed(Scalar(e.var), e.sign);
+      case Expr::Type::Ref: return Read(PlaceOf(p_, e.var, e.offset, e.width, e.bit));
+      case Expr::Type::Elem: return Element(e.var, e.index_var, e.index);
+      case Expr::Type::Unary: return Signed(Read(PlaceOf(p_, e.var, e.offset, e.width, e.bit)), e.sign);
       case Expr::Type::Binary: {
         const long a = Eval(e.kids[0]);
         return ApplyOperator(e.op, a, Eval(e.kids[1]));
       }
       case Expr::Type::MinMax: {
         const long a = Eval(e.kids[0]), b = Eval(e.kids[1]);
-        return e.max ? std::max(a, b) : std::min(a, b);
+        switch (e.word) {
+          case 'X': return std::max(a, b);
+          case 'R': return Reverse(a, b & 255);
+          case 'D': return Digit(a, b & 255);
+          default: return std::min(a, b);
+        }
       }
+      case Expr::Type::Func: return Function(e) & 0xFFFF;
     }
     return 0;
   }
@@ -224,8 +513,13 @@ class Machine {
     return false;
   }
 
-  void Set(int var, long value) {
-    values_[static_cast<size_t>(var)][0] = value & Mask(p_.vars[static_cast<size_t>(var)].kind);
+  void Store(const Dest& d, long v) {
+    if (p_.vars[static_cast<size_t>(d.var)].kind == VarKind::Array) {
+      long& element = Element(d.var, d.index_var, d.index);
+      if (ok_) element = v & 0xFF;
+    } else {
+      Write(PlaceOf(p_, d.var, d.offset, d.width, d.bit), v);
+    }
   }
 
   void Block(const std::vector<Stmt>& list) {
@@ -239,16 +533,52 @@ class Machine {
     }
   }
 
+  void Assign(const Stmt& s) {
+    const VarKind kind = DestKind(p_, s.dest);
+    const Expr& e = s.value;
+    if (e.type == Expr::Type::Func && kind != VarKind::Array) {
+      // A function word as the whole value goes straight into the variable.
+      if (IsTableFn(e.fn)) {
+        const std::optional<long> v = Table(e);
+        if (v) Store(s.dest, *v);
+        return;
+      }
+      if (e.fn == Fn::Read && kind == VarKind::Word) {
+        if (e.has_arg) pointer_ = Eval(e.kids[0]);
+        const long low = ReadData();
+        Store(s.dest, low | ReadData() << 8);
+        return;
+      }
+    }
+    // A LONG takes a number with all its 24 bits.
+    const long v = e.type == Expr::Type::Ref                              ? Eval(e)
+                   : kind == VarKind::Long && e.type == Expr::Type::Const ? e.value
+                                                                          : Eval(e) & 0xFFFF;
+    if (ok_) Store(s.dest, v);
+  }
+
   void Statement(const Stmt& s) {
     switch (s.type) {
-      case Stmt::Type::Assign: {
-        const long v = Eval(s.value);
-        if (p_.vars[static_cast<size_t>(s.dest)].kind == VarKind::Array) {
-          const long i = Index(s.dest, s.dest_index_var, s.dest_index);
-          values_[static_cast<size_t>(s.dest)][static_cast<size_t>(i)] = v & 0xFF;
+      case Stmt::Type::Assign: Assign(s); break;
+      case Stmt::Type::IncDec: {
+        const Place at = PlaceOf(p_, s.dest.var, s.dest.offset, s.dest.width, s.dest.bit);
+        Write(at, Read(at) + (s.dec ? -1 : 1));
+        break;
+      }
+      case Stmt::Type::Read: {
+        if (DestKind(p_, s.dest) == VarKind::Word) {
+          const long low = ReadData();
+          Store(s.dest, low | ReadData() << 8);
         } else {
-          Set(s.dest, v);
+          Store(s.dest, ReadData());
         }
+        break;
+      }
+      case Stmt::Type::Restore: pointer_ = s.has_value ? Eval(s.value) : 0; break;
+      case Stmt::Type::Branch: {
+        const long i = IndexValue(s.value);
+        if (ok_ && i < static_cast<long>(s.targets.size()))
+          Block(s.blocks[static_cast<size_t>(s.targets[static_cast<size_t>(i)])]);
         break;
       }
       case Stmt::Type::If:
@@ -290,7 +620,11 @@ class Machine {
   }
 
   const Program& p_;
-  std::vector<std::vector<long>> values_;
+  std::vector<std::vector<long>> values_;  // the bytes of every variable that is not an alias
+  std::vector<long> data_;
+  std::vector<std::vector<long>> cdata_;
+  bool core16_;
+  long pointer_ = 0;  // the READ pointer
   bool ok_ = true;
   long steps_ = 0;
 };
@@ -308,19 +642,48 @@ std::optional<std::map<std::string, long>> Model(const Program& p) {
 
 namespace {
 
-std::string RenderExpr(const Program& p, const Expr& e, bool top);
-
 std::string ElementText(const Program& p, int array, int index_var, long index) {
   return p.vars[static_cast<size_t>(array)].name + "[" +
          (index_var >= 0 ? p.vars[static_cast<size_t>(index_var)].name : std::to_string(index)) + "]";
 }
 
+std::string DestText(const Program& p, const Dest& d) {
+  const Var& v = p.vars[static_cast<size_t>(d.var)];
+  return v.kind == VarKind::Array ? ElementText(p, d.var, d.index_var, d.index) : v.name + d.suffix;
+}
+
+// Table entries, runs of quoted characters as one text. With `wrap` a long
+// list goes on over several lines: a '_' after an entry continues it on the
+// next (the lines are parted by '\n' here).
+std::string EntriesText(const Program& p, const std::vector<TableEntry>& entries, bool wrap = false) {
+  std::string text;
+  size_t line_start = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TableEntry& t = entries[i];
+    if (wrap && i > 0 && !entries[i - 1].quoted && text.size() - line_start > 100) {
+      text += "_\n    ";
+      line_start = text.size();
+    } else if (!text.empty()) {
+      text += ", ";
+    }
+    if (t.quoted) {
+      text += '"';
+      for (; i < entries.size() && entries[i].quoted; ++i) text += static_cast<char>(entries[i].value);
+      text += '"';
+      --i;
+    } else {
+      text += t.var >= 0 ? p.vars[static_cast<size_t>(t.var)].name : std::to_string(t.value);
+    }
+  }
+  return text;
+}
+
 std::string RenderExpr(const Program& p, const Expr& e, bool top) {
   switch (e.type) {
     case Expr::Type::Const: return (e.sign ? std::string(1, e.sign) : "") + std::to_string(e.value);
-    case Expr::Type::Ref: return p.vars[static_cast<size_t>(e.var)].name;
+    case Expr::Type::Ref: return p.vars[static_cast<size_t>(e.var)].name + e.suffix;
     case Expr::Type::Elem: return ElementText(p, e.var, e.index_var, e.index);
-    case Expr::Type::Unary: return std::string(1, e.sign) + p.vars[static_cast<size_t>(e.var)].name;
+    case Expr::Type::Unary: return std::string(1, e.sign) + p.vars[static_cast<size_t>(e.var)].name + e.suffix;
     case Expr::Type::Binary: {
       const Expr& l = e.kids[0];
       const Expr& r = e.kids[1];
@@ -332,8 +695,37 @@ std::string RenderExpr(const Program& p, const Expr& e, bool top) {
     case Expr::Type::MinMax: {
       // The right operand runs to the end of the value: inside a larger
       // expression the whole use stands in parentheses.
-      const std::string text = RenderExpr(p, e.kids[0], false) + (e.max ? " MAX " : " MIN ") +
+      static const std::map<char, const char*> words = {{'N', " MIN "}, {'X', " MAX "}, {'R', " REV "}, {'D', " DIG "}};
+      const std::string text = RenderExpr(p, e.kids[0], false) + words.at(e.word) +
                                RenderExpr(p, e.kids[1], e.kids[1].type != Expr::Type::MinMax);
+      return top ? text : "(" + text + ")";
+    }
+    case Expr::Type::Func: {
+      // The argument, too, runs to the end of the value.
+      std::string text = FnText(e.fn);
+      switch (e.fn) {
+        case Fn::Dig: text += " " + RenderExpr(p, e.kids[0], true) + ", " + RenderExpr(p, e.kids[1], true); break;
+        case Fn::Read:
+          if (e.has_arg) text += " " + RenderExpr(p, e.kids[0], true);
+          break;
+        case Fn::Cread: {
+          text += " XT" + std::to_string(e.table);
+          const Expr& at = e.kids[0];
+          if (at.type != Expr::Type::Const || at.value != 0) {
+            const bool group = at.type == Expr::Type::Binary && Level(at.op) <= 1;
+            text += " + " + (group ? "(" + RenderExpr(p, at, false) + ")" : RenderExpr(p, at, false));
+          }
+          break;
+        }
+        case Fn::Lookup:
+        case Fn::Lookupl:
+        case Fn::Lookdown:
+        case Fn::Lookdownl:
+          text += " " + RenderExpr(p, e.kids[0], true) + ", " + (e.has_rel ? std::string(RelText(e.rel)) + " " : "") +
+                  "[" + EntriesText(p, e.entries, top) + "]";
+          break;
+        default: text += " " + RenderExpr(p, e.kids[0], true); break;
+      }
       return top ? text : "(" + text + ")";
     }
   }
@@ -347,92 +739,205 @@ std::string RenderCondition(const Program& p, const Condition& c) {
     for (size_t j = 0; j < c.any[i].size(); ++j) {
       const Relation& r = c.any[i][j];
       if (j > 0) text += " AND ";
-      text += RenderExpr(p, r.left, false) + " " + RelText(r.rel) + " " + RenderExpr(p, r.right, false);
+      // A function word as a whole operand stands without parentheses: its
+      // argument ends at the relation.
+      text += RenderExpr(p, r.left, r.left.type == Expr::Type::Func) + " " + RelText(r.rel) + " " +
+              RenderExpr(p, r.right, r.right.type == Expr::Type::Func);
     }
   }
   return text;
 }
 
-void RenderBlock(const Program& p, const std::vector<Stmt>& list, int depth, std::vector<std::string>& out) {
-  const std::string pad(static_cast<size_t>(depth) * 2, ' ');
-  for (const Stmt& s : list) {
-    const std::string counter = s.counter >= 0 ? p.vars[static_cast<size_t>(s.counter)].name : "";
-    switch (s.type) {
-      case Stmt::Type::Assign: {
-        const Var& d = p.vars[static_cast<size_t>(s.dest)];
-        const std::string dest = d.kind == VarKind::Array ? ElementText(p, s.dest, s.dest_index_var, s.dest_index) : d.name;
-        out.push_back(pad + dest + " = " + RenderExpr(p, s.value, true));
-        break;
+// Where the landing blocks of far page k (1, 2, ...) start: the last page
+// first (the program, and on the 12-bit core the library, fill the first
+// ones), an eighth into the page. A program that reaches there makes the
+// assembler refuse the overlap, and the program is skipped as too large.
+long PageOrigin(const devices::DeviceModel& model, int page) {
+  if (model.core == 16) return 0x2000L * page;
+  const int pages = std::max(model.code_pages, 1);
+  const long size = model.program_memory / pages;
+  return size * (pages - page) + size / 8;
+}
+
+class Renderer {
+ public:
+  explicit Renderer(const Program& p) : p_(p), model_(devices::FindDeviceModel(p.device)) {}
+
+  std::vector<std::string> Lines() {
+    out_ = {"DEVICE " + p_.device};
+    for (const Var& v : p_.vars) {
+      if (v.alias >= 0) continue;
+      const std::string at = v.at >= 0 ? " AT " + std::to_string(v.at) : "";
+      switch (v.kind) {
+        case VarKind::Byte: out_.push_back("DIM " + v.name + " AS BYTE" + at); break;
+        case VarKind::Word: out_.push_back("DIM " + v.name + " AS WORD" + at); break;
+        case VarKind::Long: out_.push_back("DIM " + v.name + " AS LONG" + at); break;
+        case VarKind::Bit: out_.push_back("DIM " + v.name + " AS BIT"); break;
+        case VarKind::Array:
+        case VarKind::Pad: out_.push_back("DIM " + v.name + "[" + std::to_string(v.size) + "] AS BYTE" + at); break;
       }
-      case Stmt::Type::If:
-        out.push_back(pad + "IF " + RenderCondition(p, s.cond) + " THEN");
-        RenderBlock(p, s.body, depth + 1, out);
-        if (s.has_else) {
-          out.push_back(pad + "ELSE");
-          RenderBlock(p, s.other, depth + 1, out);
+    }
+    for (const Var& v : p_.vars) {
+      if (v.alias < 0) continue;
+      const std::string named = p_.vars[static_cast<size_t>(v.alias)].name + v.suffix;
+      switch (v.form) {
+        case AliasForm::Dim: out_.push_back("DIM " + v.name + " AS " + named); break;
+        case AliasForm::Var: out_.push_back(v.name + " VAR " + named); break;
+        case AliasForm::Symbol: out_.push_back("SYMBOL " + v.name + " = " + named); break;
+      }
+    }
+    for (const Var& v : p_.vars) {
+      if (v.kind == VarKind::Pad || v.alias >= 0) continue;
+      if (v.kind == VarKind::Array) {
+        for (int e = 0; e < v.size; ++e)
+          out_.push_back(v.name + "[" + std::to_string(e) + "] = " + std::to_string(v.init[static_cast<size_t>(e)]));
+      } else {
+        out_.push_back(v.name + " = " + std::to_string(v.init[0]));
+      }
+    }
+    // The DATA statements one after another form one table.
+    for (size_t i = 0; i < p_.data.size(); i += 8) {
+      const std::vector<TableEntry> part(p_.data.begin() + static_cast<long>(i),
+                                         p_.data.begin() + static_cast<long>(std::min(i + 8, p_.data.size())));
+      out_.push_back("DATA " + EntriesText(p_, part));
+    }
+    Block(p_.main, 0);
+    out_.push_back("END");
+    for (size_t i = 0; i < p_.subs.size(); ++i) {
+      out_.push_back("SB" + std::to_string(i) + ":");
+      Block(p_.subs[i], 1);
+      out_.push_back("  RETURN");
+    }
+    for (size_t i = 0; i < p_.cdata.size(); ++i)
+      out_.push_back("XT" + std::to_string(i) + ": CDATA " + EntriesText(p_, p_.cdata[i].items));
+    // Landing blocks, those of the far pages each page at its own origin.
+    int top_page = 0;
+    for (const Landing& l : landings_) top_page = std::max(top_page, l.page);
+    for (int page = 1; page <= top_page; ++page) {
+      bool first = true;
+      for (const Landing& l : landings_) {
+        if (l.page != page) continue;
+        if (first && page > 0 && model_) out_.push_back("ORG " + std::to_string(PageOrigin(*model_, page)));
+        first = false;
+        out_.push_back(l.label + ":");
+        Block(*l.body, 1);
+        out_.push_back("  GOTO " + l.back);
+      }
+    }
+    return out_;
+  }
+
+ private:
+  struct Landing {
+    std::string label, back;
+    int page;
+    const std::vector<Stmt>* body;
+  };
+
+  void Block(const std::vector<Stmt>& list, int depth) {
+    const std::string pad(static_cast<size_t>(depth) * 2, ' ');
+    for (const Stmt& s : list) {
+      const std::string counter = s.counter >= 0 ? p_.vars[static_cast<size_t>(s.counter)].name : "";
+      switch (s.type) {
+        case Stmt::Type::Assign: {
+          // A long table goes on over several lines.
+          std::stringstream text(pad + DestText(p_, s.dest) + " = " + RenderExpr(p_, s.value, true));
+          for (std::string line; std::getline(text, line);) out_.push_back(line);
+          break;
         }
-        out.push_back(pad + "ENDIF");
-        break;
-      case Stmt::Type::While:
-        out.push_back(pad + counter + " = 0");
-        out.push_back(pad + "WHILE " + counter + " < " + std::to_string(s.limit) +
-                      (s.has_cond ? " AND " + RenderCondition(p, s.cond) : ""));
-        RenderBlock(p, s.body, depth + 1, out);
-        out.push_back(pad + "  " + counter + " = " + counter + " + 1");
-        out.push_back(pad + "WEND");
-        break;
-      case Stmt::Type::Repeat:
-        out.push_back(pad + counter + " = 0");
-        out.push_back(pad + "REPEAT");
-        RenderBlock(p, s.body, depth + 1, out);
-        out.push_back(pad + "  " + counter + " = " + counter + " + 1");
-        out.push_back(pad + "UNTIL " + counter + " >= " + std::to_string(s.limit) +
-                      (s.has_cond ? " OR " + RenderCondition(p, s.cond) : ""));
-        break;
-      case Stmt::Type::For: {
-        std::string line = pad + "FOR " + counter + " = " + RenderExpr(p, s.start, true) + " TO " + std::to_string(s.limit);
-        if (s.explicit_step || s.falling || s.step != 1) line += std::string(" STEP ") + (s.falling ? "-" : "") + std::to_string(s.step);
-        out.push_back(line);
-        RenderBlock(p, s.body, depth + 1, out);
-        out.push_back(pad + "NEXT");
-        break;
+        case Stmt::Type::IncDec:
+          out_.push_back(pad + (s.dec ? (s.long_word ? "DECREMENT " : "DEC ") : (s.long_word ? "INCREMENT " : "INC ")) +
+                         DestText(p_, s.dest));
+          break;
+        case Stmt::Type::Read: out_.push_back(pad + "READ " + DestText(p_, s.dest)); break;
+        case Stmt::Type::Restore:
+          out_.push_back(pad + "RESTORE" + (s.has_value ? " " + RenderExpr(p_, s.value, true) : ""));
+          break;
+        case Stmt::Type::Branch: {
+          const std::string id = std::to_string(branches_++);
+          std::string line = pad + (s.long_word ? "BRANCHL " : "BRANCH ") + RenderExpr(p_, s.value, true) + ", [";
+          for (size_t i = 0; i < s.targets.size(); ++i) {
+            if (i > 0) {
+              // Long lists go on over several lines.
+              if (i % 16 == 0) {
+                out_.push_back(line + "_");
+                line = pad + "  ";
+              } else {
+                line += ", ";
+              }
+            }
+            line += "XJ" + id + "K" + std::to_string(s.targets[i]);
+          }
+          out_.push_back(line + "]");
+          // The blocks of the BRANCH's own page follow it, those of other
+          // pages stand at their page's origin after the program.
+          const std::string back = "XR" + id;
+          bool skip = false;
+          for (size_t k = 0; k < s.blocks.size(); ++k) {
+            const std::string label = "XJ" + id + "K" + std::to_string(k);
+            if (s.pages[k] > 0) {
+              landings_.push_back({label, back, s.pages[k], &s.blocks[k]});
+              continue;
+            }
+            if (!skip) out_.push_back(pad + "GOTO " + back);
+            skip = true;
+            out_.push_back(label + ":");
+            Block(s.blocks[k], depth + 1);
+            out_.push_back(pad + "  GOTO " + back);
+          }
+          out_.push_back(back + ":");
+          break;
+        }
+        case Stmt::Type::If:
+          out_.push_back(pad + "IF " + RenderCondition(p_, s.cond) + " THEN");
+          Block(s.body, depth + 1);
+          if (s.has_else) {
+            out_.push_back(pad + "ELSE");
+            Block(s.other, depth + 1);
+          }
+          out_.push_back(pad + "ENDIF");
+          break;
+        case Stmt::Type::While:
+          out_.push_back(pad + counter + " = 0");
+          out_.push_back(pad + "WHILE " + counter + " < " + std::to_string(s.limit) +
+                         (s.has_cond ? " AND " + RenderCondition(p_, s.cond) : ""));
+          Block(s.body, depth + 1);
+          out_.push_back(pad + "  " + counter + " = " + counter + " + 1");
+          out_.push_back(pad + "WEND");
+          break;
+        case Stmt::Type::Repeat:
+          out_.push_back(pad + counter + " = 0");
+          out_.push_back(pad + "REPEAT");
+          Block(s.body, depth + 1);
+          out_.push_back(pad + "  " + counter + " = " + counter + " + 1");
+          out_.push_back(pad + "UNTIL " + counter + " >= " + std::to_string(s.limit) +
+                         (s.has_cond ? " OR " + RenderCondition(p_, s.cond) : ""));
+          break;
+        case Stmt::Type::For: {
+          std::string line =
+              pad + "FOR " + counter + " = " + RenderExpr(p_, s.start, true) + " TO " + std::to_string(s.limit);
+          if (s.explicit_step || s.falling || s.step != 1)
+            line += std::string(" STEP ") + (s.falling ? "-" : "") + std::to_string(s.step);
+          out_.push_back(line);
+          Block(s.body, depth + 1);
+          out_.push_back(pad + "NEXT");
+          break;
+        }
+        case Stmt::Type::Gosub: out_.push_back(pad + "GOSUB SB" + std::to_string(s.sub)); break;
       }
-      case Stmt::Type::Gosub: out.push_back(pad + "GOSUB SB" + std::to_string(s.sub)); break;
     }
   }
-}
+
+  const Program& p_;
+  const devices::DeviceModel* model_;
+  std::vector<std::string> out_;
+  std::vector<Landing> landings_;
+  int branches_ = 0;
+};
 
 }  // namespace
 
-std::vector<std::string> Render(const Program& p) {
-  std::vector<std::string> out = {"DEVICE " + p.device};
-  for (const Var& v : p.vars) {
-    switch (v.kind) {
-      case VarKind::Byte: out.push_back("DIM " + v.name + " AS BYTE"); break;
-      case VarKind::Word: out.push_back("DIM " + v.name + " AS WORD"); break;
-      case VarKind::Bit: out.push_back("DIM " + v.name + " AS BIT"); break;
-      case VarKind::Array:
-      case VarKind::Pad: out.push_back("DIM " + v.name + "[" + std::to_string(v.size) + "] AS BYTE"); break;
-    }
-  }
-  for (const Var& v : p.vars) {
-    if (v.kind == VarKind::Pad) continue;
-    if (v.kind == VarKind::Array) {
-      for (int e = 0; e < v.size; ++e)
-        out.push_back(v.name + "[" + std::to_string(e) + "] = " + std::to_string(v.init[static_cast<size_t>(e)]));
-    } else {
-      out.push_back(v.name + " = " + std::to_string(v.init[0]));
-    }
-  }
-  RenderBlock(p, p.main, 0, out);
-  out.push_back("END");
-  for (size_t i = 0; i < p.subs.size(); ++i) {
-    out.push_back("SB" + std::to_string(i) + ":");
-    RenderBlock(p, p.subs[i], 1, out);
-    out.push_back("  RETURN");
-  }
-  return out;
-}
+std::vector<std::string> Render(const Program& p) { return Renderer(p).Lines(); }
 
 // ---------------------------------------------------------------------------
 // Validity: the forms the features allow and the language accepts.
@@ -440,7 +945,11 @@ std::vector<std::string> Render(const Program& p) {
 namespace {
 
 bool IsBitRef(const Program& p, const Expr& e) {
-  return e.type == Expr::Type::Ref && p.vars[static_cast<size_t>(e.var)].kind == VarKind::Bit;
+  return e.type == Expr::Type::Ref && RefKind(p, e) == VarKind::Bit;
+}
+
+bool IsLongRef(const Program& p, const Expr& e) {
+  return (e.type == Expr::Type::Ref || e.type == Expr::Type::Unary) && RefKind(p, e) == VarKind::Long;
 }
 
 bool AllConstant(const Expr& e) {
@@ -449,30 +958,156 @@ bool AllConstant(const Expr& e) {
   return false;
 }
 
-// At most 255, whatever the variables hold.
-bool ByteValued(const Program& p, const Expr& e) {
+// A sign in front of the first operand: a function or a named operator
+// would take it for its whole argument.
+bool LeadingSign(const Expr& e) {
   switch (e.type) {
-    case Expr::Type::Const: return Signed(e.value, e.sign) < 256;
-    case Expr::Type::Ref: return p.vars[static_cast<size_t>(e.var)].kind != VarKind::Word;
-    case Expr::Type::Elem: return true;
-    case Expr::Type::Unary: return false;
+    case Expr::Type::Const: return e.sign != 0;
+    case Expr::Type::Unary: return true;
     case Expr::Type::Binary:
-      return e.op == Op::And && (ByteValued(p, e.kids[0]) || ByteValued(p, e.kids[1]));
+    case Expr::Type::MinMax: return LeadingSign(e.kids[0]);
     default: return false;
   }
 }
+
+bool HasRead(const Expr& e) {
+  if (e.type == Expr::Type::Func && e.fn == Fn::Read) return true;
+  for (const Expr& k : e.kids)
+    if (HasRead(k)) return true;
+  return false;
+}
+
+// The largest value the expression can have, as far as its form tells.
+long MaxValue(const Program& p, const Expr& e) {
+  switch (e.type) {
+    case Expr::Type::Const: return Signed(e.value, e.sign);
+    case Expr::Type::Ref: return Mask(RefKind(p, e)) & 0xFFFF;
+    case Expr::Type::Elem: return 255;
+    case Expr::Type::Binary:
+      if (e.op == Op::And) return std::min(MaxValue(p, e.kids[0]), MaxValue(p, e.kids[1]));
+      if (e.op == Op::Mod && e.kids[1].type == Expr::Type::Const && !e.kids[1].sign && e.kids[1].value > 0)
+        return e.kids[1].value - 1;
+      return 0xFFFF;
+    case Expr::Type::Func:
+      switch (e.fn) {
+        case Fn::Sqr:
+        case Fn::Read:
+        case Fn::Lookup: return 255;
+        case Fn::Dig: return 9;
+        case Fn::Ncd: return 16;
+        case Fn::Lookdown:
+        case Fn::Lookdownl: return static_cast<long>(e.entries.size()) - 1;
+        default: return 0xFFFF;
+      }
+    default: return 0xFFFF;
+  }
+}
+
+// The most labels a BRANCH or BRANCHL list may have on a device: BRANCHL's
+// table entries take two words on the 14-bit core and three on the 12-bit
+// core, and a BRANCH of a device with several code pages is built as one.
+int BranchListLimit(const devices::DeviceModel* model, bool long_word) {
+  if (!model || model->core == 16) return 255;
+  if (!long_word && model->code_pages <= 1) return 255;
+  return model->core == 12 ? 85 : 127;
+}
+
+// At most 255, whatever the variables hold.
+bool ByteValued(const Program& p, const Expr& e) { return MaxValue(p, e) < 256; }
 
 bool SingleOperand(const Expr& e) {
   return e.type == Expr::Type::Ref || e.type == Expr::Type::Unary || (e.type == Expr::Type::Const && !e.sign);
 }
 
-bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top) {
+bool IsDataCore(const Program& p) {
+  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+  return model && model->core != 12;
+}
+
+// Where an expression stands: inside a larger one, as the whole value of an
+// assignment to a variable, or as a whole operand of a relation. The table
+// functions are values of the last two only (the expression compiler does
+// not take them as operands).
+enum class Context { Inner, WholeValue, RelationOperand };
+
+bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Context where = Context::Inner);
+
+bool ValidEntries(const Program& p, const Expr& e, const Features& f) {
+  if (e.entries.empty() || e.entries.size() > 255) return false;
+  const bool wide = e.fn == Fn::Lookupl || e.fn == Fn::Lookdownl;
+  for (const TableEntry& t : e.entries) {
+    if (t.var >= 0) {
+      if (!wide) return false;
+      const Var& v = p.vars[static_cast<size_t>(t.var)];
+      if (v.kind == VarKind::Array || v.kind == VarKind::Pad || v.kind == VarKind::Long) return false;
+      if (v.alias >= 0 && (!f.aliases || v.width > 0)) return false;
+      if (KindOf(PlaceOf(p, t.var, 0, 0, -1)) == VarKind::Word && !f.table_word_entries) return false;
+    } else if (t.value < 0 || t.value > (wide && !t.quoted ? 65535 : 255)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context where) {
+  const bool whole = where == Context::WholeValue;
+  const bool core16 = IsCore16(p);
+  switch (e.fn) {
+    case Fn::Abs:
+    case Fn::Dcd:
+    case Fn::Ncd:
+    case Fn::Sqr:
+    case Fn::Dig:
+      if (!f.functions) return false;
+      break;
+    case Fn::Sin:
+    case Fn::Cos:
+      if (!f.sin_cos) return false;
+      break;
+    case Fn::Read:
+      if (!f.data_read || !IsDataCore(p) || p.data.empty()) return false;
+      if (!e.has_arg && !whole && !f.bare_read) return false;
+      if (e.has_arg && e.kids.size() == 1 && e.kids[0].type == Expr::Type::Func && !f.read_function_index) return false;
+      break;
+    case Fn::Cread:
+      if (!f.cread || e.table < 0 || e.table >= static_cast<int>(p.cdata.size())) return false;
+      if (core16 && !whole && !f.cread_in_expressions_16) return false;
+      break;
+    default:
+      if (!f.lookups || where == Context::Inner || !ValidEntries(p, e, f)) return false;
+      break;
+  }
+  const size_t args = e.fn == Fn::Dig ? 2 : e.fn == Fn::Read && !e.has_arg ? 0 : 1;
+  if (e.kids.size() != args) return false;
+  // An argument is compiled as an expression of its own, but a named
+  // operator at its top would not be seen by the generators that take a
+  // single operand.
+  for (const Expr& k : e.kids) {
+    if (LeadingSign(k) || IsLongRef(p, k) || k.type == Expr::Type::MinMax || !ValidExpr(p, k, f, false)) return false;
+  }
+  if (e.fn == Fn::Lookdownl && !f.lookdownl_computed && e.kids[0].type != Expr::Type::Const &&
+      e.kids[0].type != Expr::Type::Ref)
+    return false;
+  if (e.fn == Fn::Lookdown && (IsBitRef(p, e.kids[0]) ||
+                               (e.kids[0].type == Expr::Type::Ref && RefKind(p, e.kids[0]) == VarKind::Word)))
+    return false;
+  return true;
+}
+
+bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Context where) {
   switch (e.type) {
     case Expr::Type::Const: return !e.sign || f.signed_constants;
     case Expr::Type::Ref:
+    case Expr::Type::Unary: {
+      const Var& v = p.vars[static_cast<size_t>(e.var)];
+      if (v.kind == VarKind::Array || v.kind == VarKind::Pad) return false;
+      if (v.alias >= 0 && !f.aliases) return false;
+      if (!e.suffix.empty() && !f.parts) return false;
+      if (RefKind(p, e) == VarKind::Long) return false;  // only as a whole value (ValidBlock)
+      if (e.type == Expr::Type::Ref) return true;
+      return f.unary_minus && (e.sign == '-' || RefKind(p, e) != VarKind::Bit);
+    }
     case Expr::Type::Elem: return true;
-    case Expr::Type::Unary:
-      return f.unary_minus && (e.sign == '-' || p.vars[static_cast<size_t>(e.var)].kind != VarKind::Bit);
     case Expr::Type::Binary: {
       const Expr& l = e.kids[0];
       const Expr& r = e.kids[1];
@@ -482,10 +1117,24 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top) {
       if (!f.word_shift_counts && (e.op == Op::Shl || e.op == Op::Shr) && !ByteValued(p, r)) return false;
       return ValidExpr(p, l, f, false) && ValidExpr(p, r, f, false);
     }
-    case Expr::Type::MinMax:
+    case Expr::Type::MinMax: {
       if (!top && !f.minmax_in_expressions) return false;
-      if (!SingleOperand(e.kids[0])) return false;
+      const Expr& l = e.kids[0];
+      if (e.word == 'R' || e.word == 'D') {
+        if (!f.rev_dig) return false;
+        // An array element before REV or DIG only as the whole value: inside
+        // an expression the factor has loaded the element before it could
+        // see the operator.
+        if (l.type != Expr::Type::Ref && !(l.type == Expr::Type::Elem && top) && !(l.type == Expr::Type::Const && !l.sign))
+          return false;
+        if (e.word == 'R' && !f.rev_over_16 && MaxValue(p, e.kids[1]) > 16) return false;
+      } else if (!SingleOperand(l)) {
+        return false;
+      }
+      if (!ValidExpr(p, l, f, false)) return false;
       return ValidExpr(p, e.kids[1], f, false) && e.kids[1].type != Expr::Type::MinMax;
+    }
+    case Expr::Type::Func: return ValidFunction(p, e, f, where);
   }
   return false;
 }
@@ -495,15 +1144,20 @@ bool ValidRelationOperand(const Program& p, const Expr& e, const Features& f) {
   // beside a byte), a rule of relations the model leaves out.
   if (e.type == Expr::Type::Const && e.sign) return false;
   if (e.type == Expr::Type::MinMax) return false;
-  return ValidExpr(p, e, f, false);
+  return ValidExpr(p, e, f, false, Context::RelationOperand);
 }
 
-bool ValidCondition(const Program& p, const Condition& c, const Features& f) {
+// A READ moves the pointer, so it stands only where the condition always
+// evaluates it: the first relation of an IF.
+bool ValidCondition(const Program& p, const Condition& c, const Features& f, bool read_first) {
   if (c.any.empty()) return false;
-  for (const std::vector<Relation>& all : c.any) {
+  for (size_t i = 0; i < c.any.size(); ++i) {
+    const std::vector<Relation>& all = c.any[i];
     if (all.empty()) return false;
-    for (const Relation& r : all) {
+    for (size_t j = 0; j < all.size(); ++j) {
+      const Relation& r = all[j];
       if (!ValidRelationOperand(p, r.left, f) || !ValidRelationOperand(p, r.right, f)) return false;
+      if ((HasRead(r.left) || HasRead(r.right)) && !(read_first && i == 0 && j == 0)) return false;
       if (!f.constant_relations && AllConstant(r.left) && AllConstant(r.right)) return false;
       if (!f.bit_vs_big_constant) {
         for (int side = 0; side < 2; ++side) {
@@ -523,33 +1177,137 @@ bool BitLogic(const Program& p, const Expr& e) {
          (IsBitRef(p, e.kids[0]) || IsBitRef(p, e.kids[1]));
 }
 
-bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features& f) {
+bool ValidDest(const Program& p, const Dest& d, const Features& f) {
+  const Var& v = p.vars[static_cast<size_t>(d.var)];
+  if (v.kind == VarKind::Pad) return false;
+  if (v.alias >= 0 && !f.aliases) return false;
+  if (!d.suffix.empty() && !f.parts) return false;
+  if (v.kind == VarKind::Long && !f.longs) return false;
+  return true;
+}
+
+// An index of BRANCH: no sign (it would stay unapplied on a name) and no
+// array element (refused).
+bool ValidIndex(const Program& p, const Expr& e, const Features& f) {
+  return !LeadingSign(e) && e.type != Expr::Type::Elem && e.type != Expr::Type::MinMax && !IsLongRef(p, e) &&
+         ValidExpr(p, e, f, false);
+}
+
+bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features& f, bool landing = false) {
   for (const Stmt& s : list) {
     switch (s.type) {
-      case Stmt::Type::Assign:
-        if (!ValidExpr(p, s.value, f, true)) return false;
-        if (p.vars[static_cast<size_t>(s.dest)].kind == VarKind::Array) {
-          if (s.value.type == Expr::Type::MinMax && !f.minmax_to_arrays) return false;
-          if (!f.bit_logic_to_arrays && BitLogic(p, s.value)) return false;
+      case Stmt::Type::Assign: {
+        if (!ValidDest(p, s.dest, f)) return false;
+        const VarKind kind = DestKind(p, s.dest);
+        const Expr& e = s.value;
+        if (kind == VarKind::Long) {
+          // A LONG takes one number or one variable.
+          if (e.type == Expr::Type::Const) {
+            if (e.sign || e.value > 0xFFFFFF) return false;
+          } else if (e.type == Expr::Type::Ref) {
+            if (!IsLongRef(p, e) && !ValidExpr(p, e, f, true)) return false;
+          } else {
+            return false;
+          }
+          break;
+        }
+        if (IsLongRef(p, e)) {
+          if (kind == VarKind::Array || !f.longs) return false;
+          if (e.type == Expr::Type::Unary && !f.signed_longs) return false;
+          if (p.vars[static_cast<size_t>(e.var)].alias >= 0 && !f.aliases) return false;
+          if (!e.suffix.empty()) return false;
+          break;
+        }
+        if (!ValidExpr(p, e, f, true, kind != VarKind::Array ? Context::WholeValue : Context::Inner)) return false;
+        if (kind == VarKind::Array) {
+          if (e.type == Expr::Type::MinMax && !f.minmax_to_arrays) return false;
+          if (e.type == Expr::Type::MinMax && e.kids[0].type == Expr::Type::Elem && !f.named_elements_to_arrays)
+            return false;
+          if (!f.bit_logic_to_arrays && BitLogic(p, e)) return false;
         }
         break;
+      }
+      case Stmt::Type::IncDec: {
+        if (!f.inc_dec || !ValidDest(p, s.dest, f)) return false;
+        const VarKind kind = DestKind(p, s.dest);
+        if (kind == VarKind::Array || kind == VarKind::Long) return false;
+        break;
+      }
+      case Stmt::Type::Read: {
+        if (!f.data_read || !IsDataCore(p) || p.data.empty() || !ValidDest(p, s.dest, f)) return false;
+        if (DestKind(p, s.dest) == VarKind::Long) return false;
+        break;
+      }
+      case Stmt::Type::Restore:
+        if (!f.data_read || !IsDataCore(p) || p.data.empty()) return false;
+        if (s.has_value && (LeadingSign(s.value) || s.value.type == Expr::Type::MinMax || !ValidExpr(p, s.value, f, false)))
+          return false;
+        break;
+      case Stmt::Type::Branch: {
+        if (!f.branch || landing || s.targets.empty() || s.blocks.size() != s.pages.size()) return false;
+        const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+        if (static_cast<int>(s.targets.size()) > BranchListLimit(model, s.long_word)) return false;
+        for (int t : s.targets)
+          if (t < 0 || t >= static_cast<int>(s.blocks.size())) return false;
+        for (int page : s.pages)
+          if (page > 0 && !s.long_word && !f.branch_other_page) return false;
+        // On a paged 12-bit device the computed jumps of the program's own
+        // tables move code onto the next page, labels of a BRANCH with it.
+        if (!s.long_word && !f.branch_other_page && model && model->core == 12 && model->code_pages > 1) return false;
+        if (!ValidIndex(p, s.value, f) || (IsBitRef(p, s.value) && !f.branch_bit_index)) return false;
+        for (const std::vector<Stmt>& b : s.blocks)
+          if (!ValidBlock(p, b, f, true)) return false;
+        break;
+      }
       case Stmt::Type::If:
-        if (!ValidCondition(p, s.cond, f)) return false;
+        if (!ValidCondition(p, s.cond, f, true)) return false;
         break;
       case Stmt::Type::While:
       case Stmt::Type::Repeat:
-        if (s.has_cond && !ValidCondition(p, s.cond, f)) return false;
+        if (s.has_cond && !ValidCondition(p, s.cond, f, false)) return false;
         break;
       case Stmt::Type::For:
         if (IsBitRef(p, s.start) || s.start.type == Expr::Type::Unary || s.start.type == Expr::Type::MinMax ||
-            (s.start.type == Expr::Type::Const && s.start.sign) || !ValidExpr(p, s.start, f, false))
+            s.start.type == Expr::Type::Func || (s.start.type == Expr::Type::Const && s.start.sign) ||
+            !ValidExpr(p, s.start, f, false))
           return false;
         break;
       case Stmt::Type::Gosub:
-        if (!f.gosub) return false;
+        if (!f.gosub || landing) return false;
         break;
     }
-    if (!ValidBlock(p, s.body, f) || !ValidBlock(p, s.other, f)) return false;
+    if (!ValidBlock(p, s.body, f, landing) || !ValidBlock(p, s.other, f, landing)) return false;
+  }
+  return true;
+}
+
+bool ValidTables(const Program& p, const Features& f) {
+  if (!p.data.empty() && (!f.data_read || !IsDataCore(p))) return false;
+  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+  if (!p.cdata.empty() && (!f.cread || !model || !(model->core == 16 || model->flash_self_write))) return false;
+  const bool core16 = model && model->core == 16;
+  auto punctuation = [&](const std::vector<TableEntry>& items) {
+    for (const TableEntry& t : items)
+      if (t.quoted && (t.value == ':' || t.value == ';' || t.value == '\'')) return true;
+    return false;
+  };
+  if (core16 && !f.quoted_punctuation) {
+    if (punctuation(p.data)) return false;
+    for (const CdataTable& t : p.cdata)
+      if (punctuation(t.items)) return false;
+  }
+  for (const CdataTable& t : p.cdata) {
+    if (t.items.empty()) return false;
+    for (const TableEntry& e : t.items)
+      if (e.value > (core16 ? 65535 : 16383)) return false;
+  }
+  for (const Var& v : p.vars) {
+    if (v.kind == VarKind::Long && v.alias < 0 && (!f.longs || !IsDataCore(p))) return false;
+    if (v.at >= 0 && !f.placed) return false;
+    if (v.alias >= 0) {
+      if (!f.aliases) return false;
+      if (v.form == AliasForm::Var && !v.suffix.empty() && v.bit < 0 && !f.var_part_aliases) return false;
+    }
   }
   return true;
 }
@@ -557,9 +1315,12 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
 }  // namespace
 
 bool Valid(const Program& p, const Features& f) {
-  if (!ValidBlock(p, p.main, f)) return false;
+  if (!ValidTables(p, f) || !ValidBlock(p, p.main, f)) return false;
   for (const std::vector<Stmt>& sub : p.subs)
     if (!ValidBlock(p, sub, f)) return false;
+  // The compiler reads 250 characters of a line.
+  for (const std::string& line : Render(p))
+    if (line.size() > 240) return false;
   return Model(p).has_value();
 }
 
@@ -591,15 +1352,24 @@ const DeviceSetup& SetupOf(const std::string& device) {
   return kSetups[2];
 }
 
+// A part of a variable as an operand or destination is written after it.
+struct Part {
+  std::string suffix;
+  int offset = 0, width = 0, bit = -1;
+};
+
 class Generator {
  public:
   Generator(const std::string& device, uint64_t seed, const Features& f)
       : rng_(seed), f_(f), d_(SetupOf(device)), model_(devices::FindDeviceModel(device)) {
     p_.device = device;
+    core_ = model_ ? model_->core : 14;
+    small_ = d_.statements <= 2;
   }
 
   Program Make() {
     MakeVariables();
+    MakeTables();
     const int subs = Pick(d_.statements > 2 ? 3 : 2);
     for (int i = 0; i < subs; ++i) p_.subs.emplace_back();
     for (int i = 0; i < subs; ++i) p_.subs[static_cast<size_t>(i)] = Block(1 + Pick(3), d_.loop_depth, true);
@@ -623,11 +1393,24 @@ class Generator {
     if (Chance(35)) return OneOf(edges);
     return Chance(40) ? Pick(1000) : Pick(65536);
   }
+  long LongValue() {
+    static const std::vector<long> edges = {0, 1, 255, 65535, 65536, 8388608, 16777215};
+    if (Chance(35)) return OneOf(edges);
+    return Chance(50) ? WordValue() : Pick(1 << 24);
+  }
 
   int AddVar(const std::string& name, VarKind kind, Role role, int size, std::vector<long> init) {
-    p_.vars.push_back({name, kind, role, size, std::move(init)});
+    Var v;
+    v.name = name;
+    v.kind = kind;
+    v.role = role;
+    v.size = size;
+    v.init = std::move(init);
+    p_.vars.push_back(v);
     return static_cast<int>(p_.vars.size()) - 1;
   }
+
+  bool DataCore() const { return core_ != 12; }
 
   void MakeVariables() {
     const int scalars = 2 + Pick(d_.scalars - 1);
@@ -638,10 +1421,14 @@ class Generator {
       else if (k == 1) AddVar("XW" + std::to_string(words++), VarKind::Word, Role::Free, 1, {WordValue()});
       else AddVar("XF" + std::to_string(bits++), VarKind::Bit, Role::Free, 1, {Pick(2)});
     }
+    if (f_.longs && DataCore() && Chance(small_ ? 0 : 50)) {
+      const int n = 1 + Pick(2);
+      for (int i = 0; i < n; ++i) AddVar("XL" + std::to_string(i), VarKind::Long, Role::Free, 1, {LongValue()});
+    }
     const int arrays = 1 + Pick(d_.arrays);
     min_size_ = 256;
     for (int i = 0; i < arrays; ++i) {
-      const int size = 2 + Pick(d_.name == std::string("1QA01") ? 2 : 7);
+      const int size = 2 + Pick(small_ ? 2 : 7);
       min_size_ = std::min(min_size_, size);
       std::vector<long> init;
       for (int e = 0; e < size; ++e) init.push_back(ByteValue());
@@ -672,12 +1459,153 @@ class Generator {
     remap(index_vars_);
     remap(byte_counters_);
     remap(word_counters_);
+    MakePlaced();
+    MakeAliases();
     for (size_t i = 0; i < p_.vars.size(); ++i) {
       const Var& v = p_.vars[i];
       if (v.role != Role::Free) continue;
       if (v.kind == VarKind::Byte) bytes_.push_back(static_cast<int>(i));
       if (v.kind == VarKind::Word) words_.push_back(static_cast<int>(i));
       if (v.kind == VarKind::Bit) bits_.push_back(static_cast<int>(i));
+      if (v.kind == VarKind::Long) longs_.push_back(static_cast<int>(i));
+    }
+  }
+
+  // Variables placed with AT at the top of the last RAM bank, where the
+  // compiler's own allocation (which starts at the bottom) does not reach.
+  void MakePlaced() {
+    if (!f_.placed || !model_ || model_->ram_banks.empty() || small_ || !Chance(40)) return;
+    const devices::RamRange& bank = model_->ram_banks.back();
+    int top = bank.end + 1;
+    const int count = 1 + Pick(3);
+    for (int i = 0; i < count; ++i) {
+      const int kind = Pick(DataCore() ? 4 : 3);
+      const std::string name = "XZ" + std::to_string(i);
+      int size = 1;
+      int var = -1;
+      if (kind == 0) {
+        var = AddVar(name, VarKind::Byte, Role::Free, 1, {ByteValue()});
+      } else if (kind == 1) {
+        var = AddVar(name, VarKind::Word, Role::Free, 1, {WordValue()});
+        size = 2;
+      } else if (kind == 2) {
+        size = 2 + Pick(4);
+        std::vector<long> init;
+        for (int e = 0; e < size; ++e) init.push_back(ByteValue());
+        var = AddVar(name, VarKind::Array, Role::Free, size, init);
+        arrays_.push_back(var);
+        min_size_ = std::min(min_size_, size);
+      } else {
+        var = AddVar(name, VarKind::Long, Role::Free, 1, {LongValue()});
+        size = 3;
+      }
+      top -= size;
+      if (top < bank.start) {
+        p_.vars.pop_back();
+        if (kind == 2) arrays_.pop_back();
+        return;
+      }
+      p_.vars[static_cast<size_t>(var)].at = top;
+    }
+  }
+
+  // The parts a variable of this kind has, as operands, destinations and
+  // aliases take them.
+  std::vector<Part> PartsOf(VarKind kind, bool for_alias) {
+    std::vector<Part> parts;
+    auto bits = [&](int n) {
+      for (int b = 0; b < n; ++b) parts.push_back({"." + std::to_string(b), b / 8, 0, b % 8});
+    };
+    switch (kind) {
+      case VarKind::Byte: bits(8); break;
+      case VarKind::Word:
+        parts.push_back({".LOWBYTE", 0, 1, -1});
+        parts.push_back({".BYTE0", 0, 1, -1});
+        parts.push_back({".HIGHBYTE", 1, 1, -1});
+        parts.push_back({".BYTE1", 1, 1, -1});
+        bits(16);
+        break;
+      case VarKind::Long:
+        parts.push_back({".LOWBYTE", 0, 1, -1});
+        parts.push_back({".MIDBYTE", 1, 1, -1});
+        parts.push_back({".BYTE1", 1, 1, -1});
+        parts.push_back({".HIGHBYTE", 2, 1, -1});
+        if (for_alias) {
+          parts.push_back({".BYTE2", 2, 1, -1});
+          parts.push_back({".WORD", 0, 2, -1});
+        } else {
+          parts.push_back({".LOWWORD", 0, 2, -1});
+          parts.push_back({".WORD0", 0, 2, -1});
+          parts.push_back({".HIGHWORD", 1, 2, -1});
+          parts.push_back({".WORD1", 1, 2, -1});
+        }
+        bits(24);
+        break;
+      default: break;
+    }
+    return parts;
+  }
+
+  void MakeAliases() {
+    if (!f_.aliases || small_ || !Chance(50)) return;
+    std::vector<int> named;
+    for (size_t i = 0; i < p_.vars.size(); ++i) {
+      const Var& v = p_.vars[i];
+      if (v.role == Role::Free && v.alias < 0 && v.kind != VarKind::Array && v.kind != VarKind::Pad)
+        named.push_back(static_cast<int>(i));
+    }
+    if (named.empty()) return;
+    const int count = 1 + Pick(3);
+    for (int i = 0; i < count; ++i) {
+      const int base = OneOf(named);
+      const Var b = p_.vars[static_cast<size_t>(base)];
+      Var a;
+      a.name = "XV" + std::to_string(i);
+      a.alias = base;
+      a.form = static_cast<AliasForm>(Pick(3));
+      const std::vector<Part> parts = PartsOf(b.kind, true);
+      if (!parts.empty() && Chance(60)) {
+        const Part& part = OneOf(parts);
+        a.suffix = part.suffix;
+        a.offset = part.offset;
+        a.width = part.width;
+        a.bit = part.bit;
+      }
+      // VAR takes no LONG, and a named part only with the switch.
+      if (a.form == AliasForm::Var && (b.kind == VarKind::Long || (a.bit < 0 && !a.suffix.empty() && !f_.var_part_aliases)))
+        a.form = AliasForm::Dim;
+      p_.vars.push_back(a);
+      Var& added = p_.vars.back();
+      added.kind = KindOf(PlaceOf(p_, static_cast<int>(p_.vars.size()) - 1, 0, 0, -1));
+    }
+  }
+
+  // Quoted texts: letters, digits and signs, never the quote itself.
+  long TextChar() {
+    static const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 !#$%&()*+,-./<=>?@[]^_{|}~";
+    static const std::string punctuation = ":;'";
+    if ((f_.quoted_punctuation || core_ != 16) && Chance(15)) return OneOf(std::vector<char>(punctuation.begin(), punctuation.end()));
+    return static_cast<unsigned char>(plain[static_cast<size_t>(Pick(static_cast<int>(plain.size())))]);
+  }
+
+  std::vector<TableEntry> DataItems(int count, long top) {
+    std::vector<TableEntry> items;
+    while (static_cast<int>(items.size()) < count) {
+      if (Chance(20)) {
+        const int n = 1 + Pick(4);
+        for (int i = 0; i < n; ++i) items.push_back({TextChar(), -1, true});
+      } else {
+        items.push_back({Chance(60) ? ByteValue() : Pick(static_cast<int>(top) + 1), -1, false});
+      }
+    }
+    return items;
+  }
+
+  void MakeTables() {
+    if (f_.data_read && DataCore() && Chance(50)) p_.data = DataItems(8 + Pick(24), 65535);
+    if (f_.cread && model_ && (core_ == 16 || model_->flash_self_write) && Chance(50)) {
+      const int n = 1 + Pick(2);
+      for (int i = 0; i < n; ++i) p_.cdata.push_back({DataItems(3 + Pick(10), core_ == 16 ? 65535 : 16383)});
     }
   }
 
@@ -689,8 +1617,9 @@ class Generator {
     for (const devices::RamRange& r : model_->ram_banks) total += r.end - r.start + 1;
     int used = 0, bit_count = 0;
     for (const Var& v : p_.vars) {
+      if (v.alias >= 0) continue;
       if (v.kind == VarKind::Bit) ++bit_count;
-      else used += v.kind == VarKind::Word ? 2 : v.size;
+      else used += BaseWidth(v);
     }
     used += (bit_count + 7) / 8;
     int pad = total - used - d_.reserve;
@@ -711,7 +1640,12 @@ class Generator {
     for (int size : pieces) {
       if (size <= 0) continue;
       const size_t at = static_cast<size_t>(Pick(static_cast<int>(p_.vars.size()) + 1));
-      InsertVar(at, {"XP" + std::to_string(count++), VarKind::Pad, Role::Pad, size, {}});
+      Var pad_var;
+      pad_var.name = "XP" + std::to_string(count++);
+      pad_var.kind = VarKind::Pad;
+      pad_var.role = Role::Pad;
+      pad_var.size = size;
+      InsertVar(at, pad_var);
     }
   }
 
@@ -719,18 +1653,25 @@ class Generator {
   void InsertVar(size_t at, const Var& v) {
     p_.vars.insert(p_.vars.begin() + static_cast<long>(at), v);
     const int shift_from = static_cast<int>(at);
-    auto fix = [&](int& i) {
+    Renumber(p_, [&](int& i) {
       if (i >= shift_from) ++i;
-    };
+    });
+  }
+
+ public:
+  // Applies `fix` to every variable reference of the program.
+  static void Renumber(Program& p, const std::function<void(int&)>& fix) {
+    for (Var& v : p.vars) fix(v.alias);
     std::function<void(Expr&)> fix_expr = [&](Expr& e) {
       fix(e.var);
       fix(e.index_var);
+      for (TableEntry& t : e.entries) fix(t.var);
       for (Expr& k : e.kids) fix_expr(k);
     };
     std::function<void(std::vector<Stmt>&)> fix_block = [&](std::vector<Stmt>& list) {
       for (Stmt& s : list) {
-        fix(s.dest);
-        fix(s.dest_index_var);
+        fix(s.dest.var);
+        fix(s.dest.index_var);
         fix(s.counter);
         fix_expr(s.value);
         fix_expr(s.start);
@@ -741,12 +1682,14 @@ class Generator {
           }
         fix_block(s.body);
         fix_block(s.other);
+        for (auto& b : s.blocks) fix_block(b);
       }
     };
-    fix_block(p_.main);
-    for (auto& sub : p_.subs) fix_block(sub);
+    fix_block(p.main);
+    for (auto& sub : p.subs) fix_block(sub);
   }
 
+ private:
   // ---- expressions ----
 
   Expr Const(long v, char sign = 0) {
@@ -772,16 +1715,42 @@ class Generator {
     }
   }
 
-  // Any variable that may be read.
+  // Any variable that may be read in an expression (no LONG).
   int ReadableScalar(bool allow_bit) {
     std::vector<int> all;
     for (size_t i = 0; i < p_.vars.size(); ++i) {
       const Var& v = p_.vars[i];
-      if (v.kind == VarKind::Array || v.kind == VarKind::Pad) continue;
+      if (v.kind == VarKind::Array || v.kind == VarKind::Pad || v.kind == VarKind::Long) continue;
       if (v.kind == VarKind::Bit && !allow_bit) continue;
       all.push_back(static_cast<int>(i));
     }
     return OneOf(all);
+  }
+
+  // A part of a word, long or byte variable (a bit only when allowed).
+  // As a destination only a free variable: counters and indexes keep the
+  // values the loops and elements rely on.
+  std::optional<Expr> PartRef(bool allow_bit, bool for_dest = false) {
+    std::vector<int> all;
+    for (size_t i = 0; i < p_.vars.size(); ++i) {
+      const Var& v = p_.vars[i];
+      if (v.role == Role::Pad || v.kind == VarKind::Array || v.kind == VarKind::Bit) continue;
+      if (for_dest && v.role != Role::Free) continue;
+      if (v.kind == VarKind::Byte && !allow_bit) continue;
+      all.push_back(static_cast<int>(i));
+    }
+    if (all.empty()) return std::nullopt;
+    const int var = OneOf(all);
+    std::vector<Part> parts = PartsOf(p_.vars[static_cast<size_t>(var)].kind, false);
+    if (!allow_bit) parts.erase(std::remove_if(parts.begin(), parts.end(), [](const Part& x) { return x.bit >= 0; }), parts.end());
+    if (parts.empty()) return std::nullopt;
+    const Part& part = OneOf(parts);
+    Expr e = Ref(var);
+    e.suffix = part.suffix;
+    e.offset = part.offset;
+    e.width = part.width;
+    e.bit = part.bit;
+    return e;
   }
 
   // -X or ~X (a bit only -X).
@@ -789,7 +1758,7 @@ class Generator {
     Expr e;
     e.type = Expr::Type::Unary;
     e.var = var;
-    e.sign = p_.vars[static_cast<size_t>(var)].kind == VarKind::Bit || Chance(60) ? '-' : '~';
+    e.sign = RefKind(p_, e) == VarKind::Bit || Chance(60) ? '-' : '~';
     return e;
   }
 
@@ -804,35 +1773,218 @@ class Generator {
 
   Expr Leaf(bool allow_bit) {
     const int roll = Pick(100);
-    if (roll < 28) {
+    if (roll < 26) {
       const char sign = f_.signed_constants && Chance(10) ? (Chance(50) ? '-' : '~') : 0;
       return Const(ConstValue(), sign);
     }
-    if (roll < 44 && !arrays_.empty()) return Element(OneOf(arrays_));
-    if (roll < 52 && f_.unary_minus) return SignedRef(ReadableScalar(true));
+    if (roll < 40 && !arrays_.empty()) return Element(OneOf(arrays_));
+    if (roll < 47 && f_.unary_minus) {
+      if (f_.parts && Chance(20)) {
+        if (std::optional<Expr> part = PartRef(true)) {
+          part->type = Expr::Type::Unary;
+          part->sign = RefKind(p_, *part) == VarKind::Bit || Chance(60) ? '-' : '~';
+          return *part;
+        }
+      }
+      return SignedRef(ReadableScalar(true));
+    }
+    if (roll < 57 && fn_depth_ < 2 && !small_) {
+      if (std::optional<Expr> fn = Function()) return *fn;
+    }
+    if (roll < 64 && f_.parts) {
+      if (std::optional<Expr> part = PartRef(allow_bit)) return *part;
+    }
     return Ref(ReadableScalar(allow_bit));
   }
 
-  Expr MinMax(int ops) {
+  // A digit number the program computes, mostly kept small: DIG divides by
+  // ten once per place, and a count near 255 in a loop outlasts the run's
+  // cycle budget.
+  Expr DigitCount(Expr e) {
+    if (e.type == Expr::Type::MinMax || MaxValue(p_, e) < 8 || Chance(10)) return e;
+    Expr masked;
+    masked.type = Expr::Type::Binary;
+    masked.op = Op::And;
+    masked.kids = {e, Const(7)};
+    if (IsBitRef(p_, e) || AllConstant(masked)) masked.kids[0] = Ref(ReadableScalar(false));
+    return masked;
+  }
+
+  // An argument: mostly one operand, sometimes a small expression; no sign
+  // in front (the function would take it for the whole argument).
+  Expr Argument(int max_ops) {
+    Expr e = Gen(Chance(60) ? 0 : 1 + Pick(max_ops), false);
+    if (LeadingSign(e) || IsLongRef(p_, e) || e.type == Expr::Type::MinMax) e = Ref(ReadableScalar(true));
+    return e;
+  }
+
+  // An index that mostly lies inside a list of n entries.
+  Expr ListIndex(int n, bool allow_elem) {
+    switch (Pick(6)) {
+      case 0: return Const(Pick(n + 1));
+      case 1: return Ref(OneOf(index_vars_));
+      case 2: {
+        Expr e;
+        e.type = Expr::Type::Binary;
+        e.op = Chance(50) ? Op::Mod : Op::And;
+        const long m = e.op == Op::Mod ? n : std::max(1L, static_cast<long>(n)) - 1;
+        e.kids = {Ref(ReadableScalar(false)), Const(e.op == Op::And ? (m | (m >> 1) | (m >> 2) | (m >> 4)) & m : m)};
+        if (e.op == Op::And && e.kids[1].value == 0) e.kids[1].value = 1;
+        if (e.op == Op::Mod && e.kids[1].value == 0) e.kids[1].value = 1;
+        return e;
+      }
+      case 3:
+        if (!bits_.empty()) return Ref(OneOf(bits_));
+        return Const(0);
+      case 4:
+        if (allow_elem && !arrays_.empty()) return Element(OneOf(arrays_));
+        return Argument(1);
+      default: return Argument(1);
+    }
+  }
+
+  std::vector<TableEntry> Entries(int n, bool wide, bool quoted) {
+    std::vector<TableEntry> entries;
+    while (static_cast<int>(entries.size()) < n) {
+      if (quoted && Chance(15)) {
+        const int k = 1 + Pick(3);
+        for (int i = 0; i < k; ++i) entries.push_back({TextChar(), -1, true});
+      } else if (wide && Chance(30)) {
+        int var = ReadableScalar(true);
+        if (!f_.table_word_entries && KindOf(PlaceOf(p_, var, 0, 0, -1)) == VarKind::Word) var = ReadableScalar(false);
+        if (!f_.table_word_entries && KindOf(PlaceOf(p_, var, 0, 0, -1)) == VarKind::Word) {
+          entries.push_back({ByteValue(), -1, false});
+          continue;
+        }
+        entries.push_back({0, var, false});
+      } else {
+        entries.push_back({wide ? (Chance(50) ? WordValue() : ByteValue()) : ByteValue(), -1, false});
+      }
+    }
+    entries.resize(static_cast<size_t>(n));
+    return entries;
+  }
+
+  std::optional<Expr> Function() {
+    std::vector<Fn> choices;
+    if (f_.functions) choices.insert(choices.end(), {Fn::Abs, Fn::Dcd, Fn::Ncd, Fn::Sqr, Fn::Dig});
+    if (f_.sin_cos) choices.insert(choices.end(), {Fn::Sin, Fn::Cos});
+    if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
+    if (f_.cread && !p_.cdata.empty() && (core_ != 16 || f_.cread_in_expressions_16)) choices.push_back(Fn::Cread);
+    if (choices.empty()) return std::nullopt;
+    return MakeFunction(OneOf(choices), false);
+  }
+
+  // A function word; `whole`: it is the whole value of an assignment, where
+  // a table function may find nothing.
+  Expr MakeFunction(Fn fn, bool whole) {
+    ++fn_depth_;
+    Expr e;
+    e.type = Expr::Type::Func;
+    e.fn = fn;
+    const int ops = small_ ? 0 : 1;
+    switch (fn) {
+      case Fn::Dig: e.kids = {Argument(ops), Chance(60) ? Const(Pick(6)) : DigitCount(Argument(ops))}; break;
+      case Fn::Read:
+        e.has_arg = Chance(whole || f_.bare_read ? 60 : 100);
+        if (e.has_arg) {
+          const long n = static_cast<long>(DataBytes(p_.data).size());
+          e.kids = {Chance(50) ? Const(Pick(static_cast<int>(n))) : ListIndex(static_cast<int>(n) - 1, true)};
+          if (e.kids[0].type == Expr::Type::Func && !f_.read_function_index) e.kids[0] = Ref(OneOf(index_vars_));
+        }
+        break;
+      case Fn::Cread: {
+        e.table = Pick(static_cast<int>(p_.cdata.size()));
+        const long n = static_cast<long>(CdataUnits(p_.cdata[static_cast<size_t>(e.table)].items, core_ == 16).size());
+        const int last = static_cast<int>(n) - (core_ == 16 ? 2 : 1);
+        e.kids = {Chance(60) ? Const(Pick(last + 1)) : ListIndex(last, true)};
+        break;
+      }
+      case Fn::Lookup:
+      case Fn::Lookupl: {
+        const int n = Chance(90) || !whole ? 1 + Pick(8) : 1 + Pick(60);
+        e.entries = Entries(n, fn == Fn::Lookupl, true);
+        e.kids = {whole && Chance(30) ? Argument(ops) : ListIndex(n - 1, true)};
+        if (LeadingSign(e.kids[0])) e.kids[0] = Const(0);
+        break;
+      }
+      case Fn::Lookdown: {
+        const int n = 1 + Pick(10);
+        e.entries = Entries(n, false, true);
+        Expr v = Chance(40) ? Const(OneOf(e.entries).value) : ListIndex(255, true);
+        if (v.type == Expr::Type::Ref && RefKind(p_, v) != VarKind::Byte) v = Const(OneOf(e.entries).value);
+        if (!whole) {
+          // The value is always found: it is one of the entries, or a
+          // small index with every number below the list's length in it.
+          if (v.type != Expr::Type::Const) {
+            v = Ref(OneOf(index_vars_));
+            for (int i = 0; i < min_size_; ++i) e.entries.insert(e.entries.begin() + Pick(static_cast<int>(e.entries.size()) + 1), TableEntry{i, -1, false});
+          }
+        }
+        e.kids = {v};
+        break;
+      }
+      case Fn::Lookdownl: {
+        const int n = 1 + Pick(8);
+        e.entries = Entries(n, true, true);
+        e.has_rel = Chance(70);
+        e.rel = static_cast<Rel>(Pick(6));
+        e.kids = {Chance(30) ? Const(OneOf(e.entries).value) : Argument(f_.lookdownl_computed ? ops : 0)};
+        if (e.kids[0].type != Expr::Type::Const && e.kids[0].type != Expr::Type::Ref && !f_.lookdownl_computed)
+          e.kids[0] = Ref(ReadableScalar(true));
+        if (!whole) {
+          // An entry that always matches.
+          e.has_rel = true;
+          e.rel = Chance(50) ? Rel::Le : Rel::Ge;
+          e.entries.insert(e.entries.begin() + Pick(n + 1), TableEntry{e.rel == Rel::Le ? 0 : 65535, -1, false});
+        }
+        break;
+      }
+      default: e.kids = {Argument(ops)}; break;
+    }
+    --fn_depth_;
+    return e;
+  }
+
+  Expr Named(int ops, bool top) {
     Expr e;
     e.type = Expr::Type::MinMax;
-    e.max = Chance(50);
+    const bool rev_dig = f_.rev_dig && Chance(30);
+    e.word = rev_dig ? (Chance(50) ? 'R' : 'D') : (Chance(50) ? 'X' : 'N');
     const int roll = Pick(100);
     if (roll < 25) {
       e.kids.push_back(Const(ConstValue()));
-    } else if (roll < 40 && f_.unary_minus) {
+    } else if (roll < 40 && f_.unary_minus && !rev_dig) {
       e.kids.push_back(SignedRef(ReadableScalar(true)));
+    } else if (roll < 50 && rev_dig && top && !arrays_.empty()) {
+      e.kids.push_back(Element(OneOf(arrays_)));
     } else {
       e.kids.push_back(Ref(ReadableScalar(true)));
     }
-    e.kids.push_back(Gen(ops, false));
+    if (e.word == 'R' && !f_.rev_over_16 && Chance(60)) {
+      e.kids.push_back(Const(Pick(17)));
+    } else if (e.word == 'D' && Chance(50)) {
+      e.kids.push_back(Const(Pick(6)));
+    } else if (e.word == 'D') {
+      e.kids.push_back(DigitCount(Gen(ops, false)));
+    } else {
+      e.kids.push_back(Gen(ops, false));
+    }
     if (e.kids[1].type == Expr::Type::MinMax) e.kids[1] = Leaf(true);
+    if (e.word == 'R' && !f_.rev_over_16 && MaxValue(p_, e.kids[1]) > 16) {
+      Expr masked;
+      masked.type = Expr::Type::Binary;
+      masked.op = Op::And;
+      masked.kids = {e.kids[1], Const(15)};
+      if (IsBitRef(p_, masked.kids[0]) || AllConstant(masked)) masked.kids[0] = Ref(ReadableScalar(false));
+      e.kids[1] = masked;
+    }
     return e;
   }
 
   Expr Gen(int ops, bool top) {
     if (ops <= 0) return Leaf(true);
-    if ((top || f_.minmax_in_expressions) && Chance(10)) return MinMax(ops - 1);
+    if ((top || f_.minmax_in_expressions) && Chance(10)) return Named(ops - 1, top);
     static const std::vector<Op> ops_list = {Op::Add, Op::Sub, Op::Mul, Op::MulHigh, Op::MulMid, Op::Div,
                                              Op::Mod, Op::And, Op::Or, Op::Xor, Op::Shl, Op::Shr};
     Expr e;
@@ -859,7 +2011,7 @@ class Generator {
       }
     }
     if (top && f_.minmax_in_expressions && Chance(5)) {
-      Expr mm = MinMax(0);
+      Expr mm = Named(0, false);
       Expr sum;
       sum.type = Expr::Type::Binary;
       sum.op = Op::Add;
@@ -874,8 +2026,11 @@ class Generator {
   Expr RelationOperand() {
     // On the smallest device the temporaries of compiled operands do not
     // fit beside the routines' work variables.
-    const bool small = d_.statements <= 2;
-    Expr e = Gen(small || Chance(65) ? 0 : 1 + Pick(d_.max_ops - 1), false);
+    if (f_.lookups && !small_ && Chance(6)) {
+      static const std::vector<Fn> tables = {Fn::Lookup, Fn::Lookupl, Fn::Lookdown, Fn::Lookdownl};
+      return MakeFunction(OneOf(tables), false);
+    }
+    Expr e = Gen(small_ || Chance(65) ? 0 : 1 + Pick(d_.max_ops - 1), false);
     if (e.type == Expr::Type::MinMax) e = e.kids[0];
     if (e.type == Expr::Type::Const) e.sign = 0;
     return e;
@@ -900,12 +2055,16 @@ class Generator {
     return r;
   }
 
-  Condition MakeCondition(int relations) {
+  Condition MakeCondition(int relations, bool read_first) {
     Condition c;
     c.any.emplace_back();
     for (int i = 0; i < relations; ++i) {
       if (i > 0 && Chance(40)) c.any.emplace_back();
-      c.any.back().push_back(MakeRelation());
+      Relation r = MakeRelation();
+      // A READ only where it is always evaluated.
+      for (Expr* side : {&r.left, &r.right})
+        if (HasRead(*side) && !(read_first && i == 0 && side == &r.left)) *side = Ref(ReadableScalar(true));
+      c.any.back().push_back(r);
     }
     return c;
   }
@@ -914,26 +2073,72 @@ class Generator {
 
   // ---- statements ----
 
+  Dest ScalarDest(bool allow_long) {
+    Dest d;
+    const int roll = Pick(100);
+    if (roll < 10 && f_.parts) {
+      if (std::optional<Expr> part = PartRef(true, true)) {
+        if (allow_long || RefKind(p_, *part) != VarKind::Long) {
+          d.var = part->var;
+          d.suffix = part->suffix;
+          d.offset = part->offset;
+          d.width = part->width;
+          d.bit = part->bit;
+          return d;
+        }
+      }
+    }
+    if (roll < 35 && !bytes_.empty()) d.var = OneOf(bytes_);
+    else if (roll < 65 && !words_.empty()) d.var = OneOf(words_);
+    else if (roll < 80 && allow_long && !longs_.empty()) d.var = OneOf(longs_);
+    else if (!bits_.empty()) d.var = OneOf(bits_);
+    else d.var = bytes_.empty() ? OneOf(words_) : OneOf(bytes_);
+    return d;
+  }
+
   Stmt Assignment() {
     Stmt s;
     s.type = Stmt::Type::Assign;
-    const int roll = Pick(100);
-    if (roll < 25 && !arrays_.empty()) {
-      s.dest = OneOf(arrays_);
-      if (Chance(50)) s.dest_index_var = OneOf(index_vars_);
-      else s.dest_index = Pick(p_.vars[static_cast<size_t>(s.dest)].size);
-    } else if (roll < 50 && !bytes_.empty()) {
-      s.dest = OneOf(bytes_);
-    } else if (roll < 80 && !words_.empty()) {
-      s.dest = OneOf(words_);
-    } else if (!bits_.empty()) {
-      s.dest = OneOf(bits_);
+    if (Chance(25) && !arrays_.empty()) {
+      s.dest.var = OneOf(arrays_);
+      if (Chance(50)) s.dest.index_var = OneOf(index_vars_);
+      else s.dest.index = Pick(p_.vars[static_cast<size_t>(s.dest.var)].size);
     } else {
-      s.dest = bytes_.empty() ? OneOf(words_) : OneOf(bytes_);
+      s.dest = ScalarDest(true);
+    }
+    const VarKind kind = DestKind(p_, s.dest);
+    if (kind == VarKind::Long) {
+      // A LONG takes one number or one variable.
+      if (Chance(40)) s.value = Const(LongValue());
+      else if (!longs_.empty() && Chance(30)) s.value = Ref(OneOf(longs_));
+      else s.value = Chance(30) && f_.parts ? PartRef(true).value_or(Ref(ReadableScalar(true))) : Ref(ReadableScalar(true));
+      if (IsLongRef(p_, s.value) && !s.value.suffix.empty()) s.value = Ref(ReadableScalar(true));
+      return s;
+    }
+    if (kind != VarKind::Array && !longs_.empty() && Chance(12)) {
+      s.value = Ref(OneOf(longs_));
+      if (f_.signed_longs && Chance(30)) s.value.type = Expr::Type::Unary, s.value.sign = Chance(50) ? '-' : '~';
+      return s;
+    }
+    if (kind != VarKind::Array && Chance(small_ ? 3 : 12)) {
+      // A function word as the whole value, where a table may find nothing.
+      std::vector<Fn> choices;
+      if (f_.functions) choices.insert(choices.end(), {Fn::Abs, Fn::Dcd, Fn::Ncd, Fn::Sqr, Fn::Dig});
+      if (f_.sin_cos) choices.insert(choices.end(), {Fn::Sin, Fn::Cos});
+      if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
+      if (f_.cread && !p_.cdata.empty()) choices.push_back(Fn::Cread);
+      if (f_.lookups) choices.insert(choices.end(), {Fn::Lookup, Fn::Lookupl, Fn::Lookdown, Fn::Lookdownl});
+      if (!choices.empty()) {
+        s.value = MakeFunction(OneOf(choices), true);
+        return s;
+      }
     }
     s.value = Gen(Pick(d_.max_ops + 1), true);
-    const bool to_array = p_.vars[static_cast<size_t>(s.dest)].kind == VarKind::Array;
+    const bool to_array = kind == VarKind::Array;
     if (to_array && !f_.minmax_to_arrays && s.value.type == Expr::Type::MinMax) s.value = s.value.kids[1];
+    if (to_array && !f_.named_elements_to_arrays && s.value.type == Expr::Type::MinMax &&
+        s.value.kids[0].type == Expr::Type::Elem)
+      s.value.kids[0] = Ref(ReadableScalar(true));
     if (to_array && !f_.bit_logic_to_arrays && BitLogic(p_, s.value)) s.value.op = Op::Add;
     return s;
   }
@@ -942,7 +2147,7 @@ class Generator {
   Stmt IndexAssignment() {
     Stmt s;
     s.type = Stmt::Type::Assign;
-    s.dest = OneOf(index_vars_);
+    s.dest.var = OneOf(index_vars_);
     if (Chance(40)) {
       s.value = Const(Pick(min_size_));
     } else {
@@ -972,7 +2177,7 @@ class Generator {
         s.has_cond = true;
         // WHILE adds its test with AND (a single relation keeps the loop
         // bounded); UNTIL adds one with OR.
-        s.cond = MakeCondition(kind == 0 ? 1 : Relations());
+        s.cond = MakeCondition(kind == 0 ? 1 : Relations(), false);
         if (kind == 0 && s.cond.any.size() > 1) s.cond.any.resize(1);
       }
       return s;
@@ -998,32 +2203,97 @@ class Generator {
         s.limit = Pick(6);
         s.start = Chance(40) ? Const(Pick(4)) : Gen(Pick(2), false);
         if (IsBitRef(p_, s.start) || s.start.type == Expr::Type::Unary || s.start.type == Expr::Type::MinMax ||
-            (s.start.type == Expr::Type::Const && s.start.sign))
+            s.start.type == Expr::Type::Func || (s.start.type == Expr::Type::Const && s.start.sign))
           s.start = Ref(ReadableScalar(false));
         break;
     }
     return s;
   }
 
+  Stmt IncDec() {
+    Stmt s;
+    s.type = Stmt::Type::IncDec;
+    s.dest = ScalarDest(false);
+    s.dec = Chance(50);
+    s.long_word = Chance(30);
+    return s;
+  }
+
+  Stmt ReadOrRestore() {
+    Stmt s;
+    if (Chance(65)) {
+      s.type = Stmt::Type::Read;
+      if (Chance(20) && !arrays_.empty()) {
+        s.dest.var = OneOf(arrays_);
+        if (Chance(50)) s.dest.index_var = OneOf(index_vars_);
+        else s.dest.index = Pick(p_.vars[static_cast<size_t>(s.dest.var)].size);
+      } else {
+        s.dest = ScalarDest(false);
+      }
+      return s;
+    }
+    s.type = Stmt::Type::Restore;
+    s.has_value = Chance(70);
+    if (s.has_value) s.value = Chance(60) ? Const(Pick(static_cast<int>(DataBytes(p_.data).size()))) : Ref(OneOf(index_vars_));
+    return s;
+  }
+
+  // Code pages (far origins on the 16-bit core) a landing block may lie in.
+  int Pages(bool long_jump) {
+    if (!model_) return 1;
+    if (model_->core == 16) return long_jump || f_.branch_other_page ? 3 : 1;
+    // On the 12-bit core the library fills page 0 and the program goes on
+    // from page 1, often into page 2: only the last page is far enough.
+    const int far = model_->core == 12 ? std::min(model_->code_pages - 1, 1) : model_->code_pages - 1;
+    return long_jump || f_.branch_other_page ? std::max(far, 0) + 1 : 1;
+  }
+
+  Stmt Branch() {
+    Stmt s;
+    s.type = Stmt::Type::Branch;
+    s.long_word = Chance(50) || (!f_.branch_other_page && core_ == 12 && model_ && model_->code_pages > 1);
+    const int blocks = 1 + Pick(4);
+    const int pages = Pages(s.long_word);
+    for (int k = 0; k < blocks; ++k) {
+      std::vector<Stmt> body;
+      const int n = 1 + Pick(2);
+      for (int i = 0; i < n; ++i) body.push_back(f_.inc_dec && Chance(20) ? IncDec() : Assignment());
+      s.blocks.push_back(body);
+      s.pages.push_back(pages > 1 && Chance(core_ == 12 ? 25 : 40) ? 1 + Pick(pages - 1) : 0);
+    }
+    const int limit = BranchListLimit(model_, s.long_word);
+    // Long lists mostly where a table of that size fits a code page.
+    int n = Chance(92) ? 1 + Pick(6) : 1 + Pick(core_ == 12 && Chance(80) ? 40 : limit);
+    if (small_) n = std::min(n, 12);
+    for (int i = 0; i < n; ++i) s.targets.push_back(Pick(blocks));
+    s.value = ListIndex(n, false);
+    if (s.value.type == Expr::Type::Elem || LeadingSign(s.value) || (IsBitRef(p_, s.value) && !f_.branch_bit_index))
+      s.value = Ref(OneOf(index_vars_));
+    return s;
+  }
+
   Stmt Statement(int depth, bool in_sub) {
     const int roll = Pick(100);
-    if (roll < 8) return IndexAssignment();
-    if (roll < 24) {
+    if (roll < 7) return IndexAssignment();
+    if (roll < 22) {
       Stmt s;
       s.type = Stmt::Type::If;
-      s.cond = MakeCondition(Relations());
+      s.cond = MakeCondition(Relations(), true);
       s.body = Block(1 + Pick(2), depth + 1, in_sub);
       s.has_else = Chance(40);
       if (s.has_else) s.other = Block(1 + Pick(2), depth + 1, in_sub);
       return s;
     }
-    if (roll < 40 && !in_sub && depth < d_.loop_depth) return Loop(depth);
-    if (roll < 46 && !in_sub && !p_.subs.empty() && f_.gosub) {
+    if (roll < 36 && !in_sub && depth < d_.loop_depth) return Loop(depth);
+    if (roll < 41 && !in_sub && !p_.subs.empty() && f_.gosub) {
       Stmt s;
       s.type = Stmt::Type::Gosub;
       s.sub = Pick(static_cast<int>(p_.subs.size()));
       return s;
     }
+    if (roll < 46 && f_.inc_dec) return IncDec();
+    if (roll < 51 && f_.data_read && !p_.data.empty()) return ReadOrRestore();
+    if (roll < 56 && f_.branch && !small_) return Branch();
     return Assignment();
   }
 
@@ -1040,8 +2310,11 @@ class Generator {
   const Features& f_;
   const DeviceSetup& d_;
   const devices::DeviceModel* model_;
+  int core_ = 14;
+  bool small_ = false;
+  int fn_depth_ = 0;
   Program p_;
-  std::vector<int> bytes_, words_, bits_, arrays_, index_vars_, byte_counters_, word_counters_;
+  std::vector<int> bytes_, words_, bits_, longs_, arrays_, index_vars_, byte_counters_, word_counters_;
   int min_size_ = 2;
 };
 
@@ -1089,7 +2362,8 @@ Verdict Check(KitTest& test, const Program& p) {
     // A program larger than the device is no fault of the kit.
     if (Contains(report, "Too Many Variables used for this device") || Contains(errors, "out of range (") ||
         Contains(report, "exceeded the first 256 words") ||
-        Contains(report, "words of program memory, the device")) {
+        Contains(report, "words of program memory, the device") ||
+        Contains(errors, "Overwriting previous address contents")) {  // a far page's blocks met the program
       v.kind = Verdict::Kind::Skipped;
       v.what = Contains(report, "Too Many Variables") ? "RAM" : "program memory";
       return v;
@@ -1104,14 +2378,20 @@ Verdict Check(KitTest& test, const Program& p) {
   const ::testing::AssertionResult mapped = run.WroteOnlyMappedRam();
   if (!holds || !mapped) {
     v.kind = Verdict::Kind::Disagree;
-    v.what = !run.Finished() ? "run" : holds ? "writes" : "values";
+    // A run that spent its cycles is told apart from one that failed, so
+    // that shrinking keeps to the same kind (a loop made longer is no fault).
+    v.what = !run.Finished() ? (run.chip && run.problem.empty() && run.result.reason == sim::StopReason::kCycleBudget
+                                    ? "cycles"
+                                    : "run")
+             : holds ? "writes"
+                     : "values";
     v.details = std::string(holds ? "" : holds.message()) + (mapped ? "" : mapped.message());
     return v;
   }
   const std::map<std::string, long> ram = run.build.RamAddresses();
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
   for (const Var& var : p.vars) {
-    if (var.kind == VarKind::Pad || var.kind == VarKind::Bit) continue;
+    if (var.kind == VarKind::Pad || var.kind == VarKind::Bit || var.alias >= 0 || var.at >= 0) continue;
     const auto at = ram.find(var.kind == VarKind::Array ? var.name + "#0" : var.name);
     if (at == ram.end() || !model) continue;
     for (size_t b = 0; b < model->ram_banks.size(); ++b)
@@ -1130,6 +2410,7 @@ void CollectLists(std::vector<Stmt>& list, std::vector<std::vector<Stmt>*>& out)
   for (Stmt& s : list) {
     CollectLists(s.body, out);
     CollectLists(s.other, out);
+    for (auto& b : s.blocks) CollectLists(b, out);
   }
 }
 
@@ -1145,25 +2426,28 @@ void CollectExprs(Expr& e, std::vector<Expr*>& out) {
   for (Expr& k : e.kids) CollectExprs(k, out);
 }
 
-void CollectConditions(std::vector<Stmt>& list, std::vector<Stmt*>& out) {
+void CollectStatements(std::vector<Stmt>& list, std::vector<Stmt*>& out) {
   for (Stmt& s : list) {
     out.push_back(&s);
-    CollectConditions(s.body, out);
-    CollectConditions(s.other, out);
+    CollectStatements(s.body, out);
+    CollectStatements(s.other, out);
+    for (auto& b : s.blocks) CollectStatements(b, out);
   }
 }
 
 std::vector<Stmt*> Statements(Program& p) {
   std::vector<Stmt*> out;
-  CollectConditions(p.main, out);
-  for (auto& sub : p.subs) CollectConditions(sub, out);
+  CollectStatements(p.main, out);
+  for (auto& sub : p.subs) CollectStatements(sub, out);
   return out;
 }
 
 std::vector<Expr*> Exprs(Program& p) {
   std::vector<Expr*> out;
   for (Stmt* s : Statements(p)) {
-    if (s->type == Stmt::Type::Assign) CollectExprs(s->value, out);
+    if (s->type == Stmt::Type::Assign || s->type == Stmt::Type::Branch ||
+        (s->type == Stmt::Type::Restore && s->has_value))
+      CollectExprs(s->value, out);
     if (s->type == Stmt::Type::For) CollectExprs(s->start, out);
     for (auto& all : s->cond.any)
       for (Relation& r : all) {
@@ -1176,26 +2460,12 @@ std::vector<Expr*> Exprs(Program& p) {
 
 bool Uses(const Program& p, int var) {
   bool used = false;
-  std::function<void(const Expr&)> in_expr = [&](const Expr& e) {
-    if (e.var == var || e.index_var == var) used = true;
-    for (const Expr& k : e.kids) in_expr(k);
-  };
-  std::function<void(const std::vector<Stmt>&)> in_block = [&](const std::vector<Stmt>& list) {
-    for (const Stmt& s : list) {
-      if (s.dest == var || s.dest_index_var == var || s.counter == var) used = true;
-      in_expr(s.value);
-      in_expr(s.start);
-      for (const auto& all : s.cond.any)
-        for (const Relation& r : all) {
-          in_expr(r.left);
-          in_expr(r.right);
-        }
-      in_block(s.body);
-      in_block(s.other);
-    }
-  };
-  in_block(p.main);
-  for (const auto& sub : p.subs) in_block(sub);
+  Program copy = p;
+  // The renumbering walk visits every reference: one that names `var` marks
+  // it used (the variable's own alias field is -1 or another variable).
+  Generator::Renumber(copy, [&](int& i) {
+    if (i == var) used = true;
+  });
   return used;
 }
 
@@ -1203,26 +2473,9 @@ bool Uses(const Program& p, int var) {
 Program WithoutVar(const Program& p, int var) {
   Program q = p;
   q.vars.erase(q.vars.begin() + var);
-  auto fix = [&](int& i) {
+  Generator::Renumber(q, [&](int& i) {
     if (i > var) --i;
-  };
-  std::function<void(Expr&)> fix_expr = [&](Expr& e) {
-    fix(e.var);
-    fix(e.index_var);
-    for (Expr& k : e.kids) fix_expr(k);
-  };
-  for (Stmt* s : Statements(q)) {
-    fix(s->dest);
-    fix(s->dest_index_var);
-    fix(s->counter);
-    fix_expr(s->value);
-    fix_expr(s->start);
-    for (auto& all : s->cond.any)
-      for (Relation& r : all) {
-        fix_expr(r.left);
-        fix_expr(r.right);
-      }
-  }
+  });
   return q;
 }
 
@@ -1247,7 +2500,9 @@ std::vector<Program> Smaller(const Program& p) {
         Program q = p;
         std::vector<Stmt>& list = *Lists(q)[j];
         Stmt s = list[i];
-        if (s.type == Stmt::Type::Assign || s.type == Stmt::Type::Gosub) continue;
+        if (s.type != Stmt::Type::If && s.type != Stmt::Type::While && s.type != Stmt::Type::Repeat &&
+            s.type != Stmt::Type::For)
+          continue;
         if (part == 1 && !s.has_else) continue;
         const std::vector<Stmt>& inner = part == 0 ? s.body : s.other;
         list.erase(list.begin() + static_cast<long>(i));
@@ -1256,7 +2511,8 @@ std::vector<Program> Smaller(const Program& p) {
       }
     }
   }
-  // An unused subroutine's body emptied, conditions shortened, ELSE dropped.
+  // An unused subroutine's body emptied, conditions shortened, ELSE dropped,
+  // BRANCH lists cut to their first label, landing blocks moved to page 0.
   const size_t stmt_count = Statements(base).size();
   for (size_t k = 0; k < stmt_count; ++k) {
     const Stmt& s = *Statements(base)[k];
@@ -1270,6 +2526,27 @@ std::vector<Program> Smaller(const Program& p) {
     if (s.has_cond) {
       Program q = p;
       Statements(q)[k]->has_cond = false;
+      out.push_back(std::move(q));
+    }
+    if (s.type == Stmt::Type::Branch) {
+      if (s.targets.size() > 1) {
+        Program q = p;
+        Statements(q)[k]->targets.resize(1);
+        out.push_back(std::move(q));
+      }
+      for (size_t b = 0; b < s.pages.size(); ++b) {
+        if (s.pages[b] == 0) continue;
+        Program q = p;
+        Statements(q)[k]->pages[b] = 0;
+        out.push_back(std::move(q));
+      }
+    }
+    if (!s.dest.suffix.empty()) {
+      Program q = p;
+      Dest& d = Statements(q)[k]->dest;
+      d.suffix.clear();
+      d.offset = d.width = 0;
+      d.bit = -1;
       out.push_back(std::move(q));
     }
     for (size_t g = 0; g < s.cond.any.size(); ++g) {
@@ -1296,9 +2573,22 @@ std::vector<Program> Smaller(const Program& p) {
       *target = part;
       out.push_back(std::move(q));
     }
+    if (e.type == Expr::Type::Func && e.entries.size() > 1) {
+      Program q = p;
+      Exprs(q)[k]->entries.pop_back();
+      out.push_back(std::move(q));
+    }
     if (e.type == Expr::Type::Unary) {
       Program q = p;
       Exprs(q)[k]->type = Expr::Type::Ref;
+      out.push_back(std::move(q));
+    }
+    if (!e.suffix.empty()) {
+      Program q = p;
+      Expr& t = *Exprs(q)[k];
+      t.suffix.clear();
+      t.offset = t.width = 0;
+      t.bit = -1;
       out.push_back(std::move(q));
     }
     if (e.type == Expr::Type::Const && e.sign) {
@@ -1320,17 +2610,27 @@ std::vector<Program> Smaller(const Program& p) {
       }
     }
   }
-  // Unused subroutines and variables, padding arrays.
+  // Unused subroutines, tables and variables, padding arrays.
   for (size_t i = p.subs.size(); i-- > 0;) {
     if (p.subs[i].empty()) continue;
     Program q = p;
     q.subs[i].clear();
     out.push_back(std::move(q));
   }
+  if (!p.data.empty()) {
+    Program q = p;
+    q.data.clear();
+    out.push_back(std::move(q));
+  }
   for (size_t i = p.vars.size(); i-- > 0;)
     if (!Uses(p, static_cast<int>(i))) out.push_back(WithoutVar(p, static_cast<int>(i)));
-  // Starting values made plain.
+  // Starting values made plain, variables taken from their fixed places.
   for (size_t i = 0; i < p.vars.size(); ++i) {
+    if (p.vars[i].at >= 0) {
+      Program q = p;
+      q.vars[i].at = -1;
+      out.push_back(std::move(q));
+    }
     for (size_t e = 0; e < p.vars[i].init.size(); ++e) {
       if (p.vars[i].init[e] == 0) continue;
       Program q = p;

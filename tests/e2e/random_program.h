@@ -8,11 +8,12 @@
 // The model follows the language's meaning, not the generated code:
 // - every operation works on unsigned 16-bit values (bytes and bits widened),
 //   wraps at 16 bits, and the destination keeps its own width (a byte the
-//   low 8 bits, a bit the lowest bit);
+//   low 8 bits, a bit the lowest bit, a LONG all 24 bits of a transfer);
 // - a divisor of 0 gives 65535 and a remainder by 0 the dividend; a shift
 //   by 16 or more gives 0;
 // - precedence, loosest first: << >>, then + - ^ |, then * / */ ** // &;
-//   left to right within a level; MIN and MAX take everything to their right;
+//   left to right within a level; MIN, MAX, REV and DIG take everything to
+//   their right, and so does the argument of a function word;
 // - a sign belongs to the operand it stands before and makes it a word: the
 //   operand widened (high byte 0), then negated or complemented in 16 bits
 //   (-B of a byte is 65536 - B, ~B is 65535 - B, -1 is 65535), alone or
@@ -20,7 +21,23 @@
 // - relations compare the values as unsigned numbers: a bit is 0 or 1, so a
 //   bit equals no constant of 2 or more; AND binds tighter than OR;
 // - FOR tests its end before every pass (unsigned) and ends when the step
-//   carries or borrows out of the variable's width.
+//   carries or borrows out of the variable's width;
+// - functions: ABS of a single byte operand reads it as signed 8-bit, of
+//   anything else as signed 16-bit (32768 stays); DCD n is 1 << (n & 15);
+//   NCD the place of the highest 1 bit counted from 1 (0 for 0); SQR the
+//   root rounded down; SIN and COS of an angle byte (256 to the turn) give
+//   127 x the sine as a signed value (a word of 65409 for -127); DIG the
+//   decimal digit (0 for places past the number); x REV n the lowest n bits
+//   of x in reversed order; READ the next DATA byte (READ i from entry i
+//   on); CREAD the program word at an address (on the 16-bit core the bytes
+//   at a and a + 1, high first, and into a byte the byte at a); LOOKUP and LOOKUPL the entry at an index,
+//   LOOKDOWN and LOOKDOWNL the place of the first entry that matches; an
+//   index or a search value that is an expression is first cut to a byte;
+//   a table statement that finds nothing leaves its destination as it was;
+// - BRANCH and BRANCHL jump to the label at the index and go on after the
+//   statement when the index is past the list;
+// - a part of a variable (LOWBYTE, HIGHBYTE, a bit, an alias) is the same
+//   RAM as the variable, and a variable placed with AT is RAM like another.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -33,8 +50,8 @@
 namespace hunt {
 
 // Parts of the language the generator may use. Each switch leaves out one
-// form whose fault is known and being mended elsewhere, so that a hunt finds
-// new faults rather than the known ones again.
+// form, so that a hunt can leave out a form whose fault is known and being
+// mended and find new faults rather than the known ones again.
 struct Features {
   bool unary_minus = true;          // -B, ~W, -F before a variable inside an expression
   bool signed_constants = true;     // -5, ~3 written as operands of an expression
@@ -46,6 +63,30 @@ struct Features {
   bool constant_subexpressions = false;  // operations between two constants (folded by the compiler)
   bool gosub = true;                // GOSUB and subroutines
   bool bit_logic_to_arrays = true;  // an array element assigned byte & | ^ bit
+  bool functions = true;            // ABS, DCD, NCD, SQR and DIG v, n as operands
+  bool sin_cos = true;              // SIN and COS as operands
+  bool rev_dig = true;              // the named operators REV and DIG
+  bool rev_over_16 = true;          // REV counts above 16
+  bool longs = true;                // LONG variables as sources and destinations
+  bool signed_longs = true;         // a sign before a LONG source (-L, ~L)
+  bool parts = true;                // LOWBYTE, HIGHBYTE and bits of variables as operands and destinations
+  bool aliases = true;              // DIM ... AS var, var.part, var.bit; SYMBOL and VAR aliases
+  bool var_part_aliases = true;     // X VAR W.LOWBYTE (VAR with a part)
+  bool placed = true;               // variables and arrays placed with AT
+  bool inc_dec = true;              // INC, DEC, INCREMENT, DECREMENT
+  bool data_read = true;            // DATA, READ (statement and function), RESTORE
+  bool bare_read = true;            // READ without an index inside an expression or condition
+  bool read_function_index = true;  // READ whose index is itself a function word (READ READ 6)
+  bool cread = true;                // CDATA tables read with CREAD
+  bool cread_in_expressions_16 = true;  // on the 16-bit core CREAD inside an expression or condition
+  bool quoted_punctuation = true;   // ':' ';' and "'" in the quoted texts of DATA and CDATA (16-bit core)
+  bool lookups = true;              // LOOKUP, LOOKUPL, LOOKDOWN, LOOKDOWNL as values and relation operands
+  bool lookdownl_computed = true;   // LOOKDOWNL with a search value that has to be computed
+  bool table_word_entries = true;   // LOOKUPL and LOOKDOWNL entries that are word variables
+  bool named_elements_to_arrays = true;  // an array element assigned elem REV n or elem DIG n
+  bool branch = true;               // BRANCH and BRANCHL
+  bool branch_other_page = true;    // BRANCH (not BRANCHL) to labels in another code page
+  bool branch_bit_index = true;     // BRANCH and BRANCHL with a bit variable as index
 };
 
 // Everything on.
@@ -57,15 +98,26 @@ Features SuiteFeatures();
 Features ParseFeatures(const std::string& text, Features base, std::string* error);
 std::string DescribeFeatures(const Features& f);
 
-enum class VarKind { Byte, Word, Bit, Array, Pad };
+enum class VarKind { Byte, Word, Bit, Long, Array, Pad };
 enum class Role { Free, Index, Counter, Pad };
+
+// How an alias is declared.
+enum class AliasForm { Dim, Var, Symbol };
 
 struct Var {
   std::string name;
-  VarKind kind = VarKind::Byte;
+  VarKind kind = VarKind::Byte;  // for an alias: the kind of what it names
   Role role = Role::Free;
   int size = 1;  // elements of an array
-  std::vector<long> init;  // starting value(s); empty for padding
+  std::vector<long> init;  // starting value(s); empty for padding and aliases
+  int at = -1;   // the address given with AT, or -1
+  // An alias: the variable it names (never itself an alias) and the part.
+  int alias = -1;
+  AliasForm form = AliasForm::Dim;
+  std::string suffix;  // ".HIGHBYTE", ".3", ... after the named variable
+  int offset = 0;      // byte of the named variable where the part starts
+  int width = 0;       // bytes of the part; 0: the whole variable
+  int bit = -1;        // a bit of the byte at `offset`
 };
 
 enum class Op { Add, Sub, Mul, MulHigh, MulMid, Div, Mod, And, Or, Xor, Shl, Shr };
@@ -74,20 +126,39 @@ enum class Op { Add, Sub, Mul, MulHigh, MulMid, Div, Mod, And, Or, Xor, Shl, Shr
 // 16-bit values; a divisor of 0 gives the division routine's answers.
 long ApplyOperator(Op op, long a, long b);
 
+// Function words in expressions.
+enum class Fn { Abs, Dcd, Ncd, Sqr, Sin, Cos, Dig, Read, Cread, Lookup, Lookupl, Lookdown, Lookdownl };
+
+// One entry of a LOOKUP family table.
+struct TableEntry {
+  long value = 0;   // a constant or a character's code
+  int var = -1;     // LOOKUPL and LOOKDOWNL: a variable whose value is taken
+  bool quoted = false;  // a character written in a quoted text
+};
+
+enum class Rel { Eq, Ne, Lt, Gt, Le, Ge };
+
 struct Expr {
-  enum class Type { Const, Ref, Elem, Unary, Binary, MinMax };
+  enum class Type { Const, Ref, Elem, Unary, Binary, MinMax, Func };
   Type type = Type::Const;
   long value = 0;    // Const: the number as written (without its sign)
   char sign = 0;     // Const and Unary: '-' or '~' (0: none)
   int var = -1;      // Ref, Elem, Unary: the variable
+  // Ref and Unary: a part of the variable (as Var's fields of an alias).
+  std::string suffix;
+  int offset = 0, width = 0, bit = -1;
   int index_var = -1;  // Elem: a byte index variable, or -1 for `index`
   long index = 0;
   Op op = Op::Add;
-  bool max = false;  // MinMax: MAX
-  std::vector<Expr> kids;  // Binary: left, right; MinMax: left (one operand), right
+  char word = 'N';   // MinMax: 'N' MIN, 'X' MAX, 'R' REV, 'D' DIG
+  Fn fn = Fn::Abs;   // Func
+  bool has_arg = true;  // Func READ: with an index
+  int table = -1;       // Func CREAD: the CDATA table
+  std::vector<TableEntry> entries;  // Func LOOKUP family
+  Rel rel = Rel::Eq;    // Func LOOKDOWNL
+  bool has_rel = false;
+  std::vector<Expr> kids;  // Binary, MinMax: left, right; Func: the arguments
 };
-
-enum class Rel { Eq, Ne, Lt, Gt, Le, Ge };
 
 struct Relation {
   Expr left, right;
@@ -99,14 +170,23 @@ struct Condition {
   std::vector<std::vector<Relation>> any;
 };
 
+// The destination of an assignment: a variable (or a part of one) or an
+// array element.
+struct Dest {
+  int var = -1;
+  int index_var = -1;
+  long index = 0;
+  std::string suffix;
+  int offset = 0, width = 0, bit = -1;
+};
+
 struct Stmt {
-  enum class Type { Assign, If, While, Repeat, For, Gosub };
+  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch };
   Type type = Type::Assign;
-  // Assign: the destination variable, with an element for an array.
-  int dest = -1;
-  int dest_index_var = -1;
-  long dest_index = 0;
-  Expr value;
+  // Assign, IncDec, Read: the destination.
+  Dest dest;
+  Expr value;      // Assign; Restore and Branch: the index
+  bool has_value = false;  // Restore: with an index
   Condition cond;  // If; the extra test of While (AND) and Repeat (OR)
   bool has_cond = false;
   std::vector<Stmt> body, other;  // If: THEN and ELSE parts; loops: the body
@@ -118,11 +198,26 @@ struct Stmt {
   bool falling = false;
   bool explicit_step = false;
   int sub = -1;  // Gosub
+  bool dec = false;    // IncDec: DEC
+  bool long_word = false;  // IncDec: INCREMENT/DECREMENT; Branch: BRANCHL
+  // Branch: the list, each a place in `blocks`; each block (a label and
+  // its statements, then a jump back behind the BRANCH) lies in code page
+  // `pages[k]`.
+  std::vector<int> targets;
+  std::vector<std::vector<Stmt>> blocks;
+  std::vector<int> pages;
+};
+
+// A CDATA table after the program's end, read with CREAD.
+struct CdataTable {
+  std::vector<TableEntry> items;  // values and characters of quoted texts
 };
 
 struct Program {
   std::string device;
   std::vector<Var> vars;
+  std::vector<TableEntry> data;  // the DATA table, at the start of the program
+  std::vector<CdataTable> cdata;
   std::vector<Stmt> main;
   std::vector<std::vector<Stmt>> subs;
 };
@@ -132,7 +227,8 @@ Program Generate(const std::string& device, uint64_t seed, const Features& featu
 // The BASIC source.
 std::vector<std::string> Render(const Program& p);
 // Every checked variable's value at the end (array elements as NAME#i), or
-// nullopt when the model gives up (a loop that would not end).
+// nullopt when the model gives up (a loop that would not end, an index out
+// of range, a READ past the table).
 std::optional<std::map<std::string, long>> Model(const Program& p);
 // False when the program uses a form that the features leave out or that the
 // language refuses (the shrinker keeps only programs that pass).

@@ -277,6 +277,63 @@ const std::vector<FoundRow> kFound = {
      {"DIM XC0 AS BYTE", "DIM XP2[123] AS BYTE", "DIM XD1 AS WORD", "DIM XP1[22] AS BYTE", "DIM XW0 AS WORD", "DIM XI0 AS BYTE", "DIM XF0 AS BIT", "DIM XA0[5] AS BYTE", "XC0 = 0", "XD1 = 0", "XW0 = 0", "XI0 = 0", "XF0 = 0", "XA0[0] = 0", "XA0[1] = 0", "XA0[2] = 0", "XA0[3] = 0", "XA0[4] = 0", "XC0 = 0", "REPEAT", "  XC0 = XC0 + 1", "UNTIL XC0 >= 3", "IF 1 > 1 OR 1 > 1 AND 1 ^ XF0 <= (1 MAX 1) */ ~XC0 THEN", "ELSE", "  XW0 = XF0 - XC0", "ENDIF", "XW0 = 1", "XA0[XI0] = 1 + (1 + (1 << 1 - XI0))", "END"},
      {{"XW0", 1}, {"XC0", 3}, {"XA0#0", 4}},
      ""},
+    // The generators' same-variable test looked up a W destination's name
+    // ("NONE") as a variable: a shift, or a bit joined with a word by ^,
+    // compiled into W for a function or a named operator failed the build.
+    {"a shift or bit ^ word into W for DCD and REV",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XW1 AS WORD", "DIM XF0 AS BIT", "DIM XB0 AS BYTE", "DIM XB1 AS BYTE", "DIM XB2 AS BYTE", "XW1 = 3",
+      "XF0 = 1", "XB0 = DCD XW1 << 1", "XB1 = DCD XF0 ^ XW1", "XB2 = 6 REV XW1 << 1", "END"},
+     {{"XB0", 64}, {"XB1", 4}, {"XB2", 24}},
+     ""},
+    // A byte moved into a wider variable cleared the upper bytes first, so a
+    // byte of the variable itself was read after it had become 0.
+    {"a word assigned its own high byte",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XW0 AS WORD", "DIM XW1 AS WORD", "SYMBOL XV1 = XW0.BYTE1", "XW0 = 64251", "XW1 = 4660", "XW0 = XV1",
+      "XW1 = XW1.HIGHBYTE", "END"},
+     {{"XW0", 250}, {"XW1", 18}},
+     ""},
+    {"a LONG assigned its own upper byte or word",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XL0 AS LONG", "DIM XL1 AS LONG", "DIM XL2 AS LONG", "DIM XV1 AS XL1.BYTE1", "XL0 = 1193046",
+      "XL1 = 1193046", "XL2 = 1193046", "XL0 = XL0.HIGHBYTE", "XL1 = XV1", "XL2 = XL2.HIGHWORD", "END"},
+     {{"XL0", 18}, {"XL1", 52}, {"XL2", 4660}},
+     ""},
+    // DIG value, digit: the value waits in PP0 while the digit number is
+    // computed, and the multiply and shift routines work in PP0.
+    {"DIG with an expression as the digit number",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XA0[3] AS BYTE", "DIM XW0 AS WORD", "DIM XW1 AS WORD", "DIM XB0 AS BYTE", "XA0[2] = 7", "XW1 = 3",
+      "XW0 = DIG 1, XA0[2] ** 1", "XB0 = DIG 1234, XW1 << 0", "END"},
+     {{"XW0", 1}, {"XB0", 1}},
+     ""},
+    // An element assigned elem DIG n or elem REV n: the element was read as
+    // a plain operand and the operator word after it ignored.
+    {"an element assigned an element's DIG or REV",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XA0[4] AS BYTE", "DIM XA1[4] AS BYTE", "DIM XI0 AS BYTE", "XA1[0] = 128", "XA1[2] = 6", "XI0 = 2",
+      "XA0[1] = XA1[0] DIG 1", "XA0[XI0] = XA1[XI0] REV 3", "XA0[3] = XA1[2] DIG 0", "END"},
+     {{"XA0#1", 2}, {"XA0#2", 3}, {"XA0#3", 6}},
+     ""},
+    // MIDBYTE of an alias named the alias's own "H" entry, whose address is
+    // the one it had when declared: the DATA table's pointer, placed before
+    // the variables, moved them.
+    {"the MIDBYTE of a LONG's alias after DATA",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XL0 AS LONG", "DIM XV0 AS XL0", "DIM XB0 AS BYTE", "XL0 = 0", "DATA 1, 2", "XV0.MIDBYTE = 1",
+      "XB0 = XV0.MIDBYTE + 1", "END"},
+     {{"XL0", 256}, {"XB0", 2}},
+     ""},
+    // A constant (or word) times a bit into a word tests the bit once for
+    // each byte: with the bit in the word's own low byte the second test
+    // read the byte the first had already written.
+    {"a word assigned a constant times a bit of itself",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XW0 AS WORD", "DIM XW1 AS WORD", "XW0 = 43", "XW1 = 770", "XW0 = 32768 * XW0.1", "XW1 = XW1.1 * 300",
+      "END"},
+     {{"XW0", 32768}, {"XW1", 300}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
