@@ -239,3 +239,21 @@ std::string ProgramRun::Report() const {
   out << "\n";
   return out.str();
 }
+
+std::vector<std::string> ContinuedList(const std::string& head, const std::vector<std::string>& items,
+                                       std::size_t per_line, const std::string& tail) {
+  std::vector<std::string> lines;
+  std::string line = head + "[";
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    line += items[k];
+    if (k + 1 == items.size()) break;
+    if ((k + 1) % per_line == 0) {
+      lines.push_back(line + "_");
+      line.clear();
+    } else {
+      line += ", ";
+    }
+  }
+  lines.push_back(line + "]" + tail);
+  return lines;
+}

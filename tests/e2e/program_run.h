@@ -68,6 +68,12 @@ struct ProgramRun {
 // A source: the DEVICE line, then the body.
 std::vector<std::string> ProgramOn(const std::string& device, const std::vector<std::string>& body);
 
+// A list statement written over several source lines: "head[" items "]"
+// tail, `per_line` items a line, each line but the last ending in '_' (the
+// list goes on at the start of the next).
+std::vector<std::string> ContinuedList(const std::string& head, const std::vector<std::string>& items,
+                                       std::size_t per_line, const std::string& tail);
+
 // Builds the source (its first line names the device) and runs it.
 ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options = {});
 

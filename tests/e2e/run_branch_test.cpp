@@ -14,23 +14,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// "head[" items "]" tail, 16 items a line, each line but the last ending in
-// '_' (the list goes on at the start of the next).
 Lines ListLines(const std::string& head, const Lines& items, const std::string& tail) {
-  Lines lines;
-  std::string line = head + "[";
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    line += items[k];
-    if (k + 1 == items.size()) break;
-    if ((k + 1) % 16 == 0) {
-      lines.push_back(line + "_");
-      line.clear();
-    } else {
-      line += ", ";
-    }
-  }
-  lines.push_back(line + "]" + tail);
-  return lines;
+  return ContinuedList(head, items, 16, tail);
 }
 
 // Where the labels of one device go: `orgs` are the ORG addresses of the

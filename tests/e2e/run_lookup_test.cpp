@@ -62,24 +62,11 @@ struct Probe {
   long expected;
 };
 
-// A list written over several source lines, `per_line` entries a line,
-// each line but the last ending in '_'.
 std::vector<std::string> ContinuedList(const std::string& head, const Table& table, size_t per_line,
                                        const std::string& tail) {
-  std::vector<std::string> lines;
-  std::string line = head + "[";
-  for (size_t i = 0; i < table.size(); ++i) {
-    line += std::to_string(table[i]);
-    if (i + 1 == table.size()) break;
-    if ((i + 1) % per_line == 0) {
-      lines.push_back(line + "_");
-      line.clear();
-    } else {
-      line += ", ";
-    }
-  }
-  lines.push_back(line + "]" + tail);
-  return lines;
+  std::vector<std::string> items;
+  for (long value : table) items.push_back(std::to_string(value));
+  return ::ContinuedList(head, items, per_line, tail);
 }
 
 }  // namespace
