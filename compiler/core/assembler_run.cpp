@@ -30,6 +30,7 @@
 namespace fs = std::filesystem;
 
 uint32_t CodeBeyondDevice = 0;
+uint32_t CodeExtent = 0;
 uint32_t OverwrittenLocations = 0;
 bool LibraryOutgrewItsPlace = false;
 std::vector<std::string> ReportMemo;
@@ -116,12 +117,13 @@ uint32_t ProgramSpaceEnd() {
   return 0x10000;
 }
 
-// Counts into CodeBeyondDevice the used locations of one row of the list
-// file's memory usage map ("0400 : XXXXXXXXX------- ..."; the first location
-// in hexadecimal, then 64 marks in groups of 16) that lie past the device's
-// program memory and within its program space. The 14-bit ID locations and
-// configuration word count only when code runs on into them from below.
-void CountCodeBeyondDevice(std::string_view row, bool& top_word_used) {
+// Notes the used locations of one row of the list file's memory usage map
+// ("0400 : XXXXXXXXX------- ..."; the first location in hexadecimal, then 64
+// marks in groups of 16) that lie within the core's program space: the
+// highest of them into CodeExtent, those past the device's program memory
+// into CodeBeyondDevice. The 14-bit ID locations and configuration word
+// count only when code runs on into them from below.
+void NoteUsedLocations(std::string_view row, bool& top_word_used) {
   if (row.size() < 8 || row.compare(4, 3, " : ") != 0 ||
       !std::all_of(row.begin(), row.begin() + 4, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
     return;
@@ -132,7 +134,10 @@ void CountCodeBeyondDevice(std::string_view row, bool& top_word_used) {
     if (row[i] != 'X' && row[i] != '-') continue;
     const bool used = row[i] == 'X';
     const bool id_or_config = DeviceInfo.Core == 14 && location >= 0x2000 && location < 0x2008;
-    if (used && location >= rom && location < end && (!id_or_config || top_word_used)) ++CodeBeyondDevice;
+    if (used && location < end && (!id_or_config || top_word_used)) {
+      CodeExtent = std::max(CodeExtent, location + 1);
+      if (location >= rom) ++CodeBeyondDevice;
+    }
     if (DeviceInfo.Core == 14 && location == 0x1FFF) top_word_used = used;
     ++location;
   }
@@ -329,6 +334,7 @@ int ReadListingFile() {
   const std::string_view key = DeviceInfo.Core == 18 ? "MEMORY BYTES USED" : "MEMORY WORDS USED";
   constexpr std::size_t kExamined = 199;
   CodeBeyondDevice = 0;
+  CodeExtent = 0;
   bool top_word_used = false;
   // A large program's list file has a million lines and more, of which only
   // the memory map's rows and the size lines matter: each run of lines read
@@ -339,7 +345,7 @@ int ReadListingFile() {
     // A row of the map ("0040 : XXXX----") has its colon fifth in its line.
     for (std::size_t colon = run.find(':'); colon != std::string_view::npos; colon = run.find(':', colon + 1)) {
       if (colon < 5 || (colon > 5 && run[colon - 6] != '\n' && run[colon - 6] != '\r')) continue;
-      CountCodeBeyondDevice(platform::LineAround(run, colon), top_word_used);
+      NoteUsedLocations(platform::LineAround(run, colon), top_word_used);
     }
     // Both keys say "MEMORY": a line that states the size holds a Y, as few
     // other lines of a list file do. Each such line is looked at once.

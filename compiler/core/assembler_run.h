@@ -18,6 +18,12 @@ int FillReport();           // after a failure: the report window's lines
 extern uint32_t CodeBeyondDevice;
 extern uint32_t OverwrittenLocations;
 uint32_t ProgramSizeNeeded();
+// One past the highest location of program memory the code uses (set by
+// ReadListingFile). Locations left free for alignment (a table kept inside
+// one block, a page boundary) count in no figure above, yet the code after
+// them lies that much higher: past the device's end, however few locations
+// the program uses in all.
+extern uint32_t CodeExtent;
 // The error file holds the 12-bit library's own error: it has outgrown the
 // words where calls can reach it (set by ReadAssemblerErrors).
 extern bool LibraryOutgrewItsPlace;

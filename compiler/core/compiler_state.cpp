@@ -496,6 +496,7 @@ void ResetCompilation() {
   AssemblerRan = 0;
   CodeSize = 0;
   CodeBeyondDevice = 0;
+  CodeExtent = 0;
   OverwrittenLocations = 0;
   LibraryOutgrewItsPlace = false;
   ClearCodePlacements();

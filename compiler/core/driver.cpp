@@ -190,12 +190,22 @@ bool ReportWhatDoesNotFit() {
     for (const std::string& line : RequestingStatementLines()) ErrorMemo.push_back(line);
   }
   // (A description file that gives no size sets no bound.)
-  const uint32_t needed = ProgramSizeNeeded();
-  if (DeviceInfo.RomSize > 0 && needed > static_cast<uint32_t>(DeviceInfo.RomSize)) {
+  if (DeviceInfo.RomSize > 0) {
+    const uint32_t rom = static_cast<uint32_t>(DeviceInfo.RomSize);
     const char* unit = DeviceInfo.Core == 18 ? " bytes" : " words";
-    ErrorMemo.push_back(ErrorLineText(
-        ErrorKind::Plain, "The program needs " + std::to_string(needed) + unit + " of program memory, the device " +
-                              DeviceInfo.DeviceName + " has " + std::to_string(DeviceInfo.RomSize)));
+    const auto needs = [&](uint32_t needed) {
+      return "The program needs " + std::to_string(needed) + unit + " of program memory, the device " +
+             DeviceInfo.DeviceName + " has " + std::to_string(rom);
+    };
+    if (ProgramSizeNeeded() > rom) {
+      ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, needs(ProgramSizeNeeded())));
+    } else if (CodeExtent > rom && ErrorMemo.size() == lines_before) {
+      // Code past the end that no table or ORG reported above: it lies
+      // beyond locations left free for alignment, which no count holds.
+      ErrorMemo.push_back(ErrorLineText(
+          ErrorKind::Plain, needs(CodeExtent) + " (its code reaches address " + std::to_string(CodeExtent - 1) +
+                                ", counting the locations left free to keep tables and pages aligned)"));
+    }
   }
   if (ErrorMemo.size() == lines_before) return false;
   ++ErrorCount;
@@ -410,6 +420,7 @@ int CompileProgram() {
   Cancelled = 0;
   CodeSize = 0;
   CodeBeyondDevice = 0;
+  CodeExtent = 0;
   OverwrittenLocations = 0;
   LibraryOutgrewItsPlace = false;
   ClearRequestOrigins();

@@ -377,7 +377,9 @@ TEST_F(CompilerTest, AssemblerOutcomesGiveTheirReports) {
 
 // What the list file says of the program's size: the last line that states
 // it (and has its colon) within its first 199 characters, and the locations
-// the memory map marks used past the device's end; whatever ends its lines.
+// the memory map marks used past the device's end and the highest of them
+// (more than the count when locations below it are left free); whatever
+// ends its lines.
 TEST_F(CompilerTest, TheListFileGivesTheSizeAndTheCodePastTheDevice) {
   ResetCompilation();
   DeviceInfo.Core = 14;
@@ -400,6 +402,8 @@ TEST_F(CompilerTest, TheListFileGivesTheSizeAndTheCodePastTheDevice) {
   EXPECT_EQ(ReadListingFile(), 1);
   EXPECT_EQ(CodeSize, 2054u);
   EXPECT_EQ(CodeBeyondDevice, 6u);
+  EXPECT_EQ(CodeExtent, 0x842u);
+  EXPECT_EQ(ProgramSizeNeeded(), 2060u);
   ResetCompilation();
 }
 

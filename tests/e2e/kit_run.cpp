@@ -237,6 +237,26 @@ std::string Visible(const std::vector<std::string>& lines) {
   return failure;
 }
 
+::testing::AssertionResult FailsWith(const KitRun& run, const std::string& first,
+                                     const std::vector<std::string>& lines) {
+  std::vector<std::string> expected = {first};
+  expected.insert(expected.end(), lines.begin(), lines.end());
+  const std::vector<std::string> report = run.Lines(".TWE");
+  if (report != expected)
+    return ::testing::AssertionFailure() << "report:\n" << Visible(report) << "expected:\n" << Visible(expected);
+  if (!run.result.exited || run.result.exit_code != 1)
+    return ::testing::AssertionFailure() << "exit code " << run.result.exit_code;
+  if (run.Exists(".HEX")) return ::testing::AssertionFailure() << "a HEX file was left";
+  return ::testing::AssertionSuccess();
+}
+
+long ReportedCodeSize(const KitRun& run) {
+  const std::vector<std::string> report = run.Lines(".TWE");
+  std::smatch m;
+  if (report.empty() || !std::regex_match(report[0], m, std::regex("^[^,]+,(\\d+),\\d+,$"))) return -1;
+  return std::stol(m[1]);
+}
+
 void KnownGaps::Note(const std::string& row, const std::string& gap, const ::testing::AssertionResult& outcome) {
   text_ += "\n[" + row + "] " + gap;
   text_ += outcome ? "  (NOTE: this row passes now; the mark can go)" : std::string("\n") + outcome.message();

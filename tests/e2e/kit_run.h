@@ -76,6 +76,15 @@ std::vector<std::string> Expand(const std::vector<std::string>& lines,
 ::testing::AssertionResult HasBlock(const std::vector<std::string>& actual,
                                     const std::vector<std::string>& expected);
 
+// A failed compilation: exit code 1, no HEX file, the report's first line
+// `first` and the lines after it exactly `lines`.
+::testing::AssertionResult FailsWith(const KitRun& run, const std::string& first,
+                                     const std::vector<std::string>& lines);
+
+// The code size a successful build reports (the report's first line); -1
+// when the report holds no such line.
+long ReportedCodeSize(const KitRun& run);
+
 // Makes tabs and line ends visible in messages.
 std::string Visible(const std::string& text);
 std::string Visible(const std::vector<std::string>& lines);

@@ -2,7 +2,6 @@
 // line of the cause, never the assembler's errors that follow from it; and
 // the program that is right builds without any of them.
 #include <algorithm>
-#include <regex>
 
 #include "platform/text_file.h"
 #include "tests/e2e/program_run.h"
@@ -13,21 +12,6 @@ std::string Head(int line, const std::string& file = "PROG.BAS") {
   return "Error at Line [" + std::to_string(line) + "]\tIn file [" + file + "]\t";
 }
 
-// A failed compilation: exit code 1, no HEX file, and the report's lines
-// after its first are exactly `lines`.
-::testing::AssertionResult FailsWith(const KitRun& run, const std::string& first,
-                                     const std::vector<std::string>& lines) {
-  std::vector<std::string> expected = {first};
-  expected.insert(expected.end(), lines.begin(), lines.end());
-  const std::vector<std::string> report = run.Lines(".TWE");
-  if (report != expected)
-    return ::testing::AssertionFailure() << "report:\n" << Visible(report) << "expected:\n" << Visible(expected);
-  if (!run.result.exited || run.result.exit_code != 1)
-    return ::testing::AssertionFailure() << "exit code " << run.result.exit_code;
-  if (run.Exists(".HEX")) return ::testing::AssertionFailure() << "a HEX file was left";
-  return ::testing::AssertionSuccess();
-}
-
 // The 32 characters the assembler keeps of a name, and names of other
 // lengths made from them.
 const std::string kName32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_BCDEF";
@@ -36,14 +20,6 @@ std::string Name(std::size_t length, char first = 'A') {
   name = name.substr(0, length);
   name[0] = first;
   return name;
-}
-
-// The code size a successful build reports (the report's first line).
-long ReportedCodeSize(const KitRun& run) {
-  const std::vector<std::string> report = run.Lines(".TWE");
-  std::smatch m;
-  if (report.empty() || !std::regex_match(report[0], m, std::regex("^[^,]+,(\\d+),\\d+,$"))) return -1;
-  return std::stol(m[1]);
 }
 
 }  // namespace
