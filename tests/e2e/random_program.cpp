@@ -2363,6 +2363,7 @@ Verdict Check(KitTest& test, const Program& p) {
     if (Contains(report, "Too Many Variables used for this device") || Contains(errors, "out of range (") ||
         Contains(report, "exceeded the first 256 words") ||
         Contains(report, "words of program memory, the device") ||
+        Contains(report, "bytes of program memory, the device") ||
         Contains(errors, "Overwriting previous address contents")) {  // a far page's blocks met the program
       v.kind = Verdict::Kind::Skipped;
       v.what = Contains(report, "Too Many Variables") ? "RAM" : "program memory";
