@@ -228,6 +228,16 @@ void CompileConditionFactor() {
   CompileExpressionOperand();
 }
 
+// LOOKDOWNL's relation: relation characters at `p` with the "[" of the
+// table after them.
+bool RelationBeforeList(int p) {
+  auto relation = [](char c) { return c == '=' || c == '<' || c == '>' || c == '!'; };
+  if (!relation(LineChar(p))) return false;
+  while (relation(LineChar(p))) ++p;
+  while (IsWhite(static_cast<unsigned char>(LineChar(p)))) ++p;
+  return LineChar(p) == '[';
+}
+
 // Parentheses in a condition group a value, as anywhere else: (A) = 9 and
 // A = (B + 1) * 2. A relation or a joining word inside them, as in
 // (A = 1) AND (B = 0), is no operand of the language. True when the
@@ -254,6 +264,10 @@ bool RelationInParentheses(int position) {
     }
     if ((c == '<' || c == '>') && LineChar(p + 1) == c) {  // a shift
       p += 2;
+      continue;
+    }
+    if (RelationBeforeList(p)) {
+      while (LineChar(p) != '[') ++p;
       continue;
     }
     if (c == '=' || c == '<' || c == '>' || c == '!') return depth > 0;

@@ -289,6 +289,19 @@ TEST_F(LookupRunTest, TablesInsideValues) {
                 2);
 }
 
+// A computed search value of the program's only LOOKDOWNL: its word
+// (PP1:PP1H) is filled before the search code declares anything.
+TEST_F(LookupRunTest, LookdownlComputedSearchValueAlone) {
+  for (const char* device : {"1QA01", "1QP16", "1QB02", "1QC03", "1QD04"}) {
+    for (const long w : {100L, 9L}) {
+      Check("W=" + std::to_string(w), device,
+            {"DIM XW1 AS WORD", "DIM XB0 AS BYTE", "XW1 = " + std::to_string(w), "XB0 = 7",
+             "XB0 = LOOKDOWNL XW1 >> 1, <= [41]", "END"},
+            {{"XB0", LookdownModel({41}, 6, w >> 1, 7)}});
+    }
+  }
+}
+
 // A word variable as a LOOKUPL or LOOKDOWNL entry whose two bytes a bank
 // gap parts (on the 14-bit core also across the indirect bank bit): each
 // byte is read from its own address. The padding bytes before it are
