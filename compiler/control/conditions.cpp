@@ -216,8 +216,11 @@ void CompileConditionFactor() {
   if (GetKeywordCode(ConditionToken) >= 0) {
     if (KeywordClass == KeywordClassCode::Statement || KeywordClass == KeywordClassCode::Function) {
       // A function word with arithmetic after its arguments (READ + 1,
-      // RANDOM & 15) is one operand of an expression.
-      if (S.OperandCount > 1 && FindFunctionWord(ConditionToken) != nullptr) return CompileExpressionOperand();
+      // RANDOM & 15) is one operand of an expression. A table alone is
+      // compiled by its statement, whose list may go on on the next line.
+      const FunctionWordRow* row = FindFunctionWord(ConditionToken);
+      const bool lone_table = row != nullptr && row->table && CountedOperandKinds.size() <= 1;
+      if (S.OperandCount > 1 && row != nullptr && !lone_table) return CompileExpressionOperand();
       CompileInputOperand();
       ConditionNext();
     }

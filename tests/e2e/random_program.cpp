@@ -1864,7 +1864,10 @@ class Generator {
     if (f_.sin_cos) choices.insert(choices.end(), {Fn::Sin, Fn::Cos});
     if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
     if (f_.cread && !p_.cdata.empty() && (core_ != 16 || f_.cread_in_expressions_16)) choices.push_back(Fn::Cread);
-    if (f_.lookups && f_.table_operands) choices.insert(choices.end(), {Fn::Lookup, Fn::Lookupl, Fn::Lookdown, Fn::Lookdownl});
+    // A table costs a stub and its entries, on the 12-bit core in the
+    // lower half of a 512-word block: fewer there.
+    if (f_.lookups && f_.table_operands && Chance(core_ == 12 ? 15 : 40))
+      choices.insert(choices.end(), {Fn::Lookup, Fn::Lookupl, Fn::Lookdown, Fn::Lookdownl});
     if (choices.empty()) return std::nullopt;
     return MakeFunction(OneOf(choices), false);
   }

@@ -289,6 +289,17 @@ TEST_F(LookupRunTest, TablesInsideValues) {
                 2);
 }
 
+// A list that goes on on the next line, where the table is the whole value
+// of an assignment and a whole operand of a relation.
+TEST_F(LookupRunTest, ContinuedListsAsValues) {
+  for (const char* device : {"1QP16", "1QC03", "1QD04"}) {
+    Check("continued", device,
+          {"DIM I AS BYTE", "DIM B AS BYTE", "DIM P AS BYTE", "I = 1", "P = 0", "B = LOOKUP I, [10, _", "20]",
+           "IF LOOKDOWNL 7, [1, _", "7] = I THEN P = 1", "END"},
+          {{"B", 20}, {"P", 1}});
+  }
+}
+
 // A computed search value of the program's only LOOKDOWNL: its word
 // (PP1:PP1H) is filled before the search code declares anything.
 TEST_F(LookupRunTest, LookdownlComputedSearchValueAlone) {
