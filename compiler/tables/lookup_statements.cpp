@@ -73,7 +73,9 @@ bool ReadValue(const StatementRow& s, Operand& value) {
   };
   PeekToken();
   const string word = Token;
-  if (!word.empty() && GetKeywordCode(word) >= 0 &&
+  // A function word of expressions is compiled as one below, with the width
+  // its value has there: READ into LOOKDOWNL's word would take two entries.
+  if (!word.empty() && FindFunctionWord(word) == nullptr && GetKeywordCode(word) >= 0 &&
       evaluate([&word](int kind, const string& name) { return CompileBuiltinFunction(word, kind, name, 0); })) {
     return true;
   }

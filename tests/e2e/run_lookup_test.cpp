@@ -360,18 +360,19 @@ TEST_F(LookupRunTest, WordEntriesPartedByABankGap) {
 
 // READ's index may be any function word, whose value it takes with the
 // width the function has in an expression: READ READ 7 reads entry 7 (4)
-// and then entry 4.
+// and then entry 4. So do the index and the search value of the tables.
 TEST_F(LookupRunTest, ReadIndexOfEveryFunctionWord) {
   const char* const indexes[] = {"READ 7", "(READ 7)", "ABS 4", "SQR 16", "DCD 2", "NCD 8", "DIG 345, 1",
                                  "LOOKUP 1, [0, 4]", "LOOKUP 1, [0, 3] + 1", "LOOKUPL 1, [0, 4]",
                                  "LOOKDOWN 9, [0, 1, 2, 3, 9]", "LOOKDOWNL 9, [0, 1, 2, 3, 9]"};
   for (const char* device : {"1QB02", "1QC03", "1QD04"}) {
     for (const char* index : indexes) {
-      const std::vector<std::string> body = {"DIM A AS BYTE", "DIM B AS BYTE", "DIM W AS WORD",
-                                             "DATA 10, 11, 12, 13, 14, 15, 16, 4",
+      const std::vector<std::string> body = {"DIM A AS BYTE", "DIM B AS BYTE", "DIM W AS WORD", "DIM C AS BYTE",
+                                             "DIM D AS BYTE", "DATA 10, 11, 12, 13, 14, 15, 16, 4",
                                              std::string("A = READ ") + index, std::string("B = 1 + READ ") + index,
-                                             std::string("W = READ ") + index, "END"};
-      Check(index, device, body, {{"A", 14}, {"B", 15}, {"W", 14 + 15 * 256}});
+                                             std::string("W = READ ") + index, "C = LOOKDOWNL READ 7, [9, 4]",
+                                             "D = LOOKUP READ 7, [0, 0, 0, 0, 5]", "END"};
+      Check(index, device, body, {{"A", 14}, {"B", 15}, {"W", 14 + 15 * 256}, {"C", 1}, {"D", 5}});
     }
   }
 }
