@@ -193,6 +193,8 @@ void CompileAssignment() {
   const int k = AssignmentTarget.TargetType;
   const string& n = AssignmentTarget.TargetName;
   const int b = AssignmentTarget.TargetBit;
+  // A table that finds nothing leaves the variable as it was.
+  if (!word.empty() && sign == ' ' && CompileTableAssignment(word, k, n, b)) return;
   if (!word.empty() && GetKeywordCode(word) >= 0 && FunctionIsTheWholeValue(word) &&
       CompileBuiltinFunction(word, k, n, b)) {
     ApplySignToTarget(sign);

@@ -216,8 +216,11 @@ void CompileConditionFactor() {
   if (GetKeywordCode(ConditionToken) >= 0) {
     if (KeywordClass == KeywordClassCode::Statement || KeywordClass == KeywordClassCode::Function) {
       // A function word with arithmetic after its arguments (READ + 1,
-      // RANDOM & 15) is one operand of an expression.
-      if (S.OperandCount > 1 && FindFunctionWord(ConditionToken) != nullptr) return CompileExpressionOperand();
+      // RANDOM & 15) is one operand of an expression. A table alone is
+      // compiled by its statement, whose list may go on on the next line.
+      const FunctionWordRow* row = FindFunctionWord(ConditionToken);
+      const bool lone_table = row != nullptr && row->table && CountedOperandKinds.size() <= 1;
+      if (S.OperandCount > 1 && row != nullptr && !lone_table) return CompileExpressionOperand();
       CompileInputOperand();
       ConditionNext();
     }
@@ -226,6 +229,16 @@ void CompileConditionFactor() {
   if (S.OperandCount <= 1) return CompileSingleOperand();
   if (const std::string op = NamedOperatorAfterCount(); !op.empty()) return CompileNamedOperatorOperand(op);
   CompileExpressionOperand();
+}
+
+// LOOKDOWNL's relation: relation characters at `p` with the "[" of the
+// table after them.
+bool RelationBeforeList(int p) {
+  auto relation = [](char c) { return c == '=' || c == '<' || c == '>' || c == '!'; };
+  if (!relation(LineChar(p))) return false;
+  while (relation(LineChar(p))) ++p;
+  while (IsWhite(static_cast<unsigned char>(LineChar(p)))) ++p;
+  return LineChar(p) == '[';
 }
 
 // Parentheses in a condition group a value, as anywhere else: (A) = 9 and
@@ -254,6 +267,10 @@ bool RelationInParentheses(int position) {
     }
     if ((c == '<' || c == '>') && LineChar(p + 1) == c) {  // a shift
       p += 2;
+      continue;
+    }
+    if (RelationBeforeList(p)) {
+      while (LineChar(p) != '[') ++p;
       continue;
     }
     if (c == '=' || c == '<' || c == '>' || c == '!') return depth > 0;

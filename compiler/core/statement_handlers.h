@@ -131,6 +131,18 @@ void CompileLookup(int as_function, int dest_kind, const std::string& dest_name,
 void CompileLookupl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit);
 void CompileLookdown(int as_function, int dest_kind, const std::string& dest_name, int dest_bit);
 void CompileLookdownl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit);
+// As a value (as_function 1) one of the four stands for 0 when it finds
+// nothing; the statement's target is then left as it was. So is the
+// variable of an assignment whose whole value the table is:
+// CompileTableAssignment compiles it (false, with nothing read, for any
+// other word or a value that goes on after the table), and
+// CompileTableAssignmentToElement an array element's (called at the "["
+// of the element's index; false, with nothing read, for another value).
+bool CompileTableAssignment(const std::string& word, int dest_kind, const std::string& dest_name, int dest_bit);
+bool CompileTableAssignmentToElement();
+// `word` is one of the four and the value at the scan position goes on
+// after its table (LOOKUP I, [1, 2] + 1): an expression.
+bool TableWordGoesOn(const std::string& word);
 void CompileBranch();
 void CompileBranchl();
 void CompileData();

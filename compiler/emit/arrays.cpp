@@ -10,6 +10,7 @@
 #include "compiler/core/keywords.h"
 #include "compiler/core/labels_macros.h"
 #include "compiler/core/scanner.h"
+#include "compiler/core/statement_handlers.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
@@ -723,6 +724,11 @@ void CompileArrayAssignment() {
   const string a = CurrentOperand.AsmName;
   const int count = CurrentOperand.Attribute;
   if (SkipSpaces() != '[') return ReportError(ErrorKind::OpenBracketMissing);
+  // A table that finds nothing leaves the element as it was.
+  if (CompileTableAssignmentToElement()) {
+    CurrentOperand.Type = type_at_entry;
+    return;
+  }
   ++ScanPosition;
   if (Core() == 18 || InlineReach(a, count)) {
     CurrentOperand.AsmName = a;

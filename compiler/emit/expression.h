@@ -50,6 +50,10 @@ std::string NamedOperatorAfterCount();
 // array. Leaves ScanPosition on the character that ended the expression.
 void CompileExpression(int kind, const std::string& name, int bit);
 
+// An expression is being compiled: a function word met now is one of its
+// operands.
+bool InsideExpression();
+
 // Nested compiles (function arguments, named-operator operands, array
 // indexes) keep the enclosing expression's whole state across the call.
 void SaveExpressionState();
@@ -74,6 +78,9 @@ struct FunctionWordRow {
   // None at all when no argument follows the word (READ without an index,
   // the raw BUSIN read).
   bool arguments_optional = false;
+  // LOOKUP, LOOKUPL, LOOKDOWN, LOOKDOWNL: an index or search value, a
+  // comma, LOOKDOWNL's relation, then the bracketed table.
+  bool table = false;
 };
 // An argument follows a function word whose arguments are optional: the
 // text at `position` (blanks skipped) begins a number, '(' or a name that is

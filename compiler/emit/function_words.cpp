@@ -34,6 +34,10 @@ void AdinAsFunction(int k, const string& n, int b) { CompileAdin(1, k, n, b); }
 void PotAsFunction(int k, const string& n, int b) { CompilePot(1, k, n, b); }
 void RctimeAsFunction(int k, const string& n, int b) { CompileRctime(1, k, n, b); }
 void PulsinAsFunction(int k, const string& n, int b) { CompilePulsin(1, k, n, b); }
+void LookupAsFunction(int k, const string& n, int b) { CompileLookup(1, k, n, b); }
+void LookuplAsFunction(int k, const string& n, int b) { CompileLookupl(1, k, n, b); }
+void LookdownAsFunction(int k, const string& n, int b) { CompileLookdown(1, k, n, b); }
+void LookdownlAsFunction(int k, const string& n, int b) { CompileLookdownl(1, k, n, b); }
 void RsinByCore(int k, const string& n, int b) {
   if (DeviceInfo.Core == 12) {
     CompileRsinFunction12(k, n, b);
@@ -61,6 +65,12 @@ const FunctionEntry kFunctionWords[] = {
     {{"RSIN", kB, 0}, RsinByCore},                {{"HRSIN", kB, 0}, CompileHrsinFunction},
     {{"PULSIN", kW, 2}, PulsinAsFunction},        {{"PIXEL", kB, 2}, CompilePixelFunction},
     {{"LCDREAD", kB, 2}, CompileLcdreadFunction},
+    // A LOOKUPL entry is a word; the positions of LOOKDOWN and LOOKDOWNL
+    // and a LOOKUP entry are bytes.
+    {{"LOOKUP", kB, 1, false, true}, LookupAsFunction},
+    {{"LOOKUPL", kW, 1, false, true}, LookuplAsFunction},
+    {{"LOOKDOWN", kB, 1, false, true}, LookdownAsFunction},
+    {{"LOOKDOWNL", kB, 1, false, true}, LookdownlAsFunction},
 };
 
 const FunctionEntry* FindEntry(const string& word) {

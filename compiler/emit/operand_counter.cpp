@@ -73,6 +73,37 @@ void CountFunctionArguments(const FunctionWordRow& row) {
   RecordOperand(row.result_type);
 }
 
+// A table word: its index or search value up to the comma, LOOKDOWNL's
+// relation, and the bracketed list (quoted text in it may hold any
+// character). A list that goes on on the next source line ends the count.
+void CountTableArguments(const FunctionWordRow& row) {
+  FunctionSeen = 1;
+  FunctionWordSeen = 1;
+  CountSubExpression();
+  if (Look == ',') {
+    GetChar();
+    SkipWhite();
+    while (Look == '<' || Look == '>' || Look == '=' || Look == '!') GetChar();
+    SkipWhite();
+    if (Look == '[') {
+      bool quoted = false;
+      for (;;) {
+        GetChar();
+        if (Look == '"') quoted = !quoted;
+        if (Look == 0 || (!quoted && IsEndOfStatement(static_cast<unsigned char>(Look)))) break;
+        if (!quoted && Look == ']') {
+          GetChar();
+          SkipWhite();
+          break;
+        }
+      }
+    }
+  }
+  FunctionSeen = 1;
+  FunctionWordSeen = 1;
+  RecordOperand(row.result_type);
+}
+
 void CountFactor() {
   FactorSign = ' ';
   if (Look == '-' || Look == '~') {
@@ -88,7 +119,9 @@ void CountFactor() {
   if (IsAlpha(static_cast<unsigned char>(Look))) {
     GetName();
     const std::string word = Token;
-    if (const FunctionWordRow* row = FindFunctionWord(word)) return CountFunctionArguments(*row);
+    if (const FunctionWordRow* row = FindFunctionWord(word)) {
+      return row->table ? CountTableArguments(*row) : CountFunctionArguments(*row);
+    }
     if (FindLabel(0, word) == 1) return RecordOperand(OperandType::Word);
     ResolveOperand(0, word);
     if (CurrentOperand.Type == OperandType::Number) {

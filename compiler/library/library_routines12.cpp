@@ -135,24 +135,24 @@ void WriteMakeInput(LibraryBuild& b) { WriteDirection(b, "i@bi", "iorwf", "in@",
 void WriteMakeOutput(LibraryBuild& b) { WriteDirection(b, "o@bi", "andwf", "out@", true); }
 
 // A LOOKUPL or LOOKDOWNL entry: tag 0 a constant already in PP0:PP0H;
-// else PP0 holds a variable's address: a byte, a word (tag bit 1) or a bit
-// (tag bit 7, bit number in bits 0-2). The address waits in PP0H (its high
-// byte is 0 on this core): LOOKDOWNL keeps its search value in PP1:PP1H
-// and its position in PP2:PP2H across the call. On devices with more banks
-// FSR is cleared after each read so that bank 0 is selected again.
+// else PP0 holds a variable's address: a byte, a word (tag bit 1; PP0H
+// then holds the address of its high byte, which a bank gap may part from
+// the low one) or a bit (tag bit 7, bit number in bits 0-2). LOOKDOWNL
+// keeps its search value in PP1:PP1H and its position in PP2:PP2H across
+// the call. On devices with more banks FSR is cleared after each read so
+// that bank 0 is selected again.
 void WriteLookupEntry(LibraryBuild& b) {
   const bool banked = DeviceInfo.RamBanks > 1;
   auto read = [&] {
     b.AddFilled("\tmovfw {INDF}");
     if (banked) b.AddFilled("\tclrf {FSR}");
   };
-  b.AddAll({"l@kl\tiorlw 0", "\tskpnz", "\tgoto i@nt", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tmovwf {PP0H}",
-            "\tclrf {PP0}", "\tbtfsc {PP4},7", "\tgoto l@klb", "\tmovwf {FSR}"});
+  b.AddAll({"l@kl\tiorlw 0", "\tskpnz", "\tgoto i@nt", "\tmovwf {PP4}", "\tbtfsc {PP4},7", "\tgoto l@klb",
+            "\tmovfw {PP0}", "\tmovwf {FSR}"});
   read();
-  b.AddAll({"\tmovwf {PP0}", "\tincf {PP0H},w", "\tclrf {PP0H}", "\tbtfss {PP4},1", "\tgoto i@nt",
-            "\tmovwf {FSR}"});
+  b.AddAll({"\tmovwf {PP0}", "\tmovfw {PP0H}", "\tclrf {PP0H}", "\tbtfss {PP4},1", "\tgoto i@nt", "\tmovwf {FSR}"});
   read();
-  b.AddAll({"\tmovwf {PP0H}", "\tgoto i@nt", "l@klb\tcall c@bt", "\tmovwf {PP4}", "\tmovfw {PP0H}",
+  b.AddAll({"\tmovwf {PP0H}", "\tgoto i@nt", "l@klb\tcall c@bt", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tclrf {PP0}",
             "\tclrf {PP0H}", "\tmovwf {FSR}"});
   read();
   b.AddAll({"\tandwf {PP4},w", "\tskpz", "\tincf {PP0},f", "\tgoto i@nt"});

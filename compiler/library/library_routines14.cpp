@@ -330,14 +330,20 @@ RoutineBodies TableBodies14() {
       {"c@pin", {"c@pin\tmovwf {PP4}", "\tmovlw PORTB", "\tbtfsc {PP4},3", "\tmovlw PORTA", "\tmovwf {FSR}"}},
       {"p@gen", {"p@gen\tcall c@pin", "\tmovwf {GENH}", "\tmovfw {FSR}", "\tmovwf {GEN}", "\treturn"}},
       {"p@gen2", {"p@gen2\tcall c@pin", "\tmovwf {GEN2H}", "\tmovfw {FSR}", "\tmovwf {GEN2}", "\treturn"}},
-      // LOOKUPL entry: tag 0 a constant, else the address of a byte, word
-      // (tag bit 1) or bit (tag bit 7, bit number in bits 0-2) variable.
+      // LOOKUPL and LOOKDOWNL entry: tag 0 a constant, else the address of
+      // a byte, word (tag bit 1) or bit (tag bit 7, bit number in bits 0-2)
+      // variable; PP0H bit 0 selects banks 2 and 3. A word's second byte is
+      // the address of its high byte, which a bank gap may part from the
+      // low one; tag bits 2 and 3 select banks 2 and 3 for the two bytes.
       {"l@kl",
-       {"l@kl\tiorlw 0", "\tskpnz", "\tgoto $ + 22", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tmovwf {FSR}",
-        "\tbtfsc {PP0H},0", "\tbsf {STATUS},7", "\tclrf {PP0H}", "\tclrf {PP0}", "\tbtfsc {PP4},7",
-        "\tgoto $ + 9", "\tmovfw {INDF}", "\tmovwf {PP0}", "\tbtfss {PP4},1", "\tgoto $ + 9", "\tincf {FSR},f",
-        "\tmovfw {INDF}", "\tmovwf {PP0H}", "\tgoto $ + 5", "\tcall c@bt", "\tandwf {INDF},w", "\tskpz",
-        "\tincf {PP0},f", "\tgoto i@nt"}},
+       {"l@kl\tiorlw 0", "\tskpnz", "\tgoto i@nt", "\tmovwf {PP4}", "\tmovfw {PP0}", "\tmovwf {FSR}",
+        "\tbtfsc {PP4},7", "\tgoto l@klb", "\tbtfsc {PP4},1", "\tgoto l@klw", "\tbtfsc {PP0H},0",
+        "\tbsf {STATUS},7", "\tclrf {PP0H}", "\tmovfw {INDF}", "\tmovwf {PP0}", "\tgoto i@nt",
+        "l@klb\tbtfsc {PP0H},0", "\tbsf {STATUS},7", "\tclrf {PP0H}", "\tclrf {PP0}", "\tcall c@bt",
+        "\tandwf {INDF},w", "\tskpz", "\tincf {PP0},f", "\tgoto i@nt", "l@klw\tbtfsc {PP4},2",
+        "\tbsf {STATUS},7", "\tmovfw {INDF}", "\tmovwf {PP0}", "\tmovfw {PP0H}", "\tmovwf {FSR}",
+        "\tbcf {STATUS},7", "\tbtfsc {PP4},3", "\tbsf {STATUS},7", "\tmovfw {INDF}", "\tmovwf {PP0H}",
+        "\tgoto i@nt"}},
       // Pin level and direction: FSR at the port, W the mask; FSR bit 7
       // reaches the direction register.
       {"t@gl", {"t@gl\tcall c@pin", "\txorwf {INDF},f", "\tgoto out@t"}},

@@ -200,7 +200,9 @@ Generator FindGenerator(int code) {
 
 bool CompileBuiltinFunction(const std::string& word, int dest_kind, const std::string& dest_name, int dest_bit) {
   const int type_at_entry = CurrentOperand.Type;
-  const Generator generator = FindGenerator(GetKeywordCode(word));
+  // A table followed by more of the value is an operand of an expression,
+  // which the caller compiles.
+  const Generator generator = TableWordGoesOn(word) ? nullptr : FindGenerator(GetKeywordCode(word));
   if (generator != nullptr) {
     GetToken();
     generator(dest_kind, dest_name, dest_bit);

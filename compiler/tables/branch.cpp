@@ -319,6 +319,8 @@ void GenBranchl_Bit(int /*evaluated*/, const string& index, int bit, const strin
     EmitClrw();
     EmitBtfscBanked(index, bit);
     EmitMovlw("3");
+    // The bit's bank would stay selected where the jump arrives.
+    EmitResetBank();
     EmitComputedJump(Times(n, 3));
     EmitLine(t.table);
   } else {

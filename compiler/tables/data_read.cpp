@@ -208,7 +208,11 @@ void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_b
   PeekToken();
   if (FunctionArgumentAt(ScanPosition)) {
     const std::string word = Token;
-    const bool function = !parenthesised && GetKeywordCode(word) >= 0 &&
+    // A function word of expressions is compiled as one, with the width
+    // its value has there: READ READ 6 takes one entry as the index, where
+    // a word destination would take two. The others go straight into the
+    // pointer.
+    const bool function = !parenthesised && FindFunctionWord(word) == nullptr && GetKeywordCode(word) >= 0 &&
                           CompileBuiltinFunction(word, OperandType::Word, DataPointer, 0);
     if (!function && !SetDataPointer("READ")) return;
   }

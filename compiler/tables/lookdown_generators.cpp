@@ -94,7 +94,7 @@ void EndSearch(const TableGeneratorCall& call, const SearchLabels& l, int next_w
     JumpOnFlag(next_when_z, 2, l.loop);
   }
   StoreByteResult(call, position);
-  EmitGotoLabel(call.end);
+  JumpAfterStore(call);
   if (OnCore(18)) return EmitLine(l.table);
   WriteStub(l.stub, l.table, table_words, [&offset] { LoadTableOffset(offset); });
 }

@@ -51,6 +51,8 @@ std::string LastPosition(const TableGeneratorCall& call) { return std::to_string
 
 void JumpOnFlag(int state, int flag, const std::string& label) { EmitJumpOnBit(state, "STATUS", flag, label); }
 
+void JumpAfterStore(const TableGeneratorCall& call) { EmitGotoLabel(call.found.empty() ? call.end : call.found); }
+
 void StoreByteResult(const TableGeneratorCall& call, const std::string& reg) {
   if (call.dest == "WREG") return LoadByteToW(reg);
   switch (call.dest_kind) {
@@ -243,7 +245,7 @@ void GenLookup(const TableGeneratorCall& call) {
     PointAtEntry18(call, l, 1);
     EmitLine("\ttblrd *");
     StoreByteResult(call, "TABLAT");
-    EmitGotoLabel(call.end);
+    JumpAfterStore(call);
     EmitLine(l.table);
     return;
   }
@@ -261,7 +263,7 @@ void GenLookup(const TableGeneratorCall& call) {
     EmitCallLabel(l.stub);
   }
   StoreValueFromW(call);
-  EmitGotoLabel(call.end);
+  JumpAfterStore(call);
   WriteStub(l.stub, l.table, EntryCount(call), [&call, constant] {
     LoadIndexToW(call);
     if (!constant) EmitResetBank();
@@ -302,7 +304,7 @@ void GenLookupl(const TableGeneratorCall& call) {
   }
   EmitCallLabel("l@kl");
   StoreWordResult(call);
-  EmitGotoLabel(call.end);
+  JumpAfterStore(call);
   if (OnCore(18)) return EmitLine(l.table);
   WriteStub(l.stub, l.table, 3 * EntryCount(call), [] { LoadTableOffset("PP1"); });
 }

@@ -19,7 +19,8 @@ struct TableGeneratorCall {
   std::string value;  // a variable's assembler name, or a constant's decimal text
   int value_bit = 0;  // of a bit index or search value
   std::string count;  // the entry count, in decimal
-  std::string end;    // the end label the statement writes after the table
+  std::string end;    // where a search that finds nothing goes (past the table)
+  std::string found;  // where the store of a found value goes on; `end` when empty
   int relation = 2;   // LOOKDOWNL: 1 >, 2 =, 3 >=, 4 <, 5 <>, 6 <=
   TableDestKind dest_kind = TableDestKind::Byte;
   std::string dest;   // a variable's assembler name, or "WREG"
@@ -43,6 +44,8 @@ namespace table_code {
 bool OnCore(int core);
 int EntryCount(const TableGeneratorCall& call);
 std::string LastPosition(const TableGeneratorCall& call);  // count - 1, in decimal
+// After the store of a found value: the jump past the table.
+void JumpAfterStore(const TableGeneratorCall& call);
 // Jumps to the label when the flag (0 carry, 2 zero) of STATUS is `state`.
 void JumpOnFlag(int state, int flag, const std::string& label);
 // The store of a byte result held in `reg` (a position, or TABLAT).

@@ -60,17 +60,22 @@ bool ReadValue(const StatementRow& s, Operand& value) {
   // A compiled value goes into a byte temporary, for LOOKDOWNL into PP1 as
   // a word; the temporary is given back at once, the generator reading it
   // by name straight away. False when `compile` declined the value.
+  // The temporary is held until the statement ends (a byte that waits for
+  // an array element target comes after it).
   auto evaluate = [&](const std::function<bool(int kind, const string& name)>& compile) {
     const bool into_pp1 = s.long_form && s.search;
+    const int temp_counter = TempCounter;
     const string name = into_pp1 ? string("PP1") : NewTempVariable(OperandType::Byte);
     const bool compiled = compile(into_pp1 ? OperandType::Word : OperandType::Byte, name);
-    if (!into_pp1) ReleaseTempVariable();
     if (compiled) value = {name, OperandType::JumpIndex, 0};
+    if (!compiled) TempCounter = temp_counter;
     return compiled;
   };
   PeekToken();
   const string word = Token;
-  if (!word.empty() && GetKeywordCode(word) >= 0 &&
+  // A function word of expressions is compiled as one below, with the width
+  // its value has there: READ into LOOKDOWNL's word would take two entries.
+  if (!word.empty() && FindFunctionWord(word) == nullptr && GetKeywordCode(word) >= 0 &&
       evaluate([&word](int kind, const string& name) { return CompileBuiltinFunction(word, kind, name, 0); })) {
     return true;
   }
@@ -189,6 +194,11 @@ bool ReadEntries(const StatementRow& s, std::vector<TableEntry>& entries) {
       return false;
     }
     if (word.back() == '_') {
+      // The expression around the table has been counted on this line.
+      if (InsideExpression()) {
+        ReportError(ErrorKind::Message, string("A ") + s.word + " table inside an expression must end on its line");
+        return false;
+      }
       word.pop_back();
       continued = true;
     }
@@ -235,6 +245,15 @@ void EmitTable(const StatementRow& s, const std::vector<TableEntry>& entries) {
     } else if (DeviceInfo.Core == 18) {
       EmitLine("\tDB low " + e.text + ",high " + e.text);
       EmitLine("\tDB " + std::to_string(e.tag) + ",0");
+    } else if (e.tag == 2) {
+      // A word's high byte by its own name: a bank gap may part it from
+      // the low byte. On the 14-bit core the tag carries the bank bit
+      // (address bit 8) of each byte.
+      const string high = e.text + "H";
+      EmitLine("\tRetlw low " + e.text);
+      EmitLine("\tRetlw low " + high);
+      EmitLine(DeviceInfo.Core == 12 ? string("\tRetlw 2")
+                                     : "\tRetlw 2 + ((" + e.text + " >> 6) & 4) + ((" + high + " >> 5) & 8)");
     } else {
       EmitLine("\tRetlw low " + e.text);
       EmitLine("\tRetlw high " + e.text);
@@ -250,19 +269,53 @@ void DeclareStatementWork(const StatementRow& s) {
   }
   LibraryRequestFlags.s_o = 1;
   if (s.search) {
-    for (const char* name : {"PP0", "PP0H", "PP1", "PP2", "PP2H"}) DeclareSystemVariable(name);
+    // A computed search value is a word in PP1:PP1H before the generator
+    // (which declares the rest) runs.
+    for (const char* name : {"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H"}) DeclareSystemVariable(name);
     return;
   }
   for (const char* name : {"PP0", "PP0H", "PP1", "PP4"}) DeclareSystemVariable(name);
   LibraryRequestFlags.l_kl = 1;
 }
 
-void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind, const string& dest_name,
-                           int dest_bit) {
+// How the value is used. A table that finds nothing (an index past its
+// end, no entry that matches) leaves a target that the program names as it
+// was: the statement's target, and the variable or array element of an
+// assignment whose whole value the table is. An operand of anything else
+// (an expression, a relation, an index, an argument, a loop bound) stands
+// for a value all the same: it is then 0.
+enum class TableUse { Statement, Operand, Assignment, Element };
+
+// An array element that receives the value: the array and the position of
+// the "[" of its index, read when the value is stored.
+struct ElementTarget {
+  CurrentOperandRecord array;
+  int index_position = 0;
+};
+
+// The destination's value when nothing was found, for an operand.
+void StoreNothingFound(const Operand& dest) {
+  switch (dest.kind) {
+    case OperandType::Wreg: return LoadConstToW("0");
+    case OperandType::Word:
+    case OperandType::WordArray: return StoreConstToWord("0", dest.name);
+    case OperandType::Bit: return StoreConstToBit("0", dest.name, dest.bit);
+    default: return StoreConstToByte("0", dest.name);
+  }
+}
+
+void CompileTableBody(const StatementRow& s, TableUse use, Operand dest, ElementTarget element) {
   DeclareStatementWork(s);
   EchoSourceLine();
   TableShape shape = TableStatementAt(s.word);
+  // The generator's store jumps to `end`; a search that finds nothing goes
+  // to `not_found`, a label of its own where an operand takes its 0 or an
+  // array element's store is passed by.
   const string end = s.end_prefix + std::to_string(TableLabelCounter++);
+  string not_found = end;
+  if (use == TableUse::Operand || use == TableUse::Element) {
+    not_found = s.end_prefix + std::to_string(TableLabelCounter++);
+  }
   Operand value;
   if (!ReadValue(s, value)) return;
   if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
@@ -274,11 +327,8 @@ void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind
   std::vector<TableEntry> entries;
   if (!ReadEntries(s, entries)) return;
 
-  Operand dest{dest_name, dest_kind, dest_bit};
-  CurrentOperandRecord array_target;
-  bool to_element = false;
-  const bool statement_form = as_function == 0;
-  if (statement_form) {
+  bool to_element = use == TableUse::Element;
+  if (use == TableUse::Statement) {
     if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
     ++ScanPosition;
     GetOperandToken();
@@ -286,13 +336,15 @@ void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind
     ResolveOperand(1, Token);
     dest = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
     if (dest.kind == OperandType::ByteArray || dest.kind == OperandType::WordArray) {
-      // The generator stores the byte into PP7; the element takes it after
-      // the table.
-      array_target = CurrentOperand;
+      element = {CurrentOperand, ScanPosition};
       to_element = true;
-      DeclareSystemVariable("PP7");
-      dest = {"PP7", OperandType::ByteArray, 0};
+      not_found = s.end_prefix + std::to_string(TableLabelCounter++);
     }
+  }
+  if (to_element) {
+    // The value waits in a byte of its own until the element is stored:
+    // the element's index may be an expression, which uses PP7.
+    dest = {NewTempVariable(OperandType::Byte), OperandType::Byte, 0};
   }
   if (dest.kind == OperandType::Wreg) dest.name = "WREG";
 
@@ -315,7 +367,8 @@ void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind
   call.value = value.name;
   call.value_bit = value.bit;
   call.count = std::to_string(count);
-  call.end = end;
+  call.end = not_found;
+  call.found = end;
   call.relation = relation;
   call.dest = dest.name;
   call.dest_bit = dest.bit;
@@ -326,24 +379,121 @@ void CompileTableStatement(const StatementRow& s, int as_function, int dest_kind
   s.generator(call);
   EmitTable(s, entries);
   EndTablePlacement();
-  EmitLabelWithBankReset(end);
   if (to_element) {
-    CurrentOperand = array_target;
-    StoreArrayElement(OperandType::Byte, "PP7", 0);
+    EmitLabelWithBankReset(end);
+    const int after_value = ScanPosition;
+    ScanPosition = element.index_position;
+    CurrentOperand = element.array;
+    StoreArrayElement(OperandType::Byte, dest.name, 0);
+    if (use == TableUse::Element) ScanPosition = after_value;
+    EmitLabelWithBankReset(not_found);
+    return;
   }
+  if (not_found != end) {
+    EmitLabelWithBankReset(not_found);
+    StoreNothingFound(dest);
+  }
+  EmitLabelWithBankReset(end);
+}
+
+// Temporaries taken for the value are the statement's until it ends.
+void CompileTableStatement(const StatementRow& s, TableUse use, const Operand& dest,
+                           const ElementTarget& element = {}) {
+  const int temp_counter = TempCounter;
+  CompileTableBody(s, use, dest, element);
+  TempCounter = temp_counter;
+}
+
+const StatementRow* RowOf(const string& word) {
+  for (const StatementRow* row : {&kLookup, &kLookupl, &kLookdown, &kLookdownl}) {
+    if (word == row->word) return row;
+  }
+  return nullptr;
+}
+
+// The value at the scan position, after its table word, goes on past the
+// table's "]" (LOOKUP I, [1, 2] + 1). The operand counter's results are
+// kept for the caller.
+bool TableValueGoesOn() {
+  const uint8_t all_constants = AllConstantsFlag, function_seen = FunctionSeen, named = NamedOperatorSeen;
+  const int end = ExpressionEnd, operations = OperationNumber;
+  const std::vector<int> kinds = CountedOperandKinds;
+  CountOperands();
+  const bool goes_on = CountedOperandKinds.size() > 1;
+  AllConstantsFlag = all_constants;
+  FunctionSeen = function_seen;
+  NamedOperatorSeen = named;
+  ExpressionEnd = end;
+  OperationNumber = operations;
+  CountedOperandKinds = kinds;
+  return goes_on;
+}
+
+// From `position` at a "[": the position after its matching "]", or -1.
+int PastBrackets(int position) {
+  int depth = 0;
+  for (int p = position; p < LineLength; ++p) {
+    const char c = LineChar(p);
+    if (c == '"') {
+      while (++p < LineLength && LineChar(p) != '"') {
+      }
+      continue;
+    }
+    if (c == '[') ++depth;
+    if (c == ']' && --depth == 0) return p + 1;
+    if (IsEndOfStatement(static_cast<unsigned char>(c))) return -1;
+  }
+  return -1;
 }
 
 }  // namespace
 
 void CompileLookup(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
-  CompileTableStatement(kLookup, as_function, dest_kind, dest_name, dest_bit);
+  CompileTableStatement(kLookup, as_function ? TableUse::Operand : TableUse::Statement, {dest_name, dest_kind, dest_bit});
 }
 void CompileLookupl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
-  CompileTableStatement(kLookupl, as_function, dest_kind, dest_name, dest_bit);
+  CompileTableStatement(kLookupl, as_function ? TableUse::Operand : TableUse::Statement,
+                        {dest_name, dest_kind, dest_bit});
 }
 void CompileLookdown(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
-  CompileTableStatement(kLookdown, as_function, dest_kind, dest_name, dest_bit);
+  CompileTableStatement(kLookdown, as_function ? TableUse::Operand : TableUse::Statement,
+                        {dest_name, dest_kind, dest_bit});
 }
 void CompileLookdownl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
-  CompileTableStatement(kLookdownl, as_function, dest_kind, dest_name, dest_bit);
+  CompileTableStatement(kLookdownl, as_function ? TableUse::Operand : TableUse::Statement,
+                        {dest_name, dest_kind, dest_bit});
+}
+
+bool TableWordGoesOn(const std::string& word) { return RowOf(word) != nullptr && TableValueGoesOn(); }
+
+bool CompileTableAssignment(const std::string& word, int dest_kind, const std::string& dest_name, int dest_bit) {
+  const StatementRow* row = RowOf(word);
+  if (row == nullptr || TableValueGoesOn()) return false;
+  GetToken();
+  CompileTableStatement(*row, TableUse::Assignment, {dest_name, dest_kind, dest_bit});
+  SkipSpaces();
+  return true;
+}
+
+bool CompileTableAssignmentToElement() {
+  const int index_position = ScanPosition;
+  const CurrentOperandRecord array = CurrentOperand;
+  const int past = PastBrackets(index_position);
+  if (past < 0) return false;
+  ScanPosition = past;
+  const StatementRow* row = nullptr;
+  if (SkipSpaces() == '=') {
+    ++ScanPosition;
+    SkipSpaces();
+    PeekToken();
+    row = RowOf(Token);
+  }
+  if (row == nullptr || TableValueGoesOn()) {
+    ScanPosition = index_position;
+    return false;
+  }
+  GetToken();
+  CompileTableStatement(*row, TableUse::Element, {}, {array, index_position});
+  SkipSpaces();
+  return true;
 }

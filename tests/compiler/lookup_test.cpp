@@ -50,7 +50,8 @@ TEST_F(Lookups, GeneratedLines) {
         "\tIncf@F PP2H", "\tR@B", "\tCall lk@Lab3", "\tR@B", "\tCall l@kl", "\tMovlw 3", "\tR@B", "\tCall t@st",
         "\tR@B", "\tBtfsc STATUS,2", "\tGoto lk@Loop2", "\tMov@fw PP2", "\tMovwf BB", "\tR@B", "\tGoto LE@Lab1",
         "lk@Lab3 Movlw high l@lab4", "\tMovwf PCLATH", "\tMov@fw PP2H", "tp@lab1 EQU $", "\ts@o 9", "l@lab4",
-        "\tRetlw low 10", "\tRetlw high 10", "\tRetlw 0", "\tRetlw low W2", "\tRetlw high W2", "\tRetlw 2",
+        "\tRetlw low 10", "\tRetlw high 10", "\tRetlw 0", "\tRetlw low W2", "\tRetlw low W2H",
+        "\tRetlw 2 + ((W2 >> 6) & 4) + ((W2H >> 5) & 8)",
         "\tRetlw low DD", "\tRetlw high DD", "\tRetlw 131", "\tIf ($ > 1024)", "\tERROR \"No room in program memory for tp@lab1\"", "\tEndif", "LE@Lab1 R@B"}},
   };
   for (const LinesCase& c : cases) {
@@ -78,7 +79,8 @@ TEST_F(Lookups, TableLines) {
         "\tDB 128,0"}},
       {"1QD04", {"LOOKUP II, [1, 2_", "  3, 4], BB"}, {"\tRetlw 1", "\tRetlw 2", "\tRetlw 3", "\tRetlw 4"}},
       {"1QC03", {"LOOKDOWNL II, [1000_", "WW], BB"},
-       {"\tRetlw low 1000", "\tRetlw high 1000", "\tRetlw 0", "\tRetlw low WW", "\tRetlw high WW", "\tRetlw 2"}},
+       {"\tRetlw low 1000", "\tRetlw high 1000", "\tRetlw 0", "\tRetlw low WW", "\tRetlw low WWH",
+        "\tRetlw 2 + ((WW >> 6) & 4) + ((WWH >> 5) & 8)"}},
   };
   for (const LinesCase& c : cases) {
     EXPECT_EQ(Joined(table_of(After(c.device, c.lines))), Joined(c.expected)) << c.device << ": " << Joined(c.lines);
@@ -137,6 +139,10 @@ TEST_F(Lookups, Errors) {
       {"1QB02", {"LOOKUPL II, [1, ARR], WW"}, "Only constants and BYTE, WORD or BIT variables allowed in LOOKUPL table"},
       {"1QB02", {"LOOKDOWNL II, [MARK], BB"}, "Only constants and BYTE, WORD or BIT variables allowed in LOOKDOWNL"},
       {"1QB02", {"LOOKUP MARK, [1], BB"}, "LOOKUP index must be a byte, word, bit or constant"},
+      // The expression around it was counted on its own line.
+      {"1QB02", {"BB = 1 + LOOKUP II, [1, 2_", "3]"}, "A LOOKUP table inside an expression must end on its line"},
+      {"1QD04", {"IF 2 * LOOKDOWNL WW, [1_", "2] = 2 THEN BB = 1"},
+       "A LOOKDOWNL table inside an expression must end on its line"},
       {"1QB02", {"LOOKDOWN 3, [1], 5"}, "LOOKDOWN needs a BYTE, WORD, BIT or array variable for its result"},
       {"1QB02", long86, "Too many entries in LOOKUPL table: 86 (at most 85 on this device)"},
       {"1QA01", long86, "Too many entries in LOOKUPL table: 86 (at most 81 on this device)"},

@@ -49,6 +49,7 @@ const FeatureName kFeatureNames[] = {
     {"cread_in_expressions_16", &Features::cread_in_expressions_16},
     {"quoted_punctuation", &Features::quoted_punctuation},
     {"lookups", &Features::lookups},
+    {"table_operands", &Features::table_operands},
     {"lookdownl_computed", &Features::lookdownl_computed},
     {"table_word_entries", &Features::table_word_entries},
     {"named_elements_to_arrays", &Features::named_elements_to_arrays},
@@ -73,11 +74,6 @@ Features SuiteFeatures() {
   // Faults being mended.
   f.sin_cos = false;
   f.bare_read = false;
-  // Faults the widened hunt found, left for their owners.
-  f.lookdownl_computed = false;
-  f.table_word_entries = false;
-  f.read_function_index = false;
-  f.branch_bit_index = false;
   return f;
 }
 
@@ -468,11 +464,7 @@ class Machine {
         if (e.has_arg) pointer_ = Eval(e.kids[0]);
         return ReadData();
       case Fn::Cread: return Cread(e);
-      default: {
-        const std::optional<long> v = Table(e);
-        if (!v) ok_ = false;  // inside an expression the value would be undefined
-        return v.value_or(0);
-      }
+      default: return Table(e).value_or(0);  // an operand that finds nothing is 0
     }
   }
 
@@ -536,13 +528,15 @@ class Machine {
   void Assign(const Stmt& s) {
     const VarKind kind = DestKind(p_, s.dest);
     const Expr& e = s.value;
+    // A table that is the whole value and finds nothing leaves the
+    // variable or array element as it was.
+    if (e.type == Expr::Type::Func && IsTableFn(e.fn)) {
+      const std::optional<long> v = Table(e);
+      if (v) Store(s.dest, *v);
+      return;
+    }
     if (e.type == Expr::Type::Func && kind != VarKind::Array) {
       // A function word as the whole value goes straight into the variable.
-      if (IsTableFn(e.fn)) {
-        const std::optional<long> v = Table(e);
-        if (v) Store(s.dest, *v);
-        return;
-      }
       if (e.fn == Fn::Read && kind == VarKind::Word) {
         if (e.has_arg) pointer_ = Eval(e.kids[0]);
         const long low = ReadData();
@@ -1026,8 +1020,7 @@ bool IsDataCore(const Program& p) {
 
 // Where an expression stands: inside a larger one, as the whole value of an
 // assignment to a variable, or as a whole operand of a relation. The table
-// functions are values of the last two only (the expression compiler does
-// not take them as operands).
+// functions stand inside a larger value only with `table_operands`.
 enum class Context { Inner, WholeValue, RelationOperand };
 
 bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Context where = Context::Inner);
@@ -1074,7 +1067,7 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
       if (core16 && !whole && !f.cread_in_expressions_16) return false;
       break;
     default:
-      if (!f.lookups || where == Context::Inner || !ValidEntries(p, e, f)) return false;
+      if (!f.lookups || (where == Context::Inner && !f.table_operands) || !ValidEntries(p, e, f)) return false;
       break;
   }
   const size_t args = e.fn == Fn::Dig ? 2 : e.fn == Fn::Read && !e.has_arg ? 0 : 1;
@@ -1871,6 +1864,10 @@ class Generator {
     if (f_.sin_cos) choices.insert(choices.end(), {Fn::Sin, Fn::Cos});
     if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
     if (f_.cread && !p_.cdata.empty() && (core_ != 16 || f_.cread_in_expressions_16)) choices.push_back(Fn::Cread);
+    // A table costs a stub and its entries, on the 12-bit core in the
+    // lower half of a 512-word block: fewer there.
+    if (f_.lookups && f_.table_operands && Chance(core_ == 12 ? 15 : 40))
+      choices.insert(choices.end(), {Fn::Lookup, Fn::Lookupl, Fn::Lookdown, Fn::Lookdownl});
     if (choices.empty()) return std::nullopt;
     return MakeFunction(OneOf(choices), false);
   }
@@ -1913,7 +1910,7 @@ class Generator {
         e.entries = Entries(n, false, true);
         Expr v = Chance(40) ? Const(OneOf(e.entries).value) : ListIndex(255, true);
         if (v.type == Expr::Type::Ref && RefKind(p_, v) != VarKind::Byte) v = Const(OneOf(e.entries).value);
-        if (!whole) {
+        if (!whole && (!f_.table_operands || Chance(70))) {
           // The value is always found: it is one of the entries, or a
           // small index with every number below the list's length in it.
           if (v.type != Expr::Type::Const) {
@@ -1932,7 +1929,7 @@ class Generator {
         e.kids = {Chance(30) ? Const(OneOf(e.entries).value) : Argument(f_.lookdownl_computed ? ops : 0)};
         if (e.kids[0].type != Expr::Type::Const && e.kids[0].type != Expr::Type::Ref && !f_.lookdownl_computed)
           e.kids[0] = Ref(ReadableScalar(true));
-        if (!whole) {
+        if (!whole && (!f_.table_operands || Chance(70))) {
           // An entry that always matches.
           e.has_rel = true;
           e.rel = Chance(50) ? Rel::Le : Rel::Ge;

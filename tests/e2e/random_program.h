@@ -32,8 +32,12 @@
 //   on); CREAD the program word at an address (on the 16-bit core the bytes
 //   at a and a + 1, high first, and into a byte the byte at a); LOOKUP and LOOKUPL the entry at an index,
 //   LOOKDOWN and LOOKDOWNL the place of the first entry that matches; an
-//   index or a search value that is an expression is first cut to a byte;
-//   a table statement that finds nothing leaves its destination as it was;
+//   index or a search value that is an expression is first cut to a byte
+//   (LOOKDOWNL's: a word);
+//   a table statement that finds nothing leaves its destination as it was,
+//   and so does a table that is the whole value of an assignment (to a
+//   variable or an array element); an operand of anything else that finds
+//   nothing is 0;
 // - BRANCH and BRANCHL jump to the label at the index and go on after the
 //   statement when the index is past the list;
 // - a part of a variable (LOWBYTE, HIGHBYTE, a bit, an alias) is the same
@@ -81,6 +85,7 @@ struct Features {
   bool cread_in_expressions_16 = true;  // on the 16-bit core CREAD inside an expression or condition
   bool quoted_punctuation = true;   // ':' ';' and "'" in the quoted texts of DATA and CDATA (16-bit core)
   bool lookups = true;              // LOOKUP, LOOKUPL, LOOKDOWN, LOOKDOWNL as values and relation operands
+  bool table_operands = true;       // the LOOKUP family inside arithmetic and as indexes and arguments
   bool lookdownl_computed = true;   // LOOKDOWNL with a search value that has to be computed
   bool table_word_entries = true;   // LOOKUPL and LOOKDOWNL entries that are word variables
   bool named_elements_to_arrays = true;  // an array element assigned elem REV n or elem DIG n

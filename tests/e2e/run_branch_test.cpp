@@ -4,6 +4,7 @@
 // their statements. Compiled by the kit and run on the simulated chip.
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -105,6 +106,36 @@ TEST_F(BranchRunTest, BranchToALabelInAnotherPage) {
                                 "BRANCH I, [NEAR, FAR]", "R = 9", "GOTO DONE", "NEAR:", "R = 1", "DONE:", "END",
                                 "ORG " + org, "FAR:", "R = 2", "GOTO DONE"});
     EXPECT_TRUE(run.Holds({{"R", 2}})) << device;
+  }
+}
+
+// Every kind of index (a byte, a word, a bit, a constant, an expression, a
+// table value) held outside bank 0, on every core with banks: each jump
+// arrives in bank 0, where the code at its label expects it, and adds its
+// own bit to R.
+TEST_F(BranchRunTest, IndexesOutsideBankZero) {
+  struct Row {
+    const char* device;
+    int at;  // I; W and the byte of the bit F follow it
+  };
+  const char* const indexes[] = {"I", "W", "F", "1", "I + 0", "LOOKUP I, [0, 1]", "LOOKUPL 1, [0, W] * 1"};
+  for (const Row& r : {Row{"1QP16", 0x30}, Row{"1QC03", 0xA0}, Row{"1QC03", 0x120}, Row{"1QN15", 0x120},
+                       Row{"1QD04", 0x220}}) {
+    for (const char* statement : {"BRANCH", "BRANCHL"}) {
+      Lines source = {std::string("DEVICE ") + r.device, "DIM I AS BYTE AT " + std::to_string(r.at),
+                      "DIM W AS WORD AT " + std::to_string(r.at + 1), "DIM FB AS BYTE AT " + std::to_string(r.at + 3),
+                      "DIM F AS FB.1", "DIM R AS WORD", "I = 1", "W = 1", "FB = 2", "R = 0"};
+      long all = 0;
+      for (int k = 0; k < static_cast<int>(std::size(indexes)); ++k) {
+        const std::string x = "X" + std::to_string(k);
+        source.insert(source.end(), {std::string(statement) + " " + indexes[k] + ", [" + x + "A, " + x + "B]",
+                                     "GOTO " + x + "E", x + "A: GOTO " + x + "E",
+                                     x + "B: R = R + " + std::to_string(1 << k), x + "E:"});
+        all |= 1L << k;
+      }
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds({{"R", all}})) << statement << " on " << r.device << " at " << r.at;
+    }
   }
 }
 

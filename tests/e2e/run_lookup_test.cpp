@@ -3,7 +3,11 @@
 // the 12-bit core (1QA01, and 1QP16 for a table moved past a block's upper
 // half) and the 16-bit core (1QD04). The expected values come from a small
 // model of the statements.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,8 +88,12 @@ class LookupRunTest : public ProgramTest {
   // tables in the lower half of the block, where its tables must stand.
   void CheckProbes(const std::string& row, const std::vector<std::string>& setup, const std::vector<Probe>& probes,
                    size_t per_run_12 = 99) {
-    for (const char* device : kDevices) {
-      const size_t per_run = std::string(device) == "1QA01" ? per_run_12 : probes.size();
+    CheckProbesOn({std::begin(kDevices), std::end(kDevices)}, row, setup, probes, per_run_12);
+  }
+  void CheckProbesOn(const std::vector<std::string>& devices, const std::string& row,
+                     const std::vector<std::string>& setup, const std::vector<Probe>& probes, size_t per_run_12) {
+    for (const std::string& device : devices) {
+      const size_t per_run = device == "1QA01" ? per_run_12 : probes.size();
       for (size_t first = 0; first < probes.size(); first += per_run) {
         std::vector<std::string> body = setup;
         Values expected;
@@ -226,6 +234,134 @@ TEST_F(LookupRunTest, FunctionFormsAndArrayTargets) {
                {"ARR[J] = LOOKUP J, [40, 50]", "ARR#1", 50},
                {"LOOKDOWN 8, [7, 8], ARR[2]", "ARR#2", 1}},
               1);
+}
+
+// The four as operands anywhere a value stands: inside arithmetic, in
+// parentheses, in a condition, as the index of another table, as the start
+// of a loop. An operand that finds nothing is 0; a table that
+// is the whole value of an assignment, and the statement's target, leave
+// the variable or element as it was.
+TEST_F(LookupRunTest, TablesInsideValues) {
+  const std::vector<std::string> setup = {
+      "DIM I AS BYTE", "DIM J AS BYTE", "DIM K AS BYTE", "DIM V AS WORD", "DIM X AS WORD", "DIM B AS BYTE",
+      "DIM C AS BYTE", "DIM D AS BYTE", "DIM E AS BYTE", "DIM F AS BYTE", "DIM G AS BYTE", "DIM H AS BYTE",
+      "DIM P AS BYTE", "DIM Q AS BYTE", "DIM N AS BYTE", "DIM S AS BYTE", "DIM T AS BIT", "DIM ARR[4] AS BYTE",
+      "I = 1", "J = 5", "V = 1007", "ARR[0] = 50", "ARR[1] = 50", "ARR[2] = 50", "ARR[3] = 50"};
+  const std::vector<Probe> probes = {
+      {"B = 1 + LOOKUP I, [10, 20]", "B", 21},
+      {"C = (LOOKUP I, [10, 20]) * 3", "C", 60},
+      {"D = LOOKUP I, [10, 20] + 1", "D", 21},
+      {"E = 99 : E = 5 + LOOKUP J, [10, 20]", "E", 5},
+      {"F = 99 : F = LOOKUP J, [10, 20]", "F", 99},
+      {"X = 1000 + LOOKUPL I + 1, [5, 600, 7]", "X", 1007},
+      {"G = 3 + LOOKDOWNL V, > [1000, 1700, 2000]", "G", 4},
+      {"H = LOOKDOWN 77, [1, 2] + 4", "H", 4},
+      {"P = 0 : IF LOOKUP I, [1, 2] + 1 = 3 THEN P = 1", "P", 1},
+      {"Q = 0 : IF 2 * LOOKDOWNL V, <= [5000, 1] = 2 THEN Q = 1", "Q", 1},
+      {"N = LOOKUP LOOKDOWN 20, [10, 20], [7, 8]", "N", 8},
+      {"T = 1 : T = LOOKDOWNL J, [7] | 0", "T", 0},
+      {"S = 0 : FOR K = LOOKUP I, [0, 4] - 1 TO 4 : S = S + K : NEXT", "S", 7},
+      {"ARR[0] = LOOKUP J, [1, 2]", "ARR#0", 50},
+      {"ARR[I] = LOOKUP I, [1, 2] * 3", "ARR#1", 6},
+      {"LOOKUP J, [1, 2], ARR[3]", "ARR#3", 50}};
+  CheckProbesOn({"1QB02", "1QC03", "1QD04", "1QP16"}, "operands", setup, probes, 0);
+  // The 25 bytes of the 1QA01 hold fewer variables.
+  CheckProbesOn({"1QA01"}, "operands", {"DIM I AS BYTE", "DIM J AS BYTE", "DIM B AS BYTE", "DIM E AS BYTE",
+                                        "DIM X AS WORD", "DIM G AS BYTE", "DIM P AS BYTE", "I = 1", "J = 5"},
+                {{"B = 1 + LOOKUP I, [10, 20]", "B", 21},
+                 {"E = 99 : E = 5 + LOOKUP J, [10, 20]", "E", 5},
+                 {"X = 1000 + LOOKUPL I + 1, [5, 600, 7]", "X", 1007},
+                 {"G = 3 + LOOKDOWNL X, > [1000, 1700, 2000]", "G", 4},
+                 {"P = 0 : IF 2 * LOOKDOWN J, [1, 5] = 2 THEN P = 1", "P", 1}},
+                2);
+}
+
+// A list that goes on on the next line, where the table is the whole value
+// of an assignment and a whole operand of a relation.
+TEST_F(LookupRunTest, ContinuedListsAsValues) {
+  for (const char* device : {"1QP16", "1QC03", "1QD04"}) {
+    Check("continued", device,
+          {"DIM I AS BYTE", "DIM B AS BYTE", "DIM P AS BYTE", "I = 1", "P = 0", "B = LOOKUP I, [10, _", "20]",
+           "IF LOOKDOWNL 7, [1, _", "7] = I THEN P = 1", "END"},
+          {{"B", 20}, {"P", 1}});
+  }
+}
+
+// A computed search value of the program's only LOOKDOWNL: its word
+// (PP1:PP1H) is filled before the search code declares anything.
+TEST_F(LookupRunTest, LookdownlComputedSearchValueAlone) {
+  for (const char* device : {"1QA01", "1QP16", "1QB02", "1QC03", "1QD04"}) {
+    for (const long w : {100L, 9L}) {
+      Check("W=" + std::to_string(w), device,
+            {"DIM XW1 AS WORD", "DIM XB0 AS BYTE", "XW1 = " + std::to_string(w), "XB0 = 7",
+             "XB0 = LOOKDOWNL XW1 >> 1, <= [41]", "END"},
+            {{"XB0", LookdownModel({41}, 6, w >> 1, 7)}});
+    }
+  }
+}
+
+// A word variable as a LOOKUPL or LOOKDOWNL entry whose two bytes a bank
+// gap parts (on the 14-bit core also across the indirect bank bit): each
+// byte is read from its own address. The padding bytes before it are
+// counted until the word starts on the last byte of the bank.
+TEST_F(LookupRunTest, WordEntriesPartedByABankGap) {
+  struct Row {
+    const char* device;
+    int last;  // the last byte of a bank
+  };
+  auto address = [](const KitRun& build, const std::string& name) {
+    const std::regex equate("^" + name + "\\s+EQU\\s+([0-9]+)");
+    for (const std::string& line : build.Lines(".ASM")) {
+      std::smatch m;
+      if (std::regex_search(line, m, equate)) return std::atoi(m[1].str().c_str());
+    }
+    return -1;
+  };
+  for (const Row& r : {Row{"1QP16", 0x3F}, Row{"1QP16", 0x5F}, Row{"1QC03", 0x7F}, Row{"1QC03", 0xEF},
+                       Row{"1QN15", 0xEF}}) {
+    auto program = [&](int pads) {
+      std::vector<std::string> source = {std::string("DEVICE ") + r.device};
+      for (int k = 0; k < pads; ++k) source.push_back("DIM P" + std::to_string(k) + " AS BYTE");
+      source.insert(source.end(),
+                    {"DIM XW0 AS WORD", "DIM R AS BYTE", "DIM S AS BYTE", "DIM U AS BYTE", "DIM T AS WORD",
+                     "XW0 = 60416", "R = 24", "S = 24", "U = 24", "R = LOOKDOWNL 0, [255, XW0]",
+                     "S = LOOKDOWNL 60416, [255, XW0]", "U = LOOKDOWNL 236, < [XW0]", "T = LOOKUPL 1, [7, XW0]",
+                     "END"});
+      return source;
+    };
+    // Each padding byte moves the word up by one address or more (past a
+    // gap).
+    int pads = 0;
+    int at = address(Build(program(pads)), "XW0");
+    for (int tries = 0; tries < 40 && at >= 0 && at != r.last; ++tries) {
+      pads += at < r.last ? std::max(1, (r.last - at) / 3) : -1;
+      at = address(Build(program(pads)), "XW0");
+    }
+    const KitRun build = Build(program(pads));
+    ASSERT_EQ(address(build, "XW0"), r.last) << r.device;
+    ASSERT_NE(address(build, "XW0H"), r.last + 1) << r.device;
+    EXPECT_TRUE(Run(program(pads)).Holds({{"R", 24}, {"S", 1}, {"U", 24}, {"T", 60416}}))
+        << r.device << " word at " << r.last;
+  }
+}
+
+// READ's index may be any function word, whose value it takes with the
+// width the function has in an expression: READ READ 7 reads entry 7 (4)
+// and then entry 4. So do the index and the search value of the tables.
+TEST_F(LookupRunTest, ReadIndexOfEveryFunctionWord) {
+  const char* const indexes[] = {"READ 7", "(READ 7)", "ABS 4", "SQR 16", "DCD 2", "NCD 8", "DIG 345, 1",
+                                 "LOOKUP 1, [0, 4]", "LOOKUP 1, [0, 3] + 1", "LOOKUPL 1, [0, 4]",
+                                 "LOOKDOWN 9, [0, 1, 2, 3, 9]", "LOOKDOWNL 9, [0, 1, 2, 3, 9]"};
+  for (const char* device : {"1QB02", "1QC03", "1QD04"}) {
+    for (const char* index : indexes) {
+      const std::vector<std::string> body = {"DIM A AS BYTE", "DIM B AS BYTE", "DIM W AS WORD", "DIM C AS BYTE",
+                                             "DIM D AS BYTE", "DATA 10, 11, 12, 13, 14, 15, 16, 4",
+                                             std::string("A = READ ") + index, std::string("B = 1 + READ ") + index,
+                                             std::string("W = READ ") + index, "C = LOOKDOWNL READ 7, [9, 4]",
+                                             "D = LOOKUP READ 7, [0, 0, 0, 0, 5]", "END"};
+      Check(index, device, body, {{"A", 14}, {"B", 15}, {"W", 14 + 15 * 256}, {"C", 1}, {"D", 5}});
+    }
+  }
 }
 
 // Index, value, destination and variable entries outside bank 0 (the
