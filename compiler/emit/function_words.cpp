@@ -358,6 +358,18 @@ const FunctionWordRow* FindFunctionWord(const std::string& word) {
   return e == nullptr ? nullptr : &e->row;
 }
 
+bool FunctionTakesTheRest(const std::string& word, int after) {
+  const FunctionWordRow* row = FindFunctionWord(word);
+  if (row == nullptr || (row->argument_count > 0 && !row->arguments_optional)) return true;
+  while (after < LineLength && IsWhite(static_cast<unsigned char>(LineChar(after)))) ++after;
+  return !IsOperator(static_cast<unsigned char>(LineChar(after)));
+}
+
+bool FunctionIsTheWholeValue(const std::string& word) {
+  if (SkipSpaces() == '(') return false;
+  return FunctionTakesTheRest(word, ScanPosition + static_cast<int>(word.size()));
+}
+
 void CompileFunctionFactor(const FunctionWordRow& row, char sign) {
   const FunctionEntry* e = FindEntry(row.word);
   SaveExpressionState();

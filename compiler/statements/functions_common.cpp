@@ -200,7 +200,9 @@ Generator FindGenerator(int code) {
 
 bool CompileBuiltinFunction(const std::string& word, int dest_kind, const std::string& dest_name, int dest_bit) {
   const int type_at_entry = CurrentOperand.Type;
-  const Generator generator = FindGenerator(GetKeywordCode(word));
+  // Not so a function that is only the first operand of the value: the
+  // caller's expression compiler takes that ((READ) * 2, INKEY + 1).
+  const Generator generator = FunctionIsTheWholeValue(word) ? FindGenerator(GetKeywordCode(word)) : nullptr;
   if (generator != nullptr) {
     GetToken();
     generator(dest_kind, dest_name, dest_bit);

@@ -72,7 +72,6 @@ Features SuiteFeatures() {
   f.constant_subexpressions = false;
   // Faults being mended.
   f.sin_cos = false;
-  f.bare_read = false;
   // Faults the widened hunt found, left for their owners.
   f.lookdownl_computed = false;
   f.table_word_entries = false;
@@ -687,7 +686,10 @@ std::string RenderExpr(const Program& p, const Expr& e, bool top) {
     case Expr::Type::Binary: {
       const Expr& l = e.kids[0];
       const Expr& r = e.kids[1];
-      std::string left = RenderExpr(p, l, false), right = RenderExpr(p, r, false);
+      // READ without an index before an operator is an operand without
+      // parentheses (READ + 1); elsewhere it stands in them.
+      const bool bare_read = l.type == Expr::Type::Func && l.fn == Fn::Read && !l.has_arg;
+      std::string left = RenderExpr(p, l, bare_read), right = RenderExpr(p, r, false);
       if (l.type == Expr::Type::Binary && Level(l.op) < Level(e.op)) left = "(" + left + ")";
       if (r.type == Expr::Type::Binary && Level(r.op) <= Level(e.op)) right = "(" + right + ")";
       return left + " " + OpText(e.op) + " " + right;
