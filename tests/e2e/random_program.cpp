@@ -70,8 +70,6 @@ Features SuiteFeatures() {
   // Constant folding works on 32 bits, the run-time code on 16: a different
   // meaning by design, not a fault the model should report.
   f.constant_subexpressions = false;
-  // Faults being mended.
-  f.sin_cos = false;
   // Faults the widened hunt found, left for their owners.
   f.lookdownl_computed = false;
   f.table_word_entries = false;
