@@ -420,15 +420,18 @@ void CompileExpressionToWKeepingPP0() {
 }
 
 bool CompileNamedOperator(char sign) {
-  const ExpressionOperand left{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
-  const string op = PeekNamedOperator();
+  ExpressionOperand left{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  string op = PeekNamedOperator();
   if (op.empty()) {
-    if (left.Kind == OperandType::ByteArray && Look == '[') {
-      CompileArrayFactor(left.Bit);
-    } else {
+    if (left.Kind != OperandType::ByteArray || Look != '[') {
       FactorResult = left;
+      return false;
     }
-    return false;
+    // An element is loaded first; a word after its index takes the value.
+    CompileArrayFactor(left.Bit);
+    op = PeekNamedOperator();
+    if (op.empty()) return false;
+    left = FactorResult;
   }
   for (int i = 0; i < 3; ++i) GetChar();
   SkipWhite();

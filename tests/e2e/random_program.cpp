@@ -1122,10 +1122,7 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
       const Expr& l = e.kids[0];
       if (e.word == 'R' || e.word == 'D') {
         if (!f.rev_dig) return false;
-        // An array element before REV or DIG only as the whole value: inside
-        // an expression the factor has loaded the element before it could
-        // see the operator.
-        if (l.type != Expr::Type::Ref && !(l.type == Expr::Type::Elem && top) && !(l.type == Expr::Type::Const && !l.sign))
+        if (l.type != Expr::Type::Ref && l.type != Expr::Type::Elem && !(l.type == Expr::Type::Const && !l.sign))
           return false;
         if (e.word == 'R' && !f.rev_over_16 && MaxValue(p, e.kids[1]) > 16) return false;
       } else if (!SingleOperand(l)) {
@@ -1946,7 +1943,7 @@ class Generator {
     return e;
   }
 
-  Expr Named(int ops, bool top) {
+  Expr Named(int ops) {
     Expr e;
     e.type = Expr::Type::MinMax;
     const bool rev_dig = f_.rev_dig && Chance(30);
@@ -1956,7 +1953,7 @@ class Generator {
       e.kids.push_back(Const(ConstValue()));
     } else if (roll < 40 && f_.unary_minus && !rev_dig) {
       e.kids.push_back(SignedRef(ReadableScalar(true)));
-    } else if (roll < 50 && rev_dig && top && !arrays_.empty()) {
+    } else if (roll < 50 && rev_dig && !arrays_.empty()) {
       e.kids.push_back(Element(OneOf(arrays_)));
     } else {
       e.kids.push_back(Ref(ReadableScalar(true)));
@@ -1984,7 +1981,7 @@ class Generator {
 
   Expr Gen(int ops, bool top) {
     if (ops <= 0) return Leaf(true);
-    if ((top || f_.minmax_in_expressions) && Chance(10)) return Named(ops - 1, top);
+    if ((top || f_.minmax_in_expressions) && Chance(10)) return Named(ops - 1);
     static const std::vector<Op> ops_list = {Op::Add, Op::Sub, Op::Mul, Op::MulHigh, Op::MulMid, Op::Div,
                                              Op::Mod, Op::And, Op::Or, Op::Xor, Op::Shl, Op::Shr};
     Expr e;
@@ -2011,7 +2008,7 @@ class Generator {
       }
     }
     if (top && f_.minmax_in_expressions && Chance(5)) {
-      Expr mm = Named(0, false);
+      Expr mm = Named(0);
       Expr sum;
       sum.type = Expr::Type::Binary;
       sum.op = Op::Add;
