@@ -1338,7 +1338,7 @@ struct DeviceSetup {
 };
 
 const DeviceSetup kSetups[] = {
-    {"1QA01", 99, 2, 2, 2, 1, 1},  {"1QP16", 34, 6, 3, 6, 2, 2}, {"1QB02", 40, 6, 3, 7, 2, 2},
+    {"1QA01", 99, 2, 1, 2, 1, 1},  {"1QP16", 34, 5, 3, 6, 2, 2}, {"1QB02", 40, 6, 3, 7, 2, 2},
     {"RQN13", 40, 6, 3, 7, 2, 2},  {"1QN15", 44, 8, 4, 8, 2, 2}, {"1QC03", 44, 10, 4, 9, 3, 2},
     {"1QD04", 48, 10, 4, 9, 3, 2},
 };
@@ -1365,6 +1365,7 @@ class Generator {
   }
 
   Program Make() {
+    ChooseLibraryRoom();
     MakeVariables();
     MakeTables();
     const int subs = Pick(d_.statements > 2 ? 3 : 2);
@@ -1862,10 +1863,25 @@ class Generator {
     return entries;
   }
 
-  std::optional<Expr> Function() {
+  // The 12-bit core's library must fit the first 256 words: a program there
+  // takes the sine table (80 words), or the square root and digit routines
+  // (50 words each) and the word operators' routines, not all of them.
+  void ChooseLibraryRoom() {
+    sine_ = core_ != 12 || Chance(40);
+    roots_ = word_operators_ = core_ != 12 || !sine_;
+  }
+
+  std::vector<Fn> ArithmeticFunctions() {
     std::vector<Fn> choices;
-    if (f_.functions) choices.insert(choices.end(), {Fn::Abs, Fn::Dcd, Fn::Ncd, Fn::Sqr, Fn::Dig});
-    if (f_.sin_cos) choices.insert(choices.end(), {Fn::Sin, Fn::Cos});
+    for (const Fn fn : {Fn::Abs, Fn::Dcd, Fn::Ncd, Fn::Sqr, Fn::Dig, Fn::Sin, Fn::Cos}) {
+      const bool sine = fn == Fn::Sin || fn == Fn::Cos, root = fn == Fn::Sqr || fn == Fn::Dig;
+      if (sine ? f_.sin_cos && sine_ : f_.functions && (roots_ || !root)) choices.push_back(fn);
+    }
+    return choices;
+  }
+
+  std::optional<Expr> Function() {
+    std::vector<Fn> choices = ArithmeticFunctions();
     if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
     if (f_.cread && !p_.cdata.empty() && (core_ != 16 || f_.cread_in_expressions_16)) choices.push_back(Fn::Cread);
     if (choices.empty()) return std::nullopt;
@@ -1947,7 +1963,7 @@ class Generator {
     Expr e;
     e.type = Expr::Type::MinMax;
     const bool rev_dig = f_.rev_dig && Chance(30);
-    e.word = rev_dig ? (Chance(50) ? 'R' : 'D') : (Chance(50) ? 'X' : 'N');
+    e.word = rev_dig ? (Chance(50) || !roots_ ? 'R' : 'D') : (Chance(50) ? 'X' : 'N');
     const int roll = Pick(100);
     if (roll < 25) {
       e.kids.push_back(Const(ConstValue()));
@@ -1981,7 +1997,7 @@ class Generator {
 
   Expr Gen(int ops, bool top) {
     if (ops <= 0) return Leaf(true);
-    if ((top || f_.minmax_in_expressions) && Chance(10)) return Named(ops - 1);
+    if (word_operators_ && (top || f_.minmax_in_expressions) && Chance(10)) return Named(ops - 1);
     static const std::vector<Op> ops_list = {Op::Add, Op::Sub, Op::Mul, Op::MulHigh, Op::MulMid, Op::Div,
                                              Op::Mod, Op::And, Op::Or, Op::Xor, Op::Shl, Op::Shr};
     Expr e;
@@ -2007,7 +2023,7 @@ class Generator {
         count = masked;
       }
     }
-    if (top && f_.minmax_in_expressions && Chance(5)) {
+    if (word_operators_ && top && f_.minmax_in_expressions && Chance(5)) {
       Expr mm = Named(0);
       Expr sum;
       sum.type = Expr::Type::Binary;
@@ -2119,9 +2135,7 @@ class Generator {
     }
     if (kind != VarKind::Array && Chance(small_ ? 3 : 12)) {
       // A function word as the whole value, where a table may find nothing.
-      std::vector<Fn> choices;
-      if (f_.functions) choices.insert(choices.end(), {Fn::Abs, Fn::Dcd, Fn::Ncd, Fn::Sqr, Fn::Dig});
-      if (f_.sin_cos) choices.insert(choices.end(), {Fn::Sin, Fn::Cos});
+      std::vector<Fn> choices = ArithmeticFunctions();
       if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
       if (f_.cread && !p_.cdata.empty()) choices.push_back(Fn::Cread);
       if (f_.lookups) choices.insert(choices.end(), {Fn::Lookup, Fn::Lookupl, Fn::Lookdown, Fn::Lookdownl});
@@ -2309,6 +2323,7 @@ class Generator {
   const devices::DeviceModel* model_;
   int core_ = 14;
   bool small_ = false;
+  bool sine_ = true, roots_ = true, word_operators_ = true;  // ChooseLibraryRoom
   int fn_depth_ = 0;
   Program p_;
   std::vector<int> bytes_, words_, bits_, longs_, arrays_, index_vars_, byte_counters_, word_counters_;
