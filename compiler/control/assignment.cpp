@@ -134,19 +134,6 @@ void StoreSingleValue(char sign) {
   }
 }
 
-// A function word at the scan position that is the whole value is compiled
-// straight into the target. Not so (READ), nor a function that may go
-// without arguments followed by an operator (READ + 1, RANDOM & 15): the
-// expression compiler takes those.
-bool FunctionIsTheWholeValue(const string& word) {
-  if (SkipSpaces() == '(') return false;
-  const FunctionWordRow* row = FindFunctionWord(word);
-  if (row == nullptr || (row->argument_count > 0 && !row->arguments_optional)) return true;
-  int after = ScanPosition + static_cast<int>(word.size());
-  while (after < LineLength && IsWhite(LineChar(after))) ++after;
-  return !IsOperator(static_cast<unsigned char>(LineChar(after)));
-}
-
 void CompileNamedOperatorValue(const string& word, int value_start) {
   ScanPosition = value_start;
   const int k = AssignmentTarget.TargetType;
@@ -195,8 +182,7 @@ void CompileAssignment() {
   const int b = AssignmentTarget.TargetBit;
   // A table that finds nothing leaves the variable as it was.
   if (!word.empty() && sign == ' ' && CompileTableAssignment(word, k, n, b)) return;
-  if (!word.empty() && GetKeywordCode(word) >= 0 && FunctionIsTheWholeValue(word) &&
-      CompileBuiltinFunction(word, k, n, b)) {
+  if (!word.empty() && GetKeywordCode(word) >= 0 && CompileBuiltinFunction(word, k, n, b)) {
     ApplySignToTarget(sign);
     return;
   }

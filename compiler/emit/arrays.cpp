@@ -564,9 +564,9 @@ int SkipBlanksAt(int k) {
 }
 
 // Past the operand that starts at `i` (after blanks): a group in parentheses,
-// a quoted character, or a name with an element's index, which sets
-// `element`; -1 for a function word or macro, whose argument is the rest of
-// the value.
+// a quoted character, a function word without arguments (READ + 1), or a
+// name with an element's index, which sets `element`; -1 for a function word
+// or macro whose argument is the rest of the value.
 int PastOperand(int i, bool& element) {
   i = SkipBlanksAt(i);
   element = false;
@@ -576,7 +576,7 @@ int PastOperand(int i, bool& element) {
   for (; IsAlNum(TextAt(i)) || TextAt(i) == '$' || TextAt(i) == '%' || TextAt(i) == '.' || TextAt(i) == '#'; ++i) {
     word += static_cast<char>(std::toupper(TextAt(i)));
   }
-  if (FindFunctionWord(word) != nullptr || FindMacro(0, word)) return -1;
+  if (FindMacro(0, word) || (FindFunctionWord(word) != nullptr && FunctionTakesTheRest(word, i))) return -1;
   if (TextAt(SkipBlanksAt(i)) != '[') return i;
   element = true;
   return PastGroup(SkipBlanksAt(i));

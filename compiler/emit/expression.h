@@ -88,6 +88,15 @@ struct FunctionWordRow {
 bool FunctionArgumentAt(int position);
 // The row of a function word usable in expressions; nullptr for other words.
 const FunctionWordRow* FindFunctionWord(const std::string& word);
+// The function word `word`, whose text ends at `after`, takes the rest of
+// the value: its arguments do, or it is no word of expressions. Not so a
+// function that may go without arguments followed by an operator (READ + 1,
+// RANDOM & 15, INKEY * 2): that is an operand of an expression.
+bool FunctionTakesTheRest(const std::string& word, int after);
+// The function word at the scan position is the whole value of an
+// assignment, compiled straight into its destination; not so in parentheses
+// ((READ) * 2) or as above.
+bool FunctionIsTheWholeValue(const std::string& word);
 // The factor's operand kinds of this family: each leaves FactorResult.
 void CompileFunctionFactor(const FunctionWordRow& row, char sign);
 void CompileLabelFactor(const std::string& label);
@@ -106,6 +115,9 @@ void ApplyFactorSign(char sign);
 // ---- generators of the built-in functions and statements called from here ----
 // Each leaves the function's value in the destination it is given. Until
 // their subsystem provides them, weak fallbacks refuse the function word.
+// CompileBuiltinFunction compiles the function word at the scan position
+// when it is the whole value (FunctionIsTheWholeValue); false, with nothing
+// read, when it is not or is no function.
 bool CompileBuiltinFunction(const std::string& word, int dest_kind, const std::string& dest_name,
                             int dest_bit);
 void CompileSinFunction(int dest_kind, const std::string& dest_name, int dest_bit);

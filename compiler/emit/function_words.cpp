@@ -368,6 +368,18 @@ const FunctionWordRow* FindFunctionWord(const std::string& word) {
   return e == nullptr ? nullptr : &e->row;
 }
 
+bool FunctionTakesTheRest(const std::string& word, int after) {
+  const FunctionWordRow* row = FindFunctionWord(word);
+  if (row == nullptr || (row->argument_count > 0 && !row->arguments_optional)) return true;
+  while (after < LineLength && IsWhite(static_cast<unsigned char>(LineChar(after)))) ++after;
+  return !IsOperator(static_cast<unsigned char>(LineChar(after)));
+}
+
+bool FunctionIsTheWholeValue(const std::string& word) {
+  if (SkipSpaces() == '(') return false;
+  return FunctionTakesTheRest(word, ScanPosition + static_cast<int>(word.size()));
+}
+
 void CompileFunctionFactor(const FunctionWordRow& row, char sign) {
   const FunctionEntry* e = FindEntry(row.word);
   SaveExpressionState();
@@ -418,15 +430,18 @@ void CompileExpressionToWKeepingPP0() {
 }
 
 bool CompileNamedOperator(char sign) {
-  const ExpressionOperand left{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
-  const string op = PeekNamedOperator();
+  ExpressionOperand left{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  string op = PeekNamedOperator();
   if (op.empty()) {
-    if (left.Kind == OperandType::ByteArray && Look == '[') {
-      CompileArrayFactor(left.Bit);
-    } else {
+    if (left.Kind != OperandType::ByteArray || Look != '[') {
       FactorResult = left;
+      return false;
     }
-    return false;
+    // An element is loaded first; a word after its index takes the value.
+    CompileArrayFactor(left.Bit);
+    op = PeekNamedOperator();
+    if (op.empty()) return false;
+    left = FactorResult;
   }
   for (int i = 0; i < 3; ++i) GetChar();
   SkipWhite();

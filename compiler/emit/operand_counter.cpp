@@ -52,6 +52,9 @@ bool CountNamedOperator() {
     }
     SkipWhite();
     Match(']');
+    // A word after the element's index takes the element as its first
+    // operand.
+    return CountNamedOperator();
   }
   return false;
 }

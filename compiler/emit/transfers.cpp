@@ -230,6 +230,13 @@ void MoveWordToByte(const std::string& source, const std::string& dest) {
 
 void MoveWordToWord(const std::string& source, const std::string& dest) {
   if (SameAddress(source, dest)) return;
+  // The destination one byte below the source (parts of one LONG): its high
+  // byte is the source's low byte, so the low byte goes first.
+  if (SameAddress(dest + "H", source)) {
+    MoveByteToByte(source, dest);
+    MoveByteToByte(source + "H", dest + "H");
+    return;
+  }
   MoveByteToByte(source + "H", dest + "H");
   MoveByteToByte(source, dest);
 }
@@ -250,10 +257,7 @@ void MoveLongToByte(const std::string& source, const std::string& dest) {
   MoveByteToByte(source, dest);
 }
 
-void MoveLongToWord(const std::string& source, const std::string& dest) {
-  MoveByteToByte(source + "H", dest + "H");
-  MoveByteToByte(source, dest);
-}
+void MoveLongToWord(const std::string& source, const std::string& dest) { MoveWordToWord(source, dest); }
 
 void MoveLongToLong(const std::string& source, const std::string& dest) {
   if (SameAddress(source, dest)) return;

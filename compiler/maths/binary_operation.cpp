@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/maths/generator_helpers.h"
 
 #define TWV_WEAK __attribute__((weak))
 
@@ -57,6 +60,34 @@ void RefuseUnbuiltOperator(int op) {
   ReportError(ErrorKind::Message, std::string(kOperatorWords[op]) + " is not built yet");
 }
 
+// The names of an operand's or destination's bytes by its kind code; none
+// for a number, a bit or W.
+std::vector<std::string> ByteNames(const OperandRecord& r, const std::string& code) {
+  if (code == "BT") return {r.Name};
+  if (code == "WD") return {r.Name, r.Name + "H"};
+  return {};
+}
+
+// The destination shares a byte with an operand that starts elsewhere (two
+// parts of one LONG a byte apart): the generators compute in place only
+// into the operand itself, and would read a byte they have already written.
+bool DestinationOverlapsAnOperandApart() {
+  const std::string& codes = BinaryOperation.KindCode;
+  const std::vector<std::string> dest = ByteNames(BinaryOperation.Destination, codes.substr(4, 2));
+  if (dest.empty()) return false;
+  for (const auto& [operand, code] : {std::pair{&BinaryOperation.Operand1, codes.substr(0, 2)},
+                                      std::pair{&BinaryOperation.Operand2, codes.substr(2, 2)}}) {
+    const std::vector<std::string> bytes = ByteNames(*operand, code);
+    if (bytes.empty() || gen::Same(bytes[0], dest[0])) continue;
+    for (const std::string& d : dest) {
+      for (const std::string& b : bytes) {
+        if (gen::Same(d, b)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* OperatorWord(int operator_code) {
@@ -80,6 +111,17 @@ void CompileBinaryOperation() {
   if (m < 0 || op > 11) return;
   if (MemberRefuses(static_cast<int>(op), m)) {
     ReportError(ErrorKind::ExpressionNotSupported, kOperatorWords[op]);
+    return;
+  }
+  if (DestinationOverlapsAnOperandApart()) {
+    // Computed into a temporary, then moved into the destination.
+    const bool word = BinaryOperation.KindCode.substr(4, 2) == "WD";
+    OperandRecord temp = BinaryOperation.Destination;
+    temp.Name = NewTempVariable(word ? OperandType::Word : OperandType::Byte);
+    kFamilies[op](m, BinaryOperation.Operand1, BinaryOperation.Operand2, temp);
+    ReleaseTempVariable();
+    word ? MoveWordToWord(temp.Name, BinaryOperation.Destination.Name)
+         : MoveByteToByte(temp.Name, BinaryOperation.Destination.Name);
     return;
   }
   kFamilies[op](m, BinaryOperation.Operand1, BinaryOperation.Operand2, BinaryOperation.Destination);

@@ -51,10 +51,19 @@ void NotByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
       EmitComfF(dH);
       return;
     }
+    // The destination one byte above the source (parts of one LONG): the
+    // source's high byte is read before the low result overwrites it.
+    const bool high_first = Same(d, HighByteName2(a));
+    if (high_first) {
+      EmitComfW(HighByteName2(a));
+      StoreWToByte(dH);
+    }
     EmitComfW(a);
     StoreWToByte(d);
-    EmitComfW(HighByteName2(a));
-    StoreWToByte(dH);
+    if (!high_first) {
+      EmitComfW(HighByteName2(a));
+      StoreWToByte(dH);
+    }
     return;
   }
   if (kd == dByte && ks == kByte && Same(d, a)) {
@@ -114,6 +123,19 @@ void NegateToW(const string& a) {
   EmitAddlw("1");
 }
 
+// d := -a for a byte; the carry out of it is Z on the 12-bit core (no
+// add-literal there: the complement is incremented in place), C elsewhere.
+void NegateByteInto(const string& a, const string& d) {
+  EmitComfW(a);
+  if (Core12()) {
+    StoreWToByte(d);
+    EmitIncfF(d);
+  } else {
+    EmitAddlw("1");
+    StoreWToByte(d);
+  }
+}
+
 void NegateByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
   if (kd == dWreg) return NegateToW(a);
   if (kd == dBit) {
@@ -130,15 +152,7 @@ void NegateByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
       EmitIncfF(d);
       return;
     }
-    EmitComfW(a);
-    if (Core12()) {
-      StoreWToByte(d);
-      EmitIncfF(d);
-    } else {
-      EmitAddlw("1");
-      StoreWToByte(d);
-    }
-    return;
+    return NegateByteInto(a, d);
   }
   const string dH = HighByteName(d);
   if (ks == kByte) {
@@ -170,6 +184,17 @@ void NegateByteOrWord(int ks, int kd, const string& a, const string& d, int k) {
     EmitIncfF(a);
     EmitSelectBank(aH);
     EmitBtfsc("STATUS", 2);
+    EmitLine("\tIncf " + dH + ",F");
+    return;
+  }
+  if (Same(d, aH)) {
+    // The destination one byte above the source (parts of one LONG): the
+    // complemented high byte goes first, the low byte's carry into it after.
+    EmitComfW(aH);
+    StoreWToByte(dH);
+    NegateByteInto(a, d);
+    EmitSelectBank(dH);
+    EmitBtfsc("STATUS", Core12() ? 2 : 0);
     EmitLine("\tIncf " + dH + ",F");
     return;
   }

@@ -199,10 +199,14 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
   EmitCallLabel(cosine ? "cos" : "Sin");
   SkipSpaces();
   if (k == OperandType::Word || k == OperandType::WordArray) {
-    // The signed byte is sign-extended into the high byte.
-    DeviceInfo.Core == 12 ? MoveByteToWord(kPP0, n) : StoreWToWord(n);
-    EmitBtfsc(n, 7);
-    EmitDecfF(n + "H");
+    // The signed byte is sign-extended into the high byte, through W: the
+    // high byte may lie in another bank, whose selection would stand
+    // between a skip and the instruction it should skip.
+    DeviceInfo.Core == 12 ? MoveByteToByte(kPP0, n) : StoreWToByte(n);
+    EmitClrw();
+    EmitBtfscBanked(n, 7);
+    EmitMovlw("255");
+    StoreWToByte(n + "H");
   } else {
     StoreResult(k, n, b, kPP0, false);
   }

@@ -200,9 +200,11 @@ Generator FindGenerator(int code) {
 
 bool CompileBuiltinFunction(const std::string& word, int dest_kind, const std::string& dest_name, int dest_bit) {
   const int type_at_entry = CurrentOperand.Type;
-  // A table followed by more of the value is an operand of an expression,
-  // which the caller compiles.
-  const Generator generator = TableWordGoesOn(word) ? nullptr : FindGenerator(GetKeywordCode(word));
+  // A table followed by more of the value, or a function that is only the
+  // first operand of the value ((READ) * 2, INKEY + 1), is an operand of an
+  // expression, which the caller compiles.
+  const Generator generator =
+      TableWordGoesOn(word) || !FunctionIsTheWholeValue(word) ? nullptr : FindGenerator(GetKeywordCode(word));
   if (generator != nullptr) {
     GetToken();
     generator(dest_kind, dest_name, dest_bit);

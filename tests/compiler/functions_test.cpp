@@ -25,9 +25,10 @@ TEST_F(Functions, ArithmeticFunctions) {
       {"1QB02", {"AA = NCD FL"}, {"\tClrw", "\tBtf@sc B@VR1,0", "\tMovlw 1", "\tMov@wf AA"}},
       {"1QD04", {"AA = SQR WW"}, {"\tMovff WWH,PP0H", "\tMovfw WW", "\tF@C sqr@w", "\tMovwf AA"}},
       {"1QB02", {"WW = DCD FL"}, {"\tMovlw 1", "\tBtf@sc B@VR1,0", "\tMovlw 2", "\tClr@F WWH", "\tMov@wf WW"}},
-      // The signed byte of SIN is sign-extended into a word.
+      // The signed byte of SIN is sign-extended into a word, through W: no
+      // bank selection may stand behind the skip.
       {"1QD04", {"WW = SIN AA"},
-       {"\tMovfw AA", "\tF@C Sin", "\tClrf WWH", "\tMovwf WW", "\tBtfsc WW,7", "\tDecf WWH,F"}},
+       {"\tMovfw AA", "\tF@C Sin", "\tMovwf WW", "\tClrw", "\tBtfsc WW,7", "\tMovlw 255", "\tMovwf WWH"}},
       {"1QC03", {"AA = COS -BB"}, {"\tComf@W BB", "\tAddlw 1", "\tF@C cos", "\tMov@wf AA"}},
       {"1QB02", {"AA = DIG 12345, 2"},
        {"\tMovlw 48", "\tMov@wf PP0H", "\tMovlw 57", "\tMov@wf PP0", "\tMovlw 2", "\tR@B", "\tCall Dig",

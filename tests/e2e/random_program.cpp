@@ -71,9 +71,6 @@ Features SuiteFeatures() {
   // Constant folding works on 32 bits, the run-time code on 16: a different
   // meaning by design, not a fault the model should report.
   f.constant_subexpressions = false;
-  // Faults being mended.
-  f.sin_cos = false;
-  f.bare_read = false;
   return f;
 }
 
@@ -681,7 +678,10 @@ std::string RenderExpr(const Program& p, const Expr& e, bool top) {
     case Expr::Type::Binary: {
       const Expr& l = e.kids[0];
       const Expr& r = e.kids[1];
-      std::string left = RenderExpr(p, l, false), right = RenderExpr(p, r, false);
+      // READ without an index before an operator is an operand without
+      // parentheses (READ + 1); elsewhere it stands in them.
+      const bool bare_read = l.type == Expr::Type::Func && l.fn == Fn::Read && !l.has_arg;
+      std::string left = RenderExpr(p, l, bare_read), right = RenderExpr(p, r, false);
       if (l.type == Expr::Type::Binary && Level(l.op) < Level(e.op)) left = "(" + left + ")";
       if (r.type == Expr::Type::Binary && Level(r.op) <= Level(e.op)) right = "(" + right + ")";
       return left + " " + OpText(e.op) + " " + right;
@@ -1115,10 +1115,7 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
       const Expr& l = e.kids[0];
       if (e.word == 'R' || e.word == 'D') {
         if (!f.rev_dig) return false;
-        // An array element before REV or DIG only as the whole value: inside
-        // an expression the factor has loaded the element before it could
-        // see the operator.
-        if (l.type != Expr::Type::Ref && !(l.type == Expr::Type::Elem && top) && !(l.type == Expr::Type::Const && !l.sign))
+        if (l.type != Expr::Type::Ref && l.type != Expr::Type::Elem && !(l.type == Expr::Type::Const && !l.sign))
           return false;
         if (e.word == 'R' && !f.rev_over_16 && MaxValue(p, e.kids[1]) > 16) return false;
       } else if (!SingleOperand(l)) {
@@ -1334,7 +1331,7 @@ struct DeviceSetup {
 };
 
 const DeviceSetup kSetups[] = {
-    {"1QA01", 99, 2, 2, 2, 1, 1},  {"1QP16", 34, 6, 3, 6, 2, 2}, {"1QB02", 40, 6, 3, 7, 2, 2},
+    {"1QA01", 99, 2, 1, 2, 1, 1},  {"1QP16", 34, 5, 3, 6, 2, 2}, {"1QB02", 40, 6, 3, 7, 2, 2},
     {"RQN13", 40, 6, 3, 7, 2, 2},  {"1QN15", 44, 8, 4, 8, 2, 2}, {"1QC03", 44, 10, 4, 9, 3, 2},
     {"1QD04", 48, 10, 4, 9, 3, 2},
 };
@@ -1361,6 +1358,7 @@ class Generator {
   }
 
   Program Make() {
+    ChooseLibraryRoom();
     MakeVariables();
     MakeTables();
     const int subs = Pick(d_.statements > 2 ? 3 : 2);
@@ -1858,10 +1856,25 @@ class Generator {
     return entries;
   }
 
-  std::optional<Expr> Function() {
+  // The 12-bit core's library must fit the first 256 words: a program there
+  // takes the sine table (80 words), or the square root and digit routines
+  // (50 words each) and the word operators' routines, not all of them.
+  void ChooseLibraryRoom() {
+    sine_ = core_ != 12 || Chance(40);
+    roots_ = word_operators_ = core_ != 12 || !sine_;
+  }
+
+  std::vector<Fn> ArithmeticFunctions() {
     std::vector<Fn> choices;
-    if (f_.functions) choices.insert(choices.end(), {Fn::Abs, Fn::Dcd, Fn::Ncd, Fn::Sqr, Fn::Dig});
-    if (f_.sin_cos) choices.insert(choices.end(), {Fn::Sin, Fn::Cos});
+    for (const Fn fn : {Fn::Abs, Fn::Dcd, Fn::Ncd, Fn::Sqr, Fn::Dig, Fn::Sin, Fn::Cos}) {
+      const bool sine = fn == Fn::Sin || fn == Fn::Cos, root = fn == Fn::Sqr || fn == Fn::Dig;
+      if (sine ? f_.sin_cos && sine_ : f_.functions && (roots_ || !root)) choices.push_back(fn);
+    }
+    return choices;
+  }
+
+  std::optional<Expr> Function() {
+    std::vector<Fn> choices = ArithmeticFunctions();
     if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
     if (f_.cread && !p_.cdata.empty() && (core_ != 16 || f_.cread_in_expressions_16)) choices.push_back(Fn::Cread);
     // A table costs a stub and its entries, on the 12-bit core in the
@@ -1943,17 +1956,17 @@ class Generator {
     return e;
   }
 
-  Expr Named(int ops, bool top) {
+  Expr Named(int ops) {
     Expr e;
     e.type = Expr::Type::MinMax;
     const bool rev_dig = f_.rev_dig && Chance(30);
-    e.word = rev_dig ? (Chance(50) ? 'R' : 'D') : (Chance(50) ? 'X' : 'N');
+    e.word = rev_dig ? (Chance(50) || !roots_ ? 'R' : 'D') : (Chance(50) ? 'X' : 'N');
     const int roll = Pick(100);
     if (roll < 25) {
       e.kids.push_back(Const(ConstValue()));
     } else if (roll < 40 && f_.unary_minus && !rev_dig) {
       e.kids.push_back(SignedRef(ReadableScalar(true)));
-    } else if (roll < 50 && rev_dig && top && !arrays_.empty()) {
+    } else if (roll < 50 && rev_dig && !arrays_.empty()) {
       e.kids.push_back(Element(OneOf(arrays_)));
     } else {
       e.kids.push_back(Ref(ReadableScalar(true)));
@@ -1981,7 +1994,7 @@ class Generator {
 
   Expr Gen(int ops, bool top) {
     if (ops <= 0) return Leaf(true);
-    if ((top || f_.minmax_in_expressions) && Chance(10)) return Named(ops - 1, top);
+    if (word_operators_ && (top || f_.minmax_in_expressions) && Chance(10)) return Named(ops - 1);
     static const std::vector<Op> ops_list = {Op::Add, Op::Sub, Op::Mul, Op::MulHigh, Op::MulMid, Op::Div,
                                              Op::Mod, Op::And, Op::Or, Op::Xor, Op::Shl, Op::Shr};
     Expr e;
@@ -2007,8 +2020,8 @@ class Generator {
         count = masked;
       }
     }
-    if (top && f_.minmax_in_expressions && Chance(5)) {
-      Expr mm = Named(0, false);
+    if (word_operators_ && top && f_.minmax_in_expressions && Chance(5)) {
+      Expr mm = Named(0);
       Expr sum;
       sum.type = Expr::Type::Binary;
       sum.op = Op::Add;
@@ -2119,9 +2132,7 @@ class Generator {
     }
     if (kind != VarKind::Array && Chance(small_ ? 3 : 12)) {
       // A function word as the whole value, where a table may find nothing.
-      std::vector<Fn> choices;
-      if (f_.functions) choices.insert(choices.end(), {Fn::Abs, Fn::Dcd, Fn::Ncd, Fn::Sqr, Fn::Dig});
-      if (f_.sin_cos) choices.insert(choices.end(), {Fn::Sin, Fn::Cos});
+      std::vector<Fn> choices = ArithmeticFunctions();
       if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
       if (f_.cread && !p_.cdata.empty()) choices.push_back(Fn::Cread);
       if (f_.lookups) choices.insert(choices.end(), {Fn::Lookup, Fn::Lookupl, Fn::Lookdown, Fn::Lookdownl});
@@ -2309,6 +2320,7 @@ class Generator {
   const devices::DeviceModel* model_;
   int core_ = 14;
   bool small_ = false;
+  bool sine_ = true, roots_ = true, word_operators_ = true;  // ChooseLibraryRoom
   int fn_depth_ = 0;
   Program p_;
   std::vector<int> bytes_, words_, bits_, longs_, arrays_, index_vars_, byte_counters_, word_counters_;

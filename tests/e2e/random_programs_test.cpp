@@ -334,6 +334,39 @@ const std::vector<FoundRow> kFound = {
       "END"},
      {{"XW0", 32768}, {"XW1", 300}},
      ""},
+    // SIN's signed byte widened into a temporary whose high byte lay in
+    // another bank: the bank selection for the high byte stood between the
+    // skip on the sign and the decrement it should skip.
+    {"a relation with SIN when the temporary's bytes lie in two banks",
+     {"1QP16"},
+     {"DIM XF0 AS BIT", "DIM XC0 AS BYTE", "DIM XI0 AS BYTE", "DIM XA0[4] AS BYTE", "DIM XW0 AS WORD", "XF0 = 0",
+      "XC0 = 0", "XI0 = 0", "XA0[0] = 0", "XA0[1] = 0", "XA0[2] = 0", "XA0[3] = 0", "XW0 = 0", "BRANCH 1, [XJ0K0]",
+      "GOTO XR0", "XJ0K0:", "  XW0 = XA0[XI0] * -XF0", "  GOTO XR0", "XR0:", "XC0 = 0", "REPEAT",
+      "  XA0[2] = 1 / (1 + (1 | XA0[1]))", "  XC0 = XC0 + 1", "UNTIL XC0 >= 3 OR 564 > SIN 1", "END", "SB0:",
+      "  RETURN", "SB1:", "  RETURN"},
+     {{"XC0", 1}, {"XA0#2", 0}},
+     ""},
+    // A word part of a LONG assigned a value of the word part one byte
+    // beside it (or of the whole LONG): the copy, the complement, the
+    // negation and the operators wrote a byte they had still to read.
+    {"a LONG's word part assigned a value of the word part beside it",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XL0 AS LONG", "DIM XL1 AS LONG", "DIM XL2 AS LONG", "DIM XL3 AS LONG", "DIM XL4 AS LONG",
+      "DIM XL5 AS LONG", "DIM XL6 AS LONG", "DIM XL7 AS LONG", "DIM XL8 AS LONG", "XL0 = 0", "XL0.WORD1 = ~XL0",
+      "XL1 = $123456", "XL1.WORD1 = -XL1", "XL2 = $123456", "XL2.WORD0 = XL2.WORD1", "XL3 = $123456",
+      "XL3.WORD0 = ~XL3.WORD1", "XL4 = $123456", "XL4.WORD0 = -XL4.WORD1", "XL5 = $123456",
+      "XL5.WORD1 = XL5.WORD0 + 1", "XL6 = $123456", "XL6.WORD1 = XL6.WORD0 * 2", "XL7 = $123456",
+      "XL7.WORD0 = XL7.WORD1 - 1", "XL8 = $123456", "XL8.WORD1 = XL8.WORD0 & $FF0F", "END"},
+     {{"XL0", 0xFFFF00},
+      {"XL1", 0xCBAA56},
+      {"XL2", 0x121234},
+      {"XL3", 0x12EDCB},
+      {"XL4", 0x12EDCC},
+      {"XL5", 0x345756},
+      {"XL6", 0x68AC56},
+      {"XL7", 0x121233},
+      {"XL8", 0x340656}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};

@@ -1183,6 +1183,27 @@ TEST_F(ArithmeticProgramTest, WorkVariablesLeaveFixedAddressesAlone) {
   TWV_SKIP_IF_GAPS(gaps);
 }
 
+// SIN and COS into a word whose high byte lies in the next bank: the sign
+// goes into the high byte in that bank, a positive value clears it, and
+// nothing else changes, the bank selected after it (for S0 = 5) included.
+TEST_F(ArithmeticProgramTest, SineIntoAWordAcrossTwoBanks) {
+  // Padding that ends the first bank one byte into the word.
+  for (const auto& [device, pad] : {std::pair{"1QP16", 16}, std::pair{"1QN15", 94}, std::pair{"1QC03", 94},
+                                    std::pair{"1QD04", 254}}) {
+    const ProgramRun run = Run(ProgramOn(
+        device, {"DIM XP[" + std::to_string(pad) + "] AS BYTE", "DIM XW AS WORD", "DIM S0 AS BYTE", "DIM S1 AS WORD",
+                 "DIM S2 AS WORD", "DIM S3 AS WORD", "S0 = 0", "XW = 65535", "XW = SIN 1", "S0 = S0 + 5", "S1 = XW",
+                 "XW = SIN 192", "S0 = S0 + 5", "S2 = XW", "XW = 0", "XW = COS 128", "S0 = S0 + 5", "S3 = XW",
+                 "XW = COS 0", "S0 = S0 + 5", "END"}));
+    const std::map<std::string, long> ram = run.build.RamAddresses();
+    const long low = ram.count("XW") ? ram.at("XW") : -1, high = ram.count("XWH") ? ram.at("XWH") : -1;
+    EXPECT_TRUE(high != low + 1 || (low >> 8) != (high >> 8)) << device << ": XW at " << low << " and " << high;
+    std::vector<std::pair<std::string, long>> expected = {{"S0", 20}, {"S1", 3}, {"S2", 65409}, {"S3", 65409}, {"XW", 127}};
+    for (int i = 0; i < pad; ++i) expected.push_back({"XP#" + std::to_string(i), 0});
+    EXPECT_TRUE(run.Holds(expected)) << device;
+  }
+}
+
 TEST_P(ArithmeticRunTest, LongAssignments) {
   const std::string device = GetParam();
   if (!HasLong(device)) {

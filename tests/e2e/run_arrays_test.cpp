@@ -217,6 +217,29 @@ TEST_P(ArrayRunTest, EveryValueThroughEveryIndex) {
   RunAssignments(*this, p, list);
 }
 
+// An element before MIN, MAX, REV or DIG inside a larger expression: the
+// word takes the element's value, through every kind of index.
+TEST_P(ArrayRunTest, ElementsBeforeAWordOperatorInsideExpressions) {
+  const Placement& p = GetParam();
+  // 1QA01 has no RAM beside the test's variables for the element's
+  // temporary and the operator's work variables.
+  if (p.device == "1QA01") return;
+  constexpr long kElement = 123;
+  const std::string far = std::to_string(p.far);
+  std::vector<Assignment> list = {{"T[" + far + "] = " + std::to_string(kElement), p.far, kElement}};
+  const std::vector<Form> forms = {
+      {"1 + (T[{N}] DIG 1)", 1 + (kElement / 10) % 10},
+      {"1 + (T[I] REV 4)", 1 + Reverse(kElement, 4)},
+      {"(T[J] REV 3) * 2 + 1", Reverse(kElement, 3) * 2 + 1},
+      {"100 + (T[K + 3] MIN 7)", 100 + std::min(kElement, 7L)},
+      {"B + (T[I] MAX C)", kB + std::max(kElement, kC)},
+      {"200 - (-T[I] DIG 0)", 200 - ((-kElement) & 0xFFFF) % 10},
+      {"(T[I] DIG 2) + (T[{N}] REV 8)", kElement / 100 + Reverse(kElement, 8)},
+  };
+  for (const Form& form : forms) list.push_back({"T[0] = " + Replace(form.text, "{N}", far), 0, form.value});
+  RunAssignments(*this, p, list);
+}
+
 // One value of a STR statement: a number, a text, or a copy of the byte
 // array S (its first `length` elements; 0: as many as are left of T).
 struct StrValue {

@@ -1,9 +1,10 @@
 // A function word followed by arithmetic is one operand of a relation, on
-// either side, in IF, WHILE and UNTIL: READ + 1, INKEY + 1 and RANDOM & 0
-// are expressions as they are in an assignment, and a function whose
-// argument is a whole expression (SIN 60 + 4, READ 1 + 1) takes the
-// arithmetic into it. Every form runs on the simulated chip of each core
-// that has the function, with its value known from what the BASIC means.
+// either side, in IF, WHILE and UNTIL, and of the value assigned to an array
+// element: READ + 1, INKEY + 1 and RANDOM & 0 are expressions as they are in
+// an assignment to a variable, and a function whose argument is a whole
+// expression (SIN 60 + 4, READ 1 + 1) takes the arithmetic into it. Every
+// form runs on the simulated chip of each core that has the function, with
+// its value known from what the BASIC means.
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,11 +104,8 @@ ChipSetup BusMemory(bool hardware) {
   };
 }
 
-}  // namespace
-
-class ConditionFunctionsRunTest : public ProgramTest {};
-
-TEST_F(ConditionFunctionsRunTest, FunctionWordsFollowedByArithmeticCompareRight) {
+// Each form with the value it gives.
+std::vector<Form> Forms() {
   const Lines data = {"DATA 10, 20, 30"};
   const Lines code_table = {"GOTO OVER", "TBL: CDATA 10, 20, 30", "OVER:"};
   const ChipSetup converter = [](sim::Chip& c) { c.adc().SetValue(1, 0x2A5); };
@@ -116,13 +114,16 @@ TEST_F(ConditionFunctionsRunTest, FunctionWordsFollowedByArithmeticCompareRight)
     auto& rx = static_cast<sim::UartRx&>(chip.Attach(std::make_unique<sim::UartRx>(chip)));
     for (int i = 0; i < 40; ++i) rx.Arrive('A', 0);
   };
-  const std::vector<Form> forms = {
+  return {
       // READ without an index reads the next entry; with one, the index is
       // the whole expression after the word.
       {"READ + 1", "11", kNo12, data, "RESTORE"},
       {"READ 1 + 1", "30", kNo12, data, "RESTORE"},
       {"-READ + 25", "15", kNo12, data, "RESTORE"},
       {"(READ 2) * 2", "60", kNo12, data, "RESTORE"},
+      {"(READ) * 0", "0", kNo12, data, "RESTORE"},
+      {"(READ) + 1", "11", kNo12, data, "RESTORE"},
+      {"READ * 2", "20", kNo12, data, "RESTORE"},
       {"INKEY + 1", "7", kAllCores, {}, {}, KeypadWith({6})},
       {"INKEY & 15", "0", kAllCores, {}, {}, KeypadWith({})},
       // RANDOM without a seed gives some value; the arithmetic is what counts.
@@ -152,11 +153,63 @@ TEST_F(ConditionFunctionsRunTest, FunctionWordsFollowedByArithmeticCompareRight)
       {"HBUSIN + 1", "43", kNo12, {}, kHardwareReadAtFive, BusMemory(true)},
       {"HRSIN + 1", "66", kNo12, {}, {}, uart_bytes},
   };
+}
+
+}  // namespace
+
+class ConditionFunctionsRunTest : public ProgramTest {};
+
+TEST_F(ConditionFunctionsRunTest, FunctionWordsFollowedByArithmeticCompareRight) {
+  const std::vector<Form> forms = Forms();
   for (const Form& f : forms) {
     for (const std::string& device : f.devices) {
       const ProgramRun run = Run(ProgramOn(device, ConditionProgram(f)), {.setup = f.setup});
       EXPECT_TRUE(run.Holds(kExpected)) << device << ": " << f.operand << " is " << f.value;
     }
+  }
+}
+
+// The same forms as the value of an array element, by a constant, a
+// variable and an expression index: in an array the inline forms reach, and
+// in one that runs over a bank boundary, which the 12- and 14-bit cores
+// reach through their run-time routines.
+TEST_F(ConditionFunctionsRunTest, FunctionWordsFollowedByArithmeticIntoArrayElements) {
+  const std::vector<std::string> targets = {"XA[1]", "XA[I]", "XA[I + 1]", "XF[1]", "XF[J]", "XF[J + 1]"};
+  for (const Form& f : Forms()) {
+    for (const std::string& device : f.devices) {
+      // Larger than any bank of the device's core.
+      const std::string far_size = device == "1QP16" ? "20" : "100";
+      Lines body = {"DIM XA[4] AS BYTE", "DIM I AS BYTE", "DIM J AS BYTE", "DIM A AS BYTE",
+                    "DIM W AS WORD",     "DIM V AS WORD", "DIM XF[" + far_size + "] AS BYTE"};
+      body.insert(body.end(), f.before.begin(), f.before.end());
+      body.insert(body.end(), {"I = 2", "J = " + std::to_string(std::stoi(far_size) - 3)});
+      for (const std::string& t : targets) {
+        if (!f.again.empty()) body.push_back(f.again);
+        body.push_back(t + " = " + f.operand);
+      }
+      body.push_back("END");
+      const ProgramRun run = Run(ProgramOn(device, body), {.setup = f.setup});
+      const long value = (f.value == "V" ? run.Value("V").value_or(-1) : std::stol(f.value)) & 255;
+      const std::string j = std::to_string(std::stoi(far_size) - 3), j1 = std::to_string(std::stoi(far_size) - 2);
+      EXPECT_TRUE(run.Holds({{"XA#1", value}, {"XA#2", value}, {"XA#3", value}, {"XF#1", value},
+                             {"XF#" + j, value}, {"XF#" + j1, value}}))
+          << device << ": an element assigned " << f.operand << " holds " << value;
+    }
+  }
+}
+
+// So also where a statement takes a value: the index of BRANCH and LOOKUP,
+// the start of FOR, the address of EREAD and the index of READ.
+TEST_F(ConditionFunctionsRunTest, FunctionWordsFollowedByArithmeticAsStatementOperands) {
+  const Lines body = {"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM R AS BYTE", "DIM S AS BYTE",
+                      "DIM I AS BYTE", "A = 0", "B = 0", "S = 0", "DATA 2, 1, 0, 3",
+                      // READ is 2: the index 1 takes the second label.
+                      "BRANCH READ >> 1, [L0, L1]", "A = 9", "GOTO L2", "L0: A = 1", "GOTO L2", "L1: A = 2", "L2:",
+                      "RESTORE", "LOOKUP READ + 1, [10, 20, 30, 40], B", "RESTORE", "FOR I = READ + 1 TO 4",
+                      "S = S + I", "NEXT", "RESTORE", "C = EREAD READ + 1", "RESTORE", "R = READ READ + 1", "END",
+                      "EDATA 5, 6, 7, 8"};
+  for (const char* device : {"1QN15", "1QC03", "1QD04"}) {
+    EXPECT_TRUE(Run(ProgramOn(device, body)).Holds({{"A", 2}, {"B", 40}, {"S", 7}, {"C", 8}, {"R", 3}})) << device;
   }
 }
 
