@@ -45,6 +45,13 @@ void JumpOnCarry(int state, const string& e) { EmitJumpOnBit(state, "STATUS", 0,
 void JumpOnZero(int state, const string& e) { EmitJumpOnBit(state, "STATUS", 2, e); }
 string PageLine(const string& l) { return "\tMovlw (" + l + " >> 4) & 96"; }
 
+// The 12-bit bit index goes into the table unchecked. With one label a set
+// bit would land just past the table, which the table's placement does not
+// keep inside the half-page a computed jump can reach: it leaves first.
+void BitBeyondOneLabel12(const string& index, int bit, const string& n, const string& e) {
+  if (std::stoi(n) < 2) EmitJumpOnBit(1, index, bit, e);
+}
+
 void DeclarePp0() {
   DeclareSystemVariable("PP0");
   DeclareSystemVariable("PP0H");
@@ -194,6 +201,7 @@ void GenBranch_Bit(int evaluated, const string& index, int bit, const string& n,
   LoadName = index;
   LoadBit = bit;
   if (Core(12)) {
+    BitBeyondOneLabel12(index, bit, n, e);
     EmitLine(PageLine(t.table));
     EmitMovwf("STATUS");
     ComputedJumpTail(n, t.table, LoadBit_);
@@ -314,6 +322,7 @@ void GenBranchl_Bit(int /*evaluated*/, const string& index, int bit, const strin
     EmitRlfF("PP0");
     JumpIntoTable18(t.table, true);
   } else if (Core(12)) {
+    BitBeyondOneLabel12(index, bit, n, e);
     EmitLine(PageLine(t.table));
     EmitMovwf("STATUS");
     EmitClrw();

@@ -139,6 +139,30 @@ TEST_F(BranchRunTest, IndexesOutsideBankZero) {
   }
 }
 
+// On the 12-bit core a bit index goes into its table unchecked: with one
+// label, a set bit must leave past the list wherever the table stands, also
+// where its end meets the half-page a computed jump can reach (a landing
+// there used to restart the program).
+TEST_F(BranchRunTest, BitIndexPastAOneLabelListNearTheHalfPage) {
+  for (const char* device : {"1QA01", "1QP16"}) {
+    for (const char* statement : {"BRANCH", "BRANCHL"}) {
+      for (int bit = 0; bit < 2; ++bit) {
+        for (int org = 236; org <= 258; ++org) {
+          const Lines source = {std::string("DEVICE ") + device, "DIM FB AS BYTE", "DIM F AS FB.0", "DIM R AS BYTE",
+                                "FB = " + std::to_string(bit), "R = 0", "GOTO S", "ORG " + std::to_string(org),
+                                std::string("S: ") + statement + " F, [L0]", "R = R + 1", "GOTO E", "L0: R = 10",
+                                "E: END"};
+          const ProgramRun run = Run(source);
+          // Where the compiler finds no room for the table it says so.
+          if (!run.build.ReportSaysSuccess()) continue;
+          EXPECT_TRUE(run.Holds({{"R", bit == 1 ? 1 : 10}}))
+              << statement << " on " << device << " at " << org << " with the bit " << bit;
+        }
+      }
+    }
+  }
+}
+
 // A refused statement names its line, and the build writes no HEX file.
 struct Refusal {
   std::string device;
