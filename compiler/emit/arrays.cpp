@@ -2,6 +2,7 @@
 // assignment statement and the inline access forms of the three cores.
 #include "compiler/emit/arrays.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -279,7 +280,7 @@ void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit)
   const bool high = AboveByteAddress(a);
   if (IndexIsArray()) return;
   IndexOperand index;
-  if (CountOperands() <= 1 && !ReadIndexOperand(index)) return;
+  if (!IsExpression() && !ReadIndexOperand(index)) return;
   const bool constant = index.kind == OperandType::Number;
   const bool runtime = !fits && !constant && (index.kind == -1 || IsIndexVariable(index.kind));
   if (constant) {
@@ -363,7 +364,7 @@ void LoadArrayElement18(int dest_kind, const std::string& dest_name, int dest_bi
   ++ScanPosition;
   if (IndexIsArray()) return;
   IndexOperand index;
-  if (CountOperands() > 1) {
+  if (IsExpression()) {
     CompileExpression(OperandType::Wreg, "NONE", 0);
   } else if (!ReadIndexOperand(index)) {
     return;
@@ -452,7 +453,7 @@ void StoreArrayElement(int source_kind, const std::string& source, int source_bi
   const bool fits = InlineReach(a, count);
   if (IndexIsArray()) return;
   IndexOperand index;
-  if (CountOperands() <= 1 && !ReadIndexOperand(index)) return;
+  if (!IsExpression() && !ReadIndexOperand(index)) return;
   const ElementSource src = SourceOf(source_kind);
   bool put_array = false;
   if (index.kind == OperandType::Number) {
@@ -486,7 +487,7 @@ void StoreArrayElement18(int source_kind, const std::string& source, int source_
   const string a = CurrentOperand.AsmName;
   if (IndexIsArray()) return;
   const ElementSource src = SourceOf(source_kind);
-  if (CountOperands() > 1) {
+  if (IsExpression()) {
     DeclareSystemVariable("PP7");
     CompileExpression(OperandType::Byte, "PP7", 0);
     ArrayStore(IndexForm::Byte, a, "PP7", 0, src, source, source_bit);
@@ -699,10 +700,20 @@ bool RightSideToW(char sign) {
 }
 
 // Steps over an index expression up to its "]" (compiled later).
+// Steps to the ']' that closes the index: a table inside it (ARR[LOOKUP I,
+// [0, 2]]) brings its own brackets and commas, quoted text its characters.
 void SkipIndexExpression() {
-  while (ScanPosition < LineLength && !IsSeparator(static_cast<unsigned char>(LineChar(ScanPosition))) &&
-         !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
-    ++ScanPosition;
+  int depth = 0;
+  for (; ScanPosition < LineLength; ++ScanPosition) {
+    const auto c = static_cast<unsigned char>(LineChar(ScanPosition));
+    if (c == '"') {
+      while (++ScanPosition < LineLength && LineChar(ScanPosition) != '"') {
+      }
+      continue;
+    }
+    if (IsEndOfStatement(c) || (c == ']' && depth == 0)) return;
+    if (c == '[') ++depth;
+    if (c == ']') --depth;
   }
 }
 
@@ -738,7 +749,7 @@ void CompileArrayAssignment() {
   if (IndexIsArray()) return;
   const int index_start = ScanPosition;
   IndexOperand index;
-  if (CountOperands() > 1) {
+  if (IsExpression()) {
     SkipIndexExpression();
   } else if (!ReadIndexOperand(index)) {
     return;
@@ -776,13 +787,43 @@ void CompileArrayAssignment() {
   CurrentOperand.Type = type_at_entry;
 }
 
+// Holds the temporaries taken for an assignment's right side until the
+// element is stored.
+struct TempHold {
+  int taken = 0;
+  TempHold() = default;
+  TempHold(const TempHold&) = delete;
+  TempHold& operator=(const TempHold&) = delete;
+  ~TempHold() {
+    while (taken-- > 0) ReleaseTempVariable();
+  }
+};
+
+// Where a right side waits for a long index expression (one that uses PP7
+// itself): a temporary; for a short one PP7.
+string ValueHolder(int index_operands, TempHold& temps) {
+  if (index_operands > 2) {
+    ++temps.taken;
+    return NewTempVariable(OperandType::Byte);
+  }
+  DeclareSystemVariable("PP7");
+  return "PP7";
+}
+
 bool CompileArrayAssignmentInline() {
   const string a = CurrentOperand.AsmName;
   if (IndexIsArray()) return false;
-  const int count = CountOperands();
+  const int operands = CountOperands();
+  const bool expression = operands > 1 || NamedOperatorSeen == 1;
+  // A word operator's routine may use PP7 too: such an index counts as long.
+  const int count = NamedOperatorSeen == 1 ? std::max(operands, 3) : operands;
   const int start = ScanPosition;
+  // The value's temporary is held until the index expression, compiled
+  // after it, has stored the element: that expression's own temporaries
+  // must not take its place.
+  TempHold temps;
   IndexOperand index;
-  if (count <= 1) {
+  if (!expression) {
     if (!ReadIndexOperand(index)) return false;
   } else {
     SkipIndexExpression();
@@ -803,10 +844,8 @@ bool CompileArrayAssignmentInline() {
   if (code >= 0 && KeywordClass == KeywordClassCode::Function) {
     // With an index of three or more operands the index expression,
     // compiled later, uses PP7: the value waits in a temporary.
-    const string target = count > 2 ? NewTempVariable(OperandType::Byte) : "PP7";
-    if (count <= 2) DeclareSystemVariable("PP7");
+    const string target = ValueHolder(count, temps);
     const bool compiled = CompileBuiltinFunction(word, OperandType::Byte, target, 0);
-    if (count > 2) ReleaseTempVariable();
     if (compiled) {
       source = ExpressionOperand{target, OperandType::Byte, 0};
       have_source = true;
@@ -815,10 +854,8 @@ bool CompileArrayAssignmentInline() {
   }
   if (!have_source && !word.empty() && FindMacro(0, word)) {
     GetToken();
-    const string target = count > 2 ? NewTempVariable(OperandType::Byte) : "PP7";
-    if (count <= 2) DeclareSystemVariable("PP7");
+    const string target = ValueHolder(count, temps);
     CompileMacro(1, word, 0, target, 0);
-    if (count > 2) ReleaseTempVariable();
     source = ExpressionOperand{target, OperandType::Byte, 0};
     have_source = true;
     SkipSpaces();
@@ -833,15 +870,8 @@ bool CompileArrayAssignmentInline() {
       ApplySignInPlace(sign, e);
       return true;
     }
-    string target = "PP7";
-    if (count > 2) {
-      target = NewTempVariable(OperandType::Byte);
-      CompileExpression(OperandType::Byte, target, 0);
-      ReleaseTempVariable();
-    } else {
-      DeclareSystemVariable("PP7");
-      CompileExpression(OperandType::Byte, target, 0);
-    }
+    const string target = ValueHolder(count, temps);
+    CompileExpression(OperandType::Byte, target, 0);
     source = ExpressionOperand{target, OperandType::Byte, 0};
     have_source = true;
   }

@@ -44,10 +44,16 @@ bool CountNamedOperator() {
     // the element access can refuse it with its own message.
     Match('[');
     int depth = 0;
+    // A table in the index (ARR[LOOKUP I, [0, 2]]) brings its commas,
+    // brackets and quoted text along.
     while (!IsEndOfStatement(static_cast<unsigned char>(Look))) {
+      if (Look == '"') {
+        do GetChar();
+        while (Look != '"' && Look != 0);
+      }
       if (Look == '[') ++depth;
       if (Look == ']' && depth-- == 0) break;
-      if (depth == 0 && Look != ']' && IsSeparator(static_cast<unsigned char>(Look))) break;
+      if (depth == 0 && Look != ']' && Look != ',' && IsSeparator(static_cast<unsigned char>(Look))) break;
       GetChar();
     }
     SkipWhite();

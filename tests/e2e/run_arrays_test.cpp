@@ -240,6 +240,33 @@ TEST_P(ArrayRunTest, ElementsBeforeAWordOperatorInsideExpressions) {
   RunAssignments(*this, p, list);
 }
 
+// An index is any value: one with a word operator or a table, on either
+// side of the assignment, in a table's index and in a condition.
+TEST_P(ArrayRunTest, IndexesWithWordOperatorsAndTables) {
+  const Placement& p = GetParam();
+  // 1QA01 has no RAM beside the test's variables for the work variables.
+  if (p.device == "1QA01") return;
+  const std::string far = std::to_string(p.far);
+  const std::vector<Assignment> list = {
+      {"T[I MIN {N}] = 7", p.far, 7},
+      {"T[0] = T[I MIN 250] + 1", 0, 8},
+      {"T[LOOKUP 1, [0, {N}]] = 9", p.far, 9},
+      {"T[0] = T[LOOKUP 1, [0, {N}]]", 0, 9},
+      {"T[LOOKDOWN I, [0, {N}]] = 10", 1, 10},
+      {"T[1] = T[LOOKUP 0, [{N}]] * 2 + 1", 1, 19},
+      {"T[0] = LOOKUP T[I MIN {N}], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]", 0, 9},
+      {"IF T[I MAX 2] = 9 THEN T[0] = 77", 0, 77},
+      {"T[1 + (I MIN 0)] = T[0] - 1", 1, 76},
+      {"T[I MIN {N}] = T[0] + T[1]", p.far, 153},
+  };
+  std::vector<Assignment> filled;
+  for (Assignment a : list) {
+    a.line = Replace(a.line, "{N}", far);
+    filled.push_back(a);
+  }
+  RunAssignments(*this, p, filled);
+}
+
 // One value of a STR statement: a number, a text, or a copy of the byte
 // array S (its first `length` elements; 0: as many as are left of T).
 struct StrValue {
