@@ -164,7 +164,9 @@ void MoveBitToBit(const std::string& s, int sb, const std::string& d, int db) {
     }
     return;
   }
-  if (InSameBank(s, d) || IsUnbankedRegister(s)) {
+  // A destination in the access bank selects no bank: the source's bank is
+  // selected for its test even where its number is the destination's.
+  if (IsUnbankedRegister(s) || (InSameBank(s, d) && !IsUnbankedRegister(d))) {
     DirectBitCopy(s, sb, d, db, false);
   } else if (IsUnbankedRegister(d)) {
     EmitBtfscBanked(s, sb);

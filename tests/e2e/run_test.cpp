@@ -128,6 +128,42 @@ TEST_F(RunTest, VariablesOutsideBankZero) {
   TWV_SKIP_IF_GAPS(gaps);
 }
 
+// A bit copied between bytes in any two banks (the access bank and shared
+// RAM included), with a third bank selected just before: each copy tests
+// the source in its own bank, whatever bank the destination needs. Also
+// through a BIT variable the compiler places.
+TEST_F(RunTest, BitCopiesBetweenBanks) {
+  struct Device {
+    const char* name;
+    std::vector<int> addresses;  // one or more a bank; Z takes one the copy does not use
+  };
+  const std::vector<Device> devices = {
+      {"1QD04", {0x10, 0x90, 0x120, 0x230, 0x330}}, {"1QC03", {0x20, 0xA0, 0x120, 0x190}},
+      {"1QN15", {0x20, 0xA0, 0x120}},              {"1QP16", {0x08, 0x10, 0x30, 0x50, 0x70}},
+      {"1QB02", {0x0C, 0x30, 0x40}},                {"RQN13", {0x20, 0x40, 0x50}}};
+  for (const Device& device : devices) {
+    const std::vector<int>& a = device.addresses;
+    for (const int s : a) {
+      for (const int d : a) {
+        if (s == d) continue;
+        int z = 0;
+        for (const int other : a) z = other != s && other != d ? other : z;
+        for (const int set : {0, 1}) {
+          const ProgramRun run =
+              Run({std::string("DEVICE ") + device.name, "DIM SB AS BYTE AT " + std::to_string(s),
+                   "DIM TB AS BYTE AT " + std::to_string(d), "DIM Z AS BYTE AT " + std::to_string(z),
+                   "DIM SF AS SB.7", "DIM DF AS TB.1", "DIM XF AS BIT", "DIM YF AS BIT",
+                   "SB = " + std::string(set ? "128" : "127"), "TB = " + std::string(set ? "0" : "255"),
+                   "XF = " + std::string(set ? "0" : "1"), "Z = 1", "DF = SF", "Z = 2", "XF = SF", "Z = 3",
+                   "YF = DF", "END"});
+          EXPECT_TRUE(run.Holds({{"TB", set ? 2 : 253}, {"XF", set}, {"YF", set}}))
+              << device.name << ": from " << s << " to " << d << ", bank of " << z << " selected, bit " << set;
+        }
+      }
+    }
+  }
+}
+
 // Variables placed by the program at the first RAM addresses: the compiler's
 // own bytes (here the divide's work variables and a word) go around them.
 TEST_F(RunTest, PlacedVariablesKeepTheirBytes) {
