@@ -131,7 +131,7 @@ TEST_F(RunTest, VariablesOutsideBankZero) {
 // A bit copied between bytes in any two banks (the access bank and shared
 // RAM included), with a third bank selected just before: each copy tests
 // the source in its own bank, whatever bank the destination needs. Also
-// through a BIT variable the compiler places.
+// through a BIT variable the compiler places, and between a bit and a byte.
 TEST_F(RunTest, BitCopiesBetweenBanks) {
   struct Device {
     const char* name;
@@ -152,11 +152,11 @@ TEST_F(RunTest, BitCopiesBetweenBanks) {
           const ProgramRun run =
               Run({std::string("DEVICE ") + device.name, "DIM SB AS BYTE AT " + std::to_string(s),
                    "DIM TB AS BYTE AT " + std::to_string(d), "DIM Z AS BYTE AT " + std::to_string(z),
-                   "DIM SF AS SB.7", "DIM DF AS TB.1", "DIM XF AS BIT", "DIM YF AS BIT",
+                   "DIM SF AS SB.7", "DIM DF AS TB.1", "DIM XF AS BIT", "DIM YF AS BIT", "DIM WF AS BIT",
                    "SB = " + std::string(set ? "128" : "127"), "TB = " + std::string(set ? "0" : "255"),
                    "XF = " + std::string(set ? "0" : "1"), "Z = 1", "DF = SF", "Z = 2", "XF = SF", "Z = 3",
-                   "YF = DF", "END"});
-          EXPECT_TRUE(run.Holds({{"TB", set ? 2 : 253}, {"XF", set}, {"YF", set}}))
+                   "YF = DF", "Z = 4", "WF = SB", "SB = 9", "Z = DF", "END"});
+          EXPECT_TRUE(run.Holds({{"TB", set ? 2 : 253}, {"XF", set}, {"YF", set}, {"WF", 1 - set}, {"Z", set}}))
               << device.name << ": from " << s << " to " << d << ", bank of " << z << " selected, bit " << set;
         }
       }
