@@ -22,8 +22,9 @@ struct Argument {
 };
 
 // Reads the argument at the scan position. More than one operand (or, when
-// `word_operator_makes_expression`, a MIN/MAX/REV/DIG inside it) makes it an
-// expression. An empty argument is reported as a syntax error (false).
+// `word_operator_makes_expression`, a MIN/MAX/REV/DIG inside it or an
+// element whose index is computed) makes it an expression. An empty
+// argument is reported as a syntax error (false).
 bool ReadArgument(Argument& arg, bool word_operator_makes_expression = false);
 
 bool IsArray(int kind);
