@@ -29,7 +29,6 @@ bool ReadArgument(Argument& arg, bool word_operator_makes_expression) {
     arg.expression = true;
     return true;
   }
-  const int start = ScanPosition;
   GetOperandToken();
   if (Token.empty()) {
     ReportError(ErrorKind::Syntax);
@@ -40,10 +39,14 @@ bool ReadArgument(Argument& arg, bool word_operator_makes_expression) {
   arg.name = CurrentOperand.AsmName;
   arg.kind = CurrentOperand.Type;
   arg.bit = CurrentOperand.Attribute;
-  // An element whose index is computed (ARR[ABS I]) is compiled as an
-  // expression too: its index may call a routine that uses PP0, where a
-  // first operand waits.
-  if (word_operator_makes_expression && IsArray(arg.kind) && IndexIsComputed()) {
+  return true;
+}
+
+bool ReadOperandBesidePP0(Argument& arg) {
+  SkipSpaces();
+  const int start = ScanPosition;
+  if (!ReadArgument(arg, true)) return false;
+  if (!arg.expression && IsArray(arg.kind) && IndexIsComputed()) {
     ScanPosition = start;
     arg = Argument{};
     arg.expression = true;
