@@ -2597,6 +2597,13 @@ int IndexVarIn(const Program& p, const Expr& e) {
   return -1;
 }
 
+// A computed index made plain: the index variable it is built on, or with
+// `constant` element 0. The caller drops the computed index.
+void PlainIndex(const Program& p, const Expr& computed, bool constant, int& index_var, long& index) {
+  index_var = constant ? -1 : IndexVarIn(p, computed);
+  index = 0;
+}
+
 bool Uses(const Program& p, int var) {
   bool used = false;
   Program copy = p;
@@ -2682,11 +2689,10 @@ std::vector<Program> Smaller(const Program& p) {
     }
     if (s.dest.index_expr) {
       // A computed index back to its index variable, or to element 0.
-      for (int plain = 0; plain < 2; ++plain) {
+      for (const bool constant : {false, true}) {
         Program q = p;
         Dest& d = Statements(q)[k]->dest;
-        d.index_var = plain ? -1 : IndexVarIn(q, *d.index_expr);
-        d.index = 0;
+        PlainIndex(q, *d.index_expr, constant, d.index_var, d.index);
         d.index_expr.reset();
         out.push_back(std::move(q));
       }
@@ -2752,11 +2758,11 @@ std::vector<Program> Smaller(const Program& p) {
       out.push_back(std::move(q));
     }
     if (e.type == Expr::Type::Elem && !e.kids.empty()) {
-      for (int plain = 0; plain < 2; ++plain) {
+      // A computed index back to its index variable, or to element 0.
+      for (const bool constant : {false, true}) {
         Program q = p;
         Expr& t = *Exprs(q)[k];
-        t.index_var = plain ? -1 : IndexVarIn(q, t.kids[0]);
-        t.index = 0;
+        PlainIndex(q, t.kids[0], constant, t.index_var, t.index);
         t.kids.clear();
         out.push_back(std::move(q));
       }
