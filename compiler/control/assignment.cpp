@@ -207,12 +207,11 @@ void CompileAssignment() {
   if (operand.empty()) return ReportError(ErrorKind::Syntax);
   ResolveOperand(1, operand);
   const int operand_type = CurrentOperand.Type;
-  if (operand_type == OperandType::ByteArray || operand_type == OperandType::WordArray) {
+  if ((operand_type == OperandType::ByteArray || operand_type == OperandType::WordArray) && SkipSpaces() == '[') {
+    // Over the whole index, a table's commas and brackets in it included.
     ++ScanPosition;
-    while (ScanPosition < LineLength) {
-      const int ch = static_cast<unsigned char>(LineChar(ScanPosition++));
-      if (IsSeparator(ch) || IsEndOfStatement(ch)) break;
-    }
+    SkipIndexExpression();
+    if (LineChar(ScanPosition) == ']') ++ScanPosition;
     SkipSpaces();
   }
   PeekToken();

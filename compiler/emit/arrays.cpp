@@ -96,6 +96,29 @@ ElementSource SourceOf(int kind) {
   }
 }
 
+// Holds the temporaries taken for a value until the element is stored.
+struct TempHold {
+  int taken = 0;
+  TempHold() = default;
+  TempHold(const TempHold&) = delete;
+  TempHold& operator=(const TempHold&) = delete;
+  ~TempHold() {
+    while (taken-- > 0) ReleaseTempVariable();
+  }
+};
+
+// The value to store waits in a temporary of its own while a computed index
+// is worked out: the routines of the index may use the work variable the
+// value is in (READ ARR[I MIN 2] reads into PP0, which MIN uses). A number
+// needs no place.
+ExpressionOperand HoldSource(int kind, const string& source, int bit, TempHold& temps) {
+  if (kind == OperandType::Number) return ExpressionOperand{source, kind, bit};
+  ++temps.taken;
+  const string t = NewTempVariable(OperandType::Byte);
+  StoreOperand(ExpressionOperand{source, kind, bit}, OperandType::Byte, t, 0);
+  return ExpressionOperand{t, OperandType::Byte, 0};
+}
+
 // W := the index (variable or expression, index.kind -1).
 void IndexToW(const IndexOperand& index) {
   if (index.kind == -1) {
@@ -262,6 +285,34 @@ void StepOverUpperGap(const string& a) {
 }
 
 }  // namespace
+
+bool IndexIsComputed() {
+  const int at = ScanPosition;
+  bool computed = false;
+  if (SkipSpaces() == '[') {
+    ++ScanPosition;
+    computed = IsExpression();
+  }
+  ScanPosition = at;
+  return computed;
+}
+
+// Steps to the ']' that closes the index: a table inside it (ARR[LOOKUP I,
+// [0, 2]]) brings its own brackets and commas, quoted text its characters.
+void SkipIndexExpression() {
+  int depth = 0;
+  for (; ScanPosition < LineLength; ++ScanPosition) {
+    const auto c = static_cast<unsigned char>(LineChar(ScanPosition));
+    if (c == '"') {
+      while (++ScanPosition < LineLength && LineChar(ScanPosition) != '"') {
+      }
+      continue;
+    }
+    if (IsEndOfStatement(c) || (c == ']' && depth == 0)) return;
+    if (c == '[') ++depth;
+    if (c == ']') --depth;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Element loads
@@ -453,22 +504,31 @@ void StoreArrayElement(int source_kind, const std::string& source, int source_bi
   const bool fits = InlineReach(a, count);
   if (IndexIsArray()) return;
   IndexOperand index;
-  if (!IsExpression() && !ReadIndexOperand(index)) return;
+  TempHold temps;
+  string source_name = source;
+  if (IsExpression()) {
+    const ExpressionOperand held = HoldSource(source_kind, source, source_bit, temps);
+    source_kind = held.Kind;
+    source_name = held.Name;
+    source_bit = held.Bit;
+  } else if (!ReadIndexOperand(index)) {
+    return;
+  }
   const ElementSource src = SourceOf(source_kind);
   bool put_array = false;
   if (index.kind == OperandType::Number) {
     const string e = ElementName(a, index.name);
-    StoreOperand(ExpressionOperand{source, source_kind, source_bit}, OperandType::Byte, e, 0);
+    StoreOperand(ExpressionOperand{source_name, source_kind, source_bit}, OperandType::Byte, e, 0);
   } else if (index.kind == -1 || IsIndexVariable(index.kind)) {
     if (fits && index.kind == -1) {
       DeclareSystemVariable("PP7");
       CompileExpression(OperandType::Byte, "PP7", 0);
-      ArrayStore(IndexForm::Byte, a, "PP7", 0, src, source, source_bit);
+      ArrayStore(IndexForm::Byte, a, "PP7", 0, src, source_name, source_bit);
     } else if (fits) {
-      ArrayStore(FormOf(index.kind), a, index.name, index.bit, src, source, source_bit);
+      ArrayStore(FormOf(index.kind), a, index.name, index.bit, src, source_name, source_bit);
     } else if (Core() == 12) {
       FindAddress12(a, index, "Find@Address");
-      WriteThroughPP4_12(source_kind, source, source_bit);
+      WriteThroughPP4_12(source_kind, source_name, source_bit);
       ForceBankZero12();
     } else {
       PutArraySetup14(a, index);
@@ -477,7 +537,7 @@ void StoreArrayElement(int source_kind, const std::string& source, int source_bi
   }
   if (!CloseBracket()) return;
   if (put_array) {
-    SourceToW(source_kind, source, source_bit);
+    SourceToW(source_kind, source_name, source_bit);
     CallPutArray();
   }
   CurrentOperand.Type = type_at_entry;
@@ -486,12 +546,14 @@ void StoreArrayElement(int source_kind, const std::string& source, int source_bi
 void StoreArrayElement18(int source_kind, const std::string& source, int source_bit) {
   const string a = CurrentOperand.AsmName;
   if (IndexIsArray()) return;
-  const ElementSource src = SourceOf(source_kind);
   if (IsExpression()) {
+    TempHold temps;
+    const ExpressionOperand held = HoldSource(source_kind, source, source_bit, temps);
     DeclareSystemVariable("PP7");
     CompileExpression(OperandType::Byte, "PP7", 0);
-    ArrayStore(IndexForm::Byte, a, "PP7", 0, src, source, source_bit);
+    ArrayStore(IndexForm::Byte, a, "PP7", 0, SourceOf(held.Kind), held.Name, held.Bit);
   } else {
+    const ElementSource src = SourceOf(source_kind);
     IndexOperand index;
     if (!ReadIndexOperand(index)) return;
     if (index.kind == OperandType::Number || IsIndexVariable(index.kind)) {
@@ -699,24 +761,6 @@ bool RightSideToW(char sign) {
   return true;
 }
 
-// Steps over an index expression up to its "]" (compiled later).
-// Steps to the ']' that closes the index: a table inside it (ARR[LOOKUP I,
-// [0, 2]]) brings its own brackets and commas, quoted text its characters.
-void SkipIndexExpression() {
-  int depth = 0;
-  for (; ScanPosition < LineLength; ++ScanPosition) {
-    const auto c = static_cast<unsigned char>(LineChar(ScanPosition));
-    if (c == '"') {
-      while (++ScanPosition < LineLength && LineChar(ScanPosition) != '"') {
-      }
-      continue;
-    }
-    if (IsEndOfStatement(c) || (c == ']' && depth == 0)) return;
-    if (c == '[') ++depth;
-    if (c == ']') --depth;
-  }
-}
-
 // The run-time index part: 12-bit FSR through Find@Address, 14-bit GEN4/GEN4H.
 void RuntimeIndexPart(const string& a, const IndexOperand& index) {
   if (Core() == 12) {
@@ -786,18 +830,6 @@ void CompileArrayAssignment() {
   }
   CurrentOperand.Type = type_at_entry;
 }
-
-// Holds the temporaries taken for an assignment's right side until the
-// element is stored.
-struct TempHold {
-  int taken = 0;
-  TempHold() = default;
-  TempHold(const TempHold&) = delete;
-  TempHold& operator=(const TempHold&) = delete;
-  ~TempHold() {
-    while (taken-- > 0) ReleaseTempVariable();
-  }
-};
 
 // Where a right side waits for a long index expression (one that uses PP7
 // itself): a temporary; for a short one PP7.

@@ -17,6 +17,12 @@ bool ArrayFitsInBank(const std::string& array, int element_count);
 // bit of BinaryOperation.Destination.
 void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit);
 void LoadArrayElement18(int dest_kind, const std::string& dest_name, int dest_bit);
+// True when the "[index]" at the scan position holds a computed index
+// (ARR[I MIN 2], ARR[ABS I]) rather than a number or a variable; the scan
+// position stays where it is.
+bool IndexIsComputed();
+// Steps from after "[" to the "]" that closes the index (compiled later).
+void SkipIndexExpression();
 // W := array[index variable]; reads no source text.
 void LoadArrayByte(const std::string& array, const std::string& index);
 

@@ -135,10 +135,18 @@ bool RightOperandIsExpression(const char* op, ExpressionOperand& right, string& 
   int p = ScanPosition;
   while (LineChar(p) == ' ' || LineChar(p) == '\t') ++p;
   if (LineChar(p) == '-' || LineChar(p) == '~') return true;
+  const int start = ScanPosition;
   GetOperandToken();
   right_word = Token;
   ResolveOperand(1, right_word);
   right = ExpressionOperand{CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  // An element whose index is computed (ARR[ABS I], ARR[I MIN 2]) is
+  // compiled as an expression: its index may call a routine that uses PP0,
+  // where the first operand waits otherwise.
+  if ((right.Kind == OperandType::ByteArray || right.Kind == OperandType::WordArray) && IndexIsComputed()) {
+    ScanPosition = start;
+    return true;
+  }
   serial::RefuseKind(right.Kind, op, false);
   return false;
 }

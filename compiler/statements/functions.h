@@ -25,6 +25,13 @@ struct Argument {
 // `word_operator_makes_expression`, a MIN/MAX/REV/DIG inside it) makes it an
 // expression. An empty argument is reported as a syntax error (false).
 bool ReadArgument(Argument& arg, bool word_operator_makes_expression = false);
+// The operand after MIN, MAX, REV or DIG, or DIG's digit, read while the
+// first operand may wait in PP0: as ReadArgument(arg, true), and an element
+// whose index is computed (ARR[ABS I]) is an expression too, since its
+// index may call a routine that uses PP0. Its value is the element's either
+// way (ABS, which reads a lone element as a signed byte, reads with
+// ReadArgument).
+bool ReadOperandBesidePP0(Argument& arg);
 
 bool IsArray(int kind);
 

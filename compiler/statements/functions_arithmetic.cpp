@@ -292,7 +292,7 @@ void CompileDigFunction(int k, const string& n, int b) {
   if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
   ++ScanPosition;
   Argument digit;
-  if (!ReadArgument(digit, true) || RefuseOperand(digit, "DIG")) return;
+  if (!ReadOperandBesidePP0(digit) || RefuseOperand(digit, "DIG")) return;
   // The routines an expression calls use PP0, which holds the value by now.
   digit.expression ? CompileExpressionToWKeepingPP0() : ArgumentToW(digit);
   EmitCallLabel("Dig");

@@ -42,6 +42,18 @@ bool ReadArgument(Argument& arg, bool word_operator_makes_expression) {
   return true;
 }
 
+bool ReadOperandBesidePP0(Argument& arg) {
+  SkipSpaces();
+  const int start = ScanPosition;
+  if (!ReadArgument(arg, true)) return false;
+  if (!arg.expression && IsArray(arg.kind) && IndexIsComputed()) {
+    ScanPosition = start;
+    arg = Argument{};
+    arg.expression = true;
+  }
+  return true;
+}
+
 bool RefuseOperand(const Argument& arg, const string& word) {
   return !arg.expression && serial::RefuseKind(arg.kind, word, false);
 }

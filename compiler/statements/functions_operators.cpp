@@ -167,7 +167,7 @@ void CompileMinMax(const MinMaxRoutines& r, int k, const string& n, int b) {
   // The second operand runs to the end of the value, another word operator
   // in it included.
   Argument c;
-  if (!ReadArgument(c, true) || RefuseOperand(c, r.word)) return;
+  if (!ReadOperandBesidePP0(c) || RefuseOperand(c, r.word)) return;
   if (sign != ' ') {
     MinMaxWithSignedFirst(r, a, sign, c);
   } else if (c.expression) {
@@ -200,7 +200,7 @@ void CompileRevOrDig(bool dig, int k, const string& n, int b) {
   FirstOperandToPP0(a, sign);
   SkipOperatorWord();
   Argument c;
-  if (!ReadArgument(c, true) || RefuseOperand(c, word)) return;
+  if (!ReadOperandBesidePP0(c) || RefuseOperand(c, word)) return;
   if (c.expression) {
     CompileExpressionToWKeepingPP0();
   } else {

@@ -56,6 +56,7 @@ const FeatureName kFeatureNames[] = {
     {"branch", &Features::branch},
     {"branch_other_page", &Features::branch_other_page},
     {"branch_bit_index", &Features::branch_bit_index},
+    {"element_expression_index", &Features::element_expression_index},
 };
 
 }  // namespace
@@ -355,8 +356,9 @@ class Machine {
   long Scalar(int var) const { return Read(PlaceOf(p_, var, 0, 0, -1)); }
   void Set(int var, long value) { Write(PlaceOf(p_, var, 0, 0, -1), value); }
 
-  long Index(int array, int index_var, long index) {
-    const long i = index_var >= 0 ? Scalar(index_var) : index;
+  // The element's place: a computed index is worked out like any value.
+  long Index(int array, int index_var, long index, const Expr* computed) {
+    const long i = computed ? Eval(*computed) : index_var >= 0 ? Scalar(index_var) : index;
     if (i < 0 || i >= p_.vars[static_cast<size_t>(array)].size) {
       ok_ = false;  // an index out of range: the program is no valid test
       return 0;
@@ -364,8 +366,8 @@ class Machine {
     return i;
   }
 
-  long& Element(int array, int index_var, long index) {
-    return values_[static_cast<size_t>(array)][static_cast<size_t>(Index(array, index_var, index))];
+  long& Element(int array, int index_var, long index, const Expr* computed) {
+    return values_[static_cast<size_t>(array)][static_cast<size_t>(Index(array, index_var, index, computed))];
   }
 
   // An index or search value as the table statements and BRANCH take it:
@@ -470,7 +472,7 @@ class Machine {
     switch (e.type) {
       case Expr::Type::Const: return Signed(e.value, e.sign);
       case Expr::Type::Ref: return Read(PlaceOf(p_, e.var, e.offset, e.width, e.bit));
-      case Expr::Type::Elem: return Element(e.var, e.index_var, e.index);
+      case Expr::Type::Elem: return Element(e.var, e.index_var, e.index, e.kids.empty() ? nullptr : &e.kids[0]);
       case Expr::Type::Unary: return Signed(Read(PlaceOf(p_, e.var, e.offset, e.width, e.bit)), e.sign);
       case Expr::Type::Binary: {
         const long a = Eval(e.kids[0]);
@@ -504,7 +506,7 @@ class Machine {
 
   void Store(const Dest& d, long v) {
     if (p_.vars[static_cast<size_t>(d.var)].kind == VarKind::Array) {
-      long& element = Element(d.var, d.index_var, d.index);
+      long& element = Element(d.var, d.index_var, d.index, d.index_expr ? &*d.index_expr : nullptr);
       if (ok_) element = v & 0xFF;
     } else {
       Write(PlaceOf(p_, d.var, d.offset, d.width, d.bit), v);
@@ -633,14 +635,21 @@ std::optional<std::map<std::string, long>> Model(const Program& p) {
 
 namespace {
 
-std::string ElementText(const Program& p, int array, int index_var, long index) {
-  return p.vars[static_cast<size_t>(array)].name + "[" +
-         (index_var >= 0 ? p.vars[static_cast<size_t>(index_var)].name : std::to_string(index)) + "]";
+std::string RenderExpr(const Program& p, const Expr& e, bool top);
+
+// A computed index stands in the brackets as a whole value: a word
+// operator or a table without parentheses (XA[I MIN 2], XA[LOOKUP I, [0]]).
+std::string ElementText(const Program& p, int array, int index_var, long index, const Expr* computed) {
+  const std::string inside = computed          ? RenderExpr(p, *computed, true)
+                             : index_var >= 0 ? p.vars[static_cast<size_t>(index_var)].name
+                                              : std::to_string(index);
+  return p.vars[static_cast<size_t>(array)].name + "[" + inside + "]";
 }
 
 std::string DestText(const Program& p, const Dest& d) {
   const Var& v = p.vars[static_cast<size_t>(d.var)];
-  return v.kind == VarKind::Array ? ElementText(p, d.var, d.index_var, d.index) : v.name + d.suffix;
+  return v.kind == VarKind::Array ? ElementText(p, d.var, d.index_var, d.index, d.index_expr ? &*d.index_expr : nullptr)
+                                  : v.name + d.suffix;
 }
 
 // Table entries, runs of quoted characters as one text. With `wrap` a long
@@ -673,7 +682,7 @@ std::string RenderExpr(const Program& p, const Expr& e, bool top) {
   switch (e.type) {
     case Expr::Type::Const: return (e.sign ? std::string(1, e.sign) : "") + std::to_string(e.value);
     case Expr::Type::Ref: return p.vars[static_cast<size_t>(e.var)].name + e.suffix;
-    case Expr::Type::Elem: return ElementText(p, e.var, e.index_var, e.index);
+    case Expr::Type::Elem: return ElementText(p, e.var, e.index_var, e.index, e.kids.empty() ? nullptr : &e.kids[0]);
     case Expr::Type::Unary: return std::string(1, e.sign) + p.vars[static_cast<size_t>(e.var)].name + e.suffix;
     case Expr::Type::Binary: {
       const Expr& l = e.kids[0];
@@ -1024,6 +1033,7 @@ bool IsDataCore(const Program& p) {
 enum class Context { Inner, WholeValue, RelationOperand };
 
 bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Context where = Context::Inner);
+bool ValidIndexExpr(const Program& p, const Expr& e, const Features& f);
 
 bool ValidEntries(const Program& p, const Expr& e, const Features& f) {
   if (e.entries.empty() || e.entries.size() > 255) return false;
@@ -1087,6 +1097,28 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
   return true;
 }
 
+// What a computed index is made of: numbers, variables, operators and
+// functions, no element (an index of an index) and nothing that moves the
+// READ pointer or reads program memory.
+bool IndexParts(const Program& p, const Expr& e) {
+  switch (e.type) {
+    case Expr::Type::Elem:
+    case Expr::Type::Unary: return false;
+    case Expr::Type::Ref: return RefKind(p, e) != VarKind::Long;
+    case Expr::Type::Func:
+      if (e.fn == Fn::Read || e.fn == Fn::Cread) return false;
+      break;
+    default: break;
+  }
+  for (const Expr& k : e.kids)
+    if (!IndexParts(p, k)) return false;
+  return true;
+}
+
+bool ValidIndexExpr(const Program& p, const Expr& e, const Features& f) {
+  return f.element_expression_index && !LeadingSign(e) && IndexParts(p, e) && ValidExpr(p, e, f, true);
+}
+
 bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Context where) {
   switch (e.type) {
     case Expr::Type::Const: return !e.sign || f.signed_constants;
@@ -1100,7 +1132,7 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
       if (e.type == Expr::Type::Ref) return true;
       return f.unary_minus && (e.sign == '-' || RefKind(p, e) != VarKind::Bit);
     }
-    case Expr::Type::Elem: return true;
+    case Expr::Type::Elem: return e.kids.empty() || (e.kids.size() == 1 && e.index_var < 0 && ValidIndexExpr(p, e.kids[0], f));
     case Expr::Type::Binary: {
       const Expr& l = e.kids[0];
       const Expr& r = e.kids[1];
@@ -1173,6 +1205,7 @@ bool ValidDest(const Program& p, const Dest& d, const Features& f) {
   if (v.alias >= 0 && !f.aliases) return false;
   if (!d.suffix.empty() && !f.parts) return false;
   if (v.kind == VarKind::Long && !f.longs) return false;
+  if (d.index_expr && (v.kind != VarKind::Array || d.index_var >= 0 || !ValidIndexExpr(p, *d.index_expr, f))) return false;
   return true;
 }
 
@@ -1663,6 +1696,7 @@ class Generator {
       for (Stmt& s : list) {
         fix(s.dest.var);
         fix(s.dest.index_var);
+        if (s.dest.index_expr) fix_expr(*s.dest.index_expr);
         fix(s.counter);
         fix_expr(s.value);
         fix_expr(s.start);
@@ -1753,13 +1787,103 @@ class Generator {
     return e;
   }
 
+  Expr Word(char word, Expr left, Expr right) {
+    Expr e;
+    e.type = Expr::Type::MinMax;
+    e.word = word;
+    e.kids = {std::move(left), std::move(right)};
+    return e;
+  }
+
+  // An index the program computes that stays inside the array whatever the
+  // variables hold: an index variable is always below the smallest array's
+  // size, a MIN below its bound, a table's entries and places inside the
+  // array (and one that finds nothing is 0).
+  std::optional<Expr> ComputedIndex(int array) {
+    if (!f_.element_expression_index || !Chance(small_ ? 10 : 30)) return std::nullopt;
+    const int size = p_.vars[static_cast<size_t>(array)].size;
+    const Expr i = Ref(OneOf(index_vars_));
+    enum Form { Sum, Min, Max, SumOfMin, Abs, DigWord, DigFunction, Lookup, Lookdown };
+    std::vector<Form> forms = {Sum};
+    if (word_operators_) forms.insert(forms.end(), {Min, Max});
+    if (word_operators_ && f_.minmax_in_expressions) forms.push_back(SumOfMin);
+    if (f_.functions) forms.push_back(Abs);
+    if (f_.functions && roots_) forms.push_back(DigFunction);
+    if (f_.rev_dig && roots_) forms.push_back(DigWord);
+    // A table costs program memory, on the 12-bit core in the first 256
+    // words: fewer there.
+    if (f_.lookups && f_.table_operands && Chance(core_ == 12 ? 15 : 40)) forms.insert(forms.end(), {Lookup, Lookdown});
+    Expr e;
+    switch (OneOf(forms)) {
+      case Sum: {
+        const long c = Pick(size - min_size_ + 1);
+        e.type = Expr::Type::Binary;
+        e.op = Op::Add;
+        e.kids = Chance(50) ? std::vector<Expr>{i, Const(c)} : std::vector<Expr>{Const(c), i};
+        break;
+      }
+      case Min:
+        // Any variable is at most the bound; the index variable lets the
+        // bound be any byte.
+        if (Chance(30)) e = Word('N', Ref(ReadableScalar(true)), Const(Pick(size)));
+        else e = Word('N', i, Const(Chance(30) ? ByteValue() : Pick(size)));
+        break;
+      case Max: e = Word('X', i, Const(Pick(size))); break;
+      case SumOfMin: {
+        const long c = Pick(size);
+        e.type = Expr::Type::Binary;
+        e.op = Op::Add;
+        e.kids = {Const(c), Word('N', i, Const(Pick(static_cast<int>(size - c))))};
+        break;
+      }
+      case Abs:
+        e.type = Expr::Type::Func;
+        e.fn = Fn::Abs;
+        e.kids = {i};
+        break;
+      case DigFunction:
+        e.type = Expr::Type::Func;
+        e.fn = Fn::Dig;
+        e.kids = {i, Const(Pick(3))};
+        break;
+      case DigWord: e = Word('D', i, Const(Pick(3))); break;
+      case Lookup:
+      case Lookdown: {
+        e.type = Expr::Type::Func;
+        e.fn = Chance(50) ? Fn::Lookup : Fn::Lookdown;
+        const int n = 1 + Pick(std::min(size, 6));
+        for (int k = 0; k < n; ++k) {
+          // LOOKDOWN's entries are mostly values the index variable takes.
+          const long v = e.fn == Fn::Lookup ? Pick(size) : Chance(70) ? Pick(min_size_) : ByteValue();
+          e.entries.push_back({v, -1, false});
+        }
+        // A LOOKUP index past the list gives 0: any byte will do.
+        e.kids = {e.fn == Fn::Lookup && Chance(30) ? Ref(ReadableScalar(false)) : i};
+        break;
+      }
+    }
+    return e;
+  }
+
   Expr Element(int array) {
     Expr e;
     e.type = Expr::Type::Elem;
     e.var = array;
-    if (Chance(50)) e.index_var = OneOf(index_vars_);
+    if (std::optional<Expr> computed = ComputedIndex(array)) e.kids = {*computed};
+    else if (Chance(50)) e.index_var = OneOf(index_vars_);
     else e.index = Pick(p_.vars[static_cast<size_t>(array)].size);
     return e;
+  }
+
+  Dest ElementDest(int array) {
+    Dest d;
+    d.var = array;
+    d.index_expr = ComputedIndex(array);
+    if (!d.index_expr) {
+      if (Chance(50)) d.index_var = OneOf(index_vars_);
+      else d.index = Pick(p_.vars[static_cast<size_t>(array)].size);
+    }
+    return d;
   }
 
   Expr Leaf(bool allow_bit) {
@@ -2110,9 +2234,7 @@ class Generator {
     Stmt s;
     s.type = Stmt::Type::Assign;
     if (Chance(25) && !arrays_.empty()) {
-      s.dest.var = OneOf(arrays_);
-      if (Chance(50)) s.dest.index_var = OneOf(index_vars_);
-      else s.dest.index = Pick(p_.vars[static_cast<size_t>(s.dest.var)].size);
+      s.dest = ElementDest(OneOf(arrays_));
     } else {
       s.dest = ScalarDest(true);
     }
@@ -2232,9 +2354,7 @@ class Generator {
     if (Chance(65)) {
       s.type = Stmt::Type::Read;
       if (Chance(20) && !arrays_.empty()) {
-        s.dest.var = OneOf(arrays_);
-        if (Chance(50)) s.dest.index_var = OneOf(index_vars_);
-        else s.dest.index = Pick(p_.vars[static_cast<size_t>(s.dest.var)].size);
+        s.dest = ElementDest(OneOf(arrays_));
       } else {
         s.dest = ScalarDest(false);
       }
@@ -2455,6 +2575,7 @@ std::vector<Stmt*> Statements(Program& p) {
 std::vector<Expr*> Exprs(Program& p) {
   std::vector<Expr*> out;
   for (Stmt* s : Statements(p)) {
+    if (s->dest.index_expr) CollectExprs(*s->dest.index_expr, out);
     if (s->type == Stmt::Type::Assign || s->type == Stmt::Type::Branch ||
         (s->type == Stmt::Type::Restore && s->has_value))
       CollectExprs(s->value, out);
@@ -2466,6 +2587,21 @@ std::vector<Expr*> Exprs(Program& p) {
       }
   }
   return out;
+}
+
+// The index variable a computed index is built on, or -1.
+int IndexVarIn(const Program& p, const Expr& e) {
+  if (e.type == Expr::Type::Ref && p.vars[static_cast<size_t>(e.var)].role == Role::Index) return e.var;
+  for (const Expr& k : e.kids)
+    if (const int v = IndexVarIn(p, k); v >= 0) return v;
+  return -1;
+}
+
+// A computed index made plain: the index variable it is built on, or with
+// `constant` element 0. The caller drops the computed index.
+void PlainIndex(const Program& p, const Expr& computed, bool constant, int& index_var, long& index) {
+  index_var = constant ? -1 : IndexVarIn(p, computed);
+  index = 0;
 }
 
 bool Uses(const Program& p, int var) {
@@ -2551,6 +2687,16 @@ std::vector<Program> Smaller(const Program& p) {
         out.push_back(std::move(q));
       }
     }
+    if (s.dest.index_expr) {
+      // A computed index back to its index variable, or to element 0.
+      for (const bool constant : {false, true}) {
+        Program q = p;
+        Dest& d = Statements(q)[k]->dest;
+        PlainIndex(q, *d.index_expr, constant, d.index_var, d.index);
+        d.index_expr.reset();
+        out.push_back(std::move(q));
+      }
+    }
     if (!s.dest.suffix.empty()) {
       Program q = p;
       Dest& d = Statements(q)[k]->dest;
@@ -2610,6 +2756,16 @@ std::vector<Program> Smaller(const Program& p) {
       Program q = p;
       Exprs(q)[k]->index_var = -1;
       out.push_back(std::move(q));
+    }
+    if (e.type == Expr::Type::Elem && !e.kids.empty()) {
+      // A computed index back to its index variable, or to element 0.
+      for (const bool constant : {false, true}) {
+        Program q = p;
+        Expr& t = *Exprs(q)[k];
+        PlainIndex(q, t.kids[0], constant, t.index_var, t.index);
+        t.kids.clear();
+        out.push_back(std::move(q));
+      }
     }
     if (e.type != Expr::Type::Const || e.value > 1) {
       for (long v : {1L, 0L}) {

@@ -38,6 +38,9 @@
 //   and so does a table that is the whole value of an assignment (to a
 //   variable or an array element); an operand of anything else that finds
 //   nothing is 0;
+// - an element's index may be computed like any value (XA[I MIN 2],
+//   XA[LOOKUP I, [0, 2]], XA[1 + (I MIN 2)]): a table there that finds
+//   nothing is 0; an index past the array makes the program no test;
 // - BRANCH and BRANCHL jump to the label at the index and go on after the
 //   statement when the index is past the list;
 // - a part of a variable (LOWBYTE, HIGHBYTE, a bit, an alias) is the same
@@ -92,6 +95,7 @@ struct Features {
   bool branch = true;               // BRANCH and BRANCHL
   bool branch_other_page = true;    // BRANCH (not BRANCHL) to labels in another code page
   bool branch_bit_index = true;     // BRANCH and BRANCHL with a bit variable as index
+  bool element_expression_index = true;  // an element's index computed: XA[I MIN 2], XA[LOOKUP I, [0, 2]], XA[1 + I]
 };
 
 // Everything on.
@@ -152,7 +156,9 @@ struct Expr {
   // Ref and Unary: a part of the variable (as Var's fields of an alias).
   std::string suffix;
   int offset = 0, width = 0, bit = -1;
-  int index_var = -1;  // Elem: a byte index variable, or -1 for `index`
+  // Elem: a byte index variable, or -1 for `index`; an index that is
+  // computed is the one kid instead (index_var -1).
+  int index_var = -1;
   long index = 0;
   Op op = Op::Add;
   char word = 'N';   // MinMax: 'N' MIN, 'X' MAX, 'R' REV, 'D' DIG
@@ -162,7 +168,7 @@ struct Expr {
   std::vector<TableEntry> entries;  // Func LOOKUP family
   Rel rel = Rel::Eq;    // Func LOOKDOWNL
   bool has_rel = false;
-  std::vector<Expr> kids;  // Binary, MinMax: left, right; Func: the arguments
+  std::vector<Expr> kids;  // Binary, MinMax: left, right; Func: the arguments; Elem: a computed index
 };
 
 struct Relation {
@@ -181,6 +187,7 @@ struct Dest {
   int var = -1;
   int index_var = -1;
   long index = 0;
+  std::optional<Expr> index_expr;  // a computed index (index_var -1)
   std::string suffix;
   int offset = 0, width = 0, bit = -1;
 };

@@ -367,6 +367,22 @@ const std::vector<FoundRow> kFound = {
       {"XL7", 0x121233},
       {"XL8", 0x340656}},
      ""},
+    // An element whose index is computed: after MIN the index's ABS
+    // routine overwrote the first operand waiting in PP0; before REV a
+    // table in the index hid the word from the assignment.
+    {"an element with a computed index after MIN and before REV",
+     {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XW0 AS WORD", "DIM XB0 AS BYTE", "DIM XA0[4] AS BYTE", "XA0[1] = 11", "XA0[3] = 13",
+      "XW0 = 5 MIN XA0[ABS 1]", "XB0 = XA0[LOOKUP 1, [0, 3]] REV 3", "END"},
+     {{"XW0", 5}, {"XB0", 5}},
+     ""},
+    // READ into an element whose index calls MIN: the byte read waited in
+    // PP0, where MIN puts its first operand.
+    {"READ into an element whose index calls MIN",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XA0[4] AS BYTE", "XA0[1] = 0", "DATA 7, 8", "READ XA0[1 MIN 1]", "END"},
+     {{"XA0#1", 7}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};

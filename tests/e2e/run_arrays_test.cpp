@@ -267,6 +267,59 @@ TEST_P(ArrayRunTest, IndexesWithWordOperatorsAndTables) {
   RunAssignments(*this, p, filled);
 }
 
+// An element whose index calls a routine (ABS, MIN, a table) after MIN,
+// MAX, REV or DIG, as DIG's digit, as the first operand of REV and DIG,
+// as ABS's argument and as the place READ stores into: the routine of the
+// index must not take the place where the other operand or the value
+// waits, nor make the element more than a byte.
+TEST_P(ArrayRunTest, ComputedIndexesBesideWaitingValues) {
+  const Placement& p = GetParam();
+  // 1QA01 has no RAM beside the test's variables for the work variables.
+  if (p.device == "1QA01") return;
+  constexpr long kElement = 2;
+  // Each group starts a program of its own (the element set first): a
+  // program of the 12-bit core holds few assignments.
+  std::vector<std::vector<Assignment>> groups = {
+      {
+          {"T[{N}] = 2", p.far, kElement},
+          {"T[0] = 50 MIN T[ABS I]", 0, kElement},
+          {"T[0] = V MAX T[ABS I]", 0, kV},
+          {"T[0] = -B MIN T[ABS I]", 0, kElement},
+          {"T[0] = V DIG T[ABS I]", 0, (kV / 100) % 10},
+          {"T[0] = DIG V, T[ABS I]", 0, (kV / 100) % 10},
+          {"T[0] = C REV T[ABS I]", 0, Reverse(kC, kElement)},
+          {"T[0] = 1 + (50 MIN T[ABS I])", 0, 1 + kElement},
+          {"T[0] = 1 + (C REV T[I MIN {N}])", 0, 1 + Reverse(kC, kElement)},
+      },
+      {
+          {"T[{N}] = 2", p.far, kElement},
+          {"T[1] = T[LOOKUP 0, [{N}]] REV 2", 1, Reverse(kElement, 2)},
+          {"T[1] = T[LOOKUP 1, [0, {N}]] DIG 0", 1, kElement},
+      },
+      // A lone element is a byte operand of ABS (254 reads as -2), whatever
+      // its index.
+      {
+          {"T[{N}] = 254", p.far, 254},
+          {"T[0] = ABS T[ABS I]", 0, 2},
+          {"T[1] = ABS T[I MIN {N}]", 1, 2},
+      },
+  };
+  // The 12-bit core has no DATA table.
+  if (p.device != "1QP16") {
+    groups.push_back({
+        {"T[0] = 5", 0, 5},
+        {"DATA 7, 8, 9", 0, 5},
+        {"READ T[I MIN 250]", p.far, 7},
+        {"READ T[ABS I]", p.far, 8},
+        {"READ T[LOOKUP 0, [0]]", 0, 9},
+    });
+  }
+  for (std::vector<Assignment>& list : groups) {
+    for (Assignment& a : list) a.line = Replace(a.line, "{N}", std::to_string(p.far));
+    RunAssignments(*this, p, list);
+  }
+}
+
 // One value of a STR statement: a number, a text, or a copy of the byte
 // array S (its first `length` elements; 0: as many as are left of T).
 struct StrValue {
