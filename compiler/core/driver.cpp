@@ -404,6 +404,7 @@ void CompileLines() {
       LineEchoPending = 1;
       ScanPosition = 0;
       CompileStatements();
+      if (PassNumber == 1) SkipListContinuationLines();
       if (PassNumber >= 2 && IsBlockEnd(StatementWord)) return;
     }
     ++WorkLineIndex;

@@ -342,6 +342,40 @@ bool LabelTakesNoBankReset(const std::string& label, const std::string& statemen
 
 }  // namespace
 
+namespace {
+
+// Follows the brackets of one line (quoted text and comments stepped over)
+// into `depth`; true when the line ends in '_' inside a list.
+bool LineGoesOnInAList(const std::string& line, int& depth) {
+  char last = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      i = line.find('"', i + 1);
+      if (i == std::string::npos) break;
+      last = c;
+      continue;
+    }
+    if (c == '\'' || c == ';') break;
+    if (c == '[') ++depth;
+    if (c == ']' && depth > 0) --depth;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') last = c;
+  }
+  return depth > 0 && last == '_';
+}
+
+}  // namespace
+
+void SkipListContinuationLines() {
+  int depth = 0;
+  bool goes_on = LineGoesOnInAList(LineText, depth);
+  while (goes_on && WorkLineIndex + 1 < static_cast<int>(workfile.size()) && WorkLineIndex + 1 < WorkLineLimit) {
+    ++WorkLineIndex;
+    ReadSourceLine();
+    goes_on = LineGoesOnInAList(LineText, depth);
+  }
+}
+
 void ReadStatementHead(int position) {
   ScanPosition = position;
   StatementWord.clear();

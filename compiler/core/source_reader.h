@@ -11,6 +11,12 @@ int ReadMainSource();
 int ExpandIncludes();
 int ReadSourceLine();  // workfile line WorkLineIndex into ScanState; 1 when not empty
 void ReadStatementHead(int position);
+// The first pass reads no statement, so a bracketed list that goes on over
+// the next lines (a trailing '_') is stepped over here: the lines it
+// continues on are no lines of their own (a quoted ":" in them would define
+// a label). Call with the list's first line read; leaves WorkLineIndex on
+// the list's last line.
+void SkipListContinuationLines();
 // Only a ':', a comment or the end of the line may follow a statement:
 // anything else is text the statement did not use, reported in pass 3.
 void RefuseTextAfterStatement();

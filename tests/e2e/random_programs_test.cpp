@@ -383,6 +383,15 @@ const std::vector<FoundRow> kFound = {
      {"DIM XA0[4] AS BYTE", "XA0[1] = 0", "DATA 7, 8", "READ XA0[1 MIN 1]", "END"},
      {{"XA0#1", 7}},
      ""},
+    // Two tables going on over the next line, which starts with quoted
+    // text holding ':': the first pass, which reads no statement, took
+    // each such line for a label and refused the second as a duplicate.
+    {"lists going on over lines that start with a quoted ':'",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XW0 AS WORD", "DIM XF0 AS BIT", "XW0 = LOOKUPL 4, [71, 5_", "    \":oD\", 9]",
+      "LOOKUPL 1, [71, 5_", "\":\", 9], XF0", "END"},
+     {{"XW0", 'D'}, {"XF0", 1}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
