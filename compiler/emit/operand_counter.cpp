@@ -9,6 +9,7 @@
 #include "compiler/core/labels_macros.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
 #include "compiler/emit/expression.h"
 
 uint8_t AllConstantsFlag = 0;
@@ -42,20 +43,10 @@ bool CountNamedOperator() {
     // An array index is not counted: the element is one operand. An
     // index that names an element itself is stepped over whole, so that
     // the element access can refuse it with its own message.
-    Match('[');
-    int depth = 0;
-    // A table in the index (ARR[LOOKUP I, [0, 2]]) brings its commas,
-    // brackets and quoted text along.
-    while (!IsEndOfStatement(static_cast<unsigned char>(Look))) {
-      if (Look == '"') {
-        do GetChar();
-        while (Look != '"' && Look != 0);
-      }
-      if (Look == '[') ++depth;
-      if (Look == ']' && depth-- == 0) break;
-      if (depth == 0 && Look != ']' && Look != ',' && IsSeparator(static_cast<unsigned char>(Look))) break;
-      GetChar();
-    }
+    // The element code's own step over the index serves: a table in it
+    // (ARR[LOOKUP I, [0, 2]]) brings its commas, brackets and quoted text.
+    SkipIndexExpression();
+    GetChar();
     SkipWhite();
     Match(']');
     // A word after the element's index takes the element as its first
