@@ -13,6 +13,7 @@
 #include "compiler/core/driver.h"
 #include "compiler/emit/expression.h"
 #include "platform/text_file.h"
+#include "tests/keep_source.h"
 
 class CompileFixture : public ::testing::Test {
  protected:
@@ -40,6 +41,7 @@ class CompileFixture : public ::testing::Test {
   // through any fixture.
   int Compile(const std::vector<std::string>& lines) {
     platform::WriteTextLines(dir_ / "PROG.BAS", lines);
+    KeepSourceForVerdicts(lines);
     ResetCompilation();
     SetupCompilerFiles({(dir_ / "PROG.BAS").string(), "-q"}, dir_.string());
     return CompileProgram();

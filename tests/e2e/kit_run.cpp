@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/text_file.h"
+#include "tests/keep_source.h"
 #include "tests/sim/listing.h"
 
 extern char** environ;
@@ -126,6 +127,7 @@ KitRun FreshSource(const fs::path& dir, const std::vector<std::string>& source) 
   run.dir = dir;
   for (const char* ext : {".ASM", ".TWV", ".TWE", ".LST", ".ERR", ".HEX", ".COD"}) fs::remove(run.File(ext));
   platform::WriteTextLines(dir / "PROG.BAS", source);
+  KeepSourceForVerdicts(source);
   return run;
 }
 
