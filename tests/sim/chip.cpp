@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <tuple>
 
 #include "tests/e2e/hex_image.h"
 #include "tests/sim/peripherals.h"
@@ -71,16 +72,19 @@ Chip::Chip(const devices::DeviceModel& model) : model_(model), map_(BuildMemoryM
   InstallCoreRegisters();
   auto ports = std::make_unique<Ports>(*this);
   auto timer0 = std::make_unique<Timer0>(*this);
+  auto timer1 = std::make_unique<Timer1>(*this);
   auto eeprom = std::make_unique<Eeprom>(*this);
   auto adc = std::make_unique<Adc>(*this);
   auto uart = std::make_unique<UartTx>(*this);
   ports_ = ports.get();
   timer0_ = timer0.get();
+  timer1_ = timer1.get();
   eeprom_ = eeprom.get();
   adc_ = adc.get();
   uart_ = uart.get();
   Attach(std::move(ports));
   Attach(std::move(timer0));
+  Attach(std::move(timer1));
   Attach(std::move(eeprom));
   Attach(std::move(adc));
   Attach(std::move(uart));
@@ -128,6 +132,11 @@ void Chip::EraseFlashBlock(uint32_t byte_address) {
     program_[index] = 0xFFFF;
     programmed_[index] = true;
   }
+}
+
+uint32_t Chip::Executions(uint32_t address) const {
+  const uint32_t index = core() == 16 ? address / 2 : address;
+  return index < executions_.size() ? executions_[index] : 0;
 }
 
 uint16_t Chip::Config(uint32_t address) const {
@@ -356,6 +365,11 @@ void Chip::ResetRegisters(bool power_on, bool keep_stack) {
       if (power_on || a != kWreg16) data_[static_cast<size_t>(a)] = 0;
     const int rcon = RegisterAddress("RCON");
     if (rcon >= 0) Poke(rcon, 0x1C);  // RI, TO and PD marks set
+    // Every source starts at high priority.
+    for (const char* name : {"IPR1", "IPR2"})
+      if (const int a = RegisterAddress(name); a >= 0) Poke(a, 0xFF);
+    data_[0xFF1] = 0xF5;  // INTCON2: pull-ups off, rising edges, RB and TMR0 high
+    data_[0xFF0] = 0xC0;  // INTCON3: INT1 and INT2 high
   } else {
     const uint8_t flags = power_on ? 0 : data_[3] & 0x07;
     data_[3] = static_cast<uint8_t>(flags | 0x18);  // bank and page bits clear, TO and PD set
@@ -376,6 +390,8 @@ void Chip::PowerOnReset() {
   ResetRegisters(true);
   cycles_ = 0;
   unmapped_writes_.clear();
+  interrupts_.clear();
+  executions_.assign(program_.size(), 0);
   wdt_resets_ = 0;
 }
 
@@ -460,6 +476,7 @@ RunResult Chip::Step() {
   if (at >= ProgramEnd() || (core() == 16 && (at & 1))) return result(StopReason::kFault, Fault::kPcOutOfRange);
   if (!programmed_[index]) return result(StopReason::kFault, Fault::kBlankWord);
   const uint16_t word = program_[index];
+  ++executions_[index];
   const Instruction* in = Decode(core(), word);
   if (in == nullptr) return result(StopReason::kFault, Fault::kInvalidOpcode);
 
@@ -484,31 +501,76 @@ RunResult Chip::Step() {
 // 0 to 2, their enables in bits 3 to 5; PEIE (bit 6) lets the peripheral
 // flags of PIR1 and PIR2 through their PIE bits; GIE is bit 7. Taking an
 // interrupt clears GIE and calls the vector, as a CALL would (two cycles);
-// the 16-bit core also keeps W, STATUS and BSR for RETFIE FAST.
+// the 16-bit core also keeps W, STATUS and BSR for RETFIE FAST, whichever
+// vector it takes.
 void Chip::TakeInterrupt() {
   if (core() == 12) return;
-  const int intcon = core() == 16 ? 0xFF2 : 0x0B;
-  const uint8_t control = data_[static_cast<size_t>(intcon)];
-  if (!(control & 0x80)) return;
-  bool pending = ((control >> 3) & control & 0x07) != 0;
-  if (control & 0x40) {
-    for (const auto& [flags, enables] : {std::pair{"PIR1", "PIE1"}, std::pair{"PIR2", "PIE2"}}) {
-      const int f = RegisterAddress(flags), e = RegisterAddress(enables);
-      if (f >= 0 && e >= 0 && (Peek(f) & Peek(e)) != 0) pending = true;
+  bool low = false;
+  if (core() == 16) {
+    const int pending = PendingInterrupt16();
+    if (pending == 0) return;
+    low = pending == 2;
+  } else {
+    const uint8_t control = data_[0x0B];
+    if (!(control & 0x80)) return;
+    bool pending = ((control >> 3) & control & 0x07) != 0;
+    if (control & 0x40) {
+      for (const auto& [flags, enables] : {std::pair{"PIR1", "PIE1"}, std::pair{"PIR2", "PIE2"}}) {
+        const int f = RegisterAddress(flags), e = RegisterAddress(enables);
+        if (f >= 0 && e >= 0 && (Peek(f) & Peek(e)) != 0) pending = true;
+      }
     }
+    if (!pending) return;
   }
-  if (!pending) return;
   Push(pc_);
   if (fault_ != Fault::kNone) return;
-  data_[static_cast<size_t>(intcon)] = static_cast<uint8_t>(control & 0x7F);
+  interrupts_.push_back({pc_, low, cycles_});
+  const int intcon = core() == 16 ? 0xFF2 : 0x0B;
+  // The low-priority vector clears GIEL, every other entry GIE (GIEH).
+  data_[static_cast<size_t>(intcon)] &= static_cast<uint8_t>(low ? 0xBF : 0x7F);
   if (core() == 16) {
     shadow_w_ = W();
     shadow_status_ = data_[kStatus16];
     shadow_bsr_ = data_[kBsr16];
   }
-  pc_ = core() == 16 ? 0x08 : 0x04;
+  pc_ = core() == 16 ? (low ? 0x18 : 0x08) : 0x04;
   cycles_ += 2;
   Tick(2);
+}
+
+// Sources of the 16-bit core: the three of INTCON, INT1 and INT2 of INTCON3
+// and the peripheral flags of PIR1 and PIR2, each with a priority bit (INT0
+// is always of high priority). Without IPEN every source goes through GIE
+// (the peripheral ones also through PEIE) to the vector at 0x08.
+int Chip::PendingInterrupt16() const {
+  const uint8_t intcon = Peek(0xFF2), intcon2 = Peek(0xFF1), intcon3 = Peek(0xFF0);
+  const int rcon = RegisterAddress("RCON");
+  const bool priorities = rcon >= 0 && (Peek(rcon) & 0x80);
+  bool high = false, low = false, peripheral = false;
+  auto offer = [&](bool raised, bool high_priority, bool from_peripheral) {
+    if (!raised) return;
+    if (!priorities && from_peripheral) peripheral = true;
+    else if (!priorities || high_priority) high = true;
+    else low = true;
+  };
+  offer((intcon & 0x01) && (intcon & 0x08), intcon2 & 0x01, false);  // RB port change
+  offer((intcon & 0x02) && (intcon & 0x10), true, false);            // INT0
+  offer((intcon & 0x04) && (intcon & 0x20), intcon2 & 0x04, false);  // TMR0
+  offer((intcon3 & 0x01) && (intcon3 & 0x08), intcon3 & 0x40, false);  // INT1
+  offer((intcon3 & 0x02) && (intcon3 & 0x10), intcon3 & 0x80, false);  // INT2
+  for (const auto& [flags, enables, levels] :
+       {std::tuple{"PIR1", "PIE1", "IPR1"}, std::tuple{"PIR2", "PIE2", "IPR2"}}) {
+    const int f = RegisterAddress(flags), e = RegisterAddress(enables), l = RegisterAddress(levels);
+    if (f < 0 || e < 0) continue;
+    const uint8_t raised = Peek(f) & Peek(e);
+    const uint8_t level = l >= 0 ? Peek(l) : 0xFF;
+    offer((raised & level) != 0, true, true);
+    offer((raised & ~level) != 0, false, true);
+  }
+  if (!(intcon & 0x80)) return 0;
+  if (!priorities) return high || (peripheral && (intcon & 0x40)) ? 1 : 0;
+  if (high) return 1;
+  return low && (intcon & 0x40) ? 2 : 0;
 }
 
 RunResult Chip::Run(uint64_t max_cycles, const std::vector<uint32_t>& stop_at) {

@@ -14,7 +14,10 @@
 // a tick after every instruction, so new ones can be attached without
 // touching the core. An interrupt flag a peripheral sets calls the interrupt
 // vector when its enable bit and the global enable are set (14- and 16-bit
-// cores; the 16-bit core without priorities, through the vector at 0x08).
+// cores). The 16-bit core with priorities on (RCON's IPEN) takes a source of
+// high priority through the vector at 0x08 while GIEH is set, and one of low
+// priority through 0x18 while GIEH and GIEL are set, so a high-priority
+// interrupt can break into the low-priority handler.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +35,7 @@ namespace sim {
 
 class Ports;
 class Timer0;
+class Timer1;
 class Eeprom;
 class Adc;
 class UartTx;
@@ -162,9 +166,23 @@ class Chip {
   Peripheral& Attach(std::unique_ptr<Peripheral> peripheral);
   Ports& ports() { return *ports_; }
   Timer0& timer0() { return *timer0_; }
+  Timer1& timer1() { return *timer1_; }
   Eeprom& eeprom() { return *eeprom_; }
   Adc& adc() { return *adc_; }
   UartTx& uart() { return *uart_; }
+
+  // ---- interrupts -----------------------------------------------------------
+  // Every interrupt the core took: the address it returns to (the
+  // instruction it came before), whether it went to the 16-bit core's
+  // low-priority vector, and the cycle.
+  struct TakenInterrupt {
+    uint32_t from;
+    bool low;
+    uint64_t cycle;
+  };
+  const std::vector<TakenInterrupt>& Interrupts() const { return interrupts_; }
+  // How many times the instruction at the address has run since power-on.
+  uint32_t Executions(uint32_t address) const;
 
   // ---- banks at jump targets -----------------------------------------------
   // The RAM bank the next direct access reaches: STATUS RP1:RP0 (14-bit),
@@ -218,6 +236,8 @@ class Chip {
   void WatchdogTimeout();
   void Tick(int cycles);
   void TakeInterrupt();
+  // The 16-bit core's pending interrupt by priority: 0 none, 1 high, 2 low.
+  int PendingInterrupt16() const;
   uint32_t NextPc(uint32_t pc) const;
 
   const devices::DeviceModel& model_;
@@ -228,6 +248,7 @@ class Chip {
   std::vector<std::unique_ptr<Peripheral>> peripherals_;
   Ports* ports_ = nullptr;
   Timer0* timer0_ = nullptr;
+  Timer1* timer1_ = nullptr;
   Eeprom* eeprom_ = nullptr;
   Adc* adc_ = nullptr;
   UartTx* uart_ = nullptr;
@@ -255,6 +276,8 @@ class Chip {
   uint32_t current_pc_ = 0;
 
   std::vector<UnmappedWrite> unmapped_writes_;
+  std::vector<TakenInterrupt> interrupts_;
+  std::vector<uint32_t> executions_;  // by word
   std::vector<uint32_t> watched_targets_;  // sorted
   std::vector<BankedArrival> banked_arrivals_;
   std::optional<bool> wdt_override_;

@@ -218,6 +218,14 @@ TEST(Peripherals, RegistersThroughTheirHooks) {
       {"1QB02", {"EEPROM write after the unlock", ee_write + ee_unlock + ee_wait, {},
                  {{"eeprom:5", 0xAB}, {"EECON1", 0x14}}, -1}},
       {"1QB02", {"EEPROM write without the unlock does nothing", ee_write + ee_wait, {}, {{"eeprom:5", 0xFF}}, -1}},
+      {"1QB02", {"EEPROM write with an instruction inside the unlock does nothing",
+                 ee_write + "\tmovlw 0x55\n\tmovwf 9\n\tnop\n\tmovlw 0xAA\n\tmovwf 9\n" + ee_wait, {},
+                 {{"eeprom:5", 0xFF}}, -1}},
+      {"1QB02", {"EEPROM write with an instruction before WR does nothing",
+                 ee_write + ee_unlock + "\tnop\n" + ee_wait, {}, {{"eeprom:5", 0xFF}}, -1}},
+      {"1QC03", {"TMR1 counts through its prescaler and sets TMR1IF on overflow",
+                 "movlw 0xFF\nmovwf 0x0F\nmovlw 0xFE\nmovwf 0x0E\nmovlw 0x11\nmovwf 0x10\nnop\nnop\nnop\nnop",
+                 {}, {{"TMR1H", 0}, {"TMR1L", 0}, {"PIR1", 0x11}}, -1}},  // TXIF: the transmitter is ready
       {"1QB02", {"EEPROM read", "movlw 5\nmovwf 9\nbsf 3,5\nbsf 8,0\nbcf 3,5\nmovf 8,w", {{"eeprom:5", 0x3C}},
                  {{"W", 0x3C}, {"EECON1", 0}}, -1}},
       {"1QC03", {"A/D conversion, right-justified",
@@ -305,5 +313,80 @@ TEST(Interrupts, Timer0OverflowCallsTheVector) {
       const int got = std::string(what) == "W" ? s.chip->W() : s.chip->Peek(s.chip->RegisterAddress(what));
       EXPECT_EQ(got, value) << c.device << " " << what;
     }
+  }
+}
+
+// The 16-bit core with priorities: a low-priority source goes through the
+// vector at 0x18 with GIEL cleared, and a high-priority one breaks into its
+// handler through 0x08; each RETFIE gives back the enable its entry took.
+TEST(Interrupts, PrioritiesOnTheSixteenBitCore) {
+  simtest::Snippet s = Assembled(
+      "1QD04",
+      "\torg 0\n\tgoto start\n"
+      "\torg 8\n\tincf 0x21,f,0\n\tbcf 0xFF2,1,0\n\tretfie 0\n"     // high: count, clear INT0IF
+      "\torg 0x18\n\tincf 0x20,f,0\n\tbsf 0xFF2,1,0\ninside\n\tnop\n"  // low: raise INT0 inside
+      "\tmovff 0x21,0x22\n\tbcf 0xFF0,0,0\n\tretfie 0\n"
+      "start\n\tbsf 0xFD0,7,0\n\tbcf 0xFF0,6,0\n\tbsf 0xFF0,3,0\n\tbsf 0xFF2,4,0\n"
+      "\tmovlw 0xC0\n\tiorwf 0xFF2,f,0\n\tbsf 0xFF0,0,0\nback\n\tnop\nstop\n\tnop");
+  ASSERT_TRUE(s.chip);
+  s.chip->SetWatchdogEnabled(false);
+  const sim::RunResult r = s.chip->Run(1000, {s.Label("stop")});
+  ASSERT_TRUE(r.Reached()) << r.Describe();
+  const std::vector<sim::Chip::TakenInterrupt>& taken = s.chip->Interrupts();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_TRUE(taken[0].low);
+  EXPECT_EQ(taken[0].from, s.Label("back"));
+  EXPECT_FALSE(taken[1].low);
+  EXPECT_EQ(taken[1].from, s.Label("inside"));  // the high handler ran inside the low one
+  EXPECT_EQ(s.chip->Peek(0x20), 1);
+  EXPECT_EQ(s.chip->Peek(0x22), 1);
+  EXPECT_EQ(s.chip->Peek(0xFF2) & 0xC0, 0xC0);  // GIEH and GIEL set again
+  EXPECT_EQ(s.chip->StackDepth(), 0);
+}
+
+// A randomly firing line: the program goes on between the interrupts, and
+// over a few hundred of them they come before every instruction of its loop.
+TEST(Interrupts, RandomLineReachesEveryInstruction) {
+  struct Case {
+    const char* device;
+    const char* flag;
+    bool low;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"1QB02", "INTF", false,
+       "\torg 0\n\tgoto start\n\torg 4\n\tincf 0x0C,f\n\tbtfsc 3,2\n\tincf 0x0D,f\n\tbcf 0x0B,1\n\tretfie\n"
+       "start\n\tclrf 0x0C\n\tclrf 0x0D\n\tclrf 0x0E\n\tmovlw 0x90\n\tmovwf 0x0B\n"
+       "loop\n\tincf 0x0E,f\n\tnop\n\tmovlw 0x30\n\tsubwf 0x0E,w\n\tbtfss 3,0\n\tgoto loop\n\tclrf 0x0E\n"
+       "\tdecfsz 0x0F,f\n\tgoto loop\n\tbcf 0x0B,7\nstop\n\tnop"},
+      {"1QD04", "INT1IF", true,
+       "\torg 0\n\tgoto start\n\torg 0x18\n\tinfsnz 0x20,f,0\n\tincf 0x21,f,0\n\tbcf 0xFF0,0,0\n\tretfie 0\n"
+       "start\n\tclrf 0x20,0\n\tclrf 0x21,0\n\tclrf 0x22,0\n\tbsf 0xFD0,7,0\n\tbcf 0xFF0,6,0\n\tbsf 0xFF0,3,0\n"
+       "\tmovlw 0xC0\n\tmovwf 0xFF2,0\n"
+       "loop\n\tincf 0x22,f,0\n\tmovf 0x22,w,0\n\tmovwf 0x23,0\n\tmovlw 0x30\n\tcpfseq 0x22,0\n\tbra loop\n\tclrf 0x22,0\n"
+       "\tdecfsz 0x24,f,0\n\tbra loop\n\tbcf 0xFF2,7,0\nstop\n\tnop"},
+  };
+  for (const Case& c : cases) {
+    simtest::Snippet s = Assembled(c.device, c.code);
+    ASSERT_TRUE(s.chip) << c.device;
+    s.chip->SetWatchdogEnabled(false);
+    s.chip->Attach(std::make_unique<sim::InterruptSource>(*s.chip, c.flag, c.low, 40, 7));
+    const sim::RunResult r = s.chip->Run(2'000'000, {s.Label("stop")});
+    ASSERT_TRUE(r.Reached()) << c.device << ": " << r.Describe();
+    const std::vector<sim::Chip::TakenInterrupt>& taken = s.chip->Interrupts();
+    const uint32_t count_address = c.low ? 0x20 : 0x0C;
+    const long counted = s.chip->Peek(static_cast<int>(count_address)) + 256L * s.chip->Peek(static_cast<int>(count_address) + 1);
+    EXPECT_EQ(counted, static_cast<long>(taken.size())) << c.device;
+    EXPECT_GT(taken.size(), 1000u) << c.device;
+    std::set<uint32_t> from;
+    for (const sim::Chip::TakenInterrupt& t : taken) {
+      EXPECT_EQ(t.low, c.low) << c.device;
+      from.insert(t.from);
+    }
+    // Every instruction of the loops (one word each; the 16-bit core counts
+    // bytes), up to the one that turns interrupts off.
+    const uint32_t step = c.low ? 2 : 1;
+    for (uint32_t a = s.Label("loop"); a < s.Label("stop") - step; a += step)
+      EXPECT_TRUE(from.count(a)) << c.device << ": no interrupt before 0x" << std::hex << a;
   }
 }

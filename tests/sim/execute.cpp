@@ -312,7 +312,12 @@ void Chip::Execute(const Instruction& in, uint16_t word) {
       if (in.op == Op::kRetlw) SetW(k);
       if (in.op == Op::kRetfie) {
         const size_t intcon = core() == 16 ? kIntcon16 : 0x0B;
-        data_[intcon] |= 0x80;
+        // With priorities the enable the entry cleared comes back: GIEH
+        // after a high-priority handler (GIEH is clear only there), else
+        // GIEL.
+        const int rcon = core() == 16 ? RegisterAddress("RCON") : -1;
+        const bool priorities = rcon >= 0 && (Peek(rcon) & 0x80);
+        data_[intcon] |= priorities && (data_[intcon] & 0x80) ? 0x40 : 0x80;
       }
       // The fast form of the 16-bit core restores W, STATUS and BSR.
       if (core() == 16 && in.op != Op::kRetlw && (word & 1)) {

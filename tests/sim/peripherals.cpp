@@ -1,5 +1,7 @@
 #include "tests/sim/peripherals.h"
 
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace sim {
@@ -225,6 +227,64 @@ void Timer0::Increment() {
   if ((wide ? count_ : count_ & 0xFF) == 0) SetBit(chip_, overflow_reg_, overflow_bit_, true);
 }
 
+// ---- TMR1 ---------------------------------------------------------------------------
+
+Timer1::Timer1(Chip& chip) : chip_(chip) {
+  tmr1l_ = chip.RegisterAddress("TMR1L");
+  tmr1h_ = chip.RegisterAddress("TMR1H");
+  t1con_ = chip.RegisterAddress("T1CON");
+  std::tie(flag_reg_, flag_bit_) = FindBit(chip, "TMR1IF");
+  if (tmr1l_ < 0 || tmr1h_ < 0 || t1con_ < 0) tmr1l_ = -1;
+}
+
+void Timer1::Reset(bool /*power_on*/) { prescale_ = 0; }
+
+void Timer1::Tick(int cycles) {
+  if (tmr1l_ < 0) return;
+  const uint8_t control = chip_.Peek(t1con_);
+  if (!(control & 0x01) || (control & 0x02)) return;  // off, or on the T1CKI pin
+  const uint32_t ratio = 1u << ((control >> 4) & 3);
+  for (int i = 0; i < cycles; ++i) {
+    if (++prescale_ < ratio) continue;
+    prescale_ = 0;
+    const uint16_t count = static_cast<uint16_t>((chip_.Peek(tmr1h_) << 8 | chip_.Peek(tmr1l_)) + 1);
+    chip_.Poke(tmr1l_, static_cast<uint8_t>(count));
+    chip_.Poke(tmr1h_, static_cast<uint8_t>(count >> 8));
+    if (count == 0) SetBit(chip_, flag_reg_, flag_bit_, true);
+  }
+}
+
+// ---- a randomly firing interrupt line --------------------------------------------
+
+InterruptSource::InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap,
+                                 uint64_t seed)
+    : chip_(chip), max_gap_(max_gap > 0 ? max_gap : 1), state_(seed * 2862933555777941757ULL + 3037000493ULL) {
+  std::tie(flag_reg_, flag_bit_) = FindBit(chip, flag.c_str());
+  // INTF goes with INTE, INT1IF with INT1IE, TMR1IF with TMR1IE.
+  std::string enable = flag;
+  enable[enable.size() - 1] = 'E';
+  std::tie(enable_reg_, enable_bit_) = FindBit(chip, enable.c_str());
+  intcon_ = chip.RegisterAddress("INTCON");
+  gate_ = low_priority ? 0xC0 : 0x80;
+  gap_ = NextGap();
+}
+
+uint32_t InterruptSource::NextGap() {
+  state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+  return 1 + static_cast<uint32_t>((state_ >> 33) % max_gap_);
+}
+
+void InterruptSource::Tick(int cycles) {
+  if (flag_reg_ < 0 || enable_reg_ < 0 || intcon_ < 0) return;
+  if ((chip_.Peek(flag_reg_) >> flag_bit_) & 1) return;
+  if (!((chip_.Peek(enable_reg_) >> enable_bit_) & 1) || (chip_.Peek(intcon_) & gate_) != gate_) return;
+  count_ += static_cast<uint32_t>(cycles);
+  if (count_ < gap_) return;
+  count_ = 0;
+  gap_ = NextGap();
+  SetBit(chip_, flag_reg_, flag_bit_, true);
+}
+
 // ---- EEPROM -------------------------------------------------------------------------
 
 Eeprom::Eeprom(Chip& chip) : chip_(chip) {
@@ -237,9 +297,12 @@ Eeprom::Eeprom(Chip& chip) : chip_(chip) {
   eedata_ = chip.RegisterAddress("EEDATA");
   eedath_ = chip.RegisterAddress("EEDATH");
   std::tie(eeif_reg_, eeif_bit_) = FindBit(chip, "EEIF");
+  // 0xAA counts two instructions after 0x55 (a move of the literal between
+  // them), WR the instruction after 0xAA.
   chip.OnWrite(eecon2, [this](uint8_t v) {
     if (v == 0x55) unlock_ = 1;
-    else unlock_ = (v == 0xAA && unlock_ == 1) ? 2 : 0;
+    else unlock_ = (v == 0xAA && unlock_ == 1 && steps_ == unlock_step_ + 2) ? 2 : 0;
+    unlock_step_ = steps_;
   });
   chip.OnRead(eecon2, [] { return uint8_t{0}; });
   chip.OnWrite(eecon1_, [this](uint8_t v) { Control(v); });
@@ -273,7 +336,7 @@ void Eeprom::Control(uint8_t v) {
   // WR starts a write only with WREN set right after the unlock sequence.
   // A data write runs in the background; a program memory write holds the
   // core until it is done, so it completes at once here.
-  const bool start = (v & kWr) && !running && (v & kWren) && unlock_ == 2;
+  const bool start = (v & kWr) && !running && (v & kWren) && unlock_ == 2 && steps_ == unlock_step_ + 1;
   if (start && !program) {
     pending_ = write_cycles_ > 0 ? write_cycles_ : 1;
     pending_address_ = chip_.Peek(eeadr_);
@@ -308,6 +371,7 @@ void Eeprom::ProgramWrite(uint8_t control) {
 }
 
 void Eeprom::Tick(int cycles) {
+  ++steps_;
   if (pending_ <= 0) return;
   pending_ -= cycles;
   if (pending_ > 0) return;

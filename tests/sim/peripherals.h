@@ -91,8 +91,47 @@ class Timer0 : public Peripheral {
   int inhibit_ = 0;  // cycles without counting after a write
 };
 
+// TMR1 counting instruction cycles through its prescaler (T1CON bits 4-5)
+// while TMR1ON is set; its overflow sets TMR1IF. An external clock source is
+// not simulated.
+class Timer1 : public Peripheral {
+ public:
+  explicit Timer1(Chip& chip);
+  void Reset(bool power_on) override;
+  void Tick(int cycles) override;
+
+ private:
+  Chip& chip_;
+  int tmr1l_ = -1, tmr1h_ = -1, t1con_ = -1, flag_reg_ = -1, flag_bit_ = -1;
+  uint32_t prescale_ = 0;
+};
+
+// An interrupt line that fires at random instants: it sets its flag (INTF,
+// INT0IF, INT1IF ...) after a random gap of 1 to `max_gap` cycles, counted
+// only while the flag is clear and the interrupt could be taken (its enable
+// bit set, and GIE, or on the 16-bit core GIEH and for a low-priority line
+// also GIEL). The program thus runs between two interrupts, and over many
+// of them they land before every instruction it has.
+class InterruptSource : public Peripheral {
+ public:
+  InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap, uint64_t seed);
+  void Tick(int cycles) override;
+
+ private:
+  uint32_t NextGap();
+  Chip& chip_;
+  int flag_reg_ = -1, flag_bit_ = -1, enable_reg_ = -1, enable_bit_ = -1, intcon_ = -1;
+  uint8_t gate_ = 0x80;
+  uint32_t max_gap_;
+  uint64_t state_;
+  uint32_t gap_ = 0, count_ = 0;
+};
+
 // The data EEPROM: EEADR, EEDATA, EECON1 and the 0x55/0xAA unlock through
-// EECON2. A read is immediate; a write completes `write_cycles` later, then
+// EECON2, which the device takes only as the exact sequence of five
+// instructions (move 0x55, write it, move 0xAA, write it, set WR): an
+// instruction between them (an interrupt's, say) leaves the write undone
+// without a word. A read is immediate; a write completes `write_cycles` later, then
 // clears WR and sets EEIF. With EEPGD set the same registers reach program
 // memory: reads on the 14-bit core, and writes on both flash-writing cores
 // (see Chip's flash self-write).
@@ -117,6 +156,7 @@ class Eeprom : public Peripheral {
   int eeadr_ = -1, eeadrh_ = -1, eedata_ = -1, eedath_ = -1, eecon1_ = -1;
   int eeif_reg_ = -1, eeif_bit_ = -1;
   int unlock_ = 0;  // 0 none, 1 after 0x55, 2 after 0x55 0xAA
+  uint64_t steps_ = 0, unlock_step_ = 0;  // instructions seen; when the last unlock write came
   int write_cycles_ = 40;
   int pending_ = 0;  // cycles left of a running write
   int pending_address_ = 0;
