@@ -378,11 +378,6 @@ RoutineBodies TableBodies14() {
       {"c@read",
        {"c@read", "\tbsf {STATUS},5", "\tbsf {STATUS},6", "\tbsf {EECON1},EEPGD", "\tbsf {EECON1},RD",
         "\tgoto $ + 1", "\tbcf {STATUS},5", "\tmovfw {EEDAT}", "\tgoto i@nt"}},
-      {"c@write",
-       {"c@write", "\tbsf {STATUS},6", "\tmovwf {EEDAT}", "\tbsf {STATUS},5", "\tbsf {EECON1},EEPGD",
-        "\tbsf {EECON1},WREN", "\tmovlw 85", "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}",
-        "\tbsf {EECON1},WR", "\tnop", "\tnop", "\tbcf {EECON1},WREN", "\tbcf {STATUS},5", "\tincf {EEADR},f",
-        "\tskpnz", "\tincf {EEADRH},f", "\tgoto i@nt"}},
       // The 16-bit shift register x^16 + x^5 + x^3 + x^2 + 1.
       {"rndm",
        {"rndm \tmovfw {PP0H}", "\tiorwf {PP0},w", "\tskpnz", "\tincf {PP0},f", "\tmovlw 128", "\tbtfsc {PP0},4",

@@ -101,11 +101,21 @@ void EepromWrite(LibraryBuild& b) {
       break;
     default: break;
   }
-  // The two EECON2 writes are the device's unlock sequence.
-  b.AddAll({"\tbsf {EECON1},WREN", "\tmovlw 85", "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}",
-            "\tbsf {EECON1},WR"});
+  b.AddFilled("\tbsf {EECON1},WREN");
+  AddUnlockedWrite(b);
   AddWaitWhileSet(b, "\tbtfsc {EECON1},WR");
   b.AddAll({"\tbcf {EECON1},WREN", "\tgoto i@nt"});
+}
+
+// The word W (low byte) and EEDATH into code memory at EEADRH:EEADR, which
+// then moves on a word. The core stops while the flash is written; the two
+// instructions after WR are not run.
+void CodeWrite(LibraryBuild& b) {
+  b.AddAll({"c@write", "\tbsf {STATUS},6", "\tmovwf {EEDAT}", "\tbsf {STATUS},5", "\tbsf {EECON1},EEPGD",
+            "\tbsf {EECON1},WREN"});
+  AddUnlockedWrite(b, {"\tnop", "\tnop"});
+  b.AddAll({"\tbcf {EECON1},WREN", "\tbcf {STATUS},5", "\tincf {EEADR},f", "\tskpnz", "\tincf {EEADRH},f",
+            "\tgoto i@nt"});
 }
 
 // Sends the string at GEN4:GEN4H from code memory up to its 0, at most 256
@@ -184,7 +194,8 @@ void Clear(LibraryBuild& b) {
 const SpecialBodies& SpecialBodies14() {
   static const SpecialBodies bodies = [] {
     SpecialBodies all = {
-        {"find@address", FindAddress}, {"ee_rd", EepromRead}, {"ee_wr", EepromWrite}, {"c@strout", CodeStringOut},
+        {"find@address", FindAddress}, {"ee_rd", EepromRead}, {"ee_wr", EepromWrite}, {"c@write", CodeWrite},
+        {"c@strout", CodeStringOut},
         {"rd@ad", ReadAdc},            {"noise", Sound},      {"cl@rh", Clear},
     };
     AddTextSpecialBodies(all);

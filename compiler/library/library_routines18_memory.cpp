@@ -40,10 +40,20 @@ void EepromRead(LibraryBuild& b) {
 // device's unlock sequence.
 void EepromWrite(LibraryBuild& b) {
   b.AddAll({"ee_wr", "ee_wr@w\tmovwf {EEDATA}", "\tbcf {EECON1},EEPGD", "\tbcf {EECON1},CFGS",
-            "\tbsf {EECON1},WREN", "\tmovlw 85", "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}",
-            "\tbsf {EECON1},WR"});
+            "\tbsf {EECON1},WREN"});
+  AddUnlockedWrite(b);
   AddWaitWhileSet(b, "ee_wr1", "\tbtfsc {EECON1},WR");
   b.AddAll({"\tbcf {EECON1},WREN", "\tgoto i@nt"});
+}
+
+// W into program memory at the table pointer through the holding register,
+// then the pointer moves on a byte.
+void CodeWrite(LibraryBuild& b) {
+  b.AddAll({"c@write\tmovwf {TABLAT}", "\tclrf {TBLPTRU}", "\ttblwt*", "\tbsf {EECON1},EEPGD",
+            "\tbcf {EECON1},CFGS", "\tbsf {EECON1},WREN"});
+  AddUnlockedWrite(b, {"\tnop"});
+  b.AddAll({"\tbcf {EECON1},WREN", "\tincf {TBLPTRL},f", "\tbtfsc {STATUS},2", "\tincf {TBLPTRH},f",
+            "\tgoto i@nt"});
 }
 
 // The channel into ADCON0's channel bits (2 to 5 on this core's models)
@@ -77,17 +87,11 @@ void AddMemoryBodies18(RoutineBodies& bodies, SpecialBodies& specials) {
       // high bytes the caller loaded; tables lie below 64 Kbytes, so the
       // upper byte is cleared rather than trusted. Z is set for a 0.
       {"c@read", {"c@read", "\tclrf {TBLPTRU}", "\ttblrd*", "\tmovf {TABLAT},w", "\tgoto i@nt"}},
-      // W into program memory at the table pointer through the holding
-      // register, then the pointer moves on a byte.
-      {"c@write",
-       {"c@write\tmovwf {TABLAT}", "\tclrf {TBLPTRU}", "\ttblwt*", "\tbsf {EECON1},EEPGD", "\tbcf {EECON1},CFGS",
-        "\tbsf {EECON1},WREN", "\tmovlw 85", "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}",
-        "\tbsf {EECON1},WR", "\tnop", "\tbcf {EECON1},WREN", "\tincf {TBLPTRL},f", "\tbtfsc {STATUS},2",
-        "\tincf {TBLPTRH},f", "\tgoto i@nt"}},
   };
   bodies.insert(own.begin(), own.end());
   specials["ee_rd"] = EepromRead;
   specials["ee_wr"] = EepromWrite;
+  specials["c@write"] = CodeWrite;
   specials["rd@ad"] = ReadAdc;
 }
 
@@ -98,9 +102,9 @@ void AddCodeErase18(LibraryBuild& b) {
   if (!LibraryRequestFlags.CERASE) return;
   b.routine = "c@erase";
   b.AddAll({"c@erase\tmovwf {TBLPTRL}", "c@erase2\tclrf {TBLPTRU}", "\tbsf {EECON1},EEPGD",
-            "\tbcf {EECON1},CFGS", "\tbsf {EECON1},WREN", "\tbsf {EECON1},FREE", "\tmovlw 85", "\tmovwf {EECON2}",
-            "\tmovlw 170", "\tmovwf {EECON2}", "\tbsf {EECON1},WR", "\tnop", "\tbcf {EECON1},WREN",
-            "\tgoto i@nt"});
+            "\tbcf {EECON1},CFGS", "\tbsf {EECON1},WREN", "\tbsf {EECON1},FREE"});
+  AddUnlockedWrite(b, {"\tnop"});
+  b.AddAll({"\tbcf {EECON1},WREN", "\tgoto i@nt"});
   b.routine.clear();
   LibraryRequestFlags.i_nt = 1;
 }

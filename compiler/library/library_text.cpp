@@ -92,6 +92,13 @@ void LibraryBuild::AddAll(std::initializer_list<std::string_view> line_templates
   for (std::string_view t : line_templates) AddFilled(t);
 }
 
+void AddUnlockedWrite(LibraryBuild& b, std::initializer_list<std::string_view> settle) {
+  b.AddAll({"\tbcf {STATUS},0", "\tbtfsc {INTCON},7", "\tbsf {STATUS},0", "\tbcf {INTCON},7", "\tmovlw 85",
+            "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}", "\tbsf {EECON1},WR"});
+  b.AddAll(settle);
+  b.AddAll({"\tbtfsc {STATUS},0", "\tbsf {INTCON},7"});
+}
+
 void AddBanner(LibraryBuild& build) {
   const std::string rule = ";" + std::string(45, '*');
   std::string product = ";* TARNWICK VANE Compiler. Version 1.23";

@@ -79,6 +79,13 @@ std::string SerialBaudFault();
 // impossible.
 bool AddSerialSettings(LibraryBuild& build, std::string& error);
 
+// A memory write's unlock sequence (0x55 and 0xAA into EECON2, then WR) with
+// interrupts held off: one taken inside it leaves the write undone without a
+// word. The global enable waits in the carry, which the sequence leaves
+// alone, and comes back as it was after WR and the `settle` lines (the
+// cycles a program memory write needs). WREN is the caller's.
+void AddUnlockedWrite(LibraryBuild& build, std::initializer_list<std::string_view> settle = {});
+
 // Sections shared by the two writers.
 void AddBanner(LibraryBuild& build);
 void AddDeviceEquates(LibraryBuild& build);
@@ -86,6 +93,11 @@ void AddVariableEquates(LibraryBuild& build);
 void AddEepromData(LibraryBuild& build);
 // The macros of the 14-bit file, in their fixed order.
 void AddMacros14(LibraryBuild& build);
+// The 14-bit handler's copies of what it can change (HandlerSaves) into its
+// save bytes (`saving`) or back, through the bank-selecting macros; W and
+// the flags are free there. `in_bank0`: a write of STATUS has just selected
+// bank 0, and the copies end in bank 0.
+void AddHandlerSaveCopies(LibraryBuild& build, bool saving, bool in_bank0);
 // The conversion and return macros (shared by both cores).
 void AddConversionMacros(LibraryBuild& build);
 void AddReturnMacros(LibraryBuild& build);
