@@ -10,14 +10,22 @@
 
 namespace {
 
-// The bit writes that move RP0/RP1 from bank `from` to bank `to`.
+// The bit writes that move RP0/RP1 from bank `from` to bank `to`. Between
+// two writes the bank they pass through is selected for an instruction, and
+// an interrupt taken there saves W at that bank's copy of its save byte,
+// which some devices lack (1QN15 has no RAM at bank 3's): so between banks 1
+// and 2 the bit that goes off goes first, through bank 0, where the byte
+// always is. Otherwise RP0 comes first (bank 0 to 3 passes bank 1); from
+// bank 3 to bank 1 or 2 only the one differing bit is written.
 std::vector<std::string> BankMove(int from, int to) {
   std::vector<std::string> lines;
   const int changed = from ^ to;
-  // From bank 3 to bank 1 or 2 only the one differing bit is written; the
-  // order is RP0 then RP1, as the bits are numbered.
-  if (changed & 1) lines.push_back((to & 1) ? "\tbsf 3,5" : "\tbcf 3,5");
-  if (changed & 2) lines.push_back((to & 2) ? "\tbsf 3,6" : "\tbcf 3,6");
+  const std::string rp0 = (to & 1) ? "\tbsf 3,5" : "\tbcf 3,5";
+  const std::string rp1 = (to & 2) ? "\tbsf 3,6" : "\tbcf 3,6";
+  const bool rp1_first = changed == 3 && (from & 2) && !(to & 2) && (to & 1);
+  if (rp1_first) return {rp1, rp0};
+  if (changed & 1) lines.push_back(rp0);
+  if (changed & 2) lines.push_back(rp1);
   return lines;
 }
 
