@@ -24,6 +24,7 @@ struct CodeLine {
   std::string target;
   Flow flow = Flow::Plain;
   bool skip = false;
+  std::vector<ReachedInstruction> instructions;  // the entry's own, in order
 };
 
 std::string Upper(std::string text) {
@@ -172,11 +173,14 @@ void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code)
     std::size_t operand = 0;
     const Flow flow = FlowOf(op, operand);
     const bool skip = IsSkip(op);
+    ReachedInstruction instruction{op, std::string(Trim(line.substr(rest)))};
     if (!labelled && flow == Flow::Plain && !skip && code.size() > first && code.back().flow == Flow::Plain &&
         !code.back().skip) {
-      continue;  // one more plain instruction of the run
+      code.back().instructions.push_back(std::move(instruction));  // one more plain instruction of the run
+      continue;
     }
     CodeLine c;
+    if (!op.empty()) c.instructions.push_back(std::move(instruction));
     if (labelled) c.label = Upper(std::string(word0));
     c.flow = flow;
     c.skip = skip;
@@ -222,6 +226,38 @@ class Analysis {
     open_.erase(key);
     memo_[key] = n;
     return n;
+  }
+
+  // Every instruction the code can run from `start` on: what it falls
+  // into, jumps and branches to and calls, up to the returns.
+  std::vector<ReachedInstruction> Reach(std::size_t start) const {
+    std::vector<ReachedInstruction> out;
+    std::vector<bool> seen(code_.size(), false);
+    std::vector<std::size_t> todo = {start};
+    while (!todo.empty()) {
+      std::size_t i = todo.back();
+      todo.pop_back();
+      while (i < code_.size() && !seen[i]) {
+        seen[i] = true;
+        const CodeLine& line = code_[i];
+        out.insert(out.end(), line.instructions.begin(), line.instructions.end());
+        const bool conditional = i > 0 && code_[i - 1].skip;
+        const std::optional<std::size_t> to = line.target.empty() ? std::nullopt : Find(line.target);
+        if (to && line.flow != Flow::Plain) todo.push_back(*to);
+        bool falls_through = true;
+        if (line.flow == Flow::Jump) {
+          falls_through = conditional || line.target.find("$ +") == 0 || line.target.find("$+") == 0 ||
+                          NextIsTableRow(i);
+        } else if (line.flow == Flow::Return) {
+          falls_through = conditional;
+        } else if (line.flow == Flow::End) {
+          falls_through = false;
+        }
+        if (!falls_through) break;
+        ++i;
+      }
+    }
+    return out;
   }
 
   Nesting Walk(std::size_t start) {
@@ -356,4 +392,25 @@ std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& pro
                        std::to_string(limits.software) + ": " + Joined(main.software_chain));
   }
   return warnings;
+}
+
+std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::string>& program,
+                                                      const std::vector<std::string>& library,
+                                                      const std::string& label) {
+  std::vector<std::string> library_lines;
+  for (const std::string& record : library) {
+    std::size_t start = 0;
+    for (std::size_t cr = record.find('\r'); cr != std::string::npos; cr = record.find('\r', start)) {
+      library_lines.push_back(record.substr(start, cr - start));
+      start = cr + 1;
+    }
+    library_lines.push_back(record.substr(start));
+  }
+  std::vector<CodeLine> code;
+  ReadCode(library_lines, code);
+  ReadCode(program, code);
+  Analysis analysis(std::move(code));
+  const std::optional<std::size_t> at = analysis.Find(label);
+  if (!at) return {};
+  return analysis.Reach(*at);
 }

@@ -5,9 +5,25 @@
 // interrupt handler): calls of the program's subroutines and of the library
 // routines, with the routines' own calls. Jumps are followed; a jump whose
 // target is worked out at run time, and recursion, cannot be judged, so the
-// result is a warning, never an error.
+// result is a warning, never an error. The same reading tells which
+// instructions an interrupt handler can run, and so what it can change.
 #include <string>
 #include <vector>
+
+// One instruction of the text: its operation word in lower case (a macro's
+// name too) and its operand text as written.
+struct ReachedInstruction {
+  std::string op;
+  std::string operands;
+};
+
+// Every instruction the code can run from `label` on, through falls, jumps,
+// branches and calls (the library's routines with their own calls) up to the
+// returns; empty when the label is not in the text. A library record may hold
+// several lines separated by lone CRs.
+std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::string>& program,
+                                                      const std::vector<std::string>& library,
+                                                      const std::string& label);
 
 struct CallNestingLimits {
   int hardware = 8;   // levels of the core's return stack (0: not checked)

@@ -270,6 +270,7 @@ uint8_t OscCalTop512 = 0;
 uint8_t OscCalTop1K = 0;
 uint8_t OscCalTop2K = 0;
 uint8_t ContextSaveRequest = 0;
+uint8_t ContextSaveWritten = 0;
 
 namespace {
 
@@ -406,6 +407,7 @@ void ClearRequestFlags() {
   OscCalTop1K = 0;
   OscCalTop2K = 0;
   ContextSaveRequest = 0;
+  ContextSaveWritten = 0;
 }
 
 EepromDataRecord EepromDataTable;

@@ -459,6 +459,9 @@ extern uint8_t OscCalTop512;
 extern uint8_t OscCalTop1K;
 extern uint8_t OscCalTop2K;
 extern uint8_t ContextSaveRequest;
+// CONTEXT SAVE wrote its macro line: without the automatic save, the work
+// variables CONTEXT RESTORE gives back are those CONTEXT SAVE kept.
+extern uint8_t ContextSaveWritten;
 
 // A flag by routine label ("m@py", "Glcd@cls") or #ENABLE word
 // ("MULTIPLY"); nullptr when there is none.

@@ -19,6 +19,7 @@
 #include "compiler/core/settings.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
+#include "compiler/library/interrupt_saves.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
 #include "platform/heap.h"
@@ -129,6 +130,7 @@ void RunPasses() {
   // pass 3 in a new round, until none is new (each round's layout may give
   // arrays another reach, so a few rounds at most).
   std::vector<LateSystemVariable> carried;
+  ClearHandlerSaves();
   const std::size_t report_lines = ErrorMemo.size();
   for (int round = 0;; ++round) {
     StartPass(3);
@@ -155,13 +157,18 @@ void RunPasses() {
     EndByteRun();
     EndOrgSegment();
     EmitLine("\tEND\r\n");
-    if (LateSystemVariables.empty() || ErrorCount > 0 || Cancelled != 0) break;
+    if (ErrorCount > 0 || Cancelled != 0) break;
+    // An interrupt handler keeps what its code can change in bytes of its
+    // own, which the next round declares from the start.
+    const std::vector<std::string> saves = WorkOutHandlerSaves(asmlist);
+    if (LateSystemVariables.empty() && saves.empty()) break;
     if (round == 3) {
       ++ErrorCount;
       ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, "The compiler's work variables could not be placed"));
       break;
     }
     carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
+    for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
     // The warnings of the abandoned pass 4 come again in the next.
     ErrorMemo.resize(report_lines);
   }

@@ -14,6 +14,7 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/instruction_writers.h"
 #include "compiler/emit/jumps_calls.h"
+#include "compiler/library/interrupt_saves.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ enum class Shape {
   Literal,         // text + literal
   Bit,             // text + register,bit
   Plain,           // the text alone
+  Retfie,          // the text alone, or on the 16-bit core the library's handler return
   Clrwdt,
   Tris,
   Bra,
@@ -109,7 +111,7 @@ constexpr Mnemonic kMnemonics[] = {
     {"NOP", S::Plain, R::All, "\tNop", ""},
     {"OPTION", S::Plain, R::All, "\tOption", ""},
     {"RET", S::Plain, R::All, "\tReturn", ""},
-    {"RETFIE", S::Plain, R::Not12, "\tRetfie", ""},
+    {"RETFIE", S::Retfie, R::Not12, "\tRetfie", ""},
     {"DAW", S::Plain, R::Only18Before, "\tDaw", ""},
     {"RESET", S::Plain, R::Only18Before, "\tReset", ""},
     {"PUSH", S::Plain, R::Only18Before, "\tPush", ""},
@@ -258,6 +260,16 @@ void CompileShape(const Mnemonic& m) {
       EmitLine(text + Token);
       return;
     case S::Plain: EmitLine(text); return;
+    case S::Retfie:
+      // A handler of the 16-bit core returns through the library, which
+      // gives back what its entry kept (W, STATUS and BSR of a low-priority
+      // handler among them).
+      if (Is18() && LIBRARY && (!HighInterruptLabel.empty() || !LowInterruptLabel.empty())) {
+        EmitLine(std::string("\tGoto ") + kInterruptReturnLabel);
+      } else {
+        EmitLine(text);
+      }
+      return;
     case S::Clrwdt: EmitClrwdt(); return;
     case S::Tris:
       GetToken();

@@ -202,6 +202,7 @@ void CompileContext() {
   if (InterruptsUsed != 1) return;
   if (Token == "SAVE") {
     EmitLine("\tConsave");
+    ContextSaveWritten = 1;
   } else if (Token == "RESTORE") {
     EmitLine("\tConres");
   } else {

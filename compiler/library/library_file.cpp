@@ -13,6 +13,7 @@
 #include "compiler/core/errors.h"
 #include "compiler/core/request_origins.h"
 #include "compiler/core/statement_handlers.h"
+#include "compiler/library/interrupt_saves.h"
 #include "compiler/library/lcd_pins.h"
 #include "compiler/library/library_text.h"
 #include "compiler/library/library_writer.h"
@@ -94,6 +95,9 @@ void AddInterruptVector(LibraryBuild& b) {
     b.Add("\tclrf " + Num(b.pclath));
     b.Add("\tmovfw " + Num(b.fsr));
     b.Add("\tmovwf fsrsave");
+    // The work variables the handler can change; without the automatic save
+    // CONTEXT SAVE keeps them.
+    if (AUTO_CONTEXT_SAVE == 1) AddHandlerSaveCopies(b, true, true);
     b.Add("\tmovlw high " + InterruptLabel);
     b.Add("\tmovwf " + Num(b.pclath));
     b.Add("\tgoto " + InterruptLabel);
@@ -417,6 +421,24 @@ void DeclareLibraryWorkVariables() {
     }
     for (const std::string& name : missing.missing_work) DeclareSystemVariable(name);
   }
+}
+
+std::vector<std::string> LibraryRecordsForAnalysis() {
+  const LibraryRequestFlagSet requests = LibraryRequestFlags;
+  const uint8_t bootloader = BOOTLOADER;
+  const int32_t spbrg = HSERIAL_SPBRG, bitrate = HBUS_BITRATE;
+  const LibraryBuild missing = LastLibraryBuildMissing();
+  std::vector<std::string> records;
+  std::string error;
+  if (DeviceInfo.Core == 12) BuildLibraryText12(records, error);
+  if (DeviceInfo.Core == 14) BuildLibraryText14(records, error);
+  if (DeviceInfo.Core == 18) BuildLibraryText18(records, error);
+  LibraryRequestFlags = requests;
+  BOOTLOADER = bootloader;
+  HSERIAL_SPBRG = spbrg;
+  HBUS_BITRATE = bitrate;
+  LastLibraryBuildMissing() = missing;
+  return records;
 }
 
 void WriteLibraryFile14() { WriteLibraryFile(BuildLibraryText14); }

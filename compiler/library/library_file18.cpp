@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/library/interrupt_saves.h"
 #include "compiler/library/library_text.h"
 #include "compiler/library/library_writer.h"
 
@@ -229,6 +230,70 @@ void AddPeripheralStartup18(LibraryBuild& b) {
   }
 }
 
+void CopyBytes(LibraryBuild& b, const std::vector<std::string>& names, bool low, bool saving) {
+  for (const std::string& name : names) {
+    bool found = false, save_found = false;
+    const uint32_t address = LookupTableAddress(name, found);
+    const uint32_t save = LookupTableAddress(SaveByteName(name, low), save_found);
+    if (!found || !save_found) continue;
+    b.Add("\tmovff " + Num(saving ? address : save) + "," + Num(saving ? save : address));
+  }
+}
+
+// The vectors and the return of the handlers. Every interrupt loads the
+// fast return registers with W, STATUS and BSR, but a high-priority one
+// that breaks into the low-priority handler loads them anew: so only the
+// high-priority handler returns through them, and the low-priority entry
+// copies the three into bytes of its own before it changes anything. Each
+// entry then keeps what its handler's code can change (movff needs no bank
+// and leaves the flags alone) and selects bank 0, which a handler's code
+// expects as after every label. RETFIE in a handler jumps to int@ret, which
+// tells the two handlers apart by GIEH (clear only in the high-priority
+// one) and puts back what the entry kept.
+void AddInterruptVectors18(LibraryBuild& b) {
+  const bool high = !HighInterruptLabel.empty(), low = !LowInterruptLabel.empty();
+  if (!high && !low) return;
+  // The high-priority entry has 8 words before the low-priority vector.
+  const bool high_elsewhere = high && low && !HandlerSaves.high.empty();
+  auto high_entry = [&] {
+    CopyBytes(b, HandlerSaves.high, false, true);
+    b.Add("\tmovlb 0");
+    b.Add("\tgoto " + HighInterruptLabel);
+  };
+  if (high) {
+    b.Add("\tOrg 8");
+    if (high_elsewhere) b.Add("\tgoto int@high");
+    else high_entry();
+  }
+  if (low) {
+    b.Add("\tOrg 24");
+    CopyBytes(b, {"WREG", "STATUS", "BSR"}, true, true);
+    CopyBytes(b, HandlerSaves.low, true, true);
+    b.Add("\tmovlb 0");
+    b.Add("\tgoto " + LowInterruptLabel);
+  }
+  if (high_elsewhere) {
+    b.Add("int@high");
+    high_entry();
+  }
+  b.Add(kInterruptReturnLabel);
+  if (high) {
+    if (low) {
+      b.Add("\tbtfsc " + Num(RegisterOr("INTCON", 0xFF2)) + ",7");
+      b.Add("\tbra int@lret");
+    }
+    CopyBytes(b, HandlerSaves.high, false, false);
+    b.Add("\tretfie 1");
+  }
+  if (low) {
+    if (high) b.Add("int@lret");
+    CopyBytes(b, HandlerSaves.low, true, false);
+    // STATUS last: the copies before it leave the flags alone.
+    CopyBytes(b, {"BSR", "WREG", "STATUS"}, true, false);
+    b.Add("\tretfie");
+  }
+}
+
 }  // namespace
 
 bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
@@ -264,18 +329,7 @@ bool BuildLibraryText18(std::vector<std::string>& records, std::string& error) {
   b.Add("\tOrg 0");
   if (LIBRARY) {
     b.Add("\tgoto Start@");
-    // A handler's code expects bank 0, as after every label; the bank the
-    // interrupted code had comes back with RETFIE FAST.
-    if (!HighInterruptLabel.empty()) {
-      b.Add("\tOrg 8");
-      b.Add("\tmovlb 0");
-      b.Add("\tgoto " + HighInterruptLabel);
-    }
-    if (!LowInterruptLabel.empty()) {
-      b.Add("\tOrg 24");
-      b.Add("\tmovlb 0");
-      b.Add("\tgoto " + LowInterruptLabel);
-    }
+    AddInterruptVectors18(b);
     AddRoutines18(b);
     b.Add("Start@");
     // The output and bus routines keep their state bits here.

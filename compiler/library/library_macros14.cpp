@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/library/interrupt_saves.h"
 #include "compiler/library/library_text.h"
 
 namespace {
@@ -53,19 +54,42 @@ void AddResetBankMacro(LibraryBuild& b) {
   }
 }
 
+}  // namespace
+
+void AddHandlerSaveCopies(LibraryBuild& b, bool saving, bool in_bank0) {
+  if (HandlerSaves.high.empty()) return;
+  // Where bank 0 was just selected by a write of STATUS, the macros are
+  // told so; the copies end there again.
+  if (in_bank0) b.Add("p@b=0");
+  for (const std::string& name : HandlerSaves.high) {
+    bool found = false, save_found = false;
+    const uint32_t address = LookupTableAddress(name, found);
+    const uint32_t save = LookupTableAddress(SaveByteName(name, false), save_found);
+    if (!found || !save_found) continue;
+    b.Add("\tmov@fw " + Num(saving ? address : save));
+    b.Add("\tmov@wf " + Num(saving ? save : address));
+  }
+  if (in_bank0) b.Add("\tR@B");
+}
+
+namespace {
+
+// The interrupt entry keeps W, STATUS, PCLATH and FSR, and with the
+// automatic save the work variables the handler can change; without it
+// CONTEXT SAVE keeps those. CONTEXT RESTORE gives back all that was kept.
 void AddContextMacros(LibraryBuild& b) {
   if (!ContextSaveRequest && !LibraryRequestFlags.CONSAVE_MACROS) return;
+  const bool auto_save = AUTO_CONTEXT_SAVE == 1;
   b.Add("consave \tmacro");
+  if (!auto_save) AddHandlerSaveCopies(b, true, false);
   b.Add("\tendm");
   b.Add("conres \tmacro");
-  // The save bytes lie in bank 0, and the handler may end in any bank.
+  // The save bytes of the entry lie in bank 0, and the handler may end in
+  // any bank.
   b.Add("\tclrf " + Num(b.status));
-  // Without the automatic save FSR is left as the handler leaves it: storing
-  // W into it would hand the main program a garbage pointer.
-  if (AUTO_CONTEXT_SAVE == 1) {
-    b.Add("\tmovfw fsrsave");
-    b.Add("\tmovwf " + Num(b.fsr));
-  }
+  if (auto_save || ContextSaveWritten) AddHandlerSaveCopies(b, false, true);
+  b.Add("\tmovfw fsrsave");
+  b.Add("\tmovwf " + Num(b.fsr));
   b.Add("\tmovfw psave");
   b.Add("\tmovwf " + Num(b.pclath));
   b.Add("\tmovfw ssave");

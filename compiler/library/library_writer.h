@@ -42,3 +42,8 @@ void WriteLibraryFile12();
 // allocates them whatever asked for the routine (a statement, a function or
 // #ENABLE). A register the device lacks is reported as a compile error.
 void DeclareLibraryWorkVariables();
+
+// The library text of the program as the writer of its core would write it
+// now, without writing a file or keeping what writing it sets (request
+// flags, settings); empty when it cannot be built.
+std::vector<std::string> LibraryRecordsForAnalysis();

@@ -325,12 +325,13 @@ TEST_F(Library14, OptionalMacros) {
   EXPECT_TRUE(Contains(records, "s@o\tmacro zsize"));
 }
 
-// Without the automatic save, conres leaves FSR alone instead of loading
-// it with whatever W holds.
-TEST_F(Library14, ConresWithoutAutoSaveKeepsFsr) {
+// Without the automatic save the entry still keeps FSR, and conres gives it
+// back.
+TEST_F(Library14, ConresWithoutAutoSaveRestoresFsr) {
   ContextSaveRequest = 1;
   AUTO_CONTEXT_SAVE = 0;
-  EXPECT_EQ(Join(Section(Build(), "conres \tmacro", "\tmovfw psave")), Join({"conres \tmacro", "\tclrf 3", "\tmovfw psave"}));
+  EXPECT_EQ(Join(Section(Build(), "conres \tmacro", "\tmovfw psave")),
+            Join({"conres \tmacro", "\tclrf 3", "\tmovfw fsrsave", "\tmovwf 4", "\tmovfw psave"}));
 }
 
 TEST_F(Library14, SerialSettingsAndStartup) {

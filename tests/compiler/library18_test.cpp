@@ -99,7 +99,8 @@ TEST_F(Library18, RoutinesAndVectors) {
   WATCHDOG = 0;
   const Lines records = Build();
   EXPECT_EQ(Join(Section(records, "\tOrg 0", "t@eb clrf 1")),
-            Join({"\tOrg 0", "\tgoto Start@", "\tOrg 8", "\tmovlb 0", "\tgoto HIGH_ISR", "t@eb clrf 1"}));
+            Join({"\tOrg 0", "\tgoto Start@", "\tOrg 8", "\tmovlb 0", "\tgoto HIGH_ISR", "int@ret", "\tretfie 1",
+                  "t@eb clrf 1"}));
   EXPECT_EQ(Join(Section(records, "t@st movwf 9", "\tgoto i@nt")),
             Join({"t@st movwf 9", "\tmovf 3,w", "\tsubwf 1,w", "\tbnz t@st1", "\tmovf 2,w", "\tsubwf 0,w",
                   "t@st1\tmovlw 4", "\tbtfsc 4056,0", "\tmovlw 1", "\tbtfsc 4056,2", "\tmovlw 2", "\tandwf 9,w",

@@ -1,0 +1,192 @@
+#include "compiler/library/interrupt_saves.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/core/call_nesting.h"
+#include "compiler/core/compiler_state.h"
+#include "compiler/library/library_text.h"
+#include "compiler/library/library_writer.h"
+
+InterruptSaves HandlerSaves;
+
+namespace {
+
+// The bytes the entries themselves keep W, STATUS, PCLATH and FSR in.
+bool IsEntrySaveByte(const std::string& name) {
+  return name == "WSAVE" || name == "WSAVE1" || name == "WSAVE2" || name == "WSAVE3" || name == "SSAVE" ||
+         name == "PSAVE" || name == "FSRSAVE";
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsSaveByte(const std::string& name) {
+  return IsEntrySaveByte(name) || EndsWith(name, SaveByteName("", false)) || EndsWith(name, SaveByteName("", true));
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The registers saved together when the code names one of them; empty for
+// a register a handler leaves to its entry, or none at all.
+std::vector<std::string> RegisterGroup(const std::string& name) {
+  if (DeviceInfo.Core == 18) {
+    for (const char* stem : {"INDF", "POSTINC", "POSTDEC", "PREINC", "PLUSW", "FSR"}) {
+      const std::string s = stem;
+      if (name.size() < s.size() + 1 || name.compare(0, s.size(), s) != 0) continue;
+      const char n = name[s.size()];
+      const std::string rest = name.substr(s.size() + 1);
+      if (n < '0' || n > '2' || !(rest.empty() || ((rest == "L" || rest == "H") && s == "FSR"))) continue;
+      return {"FSR" + std::string(1, n) + "L", "FSR" + std::string(1, n) + "H"};
+    }
+    if (name == "PRODL" || name == "PRODH") return {"PRODL", "PRODH"};
+    if (name == "TBLPTRL" || name == "TBLPTRH" || name == "TBLPTRU" || name == "TABLAT")
+      return {"TBLPTRL", "TBLPTRH", "TBLPTRU", "TABLAT"};
+  }
+  if (name == "EEADR" || name == "EEADRH" || name == "EEDATA" || name == "EEDAT" || name == "EEDATH")
+    return {"EEADR", "EEADRH", "EEDATA", "EEDAT", "EEDATH"};
+  return {};
+}
+
+// The program's work bytes and the device's registers, by name and address.
+struct Names {
+  std::map<std::string, uint32_t> address;       // every name of either kind
+  std::map<uint32_t, std::string> work;          // work bytes by address
+  std::map<uint32_t, std::string> register_at;   // registers by address
+};
+
+Names KnownNames() {
+  Names names;
+  const int count = std::min<int>(VariableCount, static_cast<int>(VariableTable.size()));
+  for (int i = 0; i < count; ++i) {
+    const VariableEntry& e = VariableTable[static_cast<std::size_t>(i)];
+    if (e.Class == VariableClass::Register) {
+      names.address.emplace(e.SourceName, e.Address);
+      names.register_at.emplace(e.Address, e.SourceName);
+    } else if (e.Class == VariableClass::System && !IsSaveByte(e.SourceName) &&
+               (e.Type == OperandType::Byte || e.Type == OperandType::Word)) {
+      names.address.emplace(e.SourceName, e.Address);
+      names.work.emplace(e.Address, e.SourceName);
+    }
+  }
+  return names;
+}
+
+// The address an operand names: a decimal number or a name, with "+ n"
+// after it; nullopt for anything else (labels, literals written with LOW
+// or HIGH, expressions of the macros' own parameters).
+std::optional<uint32_t> OperandAddress(const std::string& operand, const Names& names) {
+  const std::string text = Upper(Trimmed(operand));
+  if (text.empty() || text.rfind("LOW ", 0) == 0 || text.rfind("HIGH ", 0) == 0) return std::nullopt;
+  const std::size_t plus = text.find('+');
+  const std::string base = Trimmed(text.substr(0, plus));
+  uint32_t offset = 0;
+  if (plus != std::string::npos) {
+    const std::string rest = Trimmed(text.substr(plus + 1));
+    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos || rest.size() > 4)
+      return std::nullopt;
+    offset = static_cast<uint32_t>(std::stoul(rest));
+  }
+  if (base.empty()) return std::nullopt;
+  if (base.find_first_not_of("0123456789") == std::string::npos) {
+    if (base.size() > 5) return std::nullopt;
+    return static_cast<uint32_t>(std::stoul(base)) + offset;
+  }
+  const auto it = names.address.find(base);
+  if (it == names.address.end()) return std::nullopt;
+  return it->second + offset;
+}
+
+std::vector<std::string> SplitOperands(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', start)) {
+    parts.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// What the code from `label` on can change, in address order: work bytes
+// first, then registers.
+std::vector<std::string> SavesOf(const std::vector<std::string>& program, const std::vector<std::string>& library,
+                                 const std::string& label, const Names& names) {
+  std::set<uint32_t> work;
+  std::set<std::string> registers;
+  auto add_register = [&](const std::string& name) {
+    for (const std::string& member : RegisterGroup(name))
+      if (names.address.count(member)) registers.insert(member);
+  };
+  for (const ReachedInstruction& in : ReachableInstructions(program, library, label)) {
+    const std::string op = in.op;
+    if (op == "mulwf" || op == "mullw" || op == "mul@wf") add_register("PRODL");
+    if (op.rfind("tblrd", 0) == 0 || op.rfind("tblwt", 0) == 0) add_register("TBLPTRL");
+    const std::vector<std::string> operands = SplitOperands(in.operands);
+    if (op == "lfsr" && !operands.empty()) add_register("FSR" + Trimmed(operands[0]));
+    // The conversion and return macros (byte_word, num_long, return_word ...)
+    // reach the bytes after the one they name.
+    const uint32_t reach = op.find('_') != std::string::npos ? 3 : 1;
+    for (const std::string& operand : operands) {
+      const std::string name = Upper(Trimmed(operand));
+      if (names.address.count(name) && names.register_at.count(names.address.at(name))) add_register(name);
+      const std::optional<uint32_t> at = OperandAddress(operand, names);
+      if (!at) continue;
+      if (const auto r = names.register_at.find(*at); r != names.register_at.end()) add_register(r->second);
+      for (uint32_t k = 0; k < reach; ++k)
+        if (names.work.count(*at + k)) work.insert(*at + k);
+    }
+  }
+  std::vector<std::string> saves;
+  for (const uint32_t a : work) saves.push_back(names.work.at(a));
+  for (const std::string& name : registers) saves.push_back(name);
+  return saves;
+}
+
+bool Declared(const std::string& name) {
+  bool found = false;
+  LookupTableAddress(name, found);
+  return found;
+}
+
+}  // namespace
+
+std::string SaveByteName(const std::string& name, bool low) { return name + (low ? "@SL" : "@SV"); }
+
+void ClearHandlerSaves() { HandlerSaves = InterruptSaves{}; }
+
+std::vector<std::string> WorkOutHandlerSaves(const std::vector<std::string>& program) {
+  ClearHandlerSaves();
+  if (InterruptsUsed != 1 && LowInterruptLabel.empty()) return {};
+  if (DeviceInfo.Core != 14 && DeviceInfo.Core != 18) return {};
+  const std::vector<std::string> library = LibraryRecordsForAnalysis();
+  const Names names = KnownNames();
+  const std::string high = DeviceInfo.Core == 18 ? HighInterruptLabel : InterruptLabel;
+  if (!high.empty()) HandlerSaves.high = SavesOf(program, library, high, names);
+  if (DeviceInfo.Core == 18 && !LowInterruptLabel.empty())
+    HandlerSaves.low = SavesOf(program, library, LowInterruptLabel, names);
+  std::vector<std::string> missing;
+  for (const bool low : {false, true}) {
+    std::vector<std::string> wanted = low ? HandlerSaves.low : HandlerSaves.high;
+    if (low && DeviceInfo.Core == 18 && !LowInterruptLabel.empty()) wanted.insert(wanted.end(), {"WREG", "STATUS", "BSR"});
+    for (const std::string& name : wanted)
+      if (!Declared(SaveByteName(name, low))) missing.push_back(SaveByteName(name, low));
+  }
+  return missing;
+}

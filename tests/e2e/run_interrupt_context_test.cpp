@@ -1,0 +1,333 @@
+// An interrupt changes nothing the interrupted program computes. Each
+// program runs a main loop while an interrupt line fires at random instants,
+// hundreds or thousands of times, and the run must have had an interrupt
+// come before every instruction of that loop (not one lucky phase). The main
+// program's values are those of its statements alone; the handler's are
+// known from the number of passes the simulator counted.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_run.h"
+#include "tests/sim/instruction_set.h"
+#include "tests/sim/listing.h"
+#include "tests/sim/peripherals.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// An interrupt line of the simulated chip: its flag, whether it is of the
+// 16-bit core's low priority, and its longest gap between two interrupts (0:
+// the run's).
+struct Line {
+  std::string flag;
+  bool low = false;
+  uint32_t max_gap = 0;
+};
+
+// The 14-bit core's INT pin; the 16-bit core's INT0 (always high priority)
+// and INT1 (made low).
+const Line kInt{"INTF"};
+const Line kInt0{"INT0IF"};
+const Line kInt1{"INT1IF", true};
+
+RunOptions WithLines(const std::vector<Line>& lines, uint32_t max_gap, uint64_t max_cycles = 20'000'000) {
+  RunOptions options;
+  options.max_cycles = max_cycles;
+  options.setup = [lines, max_gap](sim::Chip& chip) {
+    chip.SetWatchdogEnabled(false);
+    uint64_t seed = 11;
+    for (const Line& l : lines)
+      chip.Attach(std::make_unique<sim::InterruptSource>(chip, l.flag, l.low, l.max_gap ? l.max_gap : max_gap, seed++));
+  };
+  return options;
+}
+
+long Taken(const ProgramRun& run, bool low) {
+  long n = 0;
+  for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts()) n += t.low == low ? 1 : 0;
+  return n;
+}
+
+// Every instruction from the label FROM up to the label TO that ran over and
+// over (the loop's, not those of its start and end) had an interrupt (of
+// the priority) come before it at least once.
+::testing::AssertionResult InterruptedEverywhere(const ProgramRun& run, const std::string& from,
+                                                 const std::string& to, bool low = false) {
+  if (!run.chip) return ::testing::AssertionFailure() << "no run";
+  const std::map<std::string, uint32_t> symbols = sim::ListingSymbols(run.build.Lines(".LST"));
+  if (!symbols.count(from) || !symbols.count(to)) return ::testing::AssertionFailure() << "no labels " << from << ", " << to;
+  std::set<uint32_t> before;
+  for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts())
+    if (t.low == low) before.insert(t.from);
+  const bool core16 = run.chip->core() == 16;
+  std::string missed;
+  int instructions = 0;
+  for (uint32_t a = symbols.at(from); a < symbols.at(to);) {
+    const bool repeated = run.chip->Executions(a) >= 50;
+    instructions += repeated ? 1 : 0;
+    if (repeated && !before.count(a)) missed += "  " + sim::ListingLineAt(run.build.Lines(".LST"), a) + "\n";
+    const uint16_t word = run.chip->ProgramWord(a).value_or(0);
+    a += core16 ? (sim::IsTwoWordFirst(word) ? 4 : 2) : 1;
+  }
+  if (instructions < 5) return ::testing::AssertionFailure() << "only " << instructions << " instructions";
+  if (missed.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no interrupt came before these instructions of " << instructions << ":\n"
+                                       << missed;
+}
+
+struct Case {
+  std::string name;
+  std::string device;
+  std::vector<Line> lines;
+  Lines source;  // after the DEVICE line
+  std::vector<std::pair<std::string, long>> expected;
+  // Variables that count a handler's passes (the low-priority one's in
+  // `low_count`).
+  std::string count, low_count;
+};
+
+class InterruptContextTest : public ProgramTest {
+ protected:
+  void RunCases(const std::vector<Case>& cases, uint32_t max_gap) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + " on " + c.device);
+      const ProgramRun run = Run(ProgramOn(c.device, c.source), WithLines(c.lines, max_gap));
+      ASSERT_TRUE(run.Finished()) << run.Report();
+      std::vector<std::pair<std::string, long>> expected = c.expected;
+      if (!c.count.empty()) expected.push_back({c.count, Taken(run, false) & 0xFFFF});
+      if (!c.low_count.empty()) expected.push_back({c.low_count, Taken(run, true) & 0xFFFF});
+      EXPECT_TRUE(run.Holds(expected)) << run.chip->Interrupts().size() << " interrupts\n" << run.Report();
+      EXPECT_TRUE(run.WroteOnlyMappedRam());
+      for (const Line& l : c.lines) EXPECT_TRUE(InterruptedEverywhere(run, "TOP", "DONE", l.low)) << l.flag;
+    }
+  }
+};
+
+// A word moved between variables of two banks (and on the 8-K-word models
+// of three) while the interrupt comes: W goes into the bank's copy of the
+// save byte, and no instruction runs in a bank that lacks it (1QN15 has
+// none at bank 3's copy). On 1QG07 the EEPROM routines run in banks 2 and
+// 3, where the RAM of banks 0 and 1 answers again.
+TEST_F(InterruptContextTest, WordsAcrossBanksKeepW) {
+  const Lines handler = {"END", "ISR:", "HC = HC + 1", "INTCON.1 = 0", "CONTEXT RESTORE"};
+  auto with_handler = [&handler](Lines body) {
+    body.insert(body.begin(), {"ON_INTERRUPT GOTO ISR", "DIM HC AS WORD", "DIM N AS WORD", "HC = 0"});
+    body.insert(body.end(), handler.begin(), handler.end());
+    return body;
+  };
+  const std::vector<Case> cases = {
+      {"bank 2 to bank 1", "1QN15", {kInt},
+       with_handler({"DIM A AS WORD AT $A2", "DIM B AS WORD AT $122", "A = 0", "INTCON = $90", "TOP:",
+                     "FOR N = 1 TO 300", "B = N", "A = A + B", "NEXT", "DONE:", "INTCON = 0"}),
+       {{"A", 45150}, {"B", 300}}, "HC", ""},
+      {"banks 1, 2 and 3", "1QC03", {kInt},
+       with_handler({"DIM A AS WORD AT $A2", "DIM B AS WORD AT $112", "DIM C AS WORD AT $192", "A = 0",
+                     "INTCON = $90", "TOP:", "FOR N = 1 TO 300", "B = N", "C = B", "A = A + C", "NEXT", "DONE:",
+                     "INTCON = 0"}),
+       {{"A", 45150}, {"C", 300}}, "HC", ""},
+      {"EEPROM in banks 2 and 3", "1QG07", {kInt},
+       with_handler({"DIM A AS WORD AT $A2", "DIM B AS BYTE", "DIM E AS BYTE", "A = 0", "INTCON = $90", "TOP:",
+                     "FOR N = 1 TO 200", "E = N", "EWRITE 7, [E]", "B = EREAD 7", "A = A + B", "NEXT", "DONE:",
+                     "INTCON = 0"}),
+       {{"A", 20100}, {"B", 200}}, "HC", ""},
+  };
+  RunCases(cases, 30);
+}
+
+// Without the automatic save, CONTEXT RESTORE still gives back the FSR the
+// entry kept: a handler that writes an array through FSR between the main
+// loop's load of FSR and its use would move the main loop's element.
+TEST_F(InterruptContextTest, FsrComesBackWithoutAutomaticSave) {
+  std::vector<Case> cases;
+  for (const char* device : {"1QB02", "1QC03", "1QG07"}) {
+    cases.push_back({"array through FSR", device, {kInt},
+                     {"DECLARE AUTO_CONTEXT_SAVE = 0", "ON_INTERRUPT GOTO ISR", "DIM T[8] AS BYTE", "DIM HT[4] AS BYTE",
+                      "DIM J AS BYTE", "DIM K AS BYTE", "DIM N AS WORD", "DIM HC AS WORD", "HC = 0", "K = 0",
+                      "FOR J = 0 TO 7", "T[J] = 0", "NEXT", "INTCON = $90", "TOP:", "FOR N = 1 TO 2000", "J = N & 7",
+                      "T[J] = T[J] + 1", "NEXT", "DONE:", "INTCON = 0", "END", "ISR:", "CONTEXT SAVE", "HT[K] = 5",
+                      "K = K + 1", "K = K & 3", "HC = HC + 1", "INTCON.1 = 0", "CONTEXT RESTORE"},
+                     {{"T#0", 250}, {"T#1", 250}, {"T#2", 250}, {"T#3", 250}, {"T#4", 250}, {"T#5", 250},
+                      {"T#6", 250}, {"T#7", 250}},
+                     "HC", ""});
+  }
+  RunCases(cases, 25);
+}
+
+// The 16-bit core with both priorities: the low-priority handler is itself
+// interrupted by the high-priority one, and the main program, in the middle
+// of work on a variable in bank 2, goes on in its own bank with its own W
+// and flags.
+TEST_F(InterruptContextTest, BothPrioritiesKeepTheBank) {
+  const Lines body = {"ON_INTERRUPT GOTO HI", "ON_LOW_INTERRUPT GOTO LO", "DIM W2 AS WORD AT 600",
+                      "DIM HV AS BYTE AT 1000", "DIM LV AS BYTE AT 1200", "DIM N AS WORD", "DIM HC AS WORD",
+                      "DIM LC AS WORD", "DIM X AS WORD", "W2 = 0", "HC = 0", "LC = 0", "HV = 0", "LV = 0", "X = 0",
+                      "RCON.7 = 1"};
+  const Lines handlers = {"DONE:", "INTCON = 0", "END", "HI:", "HC = HC + 1", "HV = HV + 1", "INTCON.1 = 0",
+                          "INTCON.2 = 0", "RETFIE", "LO:", "LC = LC + 1", "LV = LV + 1", "INTCON3.0 = 0",
+                          "PIR1.0 = 0", "TMR1H = $F0", "RETFIE"};
+  Lines random = body;
+  random.insert(random.end(), {"INTCON3 = $08", "INTCON = $D0", "TOP:", "FOR N = 1 TO 3000", "W2 = W2 + 1",
+                               "X = X + W2", "NEXT"});
+  random.insert(random.end(), handlers.begin(), handlers.end());
+  const std::vector<Case> cases = {
+      {"random lines", "1QD04", {kInt0, kInt1}, random,
+       {{"W2", 3000}, {"X", 3000L * 3001 / 2 & 0xFFFF}}, "HC", "LC"},
+  };
+  RunCases(cases, 20);
+  // The same on the timers: high priority on TMR0, low on TMR1.
+  Lines timers = body;
+  timers.insert(timers.end(), {"INTCON2.2 = 1", "IPR1.0 = 0", "PIE1.0 = 1", "T0CON = $C0", "TMR1H = $F0",
+                               "T1CON = $01",
+                               "INTCON = $E0", "TOP:", "FOR N = 1 TO 3000", "W2 = W2 + 1", "X = X + W2", "NEXT"});
+  timers.insert(timers.end(), handlers.begin(), handlers.end());
+  const ProgramRun run = Run(ProgramOn("1QD04", timers), WithLines({}, 1));
+  ASSERT_TRUE(run.Finished()) << run.Report();
+  EXPECT_TRUE(run.Holds({{"W2", 3000}, {"X", 3000L * 3001 / 2 & 0xFFFF}, {"HC", Taken(run, false)},
+                         {"LC", Taken(run, true)}, {"HV", Taken(run, false) & 255}, {"LV", Taken(run, true) & 255}}))
+      << run.Report();
+  EXPECT_GT(Taken(run, true), 10);
+  EXPECT_GT(Taken(run, false), 100);
+}
+
+// A handler whose statements call the library's routines (multiply,
+// divide, shifts by a variable, comparisons) while the main program is in the
+// middle of the same routines: both get their own results, and the main
+// program leaves every routine however fast the interrupts come.
+TEST_F(InterruptContextTest, HandlersShareTheLibraryRoutines) {
+  constexpr long kPasses = 150;
+  // The main loop, as the statements compute it.
+  long sum = 0, count = 0;
+  for (long n = 1; n <= kPasses; ++n) {
+    const long p = n * 345 / 7 & 0xFFFF, q = n << (n & 7) & 0xFFFF;
+    if (p > q) ++count;
+    sum = (sum + p + q) & 0xFFFF;
+  }
+  const Lines main = {"DIM N AS WORD", "DIM P AS WORD", "DIM Q AS WORD", "DIM S AS BYTE", "DIM C AS WORD",
+                      "DIM SUM AS WORD", "C = 0", "SUM = 0"};
+  const Lines loop = {"TOP:", "FOR N = 1 TO " + std::to_string(kPasses), "P = N * 345 / 7", "S = N & 7", "Q = N << S",
+                      "IF P > Q THEN C = C + 1", "SUM = SUM + P + Q", "NEXT", "DONE:"};
+  // A handler's own variables, named with its letter, and its statements.
+  auto handler_vars = [](const std::string& h) {
+    return Lines{"DIM " + h + "A AS WORD", "DIM " + h + "B AS WORD", "DIM " + h + "D AS WORD", "DIM " + h + "M AS WORD",
+                 "DIM " + h + "Z AS WORD", "DIM " + h + "Q AS WORD", "DIM " + h + "S AS BYTE", "DIM " + h + "G AS BYTE",
+                 "DIM " + h + "N AS WORD", h + "A = 1234", h + "B = 56", h + "D = 77", h + "N = 0", h + "G = 0"};
+  };
+  auto handler = [](const std::string& h, const std::string& clear) {
+    return Lines{h + "M = " + h + "A * " + h + "B / " + h + "D", h + "Z = " + h + "N << 2", h + "S = " + h + "N & 7",
+                 h + "Q = " + h + "A >> " + h + "S", "IF " + h + "A > " + h + "B THEN " + h + "G = 1",
+                 h + "N = " + h + "N + 1", clear};
+  };
+  struct Row {
+    std::string device;
+    std::vector<Line> lines;
+  };
+  // With both priorities the high-priority line fires more seldom: each of
+  // its passes also breaks into the low-priority handler, whose passes come
+  // as often as the main program's instructions allow.
+  Line rare_int0 = kInt0;
+  rare_int0.max_gap = 2000;
+  const std::vector<Row> rows = {{"1QB02", {kInt}}, {"1QN15", {kInt}}, {"1QC03", {kInt}}, {"1QD04", {kInt0}},
+                                 {"1QD04", {rare_int0, kInt1}}};
+  for (const Row& row : rows) {
+    const bool core16 = row.device == "1QD04", low = row.lines.size() > 1;
+    Lines src = core16 ? Lines{"ON_INTERRUPT GOTO HI"} : Lines{"ON_INTERRUPT GOTO HI"};
+    if (low) src.push_back("ON_LOW_INTERRUPT GOTO LO");
+    src.insert(src.end(), main.begin(), main.end());
+    for (const std::string& v : handler_vars("H")) src.push_back(v);
+    if (low) {
+      for (const std::string& v : handler_vars("L")) src.push_back(v);
+      src.insert(src.end(), {"RCON.7 = 1", "INTCON3 = $08"});
+    }
+    src.push_back(core16 ? (low ? "INTCON = $D0" : "INTCON = $90") : "INTCON = $90");
+    src.insert(src.end(), loop.begin(), loop.end());
+    src.insert(src.end(), {"INTCON = 0", "END", "HI:"});
+    for (const std::string& s : handler("H", "INTCON.1 = 0")) src.push_back(s);
+    src.push_back(core16 ? "RETFIE" : "CONTEXT RESTORE");
+    if (low) {
+      src.push_back("LO:");
+      for (const std::string& s : handler("L", "INTCON3.0 = 0")) src.push_back(s);
+      src.push_back("RETFIE");
+    }
+    SCOPED_TRACE(row.device + (low ? " with both priorities" : ""));
+    const ProgramRun run = Run(ProgramOn(row.device, src), WithLines(row.lines, 40, 60'000'000));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    std::vector<std::pair<std::string, long>> expected = {{"SUM", sum}, {"C", count}, {"Q", kPasses << (kPasses & 7) & 0xFFFF}};
+    for (const Line& l : row.lines) {
+      const std::string h = l.low ? "L" : "H";
+      const long passes = Taken(run, l.low);
+      ASSERT_GT(passes, 0);
+      expected.insert(expected.end(), {{h + "N", passes & 0xFFFF},
+                                       {h + "M", (1234 * 56 & 0xFFFF) / 77},  // the product wraps at 16 bits
+                                       {h + "Z", (passes - 1) << 2 & 0xFFFF},
+                                       {h + "Q", 1234 >> ((passes - 1) & 7)},
+                                       {h + "G", 1}});
+      if (l.max_gap == 0) {
+        EXPECT_TRUE(InterruptedEverywhere(run, "TOP", "DONE", l.low)) << l.flag;
+      }
+    }
+    EXPECT_TRUE(run.Holds(expected)) << run.chip->Interrupts().size() << " interrupts\n" << run.Report();
+  }
+}
+
+// EWRITE and CWRITE hold interrupts off for the memory's unlock sequence
+// (an interrupt inside it would leave the write undone without a word) and
+// give the global enable back as it was.
+TEST_F(InterruptContextTest, MemoryWritesHoldInterruptsOff) {
+  struct Row {
+    std::string device;
+    Line line;
+    Lines writes;  // the loop body over J (0-63) and what it needs before
+    Lines before;
+  };
+  const std::vector<Row> rows = {
+      {"1QB02", kInt, {"E = J ^ $5A", "EWRITE J, [E]"}, {}},
+      {"1QN15", kInt, {"E = J ^ $5A", "EWRITE J, [E]"}, {}},
+      {"1QC03", kInt, {"E = J ^ $5A", "EWRITE J, [E]", "V = J * 200", "CWRITE 3000 + J, [V]"}, {}},
+      {"1QD04", kInt0, {"E = J ^ $5A", "EWRITE J, [E]", "CWRITE 8192 + J, [E]"}, {"CERASE 8192"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device);
+    Lines src = {"ON_INTERRUPT GOTO ISR", "DIM J AS BYTE", "DIM E AS BYTE", "DIM V AS WORD", "DIM G0 AS BYTE",
+                 "DIM G1 AS BYTE", "DIM HC AS WORD", "HC = 0"};
+    src.insert(src.end(), row.before.begin(), row.before.end());
+    src.insert(src.end(), {"INTCON = $90", "TOP:", "FOR J = 0 TO 63"});
+    src.insert(src.end(), row.writes.begin(), row.writes.end());
+    // After the loop, the enable as it was: off, then on.
+    src.insert(src.end(), {"NEXT", "DONE:", "INTCON.7 = 0", "EWRITE 70, [1]", "G0 = INTCON & $80", "INTCON.7 = 1",
+                           "EWRITE 71, [2]", "G1 = INTCON & $80", "INTCON = 0", "END", "ISR:", "HC = HC + 1",
+                           "INTCON.1 = 0"});
+    src.push_back(row.device == "1QD04" ? "RETFIE" : "CONTEXT RESTORE");
+    if (row.device == "1QB02") {
+      // 64 bytes of EEPROM: the two writes after the loop wrap round to 6 and 7.
+      std::replace(src.begin(), src.end(), std::string("EWRITE 70, [1]"), std::string("EWRITE 6, [1]"));
+      std::replace(src.begin(), src.end(), std::string("EWRITE 71, [2]"), std::string("EWRITE 7, [2]"));
+    }
+    const ProgramRun run = Run(ProgramOn(row.device, src), WithLines({row.line}, 25));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    EXPECT_TRUE(run.Holds({{"G0", 0}, {"G1", 128}, {"HC", Taken(run, false)}})) << run.Report();
+    EXPECT_TRUE(InterruptedEverywhere(run, "TOP", "DONE"));
+    sim::Eeprom& eeprom = run.chip->eeprom();
+    const bool small = eeprom.Size() == 64;
+    for (int j = 0; j < 64; ++j) {
+      const int want = small && j == 6 ? 1 : small && j == 7 ? 2 : j ^ 0x5A;
+      EXPECT_EQ(eeprom.Data(j), want) << "EEPROM " << j;
+    }
+    if (!small) {
+      EXPECT_EQ(eeprom.Data(70), 1);
+      EXPECT_EQ(eeprom.Data(71), 2);
+    }
+    for (int j = 0; j < 64 && row.device == "1QC03"; ++j)
+      EXPECT_EQ(run.chip->ProgramWord(3000 + j).value_or(0), j * 200) << "program word " << 3000 + j;
+    for (int j = 0; j < 64 && row.device == "1QD04"; ++j) {
+      const uint16_t word = run.chip->ProgramWord(8192 + (j & ~1)).value_or(0);
+      EXPECT_EQ((j & 1) ? word >> 8 : word & 255, j ^ 0x5A) << "program byte " << 8192 + j;
+    }
+  }
+}
+
+}  // namespace
