@@ -124,6 +124,58 @@ std::vector<std::string> SplitOperands(const std::string& text) {
   return parts;
 }
 
+// The operands of an instruction that name data addresses, each with the
+// bytes it reaches from there. File-register instructions and the register
+// macros name one (their other operands are a destination, an access flag
+// or a bit number); movff names two; the conversion and return macros (wreg,
+// num, bit, byte, word and long, as byte_word or return_long) name the bytes
+// of their kinds; literals, jumps and calls name none.
+std::vector<std::pair<std::string, uint32_t>> AddressOperands(const std::string& op,
+                                                              const std::vector<std::string>& operands) {
+  static const std::set<std::string> kNone = {
+      "movlw", "addlw", "sublw", "andlw", "iorlw", "xorlw", "retlw", "mullw", "movlb", "lfsr",  "call",
+      "rcall", "goto",  "bra",   "f@c",   "f@g",   "sgoto", "jump",  "lgoto", "bz",    "bnz",   "bc",
+      "bnc",   "bn",    "bnn",   "bov",   "bnov",  "bdc",   "bndc",  "dt",    "de",    "db",    "dw",
+      "org",   "if",    "else",  "endif", "local", "tris",  "option", "errorlevel", "list", "s@o"};
+  std::vector<std::pair<std::string, uint32_t>> out;
+  auto take = [&](std::size_t i, uint32_t reach) {
+    if (i < operands.size()) out.push_back({operands[i], reach});
+  };
+  if (op.empty() || kNone.count(op)) return out;
+  if (op == "movff") {
+    take(0, 1);
+    take(1, 1);
+    return out;
+  }
+  if (op == "mov@lf") {
+    take(1, 1);
+    return out;
+  }
+  if (op == "t@g" || op == "brset" || op == "brclr") {
+    take(op == "t@g" ? 1 : 0, 1);
+    return out;
+  }
+  const std::size_t bar = op.find('_');
+  if (bar == std::string::npos) {
+    take(0, 1);
+    return out;
+  }
+  // <source kind>_<destination kind>, or return_<kind>.
+  std::size_t at = 0;
+  for (const std::string& kind : {op.substr(0, bar), op.substr(bar + 1)}) {
+    if (kind == "return") continue;
+    if (kind == "num") ++at;
+    if (kind == "byte") take(at++, 1);
+    if (kind == "word") take(at++, 2);
+    if (kind == "long") take(at++, 3);
+    if (kind == "bit") {
+      take(at, 1);
+      at += 2;
+    }
+  }
+  return out;
+}
+
 // What the code from `label` on can change, in address order: work bytes
 // first, then registers.
 std::vector<std::string> SavesOf(const std::vector<std::string>& program, const std::vector<std::string>& library,
@@ -140,10 +192,7 @@ std::vector<std::string> SavesOf(const std::vector<std::string>& program, const 
     if (op.rfind("tblrd", 0) == 0 || op.rfind("tblwt", 0) == 0) add_register("TBLPTRL");
     const std::vector<std::string> operands = SplitOperands(in.operands);
     if (op == "lfsr" && !operands.empty()) add_register("FSR" + Trimmed(operands[0]));
-    // The conversion and return macros (byte_word, num_long, return_word ...)
-    // reach the bytes after the one they name.
-    const uint32_t reach = op.find('_') != std::string::npos ? 3 : 1;
-    for (const std::string& operand : operands) {
+    for (const auto& [operand, reach] : AddressOperands(op, operands)) {
       const std::string name = Upper(Trimmed(operand));
       if (names.address.count(name) && names.register_at.count(names.address.at(name))) add_register(name);
       const std::optional<uint32_t> at = OperandAddress(operand, names);
