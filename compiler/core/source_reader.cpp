@@ -330,14 +330,16 @@ std::string WordAfterLabel() {
   return word;
 }
 
-bool LabelTakesNoBankReset(const std::string& label, const std::string& statement) {
-  if (LineChar(ScanPosition + 1) == '-') return true;
-  if (statement == "CDATA") return true;
+bool IsHandlerLabel(const std::string& label) {
   if (DeviceInfo.Core == 18) {
     return (!HighInterruptLabel.empty() && label == HighInterruptLabel) ||
            (!LowInterruptLabel.empty() && label == LowInterruptLabel);
   }
   return !InterruptLabel.empty() && label == InterruptLabel;
+}
+
+bool LabelTakesNoBankReset(const std::string& label, const std::string& statement) {
+  return LineChar(ScanPosition + 1) == '-' || statement == "CDATA" || IsHandlerLabel(label);
 }
 
 }  // namespace
@@ -407,7 +409,12 @@ void ReadStatementHead(int position) {
   // A label.
   const std::string statement = WordAfterLabel();
   const std::string line = LabelTakesNoBankReset(word, statement) ? word : word + "\tR@B";
-  if (!HoldLabelInByteRun(word, line, statement)) EmitLine(line);
+  if (!HoldLabelInByteRun(word, line, statement)) {
+    EmitLine(line);
+    // The interrupt's entry selected bank 0; the bank macros are told so
+    // (whatever bank the code written above the handler ends in).
+    if (IsHandlerLabel(word) && line == word) EmitLine("p@b=0");
+  }
   LineHasLabel = 1;
   DefineLabel(word);
   if (!word.empty() && IsDigitStart(static_cast<unsigned char>(word[0]))) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/random_interrupts.h"
 #include "tests/e2e/random_program.h"
 
 // The sanitizer build looks for memory faults, not wrong values: a few
@@ -392,6 +393,19 @@ const std::vector<FoundRow> kFound = {
       "LOOKUPL 1, [71, 5_", "\":\", 9], XF0", "END"},
      {{"XW0", 'D'}, {"XF0", 1}},
      ""},
+    // A program whose comment names interrupt lines runs with them firing.
+    // The low-priority handler follows the high-priority one, whose last
+    // statement left the bank macros believing bank 1 selected, where the
+    // entry had selected bank 0: its first store went into bank 0.
+    {"a handler after another that ends in another bank",
+     {"1QD04"},
+     {"' interrupt line INT0IF high gap 300 seed 1", "' interrupt line INT1IF low gap 300 seed 2",
+      "DIM XP0[200] AS BYTE", "DIM XP1[100] AS BYTE", "DIM HB0 AS BYTE", "DIM LB0 AS BYTE", "DIM XW0 AS WORD", "DIM XC0 AS BYTE",
+      "HB0 = 0", "LB0 = 0", "XW0 = 0", "ON_INTERRUPT GOTO XIH", "ON_LOW_INTERRUPT GOTO XIL", "RCON.7 = 1",
+      "INTCON3 = $08", "INTCON = $D0", "FOR XC0 = 1 TO 200", "XW0 = XW0 + 3", "NEXT", "INTCON = 0", "END", "XIH:",
+      "  HB0 = 7", "  INTCON.1 = 0", "  RETFIE", "XIL:", "  LB0 = 9", "  INTCON3.0 = 0", "  RETFIE"},
+     {{"XW0", 600}, {"HB0", 7}, {"LB0", 9}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
@@ -404,7 +418,9 @@ TEST_F(RandomFoundTest, ShrunkProgramsComputeWhatTheModelSays) {
     for (const std::string& device : row.devices) {
       std::vector<std::string> source = {"DEVICE " + device};
       source.insert(source.end(), row.body.begin(), row.body.end());
-      const ProgramRun run = Run(source);
+      RunOptions options;
+      hunt::AddInterruptLines(source, options);
+      const ProgramRun run = Run(source, options);
       ::testing::AssertionResult outcome = run.Holds(row.expected);
       if (outcome) outcome = run.WroteOnlyMappedRam();
       TWV_CHECK_ROW(gaps, row.name + " on " + device, row.gap, outcome);
