@@ -100,7 +100,7 @@ Flow FlowOf(std::string_view op, std::size_t& target_operand) {
   if (op.empty() || std::string_view("bcdefgjlrst").find(op[0]) == std::string_view::npos) return Flow::Plain;
   if (OneOf(op, {"call", "rcall", "f@c"})) return Flow::Call;
   if (op == "gosub") return Flow::Gosub;
-  if (OneOf(op, {"goto", "bra", "f@g", "sgoto", "jump", "lgoto"})) return Flow::Jump;
+  if (OneOf(op, {"goto", "bra", "f@g", "f@goto", "sgoto", "jump", "lgoto"})) return Flow::Jump;
   if (OneOf(op, {"bz", "bnz", "bc", "bnc", "bn", "bnn", "bov", "bnov", "bdc", "bndc"})) return Flow::Branch;
   if (op == "t@g") {
     target_operand = 3;
@@ -191,6 +191,24 @@ void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code)
   }
 }
 
+// The words of an operand text that may be names (a letter, '_' or '@'
+// first).
+std::vector<std::string> NamesIn(std::string_view text) {
+  std::vector<std::string> names;
+  auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#'; };
+  for (std::size_t i = 0; i < text.size();) {
+    if (!part(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && part(text[end])) ++end;
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) names.emplace_back(text.substr(i, end - i));
+    i = end;
+  }
+  return names;
+}
+
 // The deepest nesting below one entry point, with the chain of call targets
 // that reaches it.
 struct Nesting {
@@ -229,10 +247,15 @@ class Analysis {
   }
 
   // Every instruction the code can run from `start` on: what it falls
-  // into, jumps and branches to and calls, up to the returns.
-  std::vector<ReachedInstruction> Reach(std::size_t start) const {
+  // into, jumps and branches to and calls, up to the returns. A label an
+  // instruction names in any other way (a computed jump's table of
+  // addresses, RETLW HIGH L) counts as reached too: a jump worked out at run
+  // time may go there.
+  std::vector<ReachedInstruction> Reach(std::size_t start, const std::vector<std::string>& stops) const {
     std::vector<ReachedInstruction> out;
     std::vector<bool> seen(code_.size(), false);
+    for (const std::string& stop : stops)
+      if (const std::optional<std::size_t> at = Find(stop)) seen[*at] = true;
     std::vector<std::size_t> todo = {start};
     while (!todo.empty()) {
       std::size_t i = todo.back();
@@ -241,6 +264,9 @@ class Analysis {
         seen[i] = true;
         const CodeLine& line = code_[i];
         out.insert(out.end(), line.instructions.begin(), line.instructions.end());
+        for (const ReachedInstruction& in : line.instructions)
+          for (const std::string& name : NamesIn(in.operands))
+            if (const std::optional<std::size_t> named = Find(name)) todo.push_back(*named);
         const bool conditional = i > 0 && code_[i - 1].skip;
         const std::optional<std::size_t> to = line.target.empty() ? std::nullopt : Find(line.target);
         if (to && line.flow != Flow::Plain) todo.push_back(*to);
@@ -249,7 +275,10 @@ class Analysis {
           falls_through = conditional || line.target.find("$ +") == 0 || line.target.find("$+") == 0 ||
                           NextIsTableRow(i);
         } else if (line.flow == Flow::Return) {
-          falls_through = conditional;
+          // The rows of a table of RETLW (the addresses of a computed jump)
+          // are all read, whichever row returns.
+          falls_through = conditional || (IsTableRow(line) && i + 1 < code_.size() && code_[i + 1].label.empty() &&
+                                          IsTableRow(code_[i + 1]));
         } else if (line.flow == Flow::End) {
           falls_through = false;
         }
@@ -330,6 +359,10 @@ class Analysis {
   }
 
  private:
+  static bool IsTableRow(const CodeLine& line) {
+    return line.instructions.size() == 1 && (line.instructions[0].op == "retlw" || line.instructions[0].op == "dt");
+  }
+
   // A jump right after an unconditional jump, with no label between, is a
   // row of a computed jump table.
   bool NextIsTableRow(std::size_t i) const {
@@ -396,7 +429,8 @@ std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& pro
 
 std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::string>& program,
                                                       const std::vector<std::string>& library,
-                                                      const std::string& label) {
+                                                      const std::string& label,
+                                                      const std::vector<std::string>& stops) {
   std::vector<std::string> library_lines;
   for (const std::string& record : library) {
     std::size_t start = 0;
@@ -412,5 +446,5 @@ std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::str
   Analysis analysis(std::move(code));
   const std::optional<std::size_t> at = analysis.Find(label);
   if (!at) return {};
-  return analysis.Reach(*at);
+  return analysis.Reach(*at, stops);
 }

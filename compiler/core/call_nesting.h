@@ -19,11 +19,14 @@ struct ReachedInstruction {
 
 // Every instruction the code can run from `label` on, through falls, jumps,
 // branches and calls (the library's routines with their own calls) up to the
-// returns; empty when the label is not in the text. A library record may hold
+// returns, and through every other label an instruction names (a jump worked
+// out at run time may go there); the code at the labels `stops` is left
+// out. Empty when the label is not in the text. A library record may hold
 // several lines separated by lone CRs.
 std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::string>& program,
                                                       const std::vector<std::string>& library,
-                                                      const std::string& label);
+                                                      const std::string& label,
+                                                      const std::vector<std::string>& stops = {});
 
 struct CallNestingLimits {
   int hardware = 8;   // levels of the core's return stack (0: not checked)

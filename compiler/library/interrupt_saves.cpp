@@ -56,6 +56,8 @@ std::vector<std::string> RegisterGroup(const std::string& name) {
       return {"FSR" + std::string(1, n) + "L", "FSR" + std::string(1, n) + "H"};
     }
     if (name == "PRODL" || name == "PRODH") return {"PRODL", "PRODH"};
+    // A computed jump (BRANCH, the tables) loads them before it writes PCL.
+    if (name == "PCLATH" || name == "PCLATU") return {"PCLATH", "PCLATU"};
     if (name == "TBLPTRL" || name == "TBLPTRH" || name == "TBLPTRU" || name == "TABLAT")
       return {"TBLPTRL", "TBLPTRH", "TBLPTRU", "TABLAT"};
   }
@@ -186,7 +188,8 @@ std::vector<std::string> SavesOf(const std::vector<std::string>& program, const 
     for (const std::string& member : RegisterGroup(name))
       if (names.address.count(member)) registers.insert(member);
   };
-  for (const ReachedInstruction& in : ReachableInstructions(program, library, label)) {
+  // The return puts back what the entry kept: it changes nothing of its own.
+  for (const ReachedInstruction& in : ReachableInstructions(program, library, label, {kInterruptReturnLabel})) {
     const std::string op = in.op;
     if (op == "mulwf" || op == "mullw" || op == "mul@wf") add_register("PRODL");
     if (op.rfind("tblrd", 0) == 0 || op.rfind("tblwt", 0) == 0) add_register("TBLPTRL");

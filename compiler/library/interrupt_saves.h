@@ -7,8 +7,8 @@
 // the middle of. So every work byte the handler's code can reach (its own
 // lines, the subroutines and library routines it calls) is copied into a
 // save byte of its own on the way in and back on the way out; on the 16-bit
-// core also the pointer, product and table registers it can change, and on
-// both cores the EEPROM address and data registers.
+// core also the pointer, product, table and PCLATH registers it can change,
+// and on both cores the EEPROM address and data registers.
 #include <string>
 #include <vector>
 

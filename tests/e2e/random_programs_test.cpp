@@ -406,6 +406,20 @@ const std::vector<FoundRow> kFound = {
       "  HB0 = 7", "  INTCON.1 = 0", "  RETFIE", "XIL:", "  LB0 = 9", "  INTCON3.0 = 0", "  RETFIE"},
      {{"XW0", 600}, {"HB0", 7}, {"LB0", 9}},
      ""},
+    // A BRANCHL's table in a handler far from the main program's: the
+    // handler's computed jump loaded PCLATH and PCLATU, which the main
+    // program's, broken into between their load and its write of PCL, then
+    // used.
+    {"BRANCHL in the main program and in a handler far from it",
+     {"1QD04"},
+     {"' interrupt line INT0IF high gap 60 seed 3", "DIM XC0 AS BYTE", "DIM XW0 AS WORD", "DIM XI0 AS BYTE",
+      "DIM HI0 AS BYTE", "DIM HB0 AS BYTE", "XW0 = 0", "HB0 = 0", "HI0 = 1", "ON_INTERRUPT GOTO XIH", "INTCON = $90",
+      "FOR XC0 = 1 TO 200", "  XI0 = XC0 & 1", "  BRANCHL XI0, [XJ0K0, XJ0K1]", "XJ0K0:", "  XW0 = XW0 + 1",
+      "  GOTO XR0", "XJ0K1:", "  XW0 = XW0 + 2", "XR0:", "NEXT", "INTCON = 0", "END", "ORG 4096", "XIH:",
+      "  BRANCHL HI0, [XJ1K0, XJ1K1]", "XJ1K0:", "  GOTO XR1", "XJ1K1:", "  HB0 = 7", "XR1:", "  INTCON.1 = 0",
+      "  RETFIE"},
+     {{"XW0", 300}, {"HB0", 7}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
