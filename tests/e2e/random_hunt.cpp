@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/random_interrupts.h"
 #include "tests/e2e/random_program.h"
 
 namespace {
@@ -50,11 +51,17 @@ TEST_F(RandomHunt, Hunt) {
   const std::string file = Env("TWV_HUNT_RUN", "");
   if (!file.empty()) {
     std::ifstream in(file);
-    std::vector<std::string> source;
-    for (std::string line; std::getline(in, line);)
+    std::vector<std::string> source, lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
       if (line.rfind("'", 0) != 0) source.push_back(line);
+    }
     ASSERT_FALSE(source.empty()) << "no program in " << file;
-    std::cout << Run(source).Report() << "\n";
+    RunOptions options;
+    hunt::AddInterruptLines(lines, options);
+    const ProgramRun run = Run(source, options);
+    std::cout << run.Report() << "\n";
+    if (run.chip && !run.chip->Interrupts().empty()) std::cout << run.chip->Interrupts().size() << " interrupts\n";
     return;
   }
   const std::string show = Env("TWV_HUNT_SHOW", "");

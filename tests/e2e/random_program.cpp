@@ -1,4 +1,5 @@
 #include "tests/e2e/random_program.h"
+#include "tests/e2e/random_interrupts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,8 @@ const FeatureName kFeatureNames[] = {
     {"branch_other_page", &Features::branch_other_page},
     {"branch_bit_index", &Features::branch_bit_index},
     {"element_expression_index", &Features::element_expression_index},
+    {"interrupts", &Features::interrupts},
+    {"low_interrupts", &Features::low_interrupts},
 };
 
 }  // namespace
@@ -804,6 +807,7 @@ class Renderer {
                                          p_.data.begin() + static_cast<long>(std::min(i + 8, p_.data.size())));
       out_.push_back("DATA " + EntriesText(p_, part));
     }
+    RenderInterruptStart(p_, out_);
     Block(p_.main, 0);
     out_.push_back("END");
     for (size_t i = 0; i < p_.subs.size(); ++i) {
@@ -811,6 +815,7 @@ class Renderer {
       Block(p_.subs[i], 1);
       out_.push_back("  RETURN");
     }
+    RenderHandlers(p_, out_, [this](const std::vector<Stmt>& body) { Block(body, 1); });
     for (size_t i = 0; i < p_.cdata.size(); ++i)
       out_.push_back("XT" + std::to_string(i) + ": CDATA " + EntriesText(p_, p_.cdata[i].items));
     // Landing blocks, those of the far pages each page at its own origin.
@@ -1341,6 +1346,7 @@ bool Valid(const Program& p, const Features& f) {
   if (!ValidTables(p, f) || !ValidBlock(p, p.main, f)) return false;
   for (const std::vector<Stmt>& sub : p.subs)
     if (!ValidBlock(p, sub, f)) return false;
+  if (!ValidInterrupts(p, f)) return false;
   // The compiler reads 250 characters of a line.
   for (const std::string& line : Render(p))
     if (line.size() > 240) return false;
@@ -1712,6 +1718,11 @@ class Generator {
     };
     fix_block(p.main);
     for (auto& sub : p.subs) fix_block(sub);
+    for (Handler& h : p.handlers) {
+      fix_block(h.body);
+      for (int& v : h.vars) fix(v);
+      fix(h.count);
+    }
   }
 
  private:
@@ -2449,9 +2460,12 @@ class Generator {
 
 }  // namespace
 
+void RenumberVars(Program& p, const std::function<void(int&)>& fix) { Generator::Renumber(p, fix); }
+
 Program Generate(const std::string& device, uint64_t seed, const Features& features) {
   for (uint64_t attempt = 0;; ++attempt) {
     Program p = Generator(device, seed * 7919 + attempt, features).Make();
+    AddInterrupts(p, seed * 7919 + attempt, features);
     if (Valid(p, features) || attempt > 50) return p;
   }
 }
@@ -2484,7 +2498,9 @@ Verdict Check(KitTest& test, const Program& p) {
     return v;
   }
   const std::vector<std::string> source = Render(p);
-  const ProgramRun run = RunProgram(test, source, {.until = "", .max_cycles = 20'000'000});
+  RunOptions options{.until = "", .max_cycles = 20'000'000};
+  AddInterruptLines(p, options);
+  const ProgramRun run = RunProgram(test, source, options);
   if (!run.build.ReportSaysSuccess() || !run.build.Exists(".HEX")) {
     const std::vector<std::string> report = run.build.Lines(".TWE");
     const std::vector<std::string> errors = run.build.Lines(".ERR");
@@ -2504,6 +2520,11 @@ Verdict Check(KitTest& test, const Program& p) {
     return v;
   }
   std::vector<std::pair<std::string, long>> values(expected->begin(), expected->end());
+  if (!ExpectHandlers(p, run, values)) {
+    v.kind = Verdict::Kind::Skipped;
+    v.what = "model";
+    return v;
+  }
   const ::testing::AssertionResult holds = run.Holds(values);
   const ::testing::AssertionResult mapped = run.WroteOnlyMappedRam();
   if (!holds || !mapped) {
@@ -2548,6 +2569,7 @@ std::vector<std::vector<Stmt>*> Lists(Program& p) {
   std::vector<std::vector<Stmt>*> out;
   CollectLists(p.main, out);
   for (auto& sub : p.subs) CollectLists(sub, out);
+  for (Handler& h : p.handlers) CollectLists(h.body, out);
   return out;
 }
 
@@ -2569,6 +2591,7 @@ std::vector<Stmt*> Statements(Program& p) {
   std::vector<Stmt*> out;
   CollectStatements(p.main, out);
   for (auto& sub : p.subs) CollectStatements(sub, out);
+  for (Handler& h : p.handlers) CollectStatements(h.body, out);
   return out;
 }
 
@@ -2777,6 +2800,7 @@ std::vector<Program> Smaller(const Program& p) {
     }
   }
   // Unused subroutines, tables and variables, padding arrays.
+  for (Program& q : SmallerHandlers(p)) out.push_back(std::move(q));
   for (size_t i = p.subs.size(); i-- > 0;) {
     if (p.subs[i].empty()) continue;
     Program q = p;

@@ -46,6 +46,7 @@
 // - a part of a variable (LOWBYTE, HIGHBYTE, a bit, an alias) is the same
 //   RAM as the variable, and a variable placed with AT is RAM like another.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -96,6 +97,8 @@ struct Features {
   bool branch_other_page = true;    // BRANCH (not BRANCHL) to labels in another code page
   bool branch_bit_index = true;     // BRANCH and BRANCHL with a bit variable as index
   bool element_expression_index = true;  // an element's index computed: XA[I MIN 2], XA[LOOKUP I, [0, 2]], XA[1 + I]
+  bool interrupts = true;           // an ON_INTERRUPT handler raised at random instants (random_interrupts.h)
+  bool low_interrupts = true;       // on the 16-bit core an ON_LOW_INTERRUPT handler beside it
 };
 
 // Everything on.
@@ -220,6 +223,18 @@ struct Stmt {
   std::vector<int> pages;
 };
 
+// An interrupt handler (random_interrupts.h): statements on variables of its
+// own, which it sets to their starting values at the start of every pass.
+struct Handler {
+  bool low = false;         // the 16-bit core's low-priority handler
+  std::vector<Stmt> body;
+  std::vector<int> vars;    // its own variables
+  int count = -1;           // a word counting its passes
+  uint32_t max_gap = 100;   // the line fires 1 to max_gap cycles after the last pass
+  uint64_t seed = 1;        // of the line's instants
+  bool context_save = false;  // 14-bit core: DECLARE AUTO_CONTEXT_SAVE = 0 and CONTEXT SAVE
+};
+
 // A CDATA table after the program's end, read with CREAD.
 struct CdataTable {
   std::vector<TableEntry> items;  // values and characters of quoted texts
@@ -232,7 +247,12 @@ struct Program {
   std::vector<CdataTable> cdata;
   std::vector<Stmt> main;
   std::vector<std::vector<Stmt>> subs;
+  std::vector<Handler> handlers;
 };
+
+// Applies `fix` to every variable reference of the program (statements,
+// aliases, handlers).
+void RenumberVars(Program& p, const std::function<void(int&)>& fix);
 
 // One generated program for the device (a model name of devices.md) and seed.
 Program Generate(const std::string& device, uint64_t seed, const Features& features);
