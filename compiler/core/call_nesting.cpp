@@ -267,22 +267,9 @@ class Analysis {
         for (const ReachedInstruction& in : line.instructions)
           for (const std::string& name : NamesIn(in.operands))
             if (const std::optional<std::size_t> named = Find(name)) todo.push_back(*named);
-        const bool conditional = i > 0 && code_[i - 1].skip;
         const std::optional<std::size_t> to = line.target.empty() ? std::nullopt : Find(line.target);
         if (to && line.flow != Flow::Plain) todo.push_back(*to);
-        bool falls_through = true;
-        if (line.flow == Flow::Jump) {
-          falls_through = conditional || line.target.find("$ +") == 0 || line.target.find("$+") == 0 ||
-                          NextIsTableRow(i);
-        } else if (line.flow == Flow::Return) {
-          // The rows of a table of RETLW (the addresses of a computed jump)
-          // are all read, whichever row returns.
-          falls_through = conditional || (IsTableRow(line) && i + 1 < code_.size() && code_[i + 1].label.empty() &&
-                                          IsTableRow(code_[i + 1]));
-        } else if (line.flow == Flow::End) {
-          falls_through = false;
-        }
-        if (!falls_through) break;
+        if (!FallsThrough(i)) break;
         ++i;
       }
     }
@@ -312,12 +299,9 @@ class Analysis {
       while (i < code_.size() && !seen[i]) {
         seen[i] = true;
         const CodeLine& line = code_[i];
-        const bool conditional = i > 0 && code_[i - 1].skip;
         const std::string& target = line.target;
-        const Flow flow = line.flow;
         const std::optional<std::size_t> to = target.empty() ? std::nullopt : Find(target);
-        bool falls_through = true;
-        switch (flow) {
+        switch (line.flow) {
           case Flow::Plain: break;
           case Flow::Call: {
             if (!to) break;
@@ -340,18 +324,13 @@ class Analysis {
             break;
           }
           case Flow::Jump:
-            if (to) todo.push_back(*to);
-            // A jump back by an offset ends the path; a jump ahead by one
-            // stays within the routine, which the path covers anyway.
-            falls_through = conditional || target.find("$ +") == 0 || target.find("$+") == 0 || NextIsTableRow(i);
-            break;
           case Flow::Branch:
             if (to) todo.push_back(*to);
             break;
-          case Flow::Return: falls_through = conditional; break;
-          case Flow::End: falls_through = false; break;
+          case Flow::Return:
+          case Flow::End: break;
         }
-        if (!falls_through) break;
+        if (!FallsThrough(i)) break;
         ++i;
       }
     }
@@ -359,6 +338,26 @@ class Analysis {
   }
 
  private:
+  // Whether the path goes on to the next entry after entry i: not after an
+  // unconditional jump (a jump back by an offset ends the path; a jump
+  // ahead by one stays within the routine, which the path covers anyway;
+  // a row of a computed jump's table goes on to the next row), a return or
+  // END. The rows of a table of RETLW (the addresses of a computed jump)
+  // are all read, whichever row returns.
+  bool FallsThrough(std::size_t i) const {
+    const CodeLine& line = code_[i];
+    const bool conditional = i > 0 && code_[i - 1].skip;
+    switch (line.flow) {
+      case Flow::Jump:
+        return conditional || line.target.find("$ +") == 0 || line.target.find("$+") == 0 || NextIsTableRow(i);
+      case Flow::Return:
+        return conditional ||
+               (IsTableRow(line) && i + 1 < code_.size() && code_[i + 1].label.empty() && IsTableRow(code_[i + 1]));
+      case Flow::End: return false;
+      default: return true;
+    }
+  }
+
   static bool IsTableRow(const CodeLine& line) {
     return line.instructions.size() == 1 && (line.instructions[0].op == "retlw" || line.instructions[0].op == "dt");
   }

@@ -290,6 +290,8 @@ void AttachLines(const std::vector<LineSpec>& lines, RunOptions& options) {
 }  // namespace
 
 void AddInterruptLines(const Program& p, RunOptions& options) {
+  // The handlers' passes come on top of the main program's cycles.
+  if (!p.handlers.empty()) options.max_cycles *= 3;
   std::vector<LineSpec> lines;
   for (const Handler& h : p.handlers) lines.push_back({Flag(h, Core16(p)), h.low, h.max_gap, h.seed});
   AttachLines(lines, options);

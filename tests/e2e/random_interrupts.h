@@ -33,7 +33,7 @@ void RenderInterruptStart(const Program& p, std::vector<std::string>& out);
 void RenderHandlers(const Program& p, std::vector<std::string>& out,
                     const std::function<void(const std::vector<Stmt>&)>& block);
 
-// The run's interrupt lines.
+// The run's interrupt lines, and more cycles for the handlers' passes.
 void AddInterruptLines(const Program& p, RunOptions& options);
 // The same from the comment lines the program's source names them in (for
 // running a program the hunt wrote).
