@@ -14,6 +14,7 @@
 #include "tests/e2e/program_run.h"
 #include "tests/sim/instruction_set.h"
 #include "tests/sim/listing.h"
+#include "tests/sim/memory_map.h"
 #include "tests/sim/peripherals.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST_F(InterruptContextTest, WordsAcrossBanksKeepW) {
     body.insert(body.end(), handler.begin(), handler.end());
     return body;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"bank 2 to bank 1", "1QN15", {kInt},
        with_handler({"DIM A AS WORD AT $A2", "DIM B AS WORD AT $122", "A = 0", "INTCON = $90", "TOP:",
                      "FOR N = 1 TO 300", "B = N", "A = A + B", "NEXT", "DONE:", "INTCON = 0"}),
@@ -130,13 +131,43 @@ TEST_F(InterruptContextTest, WordsAcrossBanksKeepW) {
                      "INTCON = $90", "TOP:", "FOR N = 1 TO 300", "B = N", "C = B", "A = A + C", "NEXT", "DONE:",
                      "INTCON = 0"}),
        {{"A", 45150}, {"C", 300}}, "HC", ""},
-      {"EEPROM in banks 2 and 3", "1QG07", {kInt},
-       with_handler({"DIM A AS WORD AT $A2", "DIM B AS BYTE", "DIM E AS BYTE", "A = 0", "INTCON = $90", "TOP:",
-                     "FOR N = 1 TO 200", "E = N", "EWRITE 7, [E]", "B = EREAD 7", "A = A + B", "NEXT", "DONE:",
-                     "INTCON = 0"}),
-       {{"A", 20100}, {"B", 200}}, "HC", ""},
   };
+  for (const char* device : {"1QG07", "1QH08", "1QL11"}) {
+    cases.push_back({"EEPROM in banks 2 and 3", device, {kInt},
+                     with_handler({"DIM A AS WORD AT $A2", "DIM B AS BYTE", "DIM E AS BYTE", "A = 0", "INTCON = $90",
+                                   "TOP:", "FOR N = 1 TO 200", "E = N", "EWRITE 7, [E]", "B = EREAD 7", "A = A + B",
+                                   "NEXT", "DONE:", "INTCON = 0"}),
+                     {{"A", 20100}, {"B", 200}}, "HC", ""});
+  }
   RunCases(cases, 30);
+}
+
+// The entry stores W before it can choose a bank, at the same place of
+// every bank (that of bank 0's first RAM byte): on every 14-bit model each
+// bank that holds RAM or registers of its own has a RAM byte there, its own
+// or bank 0's or 1's shown again. 1QN15's bank 3 has neither, and the kit
+// never selects it (WordsAcrossBanksKeepW).
+TEST(InterruptWByte, AnswersInEveryBankTheKitSelects) {
+  for (const devices::DeviceModel& model : devices::AllDeviceModels()) {
+    if (model.core != 14) continue;
+    const sim::MemoryMap map = sim::BuildMemoryMap(model);
+    const int offset = model.ram_banks.front().start & 127;
+    auto is_ram = [&model](int a) {
+      for (const devices::RamRange& r : model.ram_banks)
+        if (a >= r.start && a <= r.end) return true;
+      return false;
+    };
+    for (int bank = 0; bank < 4; ++bank) {
+      bool used = false;
+      for (const devices::SpecialRegister& r : model.registers)
+        used = used || (r.address >> 7 == bank && map.Resolve(r.address) == r.address);
+      for (const devices::RamRange& r : model.ram_banks) used = used || r.start >> 7 == bank;
+      const int w_byte = bank * 128 + offset;
+      const bool answers = map.Resolve(w_byte) >= 0 && is_ram(map.Resolve(w_byte));
+      EXPECT_TRUE(answers || !used) << model.name << " bank " << bank;
+      EXPECT_FALSE(model.name == "1QN15" && bank == 3 && (used || answers)) << "1QN15 bank 3";
+    }
+  }
 }
 
 // Without the automatic save, CONTEXT RESTORE still gives back the FSR the
