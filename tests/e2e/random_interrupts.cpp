@@ -181,7 +181,7 @@ bool AddHandler(Program& p, bool low, std::mt19937_64& rng, const Features& f) {
   // cycles of the program; the high-priority one beside a low-priority
   // handler more seldom, since each of its passes may also break into that
   // handler.
-  static const uint32_t kGaps[] = {120, 400, 1500};
+  static const uint32_t kGaps[] = {60, 250, 1000};
   h.max_gap = kGaps[rng() % 3];
   h.seed = rng() % 1000000;
   h.context_save = !Core16(p) && rng() % 3 == 0;
