@@ -225,6 +225,14 @@ CurrentOperandRecord CurrentOperand;
 uint32_t NextFreeAddress = 0;
 uint32_t SystemBytesUsed = 0;
 uint32_t UserBytesUsed = 0;
+uint8_t RamFullReported = 0;
+int GosubStackDepth = kGosubStackLevels;
+
+std::vector<std::string> GosubStackNames() {
+  std::vector<std::string> names = {"S@ST"};
+  for (int level = 1; level < GosubStackDepth; ++level) names.push_back("S@ST" + std::to_string(level));
+  return names;
+}
 int TempCounter = 0;
 std::string TempVariableName;
 int BitSlotCount = 0;
@@ -448,6 +456,8 @@ void ResetCompilation() {
   NextFreeAddress = 0;
   SystemBytesUsed = 0;
   UserBytesUsed = 0;
+  RamFullReported = 0;
+  GosubStackDepth = kGosubStackLevels;
   TempCounter = 0;
   TempVariableName.clear();
   BitSlotCount = 0;

@@ -335,6 +335,16 @@ extern CurrentOperandRecord CurrentOperand;
 extern uint32_t NextFreeAddress;
 extern uint32_t SystemBytesUsed;
 extern uint32_t UserBytesUsed;
+// The pass has reported that the RAM is full (once: what follows the first
+// declaration that does not fit does not fit either).
+extern uint8_t RamFullReported;
+// Levels of the 12-bit core's GOSUB stack in RAM: 4, or as many as the
+// program's GOSUBs can nest where RAM allows (set between rounds of passes
+// 3 and 4, kept for the compilation).
+constexpr int kGosubStackLevels = 4;
+extern int GosubStackDepth;
+// Its bytes, "S@ST", "S@ST1" ... (the pointer S@STP after them).
+std::vector<std::string> GosubStackNames();
 extern int TempCounter;
 extern std::string TempVariableName;  // the last name NewTempVariable made
 extern int BitSlotCount;              // DIM packs BIT variables eight a byte

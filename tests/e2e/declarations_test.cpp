@@ -123,10 +123,11 @@ TEST_F(DeclarationTest, NamesTheAssemblerKnowsAreRefused) {
       EXPECT_TRUE(run.ReportSaysSuccess()) << run.Dump();
       continue;
     }
-    EXPECT_TRUE(HasBlock(run.Lines(".TWE"),
-                         {"ERROR", "\t\t*** The name " + c.name +
-                                       " is a word of the assembler, the device include file or the library: give "
-                                       "it another name ***"}))
+    // Named at its declaration, the first line after DEVICE.
+    EXPECT_TRUE(FailsWith(run, "ERROR",
+                          {"Error at Line [2]\tIn file [PROG.BAS]\t\t*** The name " + c.name +
+                           " is a word of the assembler, the device include file or the library: give it another "
+                           "name! ***"}))
         << c.name;
   }
 }

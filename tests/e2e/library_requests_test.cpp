@@ -54,11 +54,16 @@ TEST_F(LibraryRequestTest, EnabledRoutinesDeclareTheirWorkOrNameTheMissingHardwa
 }
 
 // A crystal for which the library has no microsecond delay: every timed
-// routine would call a routine that is not there.
+// routine would call a routine that is not there. The statement whose
+// routine needs it is named, with the crystals the core has one for.
 TEST_F(LibraryRequestTest, CrystalWithoutDelayRoutineIsRefused) {
-  for (const char* device : {"1QA01", "1QB02"}) {
+  for (const auto& [device, crystals] : {std::pair{"1QA01", "4, 8, 10, 12, 16 and 20"},
+                                         std::pair{"1QB02", "4, 8, 10, 12, 16, 20 and 24"}}) {
     const KitRun run = Build({std::string("DEVICE ") + device, "DECLARE XTAL 3", "DELAYMS 10", "END"});
-    EXPECT_TRUE(HasBlock(run.Lines(".TWE"), {"ERROR", "\t\t*** The library has no microsecond delay for XTAL 3 on this core ***"}))
+    EXPECT_TRUE(FailsWith(run, "ERROR",
+                          {"Error at Line [3]\tIn file [PROG.BAS]\t\t*** The library has no microsecond delay for "
+                           "XTAL 3 on this core; it has one for XTAL " +
+                           std::string(crystals) + "! ***"}))
         << device;
   }
 }

@@ -484,7 +484,8 @@ TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
       // past it, and the bytes they leave unused run the RAM out early.
       {"1QN15", {"DIM H0 AS BYTE AT 127", "DIM H1 AS BYTE AT 239", "DIM P0[50] AS BYTE", "DIM P1[50] AS BYTE",
                  "DIM P2[50] AS BYTE"},
-       "\t\t*** Too Many Variables used for this device: no RAM left for 'P2#48' ***"},
+       "Error at Line [6]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the 1QN15 has 224 "
+       "bytes of RAM, and none is left for P2! ***"},
   };
   for (const PlaceRow& row : rows) {
     Lines src = {"DEVICE " + row.device};
