@@ -470,6 +470,22 @@ TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
       {"1QD04", {"DIM L AS LONG AT 1534"}, "*** LONG 'L' AT 1534 to 1536 runs past the end of RAM bank 5 at 1535! ***"},
       {"1QD04", {"DIM L AS LONG AT 254"}, ""},
       {"1QB02", {"DIM X AS BYTE AT 6"}, "*** BYTE 'X' AT 6 lies outside the general-purpose RAM, on registers! ***"},
+      // An array placed past every RAM bank, where no register is, is refused
+      // as a variable there is; one that starts on a register names the
+      // registers on purpose.
+      {"1QB02", {"DIM AR[5] AT 300"},
+       "Error at Line [2]\tIn file [PROG.BAS]\t\t*** ARRAY 'AR' AT 300 to 304 lies outside the general-purpose RAM, "
+       "where the device has neither RAM nor a register! ***"},
+      {"1QC03", {"DIM AR[5] AT 600"},
+       "*** ARRAY 'AR' AT 600 to 604 lies outside the general-purpose RAM, where the device has neither RAM nor a "
+       "register! ***"},
+      {"1QD04", {"DIM AR[5] AT 5000"},
+       "*** ARRAY 'AR' AT 5000 to 5004 lies outside the general-purpose RAM, where the device has neither RAM nor a "
+       "register! ***"},
+      {"1QB02", {"DIM X AS BYTE AT 300"},
+       "*** BYTE 'X' AT 300 lies outside the general-purpose RAM, where the device has neither RAM nor a register! ***"},
+      {"1QB02", {"DIM PORTS[2] AT 5"}, ""},
+      {"1QD04", {"DIM PORTS[2] AT 3968"}, ""},
       {"1QC03", {"DIM W AS WORD AT 31"}, "*** WORD 'W' AT 31 to 32 lies outside the general-purpose RAM, on registers! ***"},
       {"1QC03", {"ON_INTERRUPT GOTO ISR", "DIM X AS BYTE AT 288"},
        "*** BYTE 'X' AT 288 covers the byte an interrupt keeps for W (WSAVE2) at 288! ***"},
