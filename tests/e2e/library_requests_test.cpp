@@ -30,6 +30,13 @@ TEST_F(LibraryRequestTest, EnabledRoutinesDeclareTheirWorkOrNameTheMissingHardwa
       {"1QB02", "ADIN", {}, "The library routine rd@ad needs an A/D converter, which the device 1QB02 does not have"},
       {"1QA01", "HPWM", {},
        "The library routine h@pwm needs two capture/compare/PWM units on PORTC, which the device 1QA01 does not have"},
+      // Routines whose statements declare work variables of their own.
+      {"1QB02", "MULTIPLY8", {"PP1", "PP2", "PP3", "PP6H"}, ""},
+      {"1QC03", "CSTR", {"CSTR@CT", "GEN4", "GEN4H"}, ""},
+      {"1QC03", "GLCD_CURSOR", {"GLCD_XPOS", "PP6", "PP6H"}, ""},
+      // Routines that another routine asks for, named at the #ENABLE.
+      {"1QN15", "GLCD_CURSOR", {}, "The library routine setup@lcd needs PORTE, which the device 1QN15 does not have"},
+      {"1QD04", "LCD_PLOT", {}, "The library routine plot@ is not available for the device 1QD04"},
   };
   for (const RequestCase& c : cases) {
     const KitRun run = Build({"DEVICE " + c.device, "#ENABLE " + c.word, "END"});
