@@ -67,7 +67,7 @@ struct Features {
   bool word_shift_counts = true;    // shift counts that may be 256 or more
   bool minmax_in_expressions = true;  // MIN/MAX as one operand of a larger expression
   bool minmax_to_arrays = true;     // an array element assigned a MIN/MAX
-  bool constant_subexpressions = false;  // operations between two constants (folded by the compiler)
+  bool constant_subexpressions = true;  // operations between two constants (folded by the compiler)
   bool gosub = true;                // GOSUB and subroutines
   bool bit_logic_to_arrays = true;  // an array element assigned byte & | ^ bit
   bool functions = true;            // ABS, DCD, NCD, SQR and DIG v, n as operands
