@@ -179,6 +179,9 @@ void CompileSingleOperand() {
   const int after_sign = ScanPosition;
   const std::string saved_token = Token;
   GetToken();
+  // After a sign the condition's own token was the sign: the operand's kind
+  // is the kind of the word after it, not of the last name looked up.
+  if (remembered != 0) ResolveOperand(0, Token);
   SkipSpaces();
   PeekToken();
   const std::string peeked = Token;

@@ -59,6 +59,9 @@ const std::vector<FoldRow> kRows = {
       "IF ~B > 70 THEN T = T + 1", "IF -C = 65535 THEN T = T + 2", "IF A + 1 < 1 THEN T = T + 4",
       "IF B = 5 AND -C < 2 THEN T = T + 8"},
      {{"R", 7}, {"T", 7}}},
+    {"a signed constant compared after an element",
+     {"DIM E[3] AS BYTE", "E[1] = 4", "IF -2 > 1 THEN R = 1", "E[2] = 5", "IF ~2 <> 65533 THEN T = 1"},
+     {{"R", 1}, {"T", 0}}},
     // An index and an argument folded alike.
     {"an index", {"DIM E[3] AS BYTE", "DIM A AS WORD", "A = 65535", "E[0 - 1 >> 15] = 9", "R = E[1]", "T = E[A >> 15]"},
      {{"R", 9}, {"T", 9}}},
