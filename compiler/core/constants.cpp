@@ -190,18 +190,11 @@ Folded TermLevel() {
 
 Folded AdditiveLevel() {
   Folded v = TermLevel();
-  for (;;) {
-    int op;
-    switch (Look) {
-      case '+': op = OperatorCode::Add; break;
-      case '-': op = OperatorCode::Subtract; break;
-      case '^': op = OperatorCode::Xor; break;
-      case '|': op = OperatorCode::Or; break;
-      default: return v;
-    }
+  for (int op = SumOperator(Look); op >= 0; op = SumOperator(Look)) {
     Match(Look);
     v = Apply(op, v, TermLevel());
   }
+  return v;
 }
 
 Folded ShiftLevel() {
@@ -346,6 +339,16 @@ int32_t ParseNumber(const std::string& text) {
     NumberLowText = std::to_string(NumberLow);
   }
   return v;
+}
+
+int SumOperator(char c) {
+  switch (c) {
+    case '+': return OperatorCode::Add;
+    case '-': return OperatorCode::Subtract;
+    case '^': return OperatorCode::Xor;
+    case '|': return OperatorCode::Or;
+    default: return -1;
+  }
 }
 
 bool FitsWord(int64_t v) { return v > -65536 && v < 65536; }

@@ -43,5 +43,6 @@ void GetChar();          // Look := LineText[ScanPosition]; ScanPosition + 1
 char PeekChar();         // the character after Look
 void SkipWhite();        // past blanks and tabs in Look
 bool Match(char c);      // Look must be c (else Syntax Error); then GetChar, SkipWhite
+int SumOperator(char c);  // the OperatorCode of + - ^ | (they bind alike), else -1
 int32_t GetNum();        // a number or a quoted character (its sign is the caller's)
 void GetName();          // Token := a name starting with Look; then SkipWhite

@@ -246,15 +246,7 @@ void CompileTerm() {
 
 void CompileSum() {
   CompileTerm();
-  for (;;) {
-    int op;
-    switch (Look) {
-      case '+': op = OperatorCode::Add; break;
-      case '-': op = OperatorCode::Subtract; break;
-      case '^': op = OperatorCode::Xor; break;
-      case '|': op = OperatorCode::Or; break;
-      default: return;
-    }
+  for (int op = SumOperator(Look); op >= 0; op = SumOperator(Look)) {
     PushOperand();
     Match(Look);
     CompileTerm();
