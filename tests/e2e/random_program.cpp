@@ -67,13 +67,7 @@ Features AllFeatures() {
   return f;
 }
 
-Features SuiteFeatures() {
-  Features f;
-  // Constant folding works on 32 bits, the run-time code on 16: a different
-  // meaning by design, not a fault the model should report.
-  f.constant_subexpressions = false;
-  return f;
-}
+Features SuiteFeatures() { return Features{}; }
 
 Features ParseFeatures(const std::string& text, Features base, std::string* error) {
   std::stringstream in(text);
@@ -961,6 +955,19 @@ bool AllConstant(const Expr& e) {
   return false;
 }
 
+// The value of an expression of constants alone.
+long ConstantValue(const Expr& e) {
+  if (e.type == Expr::Type::Const) return Signed(e.value, e.sign);
+  return ApplyOperator(e.op, ConstantValue(e.kids[0]), ConstantValue(e.kids[1]));
+}
+
+// A division whose divisor the compiler knows to be 0 when it folds the
+// operation: a program the compiler refuses, naming the line.
+bool ConstantZeroDivision(const Expr& e) {
+  return e.type == Expr::Type::Binary && (e.op == Op::Div || e.op == Op::Mod) && AllConstant(e.kids[0]) &&
+         AllConstant(e.kids[1]) && ConstantValue(e.kids[1]) == 0;
+}
+
 // A sign in front of the first operand: a function or a named operator
 // would take it for its whole argument.
 bool LeadingSign(const Expr& e) {
@@ -1139,6 +1146,7 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
       if (IsBitRef(p, l) && RefusesBit(e.op, true)) return false;
       if (IsBitRef(p, r) && RefusesBit(e.op, false)) return false;
       if (!f.constant_subexpressions && AllConstant(e)) return false;
+      if (ConstantZeroDivision(e)) return false;
       if (!f.word_shift_counts && (e.op == Op::Shl || e.op == Op::Shr) && !ByteValued(p, r)) return false;
       return ValidExpr(p, l, f, false) && ValidExpr(p, r, f, false);
     }
@@ -1161,10 +1169,11 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
   return false;
 }
 
-bool ValidRelationOperand(const Program& p, const Expr& e, const Features& f) {
+bool ValidRelationOperand(const Program& p, const Expr& e, const Expr& other, const Features& f) {
   // A signed number beside a variable takes the variable's width (-1 is 255
-  // beside a byte), a rule of relations the model leaves out.
-  if (e.type == Expr::Type::Const && e.sign) return false;
+  // beside a byte), a rule of relations the model leaves out; beside
+  // constants alone it is the word it is anywhere.
+  if (e.type == Expr::Type::Const && e.sign && !AllConstant(other)) return false;
   if (e.type == Expr::Type::MinMax) return false;
   return ValidExpr(p, e, f, false, Context::RelationOperand);
 }
@@ -1178,7 +1187,7 @@ bool ValidCondition(const Program& p, const Condition& c, const Features& f, boo
     if (all.empty()) return false;
     for (size_t j = 0; j < all.size(); ++j) {
       const Relation& r = all[j];
-      if (!ValidRelationOperand(p, r.left, f) || !ValidRelationOperand(p, r.right, f)) return false;
+      if (!ValidRelationOperand(p, r.left, r.right, f) || !ValidRelationOperand(p, r.right, r.left, f)) return false;
       if ((HasRead(r.left) || HasRead(r.right)) && !(read_first && i == 0 && j == 0)) return false;
       if (!f.constant_relations && AllConstant(r.left) && AllConstant(r.right)) return false;
       if (!f.bit_vs_big_constant) {
@@ -2132,6 +2141,7 @@ class Generator {
       if (IsBitRef(p_, k) && RefusesBit(e.op, side == 0)) k = Ref(ReadableScalar(false));
     }
     if (!f_.constant_subexpressions && AllConstant(e)) e.kids[1] = Ref(ReadableScalar(!RefusesBit(e.op, false)));
+    if (ConstantZeroDivision(e)) e.kids[1] = Const(1 + Pick(255));
     if ((e.op == Op::Shl || e.op == Op::Shr)) {
       // Counts mostly small, so that shifts do not just give 0.
       Expr& count = e.kids[1];
@@ -2176,6 +2186,10 @@ class Generator {
     r.left = RelationOperand();
     r.right = RelationOperand();
     if (!f_.constant_relations && AllConstant(r.left) && AllConstant(r.right)) r.right = Ref(ReadableScalar(true));
+    if (f_.signed_constants && AllConstant(r.left) && AllConstant(r.right) && Chance(30)) {
+      Expr& side = Chance(50) ? r.left : r.right;
+      if (side.type == Expr::Type::Const) side.sign = Chance(50) ? '-' : '~';
+    }
     // A variable compared with a value near its own makes both branches likely.
     if (r.left.type != Expr::Type::Const && r.right.type == Expr::Type::Const && Chance(50)) {
       r.right.value = Chance(50) ? Pick(3) : ByteValue();

@@ -9,8 +9,11 @@
 // - every operation works on unsigned 16-bit values (bytes and bits widened),
 //   wraps at 16 bits, and the destination keeps its own width (a byte the
 //   low 8 bits, a bit the lowest bit, a LONG all 24 bits of a transfer);
+//   an operation or a relation between constants alike, since the compiler
+//   folds it as the program would compute it;
 // - a divisor of 0 gives 65535 and a remainder by 0 the dividend; a shift
-//   by 16 or more gives 0;
+//   by 16 or more gives 0; a division that the compiler folds with a
+//   divisor of 0 is refused, so programs hold none;
 // - precedence, loosest first: << >>, then + - ^ |, then * / */ ** // &;
 //   left to right within a level; MIN, MAX, REV and DIG take everything to
 //   their right, and so does the argument of a function word;
@@ -67,7 +70,7 @@ struct Features {
   bool word_shift_counts = true;    // shift counts that may be 256 or more
   bool minmax_in_expressions = true;  // MIN/MAX as one operand of a larger expression
   bool minmax_to_arrays = true;     // an array element assigned a MIN/MAX
-  bool constant_subexpressions = false;  // operations between two constants (folded by the compiler)
+  bool constant_subexpressions = true;  // operations between two constants (folded by the compiler)
   bool gosub = true;                // GOSUB and subroutines
   bool bit_logic_to_arrays = true;  // an array element assigned byte & | ^ bit
   bool functions = true;            // ABS, DCD, NCD, SQR and DIG v, n as operands
@@ -100,7 +103,8 @@ struct Features {
 
 // Everything on.
 Features AllFeatures();
-// The set the suite runs: the forms with known open faults left out.
+// The set the suite runs: the forms with known open faults left out (none
+// at present, so it is every form).
 Features SuiteFeatures();
 // Reads "name=0,name=1,..." over a base set ("all" and "suite" name the sets);
 // unknown names are reported in `error`.
