@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "alt_key_guard.h"
 #include "device_loading.h"
 #include "highlighters.h"
 #include "output_windows.h"
@@ -45,6 +46,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   }
   setWindowTitle(QString::fromLatin1(kMainCaption));
   resize(784, 555);
+  InstallAltKeyGuard();
   parsers_ = std::make_unique<TParserRepository>();
   // The system's default printer, without a dialog; the preview starts in
   // its orientation.
