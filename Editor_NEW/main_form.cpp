@@ -18,7 +18,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -63,9 +62,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   auto* layout = new QVBoxLayout(editArea_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  tabs_ = new QTabBar(editArea_);
-  tabs_->setExpanding(false);
-  tabs_->setDocumentMode(true);
+  tabs_ = new TOpenFilesTab(editArea_);
   tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(tabs_);
   editor_ = new QsciScintilla(editArea_);
@@ -95,7 +92,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
     if (showAllActive_) ClearShowAllMarks();
     SyntaxMemo1Change();
   });
-  connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { OpenFilesTabChange(i); });
+  connect(tabs_, &TOpenFilesTab::currentChanged, this, [this](int i) { OpenFilesTabChange(i); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { SyntaxMemo1Change(); });
 
   // The tool windows and dialogs, created once for the editor's whole run.

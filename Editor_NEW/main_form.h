@@ -15,6 +15,7 @@
 #include "file_object.h"
 #include "history_file.h"
 #include "kit_paths.h"
+#include "open_files_tab.h"
 #include "preview_printer.h"
 #include "properties_dialog.h"
 
@@ -22,7 +23,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPrinter;
-class QTabBar;
 class QToolBar;
 class QsciScintilla;
 class Prompter;
@@ -132,7 +132,7 @@ class TEditorMainForm : public QMainWindow {
 
   // State, for the commands of other windows and for tests.
   QsciScintilla* Editor() const { return editor_; }
-  QTabBar* Tabs() const { return tabs_; }
+  TOpenFilesTab* Tabs() const { return tabs_; }
   int TabCount() const;
   TFileObject* CurrentFile() const { return current_; }
   QString StatusPanel(int i) const;
@@ -206,7 +206,7 @@ class TEditorMainForm : public QMainWindow {
   std::unique_ptr<TEdPersistent> history_;
 
   QsciScintilla* editor_ = nullptr;
-  QTabBar* tabs_ = nullptr;
+  TOpenFilesTab* tabs_ = nullptr;
   QWidget* editArea_ = nullptr;
   std::vector<std::unique_ptr<TFileObject>> docs_;  // one per tab, in tab order
   TFileObject* current_ = nullptr;
