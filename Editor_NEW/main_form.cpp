@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -105,6 +106,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   hexList_->onClosed = [this] { SetWindowChecked(showHex_, false); };
   report_ = new TReport(this);
   report_->onClosed = [this] { SetWindowChecked(showReport_, false); };
+  report_->onDocked = [this] { KeepClearOfReport(); };
   dataList_ = new TDATAList(this);
   dataList_->onClosed = [this] { SetWindowChecked(showData_, false); };
   about_ = new TAboutForm(this);
@@ -533,6 +535,34 @@ void TEditorMainForm::ShowStatusHint(const QString& text) {
 void TEditorMainForm::closeEvent(QCloseEvent* event) {
   if (FormClose()) event->accept();
   else event->ignore();
+}
+
+void TEditorMainForm::KeepClearOfReport() {
+  if (keepingClearOfReport_ || !isVisible() || !report_->isVisible() || isMaximized() || isFullScreen()) return;
+  keepingClearOfReport_ = true;
+  const QRect area = screen()->availableGeometry();
+  QRect report = report_->DockedFrame();
+  const QRect frame = frameGeometry();
+  if (frame.intersects(report)) {
+    const int chrome = frame.height() - height();  // title bar and borders
+    int frameHeight = frame.height();
+    if (frameHeight > report.top() - area.top()) {
+      // The report gives up height first, down to a few lines; then this window.
+      const int excess = frameHeight - (report.top() - area.top());
+      const int reportHeight = std::max(report_->MinimumDockedHeight(), report_->height() - excess);
+      if (reportHeight < report_->height()) {
+        report_->Dock(reportHeight);
+        report = report_->DockedFrame();
+      }
+      const int room = report.top() - area.top();
+      if (frameHeight > room) {
+        resize(width(), std::max(minimumSizeHint().height(), room - chrome));
+        frameHeight = height() + chrome;
+      }
+    }
+    move(frame.left(), std::max(area.top(), report.top() - frameHeight));
+  }
+  keepingClearOfReport_ = false;
 }
 
 void TEditorMainForm::SetWindowChecked(QAction* action, bool checked) { action->setChecked(checked); }

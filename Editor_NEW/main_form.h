@@ -198,6 +198,9 @@ class TEditorMainForm : public QMainWindow {
   void SetWindowChecked(QAction* action, bool checked);
   bool WriteSetting(const char* section, const char* key, const QString& value);
   void SetFileMenuVisible(bool open);
+  // Moves the window (and when it cannot fit, shrinks the report, then
+  // itself) so that the docked report covers none of it.
+  void KeepClearOfReport();
 
   KitPaths paths_;
   std::unique_ptr<Prompter> ownPrompter_;
@@ -227,6 +230,7 @@ class TEditorMainForm : public QMainWindow {
   QTimer infoTimer_;
   std::deque<QString> handOvers_;  // files handed over, not opened yet
   bool takingHandOvers_ = false;
+  bool keepingClearOfReport_ = false;
   QTimer handOverTimer_;           // looks again once the user has answered
   QFont lineNumberFont_;
   EditorOptions options_;
