@@ -15,6 +15,7 @@
 #include "file_object.h"
 #include "history_file.h"
 #include "kit_paths.h"
+#include "open_files_tab.h"
 #include "preview_printer.h"
 #include "properties_dialog.h"
 
@@ -22,7 +23,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPrinter;
-class QTabBar;
 class QToolBar;
 class QsciScintilla;
 class Prompter;
@@ -132,7 +132,7 @@ class TEditorMainForm : public QMainWindow {
 
   // State, for the commands of other windows and for tests.
   QsciScintilla* Editor() const { return editor_; }
-  QTabBar* Tabs() const { return tabs_; }
+  TOpenFilesTab* Tabs() const { return tabs_; }
   int TabCount() const;
   TFileObject* CurrentFile() const { return current_; }
   QString StatusPanel(int i) const;
@@ -198,6 +198,9 @@ class TEditorMainForm : public QMainWindow {
   void SetWindowChecked(QAction* action, bool checked);
   bool WriteSetting(const char* section, const char* key, const QString& value);
   void SetFileMenuVisible(bool open);
+  // Moves the window (and when it cannot fit, shrinks the report, then
+  // itself) so that the docked report covers none of it.
+  void KeepClearOfReport();
 
   KitPaths paths_;
   std::unique_ptr<Prompter> ownPrompter_;
@@ -206,7 +209,7 @@ class TEditorMainForm : public QMainWindow {
   std::unique_ptr<TEdPersistent> history_;
 
   QsciScintilla* editor_ = nullptr;
-  QTabBar* tabs_ = nullptr;
+  TOpenFilesTab* tabs_ = nullptr;
   QWidget* editArea_ = nullptr;
   std::vector<std::unique_ptr<TFileObject>> docs_;  // one per tab, in tab order
   TFileObject* current_ = nullptr;
@@ -227,6 +230,7 @@ class TEditorMainForm : public QMainWindow {
   QTimer infoTimer_;
   std::deque<QString> handOvers_;  // files handed over, not opened yet
   bool takingHandOvers_ = false;
+  bool keepingClearOfReport_ = false;
   QTimer handOverTimer_;           // looks again once the user has answered
   QFont lineNumberFont_;
   EditorOptions options_;

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QTabBar>
 
 #include <cstring>
 
