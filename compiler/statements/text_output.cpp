@@ -418,8 +418,10 @@ void EmitInlineClear12(const char* routine) {
 bool CompileDecimal12(const TextOutputStatement12& row, bool byte_width) {
   Declare({"PP2", "PP2H", "PP3"});
   OutputItemContext ctx;
+  NumberWidth width;
+  width.byte_only = byte_width;
   bool word = false;
-  if (!LoadNumberValue(ctx, "DEC", byte_width, word)) return false;
+  if (!LoadNumberValue(ctx, "DEC", width, word)) return false;
   LibraryRequestFlags.*(word ? row.word_decimal_request : row.byte_decimal_request) = 1;
   EmitCallLabel(word ? row.word_decimal : row.byte_decimal);
   return true;

@@ -430,13 +430,13 @@ TEST_F(RunSerialTest, SeroutNumberItems) {
     for (const char* pins : {"PORTB.0", "PORTB.0\\PORTB.2", "PORTB.0\\PORTB.2, 84, 100, DONE"}) {
       const bool timed = std::string(pins).find("DONE") != std::string::npos;
       const std::string head = "SEROUT " + std::string(pins) + (timed ? "" : ", 84");
-      // A signed byte is a word here as everywhere: -B is 65536 - B.
+      // A sign applies to the byte as a byte: -B is 256 - B.
       const ProgramRun run =
           Run(Program(device, {"DIM W AS WORD", "DIM B AS BYTE", "W = 1234", "B = 1",
                                head + ", [DEC W, \" \", HEX2 171, \"-\", BIN4 5, \" \", DEC -B, \" \", HEX ~B]",
                                "DONE:"}));
       TWV_CHECK_ROW(gaps, std::string(device) + ": " + head, "",
-                    SentText(run, 'B', 0, {kBit9600, false}, "1234 AB-0101 65535 FFFE"));
+                    SentText(run, 'B', 0, {kBit9600, false}, "1234 AB-0101 255 00FE"));
     }
   }
   TWV_SKIP_IF_GAPS(gaps);
