@@ -297,8 +297,10 @@ void SerialInTimed(LibraryBuild& b) {
   // A 24-bit count down; PP1 is reloaded so each PP0 step is a millisecond.
   b.AddAll({"\tgoto rsin@st", "\tmovlw 255", "\taddwf {PP1},f", "\tskpc", "\taddwf {PP0},f", "\tskpc",
             "\taddwf {PP0H},f", "\tbnc i@nt", "\tincf {PP1},w"});
-  b.Add("\tmovlw " + Num(static_cast<int64_t>(XTAL) * 50 / 4));
-  b.AddAll({"\tskpnz", "\tmovwf {PP1}", "{WDT}", "\tgoto $ + 1", "\tgoto $ - 17"});
+  b.Add("\tmovlw " + Num(PollPassesPerMs14()));
+  b.AddAll({"\tskpnz", "\tmovwf {PP1}", "{WDT}", "\tgoto $ + 1"});
+  for (int i = 0; i < PollFillers14(); ++i) b.Add("\tgoto $ + 1");
+  b.Add("\tgoto $ - " + Num(17 + PollFillers14()));
 }
 
 void SerialIn(LibraryBuild& b) {
