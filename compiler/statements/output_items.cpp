@@ -120,8 +120,12 @@ bool IsSignedOrExpression() {
   return c == '-' || c == '~' || IsExpression();
 }
 
-// The digits written right after a modifier word ("HEX4", "BIN16").
-string CountDigits(const string& word, const string& modifier) { return word.substr(modifier.size()); }
+// The digits written right after a modifier word ("HEX4", "BIN16"). A
+// declaration that failed (no RAM left) has ended the line already: the
+// word is then missing, and so are its digits.
+string CountDigits(const string& word, const string& modifier) {
+  return word.size() > modifier.size() ? word.substr(modifier.size()) : string();
+}
 
 // A digit count below `threshold` prints from the low byte alone; no count
 // is the full width.
@@ -331,6 +335,7 @@ bool ReadBaseItem(const string& prefix, const char* base, int most, int byte_bel
                   const OutputItemContext& ctx, string& digits) {
   GetToken();
   const string modifier = prefix + base;
+  if (ErrorOnLine) return false;
   digits = CountDigits(Token, modifier);
   if (!ValidCount(digits, most)) {
     ReportError(ErrorKind::Message, "Invalid " + modifier + " instruction");
@@ -389,6 +394,7 @@ void DeclareDecimalWork() {
 int CompileDecItem(const OutputItemContext& ctx) {
   DeclareDecimalWork();
   GetToken();
+  if (ErrorOnLine) return 0;
   const string digits = CountDigits(Token, "DEC");
   if (!ValidCount(digits, 5)) {
     ReportError(ErrorKind::Message, "Invalid DEC instruction");

@@ -461,7 +461,7 @@ bool CompileItem12(const TextOutputStatement12& row) {
   }
   if (c == 'D' && NextWordIs("DEC")) {
     GetToken();
-    const string digits = Token.substr(3);
+    const string digits = Token.size() > 3 ? Token.substr(3) : string();
     if (!digits.empty() && digits != "3") {
       ReportError(ErrorKind::Message, "Only DEC or DEC3 modifier supported with 12-bit devices");
       return false;

@@ -608,3 +608,24 @@ TEST_F(SerialBuildTest, LibraryConstantsFitTheirInstructionsAtEveryCrystal) {
     }
   }
 }
+
+// A number item whose work variables find no RAM left ends with the RAM
+// message, on every statement and item word, and the compiler does not
+// stop on it.
+TEST_F(SerialBuildTest, NumberItemsAfterTheRamIsFullReportIt) {
+  // The RAM runs out at the statement's own work variables or at the
+  // item's, by the size of the array before them.
+  for (int size = 50; size <= 63; ++size) {
+    for (const std::string& statement : {std::string("RSOUT DEC 1"), std::string("SEROUT GPIO.2, 84, [HEX2 1]")}) {
+      const KitRun run = Build({"DEVICE RQN13", "DIM BIG[" + std::to_string(size) + "] AS BYTE", "BIG[0] = 1",
+                                statement, "END"});
+      if (run.ReportSaysSuccess()) continue;
+      EXPECT_EQ(run.result.exit_code, 1) << statement << "\n" << run.Dump();
+      EXPECT_FALSE(run.Exists(".HEX")) << statement;
+      bool reported = false;
+      for (const std::string& line : run.Lines(".TWE"))
+        reported = reported || line.find("Too Many Variables used for this device") != std::string::npos;
+      EXPECT_TRUE(reported) << statement << "\n" << run.Dump();
+    }
+  }
+}
