@@ -1,6 +1,7 @@
 // SERIN and SEROUT (SERIN2, SEROUT2): software serial input and output on
 // any pin, with the line settings in a 16-bit mode word (bit time, parity,
 // polarity, open output), an optional flow-control pin and time-out.
+#include <cstdlib>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -182,7 +183,16 @@ bool SeroutItem(const SeroutCall& call) {
     ++ScanPosition;
     return CompileHashDecItem(has_timeout, label, call.device_bit) == 1;
   }
-  if (!serial::LoadByteValueToW("SEROUT")) return false;
+  // A plain value, read as the other output statements read theirs
+  // (functions, macros, signs and named operators included).
+  for (const char* v : {"PP2", "PP2H", "BPFH"}) DeclareSystemVariable(v);
+  OutputItemContext ctx;
+  ctx.device_bit = std::atoi(call.device_bit.c_str());
+  bool ok = true;
+  if (!LoadCharacterValue(ctx, "SEROUT", "PP2", ok)) {
+    if (!ok) return false;
+    LoadByteToW("PP2");
+  }
   EmitSeroutSend(call);
   return true;
 }

@@ -399,6 +399,8 @@ TEST_F(TextOutputRunTest, CountedFunctionsAndSignsOnEveryStatementAndCore) {
        "DEC3 ABS W, \",\", DEC ABS W", "232,1000"},
       {"DEC -A, \" \", DEC -1, \" \", HEX -A, \" \", DEC -W, \" \", BIN4 -A, \" \", #~A, \" \", DEC -300",
        "251 255 00FB 64536 1011 250 65236", "DEC -A, \" \", DEC -1, \" \", DEC -W, \" \", #~A", "251 255 64536 250"},
+      // Plain values that are a named operator's result.
+      {"A MAX 65, 66 MIN 200, W MIN 67", "ABC", "A MAX 65, 66 MIN 200, W MIN 67", "ABC"},
   };
   const std::vector<std::string> head = {"DIM A AS BYTE", "DIM W AS WORD", "A = 5", "W = 1000"};
   struct Target {
