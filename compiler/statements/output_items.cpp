@@ -445,11 +445,11 @@ int CompileRepItem(const OutputItemContext& ctx) {
     }
     ScanPosition += 3;
   } else if (IsSignedOrExpression()) {
+    // The operand counter steps over the whole character expression, the
+    // brackets and quoted text of a table in it included.
     expression_at = ScanPosition;
-    while (ScanPosition < LineLength && LineChar(ScanPosition) != '\\' &&
-           !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
-      ++ScanPosition;
-    }
+    CountOperands();
+    ScanPosition = ExpressionEnd;
   } else {
     string operand;
     if (!ReadOperand(operand)) return 0;
