@@ -197,6 +197,18 @@ bool SeroutItem(const SeroutCall& call) {
   return true;
 }
 
+// An element ('[' outside quoted text) from the scan position to the end of
+// the line.
+bool ElementInRestOfLine() {
+  bool quoted = false;
+  for (int p = ScanPosition; p < LineLength && LineChar(p) != 0; ++p) {
+    const char c = LineChar(p);
+    if (c == '"') quoted = !quoted;
+    if (c == '[' && !quoted) return true;
+  }
+  return false;
+}
+
 // The operands between the mode and '[': pace, or time-out and label, or
 // all three; counted before any is read. -1 after an error.
 int CountSeroutOptions() {
@@ -299,11 +311,24 @@ void CompileSerout() {
     LibraryRequestFlags.serout = 1;
   }
   EmitBsfBanked("BPFH", std::stoi(call.device_bit));
-  for (;;) {
-    if (!SeroutItem(call)) return;
-    const serial::ListStep step = serial::NextListItem();
-    if (step == serial::ListStep::Failed) return;
-    if (step == serial::ListStep::End) break;
+  // On the 14-bit core an element of an array that crosses a bank is read
+  // by a routine that takes the array's address in GEN3H, the high byte of
+  // the pace: the pace is kept aside and put back after each item.
+  std::string pace_high;
+  if (DeviceInfo.Core == 14 && ElementInRestOfLine()) {
+    pace_high = NewTempVariable(OperandType::Byte);
+    MoveByteToByte("GEN3H", pace_high);
+    Gen3HighKeeper = pace_high;
   }
-  EmitClrf("BPFH");
+  for (;;) {
+    if (!SeroutItem(call)) break;
+    const serial::ListStep step = serial::NextListItem();
+    if (step == serial::ListStep::Failed) break;
+    if (step == serial::ListStep::End) {
+      EmitClrf("BPFH");
+      break;
+    }
+  }
+  if (!pace_high.empty()) ReleaseTempVariable();
+  Gen3HighKeeper.clear();
 }
