@@ -2017,8 +2017,10 @@ class Generator {
   // takes the sine table (80 words), or the square root and digit routines
   // (50 words each) and the word operators' routines, not all of them.
   void ChooseLibraryRoom() {
-    sine_ = core_ != 12 || Chance(40);
-    roots_ = word_operators_ = core_ != 12 || !sine_;
+    // On the 12-bit core the text output routines take the room of both.
+    output_ = core_ != 12 || Chance(30);
+    sine_ = core_ != 12 || (!output_ && Chance(40));
+    roots_ = word_operators_ = core_ != 12 || (!output_ && !sine_);
   }
 
   std::vector<Fn> ArithmeticFunctions() {
@@ -2455,7 +2457,7 @@ class Generator {
     if (roll < 46 && f_.inc_dec) return IncDec();
     if (roll < 51 && f_.data_read && !p_.data.empty()) return ReadOrRestore();
     if (roll < 56 && f_.branch && !small_) return Branch();
-    if (roll < 62 && f_.output) {
+    if (roll < 62 && f_.output && output_) {
       return MakeOutputStatement(p_, f_,
                                  {[this](int n) { return Pick(n); }, [this](bool bit) { return Leaf(bit); },
                                   [this]() -> std::optional<Expr> {
@@ -2482,7 +2484,7 @@ class Generator {
   const devices::DeviceModel* model_;
   int core_ = 14;
   bool small_ = false;
-  bool sine_ = true, roots_ = true, word_operators_ = true;  // ChooseLibraryRoom
+  bool sine_ = true, roots_ = true, word_operators_ = true, output_ = true;  // ChooseLibraryRoom
   int fn_depth_ = 0;
   Program p_;
   std::vector<int> bytes_, words_, bits_, longs_, arrays_, index_vars_, byte_counters_, word_counters_;
