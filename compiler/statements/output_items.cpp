@@ -176,14 +176,16 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, const Num
     return true;
   }
   const char sign = functions::TakeSign();
-  // A signed function word is a value of the expression compiler's.
-  if (IsExpression() || (sign != ' ' && NextIsFunctionWord())) {
+  const int operand_at = ScanPosition;
+  auto as_expression = [&] {
     functions::UnreadSign(sign);
     CompileExpression(value_kind, "PP2", 0);
     word = !byte_only;
     if (!word) EmitClrf("PP2H");
     return true;
-  }
+  };
+  // A signed function word is a value of the expression compiler's.
+  if (IsExpression() || (sign != ' ' && NextIsFunctionWord())) return as_expression();
   string operand;
   if (!ReadOperand(operand)) return false;
   const string name = CurrentOperand.AsmName;
@@ -253,6 +255,11 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, const Num
       word = true;
       return true;
     default:
+      // A signed operand of another kind (a LONG) is an expression's.
+      if (sign != ' ') {
+        ScanPosition = operand_at;
+        return as_expression();
+      }
       RefuseOperandKind(CurrentOperand.Type, item);
       return false;
   }
