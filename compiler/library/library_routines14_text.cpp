@@ -212,12 +212,16 @@ void RamStringOut(LibraryBuild& b) {
   b.AddAll({"\tincf {PP2},f", "\tdecf {GEN4},f", "\tgoto sb@stroutlp"});
 }
 
+// SEROUT's pace is in GEN3:GEN3H, where get@array takes the array's
+// address: GEN3H is put back after each element, the string's zero byte
+// included, before the test that may end the string.
 void ArrayStringOut(LibraryBuild& b) {
   b.AddAll({"somb@st movwf {PP2}", "\tclrf {GEN4H}", "somb@stlp", "\tmovfw {GEN4}", "\tskpnz", "\tgoto i@nt",
             "\tmovfw {GEN3H}", "\tmovwf {PP4H}", "\tmovfw {PP2}", "\tmovwf {GEN3H}", "\tmovfw {GEN4H}",
-            "\tcall get@array", "\tskpnz", "\tgoto i@nt"});
+            "\tcall get@array", "\tmovwf {PP2H}", "\tmovfw {PP4H}", "\tmovwf {GEN3H}", "\tmovfw {PP2H}", "\tskpnz",
+            "\tgoto i@nt"});
   if (Timed()) b.Add("\tsetc");
-  b.AddAll({"\tmovwf {PP2H}", "\tmovfw {PP4H}", "\tmovwf {GEN3H}", "\tmovfw {PP2H}", "\tcall ch@snd"});
+  b.Add("\tcall ch@snd");
   AddFailureExit(b, "\treturn");
   b.AddAll({"\tincf {GEN4H},f", "\tdecf {GEN4},f", "\tgoto somb@stlp"});
 }

@@ -453,6 +453,18 @@ const std::vector<FoundOutputRow> kFoundOutput = {
       "SEROUT PORTB.2, 84, [BIN12 1, DEC XA0[XI0]]", "SEROUT PORTB.2, 84, 1, [XA0[XI0] + 23, HEX2 XA0[0]]", "END"},
      hunt::kSerout,
      "00000000000142A2A"},
+    // STR of such an array through SEROUT put the pace's high byte back
+    // after each character sent, but not when a zero byte ended the string:
+    // the items after it then waited for ever.
+    {"SEROUT STR of an array across banks that a zero byte ends",
+     {"1QC03"},
+     {"DIM XP4[4] AS BYTE", "DIM XP2[15] AS BYTE", "DIM XC1 AS BYTE", "DIM XP3[14] AS BYTE", "DIM XW1 AS WORD",
+      "DIM XD1 AS WORD", "DIM XW0 AS WORD", "DIM XD0 AS WORD", "DIM XP5[4] AS BYTE", "DIM XC0 AS BYTE",
+      "DIM XP6[20] AS BYTE", "DIM XA0[6] AS BYTE", "DIM XI0 AS BYTE", "XA0[0] = 66", "XA0[1] = 0",
+      "SEROUT PORTB.2, 84, [IBIN 1, STR XA0\\3, \"xC1C\"]",
+      "END"},
+     hunt::kSerout,
+     "%1BxC1C"},
 };
 
 }  // namespace
