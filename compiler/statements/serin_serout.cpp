@@ -185,6 +185,7 @@ bool SeroutItem(const SeroutCall& call) {
   }
   // A plain value, read as the other output statements read theirs
   // (functions, macros, signs and named operators included).
+  if (!serial::ValueFollows()) return false;
   for (const char* v : {"PP2", "PP2H", "BPFH"}) DeclareSystemVariable(v);
   OutputItemContext ctx;
   ctx.device_bit = std::atoi(call.device_bit.c_str());
