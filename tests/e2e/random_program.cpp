@@ -1,5 +1,7 @@
 #include "tests/e2e/random_program.h"
 
+#include "tests/e2e/random_output.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -57,6 +59,9 @@ const FeatureName kFeatureNames[] = {
     {"branch_other_page", &Features::branch_other_page},
     {"branch_bit_index", &Features::branch_bit_index},
     {"element_expression_index", &Features::element_expression_index},
+    {"output", &Features::output},
+    {"output_functions", &Features::output_functions},
+    {"output_signs", &Features::output_signs},
 };
 
 }  // namespace
@@ -325,6 +330,7 @@ class Machine {
         out[v.name] = Read(PlaceOf(p_, static_cast<int>(i), 0, 0, -1));
       }
     }
+    PutOutputText(sent_, out);
     return out;
   }
 
@@ -603,6 +609,15 @@ class Machine {
         break;
       }
       case Stmt::Type::Gosub: Block(p_.subs[static_cast<size_t>(s.sub)]); break;
+      case Stmt::Type::Output:
+        sent_ += OutputStatementModel(p_, s,
+                                      {[this](const Expr& e) { return Eval(e); },
+                                       [this](const Expr& e) {
+                                         if (e.has_arg) pointer_ = Eval(e.kids[0]);
+                                         const long low = ReadData();
+                                         return low | ReadData() << 8;
+                                       }});
+        break;
     }
   }
 
@@ -612,6 +627,7 @@ class Machine {
   std::vector<std::vector<long>> cdata_;
   bool core16_;
   long pointer_ = 0;  // the READ pointer
+  std::string sent_;  // what the output statements sent
   bool ok_ = true;
   long steps_ = 0;
 };
@@ -921,6 +937,7 @@ class Renderer {
           break;
         }
         case Stmt::Type::Gosub: out_.push_back(pad + "GOSUB SB" + std::to_string(s.sub)); break;
+        case Stmt::Type::Output: out_.push_back(pad + OutputStatementText(p_, s)); break;
       }
     }
   }
@@ -935,6 +952,10 @@ class Renderer {
 }  // namespace
 
 std::vector<std::string> Render(const Program& p) { return Renderer(p).Lines(); }
+
+std::string RenderValue(const Program& p, const Expr& e) { return RenderExpr(p, e, true); }
+
+VarKind ReferenceKind(const Program& p, const Expr& e) { return RefKind(p, e); }
 
 // ---------------------------------------------------------------------------
 // Validity: the forms the features allow and the language accepts.
@@ -1306,6 +1327,14 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
         break;
       case Stmt::Type::Gosub:
         if (!f.gosub || landing) return false;
+        break;
+      case Stmt::Type::Output:
+        if (!ValidOutputStatement(p, s, f)) return false;
+        for (const OutputItem& item : s.items) {
+          const bool has_value = item.kind != OutputItem::Kind::Text && item.kind != OutputItem::Kind::Str &&
+                                 !(item.kind == OutputItem::Kind::Rep && !item.text.empty());
+          if (has_value && !ValidExpr(p, item.value, f, true)) return false;
+        }
         break;
     }
     if (!ValidBlock(p, s.body, f, landing) || !ValidBlock(p, s.other, f, landing)) return false;
@@ -1714,6 +1743,10 @@ class Generator {
             fix_expr(r.left);
             fix_expr(r.right);
           }
+        for (OutputItem& item : s.items) {
+          fix_expr(item.value);
+          fix(item.var);
+        }
         fix_block(s.body);
         fix_block(s.other);
         for (auto& b : s.blocks) fix_block(b);
@@ -1993,8 +2026,10 @@ class Generator {
   // takes the sine table (80 words), or the square root and digit routines
   // (50 words each) and the word operators' routines, not all of them.
   void ChooseLibraryRoom() {
-    sine_ = core_ != 12 || Chance(40);
-    roots_ = word_operators_ = core_ != 12 || !sine_;
+    // On the 12-bit core the text output routines take the room of both.
+    output_ = core_ != 12 || Chance(30);
+    sine_ = core_ != 12 || (!output_ && Chance(40));
+    roots_ = word_operators_ = core_ != 12 || (!output_ && !sine_);
   }
 
   std::vector<Fn> ArithmeticFunctions() {
@@ -2436,6 +2471,15 @@ class Generator {
     if (roll < 46 && f_.inc_dec) return IncDec();
     if (roll < 51 && f_.data_read && !p_.data.empty()) return ReadOrRestore();
     if (roll < 56 && f_.branch && !small_) return Branch();
+    if (roll < 62 && f_.output && output_) {
+      return MakeOutputStatement(p_, f_,
+                                 {[this](int n) { return Pick(n); }, [this](bool bit) { return Leaf(bit); },
+                                  [this]() -> std::optional<Expr> {
+                                    if (fn_depth_ >= 2 || small_) return std::nullopt;
+                                    return Function();
+                                  },
+                                  [this](int ops) { return Gen(ops, false); }});
+    }
     return Assignment();
   }
 
@@ -2454,7 +2498,7 @@ class Generator {
   const devices::DeviceModel* model_;
   int core_ = 14;
   bool small_ = false;
-  bool sine_ = true, roots_ = true, word_operators_ = true;  // ChooseLibraryRoom
+  bool sine_ = true, roots_ = true, word_operators_ = true, output_ = true;  // ChooseLibraryRoom
   int fn_depth_ = 0;
   Program p_;
   std::vector<int> bytes_, words_, bits_, longs_, arrays_, index_vars_, byte_counters_, word_counters_;
@@ -2517,7 +2561,9 @@ Verdict Check(KitTest& test, const Program& p) {
     v.details = "the build failed:\n" + Joined(report) + Joined(errors) + "--- program\n" + Joined(source);
     return v;
   }
-  std::vector<std::pair<std::string, long>> values(expected->begin(), expected->end());
+  std::map<std::string, long> expected_values = *expected;
+  const std::string expected_text = TakeOutputText(expected_values);
+  std::vector<std::pair<std::string, long>> values(expected_values.begin(), expected_values.end());
   const ::testing::AssertionResult holds = run.Holds(values);
   const ::testing::AssertionResult mapped = run.WroteOnlyMappedRam();
   if (!holds || !mapped) {
@@ -2530,6 +2576,12 @@ Verdict Check(KitTest& test, const Program& p) {
              : holds ? "writes"
                      : "values";
     v.details = std::string(holds ? "" : holds.message()) + (mapped ? "" : mapped.message());
+    return v;
+  }
+  if (const std::string sent = SentOutputText(p, run); sent != expected_text) {
+    v.kind = Verdict::Kind::Disagree;
+    v.what = "output";
+    v.details = "sent \"" + Visible(sent) + "\", the program says \"" + Visible(expected_text) + "\"\n" + run.Report();
     return v;
   }
   const std::map<std::string, long> ram = run.build.RamAddresses();
@@ -2594,6 +2646,8 @@ std::vector<Expr*> Exprs(Program& p) {
         (s->type == Stmt::Type::Restore && s->has_value))
       CollectExprs(s->value, out);
     if (s->type == Stmt::Type::For) CollectExprs(s->start, out);
+    for (OutputItem& item : s->items)
+      if (item.kind != OutputItem::Kind::Text && item.kind != OutputItem::Kind::Str) CollectExprs(item.value, out);
     for (auto& all : s->cond.any)
       for (Relation& r : all) {
         CollectExprs(r.left, out);

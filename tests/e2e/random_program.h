@@ -47,7 +47,9 @@
 // - BRANCH and BRANCHL jump to the label at the index and go on after the
 //   statement when the index is past the list;
 // - a part of a variable (LOWBYTE, HIGHBYTE, a bit, an alias) is the same
-//   RAM as the variable, and a variable placed with AT is RAM like another.
+//   RAM as the variable, and a variable placed with AT is RAM like another;
+// - the output statements send the text random_output.h says; the text is
+//   compared with what the pins, the UART or the LCD give back.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -99,6 +101,9 @@ struct Features {
   bool branch_other_page = true;    // BRANCH (not BRANCHL) to labels in another code page
   bool branch_bit_index = true;     // BRANCH and BRANCHL with a bit variable as index
   bool element_expression_index = true;  // an element's index computed: XA[I MIN 2], XA[LOOKUP I, [0, 2]], XA[1 + I]
+  bool output = true;               // RSOUT, HRSOUT, SEROUT and PRINT with every item (random_output.h)
+  bool output_functions = true;     // function words, READ, CREAD and tables as output items
+  bool output_signs = true;         // a sign before a single operand of a number output item
 };
 
 // Everything on.
@@ -196,8 +201,19 @@ struct Dest {
   int offset = 0, width = 0, bit = -1;
 };
 
+// An item of an output statement (random_output.h).
+struct OutputItem {
+  enum class Kind { Text, Value, Dec, Hex, Bin, Hash, Rep, Str };
+  Kind kind = Kind::Text;
+  int count = 0;        // Dec, Hex, Bin: the digit count (0: none); Rep: the count; Str: elements (0: all)
+  bool prefix = false;  // Hex, Bin: IHEX, IBIN
+  std::string text;     // Text; Rep: a quoted character (empty: the value's); Hash: "#" or "@"
+  Expr value;           // Value, Dec, Hex, Bin, Hash; Rep's character
+  int var = -1;         // Str: the array
+};
+
 struct Stmt {
-  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch };
+  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch, Output };
   Type type = Type::Assign;
   // Assign, IncDec, Read: the destination.
   Dest dest;
@@ -222,6 +238,7 @@ struct Stmt {
   std::vector<int> targets;
   std::vector<std::vector<Stmt>> blocks;
   std::vector<int> pages;
+  std::vector<OutputItem> items;  // Output
 };
 
 // A CDATA table after the program's end, read with CREAD.
@@ -236,6 +253,7 @@ struct Program {
   std::vector<CdataTable> cdata;
   std::vector<Stmt> main;
   std::vector<std::vector<Stmt>> subs;
+  int output_channel = -1;  // the output statements' OutputChannel; -1 none
 };
 
 // One generated program for the device (a model name of devices.md) and seed.
@@ -265,6 +283,11 @@ Verdict Check(KitTest& test, const Program& p);
 // A smaller program that disagrees as `p` does (the same kind and class);
 // `p` itself when nothing smaller does. At most `max_checks` builds.
 Program Shrink(KitTest& test, const Program& p, const Features& f, int max_checks = 400);
+
+// An expression as a program writes it, and the kind of value a variable
+// reference (or a part of one) gives: for the output statements.
+std::string RenderValue(const Program& p, const Expr& e);
+VarKind ReferenceKind(const Program& p, const Expr& e);
 
 // The devices the hunt runs on, one of each core and bank layout.
 const std::vector<std::string>& HuntDevices();
