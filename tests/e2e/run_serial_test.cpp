@@ -595,6 +595,7 @@ TEST_F(SerialBuildTest, LibraryConstantsFitTheirInstructionsAtEveryCrystal) {
                     {t.core == 18 ? "/aINHX32" : "/aINHX8M", "/e+", "/l+", "/x-", "/w1", "/c-", "/m-", "/q",
                      run.File(".ASM").string()},
                     run.dir, std::chrono::seconds(60));
+      ASSERT_TRUE(assembled.exited) << row << ": the assembler did not finish";
       std::string ranges;
       for (const std::string& line : run.Lines(".ERR")) {
         // The program's own "Movlw PORTB" on the 16-bit core takes the low
