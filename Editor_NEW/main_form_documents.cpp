@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "execute_and_wait.h"
 #include "highlighters.h"
 #include "main_form.h"
 #include "prompter.h"
@@ -192,8 +193,10 @@ void TEditorMainForm::HandOver(const QString& path) {
 void TEditorMainForm::TakeHandOvers() {
   if (takingHandOvers_ || handOvers_.empty()) return;
   // A command that waits for an answer would find its documents changed
-  // under it: the files wait until it has its answer.
-  if (QApplication::activeModalWidget()) {
+  // under it: the files wait until it has its answer. While a build runs,
+  // its window stays in front (the compiler's outcome waits for the user
+  // there): the files wait until it has ended.
+  if (QApplication::activeModalWidget() || WaitingForAProgram()) {
     handOverTimer_.start();
     return;
   }
