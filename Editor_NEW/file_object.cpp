@@ -1,5 +1,7 @@
 #include "file_object.h"
 
+#include <sys/stat.h>
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QFile>
@@ -11,6 +13,21 @@
 #include "platform/text_file.h"
 
 TFileObject::TFileObject() = default;
+
+QString TooLargeToEditText(const QString& path, qint64 size) {
+  return QStringLiteral("File \"%1\" is too large to edit (%2 bytes): the editor opens files of at most 64 MB "
+                        "(%3 bytes).")
+      .arg(path)
+      .arg(size)
+      .arg(kLargestDocumentBytes);
+}
+
+FileStamp StampOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+  return {static_cast<qint64>(info.st_size), qint64{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec,
+          static_cast<quint64>(info.st_ino), static_cast<quint64>(info.st_dev)};
+}
 
 namespace {
 
@@ -151,7 +168,11 @@ bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
   control.setUpdatesEnabled(false);
   control.clear();
   control.setWrapMode(QsciScintilla::WrapNone);
-  auto bytes = platform::ReadWholeFile(QFile::encodeName(path).toStdString());
+  // Taken before the read: a change while it reads counts as a change.
+  doc.diskStamp = StampOf(path);
+  platform::ReadProblem problem = platform::ReadProblem::kNone;
+  auto bytes = platform::ReadRegularFileUpTo(QFile::encodeName(path).toStdString(),
+                                             static_cast<size_t>(kLargestDocumentBytes), problem);
   bool ok = bytes.has_value();
   // Loading is not an edit: the text comes without undo history and unmodified.
   const DecodedText decoded = ok ? DecodeFileBytes(*bytes) : DecodedText{};
@@ -187,6 +208,7 @@ SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString&
   if (failure != 0) return SaveResult::kNotWritten;
   doc.encoding = encoding;
   doc.fileName = path;
+  doc.diskStamp = StampOf(path);
   control.setModified(false);
   return SaveResult::kSaved;
 }

@@ -16,6 +16,24 @@ class TParserRepository;
 
 inline const QString kUntitledName = QStringLiteral("No_name.bas");
 
+// The largest file the editor opens (64 MB): far beyond any source the
+// compiler takes, and small enough that the control holds it with ease.
+constexpr qint64 kLargestDocumentBytes = qint64{64} * 1024 * 1024;
+// The refusal of a larger file, with its size and the limit.
+QString TooLargeToEditText(const QString& path, qint64 size);
+
+// What identifies a file's contents on disk without reading them: its size,
+// its change time, and the file itself. Equal stamps: the file has not been
+// written since.
+struct FileStamp {
+  qint64 size = -1;
+  qint64 changedNs = 0;
+  quint64 inode = 0;
+  quint64 device = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const QString& path);  // size -1: no such file
+
 // How a document's characters are stored in its file. The kit's files are
 // single-byte (Latin-1) text; a file that is valid UTF-8 with characters
 // beyond ASCII is kept as UTF-8. A file keeps its encoding: one of plain
@@ -62,6 +80,7 @@ class TFileObject {
   // the same (a new document: CR LF, as the kit's files have).
   QsciScintilla::EolMode eolMode = QsciScintilla::EolWindows;
   TextEncoding encoding = TextEncoding::kLatin1;
+  FileStamp diskStamp;  // the file as it was when loaded or last saved
 
   bool IsUntitled() const { return fileName == kUntitledName; }
 };
@@ -72,7 +91,7 @@ void StoreState(TFileObject& doc, QsciScintilla& control);
 // Gives the document's state and store to the control.
 void RestoreState(TFileObject& doc, QsciScintilla& control, const TParserRepository* parsers);
 // Loads a file into the control as a new document; false when it cannot be
-// read (the control is left empty).
+// read or is larger than kLargestDocumentBytes (the control is left empty).
 bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
                   const TParserRepository* parsers);
 void NewDocument(TFileObject& doc, QsciScintilla& control);

@@ -108,6 +108,12 @@ bool TEditorMainForm::OpenFile(const QString& path) {
     openedByDrop_ = false;
     return false;
   }
+  // Refused before it is read: the control would hold it all, and more.
+  if (const qint64 size = QFileInfo(full).size(); size > kLargestDocumentBytes) {
+    prompter_->ShowError(QStringLiteral("Error"), TooLargeToEditText(full, size));
+    openedByDrop_ = false;
+    return false;
+  }
   const int open = FindTab(full);
   if (open >= 0) {
     // A file is never open in two tabs: its tab comes to the front.
@@ -207,9 +213,20 @@ void TEditorMainForm::TakeHandOvers() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!path.isEmpty()) OpenFile(path);
+    if (!path.isEmpty() && !ShowIfOpenAndUnchanged(path)) OpenFile(path);
   }
   takingHandOvers_ = false;
+}
+
+bool TEditorMainForm::ShowIfOpenAndUnchanged(const QString& path) {
+  const int index = FindTab(QFileInfo(path).absoluteFilePath());
+  if (index < 0) return false;
+  TFileObject* doc = docs_[index].get();
+  const bool modified = doc == current_ ? IsModified(*doc, *editor_) : IsStoreModified(*doc);
+  if (modified || StampOf(doc->fileName) != doc->diskStamp) return false;
+  OpenFilesTabChange(index);
+  editor_->setFocus();
+  return true;
 }
 
 bool TEditorMainForm::EncodingAgreed() {
