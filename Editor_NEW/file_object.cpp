@@ -199,11 +199,12 @@ void NewDocument(TFileObject& doc, QsciScintilla& control) {
   StoreState(doc, control);
 }
 
-SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error) {
+SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error,
+                        platform::OldTextCopy* copy) {
   TextEncoding encoding = doc.encoding;
   const std::optional<std::string> bytes = EncodeFileBytes(ControlBytes(control), &encoding);
   if (!bytes) return SaveResult::kNotEncodable;
-  const int failure = platform::SaveUserFile(QFile::encodeName(path).toStdString(), *bytes);
+  const int failure = platform::SaveUserFile(QFile::encodeName(path).toStdString(), *bytes, -1, copy);
   if (error) *error = failure;
   if (failure != 0) return SaveResult::kNotWritten;
   doc.encoding = encoding;
@@ -228,7 +229,12 @@ QString BackupPathFor(const QString& path) {
   return QFile::decodeName(QByteArray::fromStdString(BackupPathOf(QFile::encodeName(path).toStdString())));
 }
 
-bool MakeBackupCopy(const QString& path) { return MakeBackupCopyOf(QFile::encodeName(path).toStdString()) == 0; }
+bool MakeBackupCopy(const QString& path, QString* where) {
+  std::string made;
+  if (MakeBackupCopyOf(QFile::encodeName(path).toStdString(), &made) != 0) return false;
+  if (where) *where = QFile::decodeName(QByteArray::fromStdString(made));
+  return true;
+}
 
 bool SameFile(const QString& a, const QString& b) {
   if (a == b) return true;

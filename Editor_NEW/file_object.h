@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_saving.h"
+
 class TParserRepository;
 
 inline const QString kUntitledName = QStringLiteral("No_name.bas");
@@ -100,8 +102,11 @@ void NewDocument(TFileObject& doc, QsciScintilla& control);
 // path as its name and the save point moves. kNotEncodable: the encoding
 // cannot hold the text (nothing is written); kNotWritten: the file cannot be
 // written (the system's reason in *error when given).
+// copy: as for platform::SaveUserFile (the backup copy made, and where the
+// old text is kept after a save that failed part-way).
 enum class SaveResult { kSaved, kNotEncodable, kNotWritten };
-SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error = nullptr);
+SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error = nullptr,
+                        platform::OldTextCopy* copy = nullptr);
 
 // The modified test for the shown document and for one that is not shown.
 bool IsModified(const TFileObject& doc, const QsciScintilla& control);
@@ -111,9 +116,11 @@ bool IsStoreModified(const TFileObject& doc);
 QsciScintilla::EolMode LineEndsOf(const std::string& text);
 
 // Makes the backup copy of a file: its current contents to the same path
-// with the extension ".BAK" (a name without extension gains ".BAK"). False
-// when it cannot be made (nothing to copy is not a failure).
-bool MakeBackupCopy(const QString& path);
+// with the extension ".BAK" (a name without extension gains ".BAK"), or in
+// the user's folder for such copies where the file's folder cannot hold it
+// (see MakeBackupCopyOf); *where names it. False when it cannot be made
+// (nothing to copy is not a failure).
+bool MakeBackupCopy(const QString& path, QString* where = nullptr);
 QString BackupPathFor(const QString& path);
 
 // Whether two paths name the same file (a path in another form, "a/../b",

@@ -191,7 +191,8 @@ class TEditorMainForm : public QMainWindow {
   // encoding, or the user agrees to another; and its save to a path, the
   // failure shown.
   bool EncodingAgreed();
-  bool SaveCurrentTo(const QString& path);
+  // backup: the copy of the file's old contents made before (none: "").
+  bool SaveCurrentTo(const QString& path, const QString& backup = QString());
   void AddToRecentFiles(const QString& path);
   void SetPanel(int i, const QString& text);
   QString DerivedFile(const QString& ext) const;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
@@ -248,9 +249,11 @@ bool TEditorMainForm::EncodingAgreed() {
   return true;
 }
 
-bool TEditorMainForm::SaveCurrentTo(const QString& path) {
+bool TEditorMainForm::SaveCurrentTo(const QString& path, const QString& backup) {
   int error = 0;
-  switch (SaveDocument(*current_, *editor_, path, &error)) {
+  platform::OldTextCopy copy;
+  copy.made = QFile::encodeName(backup).toStdString();
+  switch (SaveDocument(*current_, *editor_, path, &error, &copy)) {
     case SaveResult::kSaved:
       return true;
     case SaveResult::kNotEncodable:
@@ -258,8 +261,12 @@ bool TEditorMainForm::SaveCurrentTo(const QString& path) {
     case SaveResult::kNotWritten:
       break;
   }
-  prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"\r%2")
-                                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+  QString text = QStringLiteral("Cannot create file \"%1\"\r%2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+  if (!copy.kept.empty()) {
+    text += QStringLiteral("\rThe text the file had before is kept in \"%1\"")
+                .arg(QFile::decodeName(QByteArray::fromStdString(copy.kept)));
+  }
+  prompter_->ShowError(QStringLiteral("Error"), text);
   return false;
 }
 
@@ -269,12 +276,16 @@ bool TEditorMainForm::SaveButtonClick() {
   // Nothing is written, not even the backup copy, until the text can be
   // saved in the file's encoding.
   if (!EncodingAgreed()) return false;
-  // The old contents are kept as the .BAK copy; a copy that cannot be made
-  // does not stop the save.
-  if (!MakeBackupCopy(current_->fileName)) {
+  // The old contents are kept as the .BAK copy (in the user's own folder
+  // for such copies where the file's folder cannot hold it); a copy that
+  // cannot be made does not stop the save.
+  QString backup;
+  if (!MakeBackupCopy(current_->fileName, &backup)) {
     ShowStatusHint(QStringLiteral("No backup copy: cannot write ") + BackupPathFor(current_->fileName));
+  } else if (!backup.isEmpty() && backup != BackupPathFor(current_->fileName)) {
+    ShowStatusHint(QStringLiteral("Backup copy kept in ") + backup);
   }
-  if (!SaveCurrentTo(current_->fileName)) return false;
+  if (!SaveCurrentTo(current_->fileName, backup)) return false;
   SyntaxMemo1Change();
   return true;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "history_file.h"
+#include "platform/file_saving.h"
 #include "settings_file.h"
 #include "main_window_fixture.h"
 
@@ -83,7 +84,9 @@ TEST_F(MainWindowTest, SaveKeepsTheOldContentsAsBak) {
   EXPECT_TRUE(form->Editor()->isUndoAvailable());  // saving keeps the undo history
 }
 
-TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMade) {
+// Where the backup copy cannot go beside the file, it is kept in the user's
+// own folder for such copies, and the status bar says where.
+TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMadeBesideTheFile) {
   const QString file = kit.Write(QStringLiteral("prog.bas"), {"OLD"});
   QDir(kit.dir.path()).mkdir(QStringLiteral("prog.BAK"));  // a folder where the copy would go
   Start(file);
@@ -91,6 +94,10 @@ TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMade) {
   EXPECT_TRUE(form->SaveButtonClick());
   EXPECT_EQ(TestKit::Read(file), QStringLiteral("NEW OLD\r\n"));
   EXPECT_TRUE(prompter.messages.isEmpty());
+  const QString kept = QFile::decodeName(QByteArray::fromStdString(
+      platform::KeptCopiesFolder() + "/" + platform::KeptCopyName(QFile::encodeName(kit.File("prog.BAK")).toStdString())));
+  EXPECT_EQ(TestKit::Read(kept), QStringLiteral("OLD\r\n"));
+  EXPECT_EQ(form->StatusPanel(5).trimmed(), QStringLiteral("Backup copy kept in ") + kept);
 }
 
 TEST_F(MainWindowTest, UntitledSaveAsksForANameAndCancelWritesNothing) {
