@@ -151,11 +151,17 @@ class HandOverUnderWindowManager : public ::testing::Test {
   std::atomic<int> handedOver{0};
 };
 
-// The editor started twice more on an open file: two reload questions, both
-// answered, Yes then No and No then Yes.
+// The editor started twice more on an open file changed on disk: the first
+// start asks whether to reload it. No: the second start asks again, and Yes
+// reads it. Yes: the file is read, and the second start finds it open and
+// unchanged, so it only comes to the front, without a question.
 TEST_F(HandOverUnderWindowManager, TwoStartsOnAnOpenFileAnsweredInEitherOrder) {
-  const std::pair<Button, Button> orders[] = {{QMessageBox::Yes, QMessageBox::No}, {QMessageBox::No, QMessageBox::Yes}};
-  for (const auto& [first, second] : orders) {
+  struct Order {
+    Button first, second;
+    qsizetype questions;
+  };
+  const Order orders[] = {{QMessageBox::Yes, QMessageBox::No, 1}, {QMessageBox::No, QMessageBox::Yes, 2}};
+  for (const auto& [first, second, questions] : orders) {
     SCOPED_TRACE(first == QMessageBox::Yes ? "Yes, then No" : "No, then Yes");
     kit.Write(QStringLiteral("a.bas"), {"A"});
     kit.Write(QStringLiteral("b.bas"), {"B"});
@@ -173,7 +179,7 @@ TEST_F(HandOverUnderWindowManager, TwoStartsOnAnOpenFileAnsweredInEitherOrder) {
     WaitForTheStarts();
     WaitUntilSettled();
     EXPECT_EQ(handedOver, 2);
-    ASSERT_EQ(answerer.answered.size(), 2) << answerer.answered.join('|').toStdString();
+    ASSERT_EQ(answerer.answered.size(), questions) << answerer.answered.join('|').toStdString();
     for (const QString& text : answerer.answered) EXPECT_TRUE(text.contains(QStringLiteral("is already open")));
     EXPECT_EQ(Tabs().size(), 2);
     ExpectOneTabPerFile();
