@@ -148,13 +148,23 @@ class RunningEditor : public ::testing::Test {
 
 // Starts against an editor that is stopped (or too busy to answer) never
 // take its place: none opens an editor of its own, its socket and lock stay,
-// and once it goes on it answers again.
+// and once it goes on it answers again. The editor program started meanwhile
+// waits for it, then says that it gives up, and ends.
 TEST_F(RunningEditor, StartsAgainstAStoppedEditorNeverTakeItsGuard) {
   ASSERT_EQ(::kill(static_cast<pid_t>(editor.processId()), SIGSTOP), 0);
+  QProcess later;
+  QProcessEnvironment env = editor.processEnvironment();
+  env.insert(QStringLiteral("TWV_HEADLESS"), QStringLiteral("1"));  // its message on standard error
+  later.setProcessEnvironment(env);
+  later.start(kit.File(QStringLiteral("TWV_Editor")), {kit.File(QStringLiteral("late.bas"))});
   QStringList files;
   for (int i = 0; i < 70; ++i) files.append(kit.File(QStringLiteral("p%1.bas").arg(i)));
   const std::map<Start, int> outcomes = Count(StartAll(folder, files, 1500));
   EXPECT_EQ(outcomes, (std::map<Start, int>{{Start::kNoAnswer, 70}}));
+  ASSERT_TRUE(later.waitForFinished(40000));
+  EXPECT_EQ(later.exitCode(), 1);
+  EXPECT_TRUE(QString::fromLocal8Bit(later.readAllStandardError())
+                  .contains(QStringLiteral("does not answer.\r\"%1\" was not opened.").arg(kit.File(QStringLiteral("late.bas")))));
   EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/TARNWICKVANEINSTANCE")));
   EXPECT_TRUE(LockHeld());
   ASSERT_EQ(::kill(static_cast<pid_t>(editor.processId()), SIGCONT), 0);
