@@ -65,9 +65,11 @@ class TEditorMainForm : public QMainWindow {
   void BuildReopenMenu();
   void FilesDropped(const QStringList& paths);
   // A file handed over by a later start of the editor (empty: none): the
-  // window comes to the front and opens it. Files handed over wait their
-  // turn: one at a time, in the order they came, and not while a question
-  // or dialog waits for the user.
+  // window comes to the front and opens it; a file open already, unchanged
+  // in the editor and on disk, is only brought to the front (it is not read
+  // again). Files handed over wait their turn: one at a time, in the order
+  // they came, and not while a question or dialog waits for the user or a
+  // build runs.
   void HandOver(const QString& path);
 
   // Build and output windows.
@@ -181,6 +183,7 @@ class TEditorMainForm : public QMainWindow {
   int FindTab(const QString& path) const;
   int IndexOf(const TFileObject* doc) const;  // its tab, -1 when it is closed
   void TakeHandOvers();
+  bool ShowIfOpenAndUnchanged(const QString& path);  // false: not open, or changed
   void AddTab(std::unique_ptr<TFileObject> doc, const QString& caption);
   void SelectTab(int index);
   void WriteWorkingFolder();
@@ -188,7 +191,8 @@ class TEditorMainForm : public QMainWindow {
   // encoding, or the user agrees to another; and its save to a path, the
   // failure shown.
   bool EncodingAgreed();
-  bool SaveCurrentTo(const QString& path);
+  // backup: the copy of the file's old contents made before (none: "").
+  bool SaveCurrentTo(const QString& path, const QString& backup = QString());
   void AddToRecentFiles(const QString& path);
   void SetPanel(int i, const QString& text);
   QString DerivedFile(const QString& ext) const;
