@@ -302,3 +302,82 @@ TEST_F(StatementCommentsTest, EveryStatementTakesACommentAndAFollowingStatement)
   for (const auto& [device, group] : together) check(device, group);
   for (const Row* row : alone) check(row->device, {row});
 }
+
+namespace {
+
+// The statement written over two lines, split at its last comma outside
+// quoted text (inside its brackets, where it has some): after ", _", or
+// with the item before it ending in '_' (`item_form`), which stands for
+// the comma.
+Lines Continued(const std::string& statement, bool item_form) {
+  std::size_t at = std::string::npos, in_brackets = std::string::npos;
+  bool quoted = false;
+  int depth = 0;
+  for (std::size_t i = 0; i < statement.size(); ++i) {
+    const char c = statement[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+    if (c == ',') (depth > 0 ? in_brackets : at) = i;
+  }
+  if (in_brackets != std::string::npos) at = in_brackets;
+  if (item_form) return {statement.substr(0, at) + "_", "  " + statement.substr(at + 2)};
+  return {statement.substr(0, at + 1) + " _ ' the rest:", "\t" + statement.substr(at + 2)};
+}
+
+}  // namespace
+
+// Every statement that takes a list takes it over several lines: the
+// program is the one the statement builds on one line.
+TEST_F(StatementCommentsTest, EveryListGoesOnOnTheNextLine) {
+  struct ListRow {
+    std::string device;
+    std::string statement;
+    bool item_form;  // the item before the last comma may end in '_'
+  };
+  const std::vector<ListRow> rows = {
+      {"1QC03", "BRANCH AA, [J1, J2]", true},       {"1QC03", "BRANCHL AA, [J1, J2]", true},
+      {"1QC03", "LOOKUP AA, [3, 4], BB", true},     {"1QC03", "LOOKUPL AA, [3, WW], WW", true},
+      {"1QC03", "LOOKDOWN AA, [3, 4], BB", true},   {"1QC03", "LOOKDOWNL AA, <= [5, 1234], WW", true},
+      {"1QC03", "BB = 1 + LOOKUP AA, [3, 4]", true}, {"1QC03", "DATA 5, 6", true},
+      {"1QC03", "CDATA 1, \"ab\"", true},           {"1QC03", "EDATA 1, 2", true},
+      {"1QC03", "EWRITE 5, [AA, WW]", true},        {"1QC03", "CWRITE 3000, [AA, BB]", true},
+      {"1QC03", "SEROUT PORTB.0, 84, [AA, BB]", true}, {"1QC03", "SERIN PORTB.1, 84, [AA, BB]", true},
+      {"1QC03", "SOUND PORTB.4, [AA, 10]", true},   {"1QC03", "BUSOUT $A0, 5, [AA, BB]", true},
+      {"1QC03", "BUSIN $A0, 5, [AA, BB]", true},    {"1QC03", "HBUSOUT $A0, 5, [AA, BB]", true},
+      {"1QC03", "SHOUT PORTB.2, PORTB.3, 0, [AA, BB]", true}, {"1QC03", "SHIN PORTB.2, PORTB.3, 0, [AA, BB]", true},
+      {"1QC03", "OWOUT PORTB.1, 1, [$33, AA]", true}, {"1QC03", "OWIN PORTB.1, 2, [AA, BB]", true},
+      {"1QC03", "DTMFOUT PORTB.4, [1, AA]", true},  {"1QC03", "PRINT AA, \"x\"", false},
+      {"1QC03", "RSOUT AA, 13", false},             {"1QC03", "HRSOUT AA, 13", false},
+      {"1QC03", "RSIN AA, BB", false},              {"1QC03", "STR AR = \"AB\", AA", false},
+      {"1QC03", "DIM Q1 AS BYTE, Q2 AS WORD", false}, {"1QC03", "#ENABLE MULTIPLY, DIVIDE", false},
+      {"1QP16", "BRANCH AA, [J1, J2]", true},       {"1QP16", "LOOKUP AA, [3, 4], BB", true},
+      {"1QD04", "DATA 5, 6", true},                 {"1QD04", "CDATA 1, 2", true},
+      {"1QD04", "BRANCH AA, [J1, J2]", true},
+  };
+  std::map<std::string, std::vector<const ListRow*>> by_device;
+  for (const ListRow& row : rows) by_device[row.device].push_back(&row);
+  for (const auto& [device, group] : by_device) {
+    for (const bool item_form : {false, true}) {
+      Lines plain = {"DEVICE " + device};
+      plain.insert(plain.end(), kDeclarations.begin(), kDeclarations.end());
+      Lines written = plain;
+      for (const ListRow* row : group) {
+        if (item_form && !row->item_form) continue;
+        plain.push_back(row->statement);
+        const Lines pieces = Continued(row->statement, item_form);
+        written.insert(written.end(), pieces.begin(), pieces.end());
+      }
+      plain.insert(plain.end(), kEnd.begin(), kEnd.end());
+      written.insert(written.end(), kEnd.begin(), kEnd.end());
+      Programs programs(*this, device);
+      bool plain_built = false, written_built = false;
+      const std::string one_line = programs.Image(plain, plain_built);
+      const std::string two_lines = programs.Image(written, written_built);
+      EXPECT_TRUE(plain_built) << device << "\n" << Visible(one_line);
+      EXPECT_TRUE(written_built && one_line == two_lines)
+          << device << (item_form ? ", items ending in '_'" : ", '_' after a comma") << ":\n"
+          << Visible(written) << "\n" << (written_built ? "a different program" : Visible(two_lines));
+    }
+  }
+}
