@@ -88,6 +88,13 @@ bool ConditionEndedBy(const char* characters) {
          std::string_view(characters).find(ConditionToken[0]) != std::string_view::npos;
 }
 
+// Where that character stands: the last one at or before the lookahead.
+int ConditionEndPosition() {
+  int at = std::min(ScanPosition - 1, LineLength - 1);
+  while (at > 0 && LineChar(at) != ConditionToken[0]) --at;
+  return at;
+}
+
 void CommentLine(const char* text) {
   if (CommentEcho == 1) EmitLine(text);
 }
@@ -213,7 +220,7 @@ void CompileIf() {
   } else {
     // The word after the condition (THEN) was read as its last token; a
     // comment right after the condition leaves the block form.
-    ScanPosition -= ConditionEndedBy("';") ? 2 : 1;
+    ScanPosition = ConditionEndedBy("';") ? ConditionEndPosition() : ScanPosition - 1;
     PeekToken();
     if (Token == "THEN") GetToken();
     if (!RestIsEmpty()) return CompileSingleLineIf(false_label);
@@ -299,7 +306,7 @@ void CompileRepeat() {
   if (!RefuseTokenAfterCondition(false) && ErrorOnLine == 0) {
     // The statement ends where the condition does: a following statement
     // or a comment is the line loop's.
-    ScanPosition = ConditionEndedBy(":';") ? ScanPosition - 2 : LineLength;
+    ScanPosition = ConditionEndedBy(":';") ? ConditionEndPosition() : LineLength;
   }
   EmitConditionGoto(top_label);
   PostConditionLabel(exit_label);

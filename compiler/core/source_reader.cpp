@@ -346,7 +346,11 @@ bool LabelTakesNoBankReset(const std::string& label, const std::string& statemen
 
 namespace {
 
-bool IsWordChar(char c) { return IsAlNum(static_cast<unsigned char>(c)) || c == '.' || c == '#'; }
+// A character of a name or a number (not the quote of a quoted text).
+bool IsWordChar(char c) {
+  return IsAlpha(static_cast<unsigned char>(c)) || (c >= '0' && c <= '9') || c == '.' || c == '#' || c == '$' ||
+         c == '%';
+}
 
 char LineCharOf(const std::string& line, int i) {
   return i >= 0 && i < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(i)] : 0;
