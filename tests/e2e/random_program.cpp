@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "devices/device_models.h"
+#include "tests/e2e/random_written.h"
 
 namespace hunt {
 
@@ -57,6 +58,9 @@ const FeatureName kFeatureNames[] = {
     {"branch_other_page", &Features::branch_other_page},
     {"branch_bit_index", &Features::branch_bit_index},
     {"element_expression_index", &Features::element_expression_index},
+    {"written_forms", &Features::written_forms},
+    {"data_last", &Features::data_last},
+    {"no_end", &Features::no_end},
 };
 
 }  // namespace
@@ -2452,6 +2456,7 @@ class Generator {
 Program Generate(const std::string& device, uint64_t seed, const Features& features) {
   for (uint64_t attempt = 0;; ++attempt) {
     Program p = Generator(device, seed * 7919 + attempt, features).Make();
+    ChooseWrittenForms(p, seed, features);
     if (Valid(p, features) || attempt > 50) return p;
   }
 }
@@ -2475,6 +2480,20 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string TooLargeFor(const KitRun& build) {
+  if (build.ReportSaysSuccess() && build.Exists(".HEX")) return "";
+  const std::vector<std::string> report = build.Lines(".TWE");
+  const std::vector<std::string> errors = build.Lines(".ERR");
+  if (Contains(report, "Too Many Variables used for this device")) return "RAM";
+  if (Contains(errors, "out of range (") || Contains(report, "exceeded the first 256 words") ||
+      Contains(report, "words of program memory, the device") ||
+      Contains(report, "bytes of program memory, the device") ||
+      Contains(errors, "Overwriting previous address contents")) {  // a far page's blocks met the program
+    return "program memory";
+  }
+  return "";
+}
+
 Verdict Check(KitTest& test, const Program& p) {
   Verdict v;
   const std::optional<std::map<std::string, long>> expected = Model(p);
@@ -2489,13 +2508,9 @@ Verdict Check(KitTest& test, const Program& p) {
     const std::vector<std::string> report = run.build.Lines(".TWE");
     const std::vector<std::string> errors = run.build.Lines(".ERR");
     // A program larger than the device is no fault of the kit.
-    if (Contains(report, "Too Many Variables used for this device") || Contains(errors, "out of range (") ||
-        Contains(report, "exceeded the first 256 words") ||
-        Contains(report, "words of program memory, the device") ||
-        Contains(report, "bytes of program memory, the device") ||
-        Contains(errors, "Overwriting previous address contents")) {  // a far page's blocks met the program
+    if (const std::string too_large = TooLargeFor(run.build); !too_large.empty()) {
       v.kind = Verdict::Kind::Skipped;
-      v.what = Contains(report, "Too Many Variables") ? "RAM" : "program memory";
+      v.what = too_large;
       return v;
     }
     v.kind = Verdict::Kind::Disagree;
@@ -2518,6 +2533,7 @@ Verdict Check(KitTest& test, const Program& p) {
     v.details = std::string(holds ? "" : holds.message()) + (mapped ? "" : mapped.message());
     return v;
   }
+  if (std::optional<Verdict> written = CheckWritten(test, p, values)) return *written;
   const std::map<std::string, long> ram = run.build.RamAddresses();
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
   for (const Var& var : p.vars) {

@@ -96,6 +96,10 @@ struct Features {
   bool branch_other_page = true;    // BRANCH (not BRANCHL) to labels in another code page
   bool branch_bit_index = true;     // BRANCH and BRANCHL with a bit variable as index
   bool element_expression_index = true;  // an element's index computed: XA[I MIN 2], XA[LOOKUP I, [0, 2]], XA[1 + I]
+  // A second rendering of each program as users write it (random_written.h).
+  bool written_forms = true;        // comments, ':' joins, '_' continuations, tabs, blanks, letter case
+  bool data_last = true;            // a DATA list as the last statement
+  bool no_end = true;               // no END where nothing follows the main program
 };
 
 // Everything on.
@@ -232,6 +236,10 @@ struct Program {
   std::vector<CdataTable> cdata;
   std::vector<Stmt> main;
   std::vector<std::vector<Stmt>> subs;
+  // The written forms of its second rendering (random_written.h) and the
+  // seed that places them; 0 for none.
+  unsigned written_forms = 0;
+  uint64_t written_seed = 0;
 };
 
 // One generated program for the device (a model name of devices.md) and seed.
@@ -253,6 +261,10 @@ struct Verdict {
   std::string details;  // what differed, with the source and the run's report
   std::set<int> banks;  // the RAM banks the program's variables landed in
 };
+
+// "RAM" or "program memory" when the build failed because the program is
+// larger than the device, else "".
+std::string TooLargeFor(const KitRun& build);
 
 // Builds, runs and compares one program. A program that does not fit the
 // device (RAM or program memory) is skipped.
