@@ -213,17 +213,22 @@ std::vector<std::string> RenderWritten(const Program& p, bool& ends_with_its_cod
     // Statements joined with ':'.
     while (!goes_on && i + 1 < lines.size() && Joinable(line, true) && Joinable(lines[i + 1], false) &&
            w.Chance(30)) {
-      line += (w.Chance(70) ? " : " : ":") + Trimmed(lines[++i]);
+      const std::string joined = line + (w.Chance(70) ? " : " : ":") + Trimmed(lines[i + 1]);
+      if (joined.size() > 250) break;
+      line = joined;
+      ++i;
     }
     std::string rest;
     const bool split = !goes_on && !EndsInUnderscore(line) && w.Chance(30) && ContinueList(w, line, rest);
     Lines pieces = {line};
     if (split) pieces.push_back(rest);
     for (std::string& piece : pieces) {
+      const std::string plain = piece;
       if (w.Chance(25)) piece = Widened(w, piece);
       if (w.Chance(25)) piece = Recased(w, piece);
       if (w.Chance(25)) piece += Comment(w);
-      out.push_back(piece);
+      // A source line is read up to 250 characters.
+      out.push_back(piece.size() <= 250 ? piece : plain);
     }
   }
   return out;
