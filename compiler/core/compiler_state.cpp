@@ -25,6 +25,15 @@ int& WorkLineLimit = ScanState.WorkLineLimit;
 std::string& RegisterText = ScanState.RegisterText;
 std::string& BitText = ScanState.BitText;
 
+int SourceLineAt(int position) {
+  int line = CurrentLineNumber;
+  for (const auto& [start, number] : ScanState.LinePieces) {
+    if (start > position) break;
+    line = number;
+  }
+  return line;
+}
+
 char LineChar(int position) {
   if (position < 0 || position >= static_cast<int>(ScanState.LineText.size())) return 0;
   return ScanState.LineText[position];

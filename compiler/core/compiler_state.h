@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/name_slots.h"
@@ -105,8 +106,13 @@ struct ScanStateRecord {
   int WorkLineLimit = kWorkLineLimit;
   std::string RegisterText;  // the two halves of a bit operand of an
   std::string BitText;       //   inline instruction
+  // A statement line joined from source lines that continue it (a trailing
+  // '_'): where the text of each source line starts, and its line number.
+  std::vector<std::pair<int, int>> LinePieces;
 };
 extern ScanStateRecord ScanState;
+// The source line number of a position of the current statement line.
+int SourceLineAt(int position);
 
 // The members of ScanState by their own names, as every handler uses them.
 extern std::string& LineText;

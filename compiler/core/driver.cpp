@@ -82,7 +82,7 @@ void ReadRegisters() {
 
 // The line loop of a pass. A block-end word with no open block stops the
 // outermost loop: it is reported and the lines after it are compiled.
-void CompilePass() {
+void CompileLinesToTheEnd() {
   for (;;) {
     CompileLines();
     const bool stopped_on_block_end = PassNumber >= 2 && IsBlockEnd(StatementWord) &&
@@ -94,6 +94,16 @@ void CompilePass() {
     StatementWord.clear();
     ++WorkLineIndex;
     if (WorkLineIndex >= WorkLineCount || WorkLineIndex >= WorkLineLimit) return;
+  }
+}
+
+void CompilePass() {
+  CompileLinesToTheEnd();
+  // A DATA table the source ends in is closed at its end: the jump over it
+  // needs its end label.
+  if (PassNumber >= 2 && DataStatementSeen == 1 && DataEndEmitted == 0) {
+    DataEndEmitted = 1;
+    CloseDataTable();
   }
 }
 
@@ -461,11 +471,10 @@ void CompileLines() {
   } level;
   Front().SetGaugeMaximum(WorkLineCount);
   do {
-    if (ReadSourceLine() == 1) {
+    if (ReadStatementLine() == 1) {
       LineEchoPending = 1;
       ScanPosition = 0;
       CompileStatements();
-      if (PassNumber == 1) SkipListContinuationLines();
       if (PassNumber >= 2 && IsBlockEnd(StatementWord)) return;
     }
     ++WorkLineIndex;

@@ -373,8 +373,6 @@ void StoreOperand(const ExpressionOperand& source, int dest_kind, const std::str
   }
 }
 
-bool InsideExpression() { return ExpressionDepth > 0; }
-
 void CompileExpression(int kind, const std::string& name, int bit) {
   const int saved_temp_counter = TempCounter;
   // A nested expression starts its temporaries above the ones its

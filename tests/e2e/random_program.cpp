@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "devices/device_models.h"
+#include "tests/e2e/random_written.h"
 
 namespace hunt {
 
@@ -62,6 +63,9 @@ const FeatureName kFeatureNames[] = {
     {"output", &Features::output},
     {"output_functions", &Features::output_functions},
     {"output_signs", &Features::output_signs},
+    {"written_forms", &Features::written_forms},
+    {"data_last", &Features::data_last},
+    {"no_end", &Features::no_end},
 };
 
 }  // namespace
@@ -2510,6 +2514,7 @@ class Generator {
 Program Generate(const std::string& device, uint64_t seed, const Features& features) {
   for (uint64_t attempt = 0;; ++attempt) {
     Program p = Generator(device, seed * 7919 + attempt, features).Make();
+    ChooseWrittenForms(p, seed, features);
     if (Valid(p, features) || attempt > 50) return p;
   }
 }
@@ -2533,6 +2538,20 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string TooLargeFor(const KitRun& build) {
+  if (build.ReportSaysSuccess() && build.Exists(".HEX")) return "";
+  const std::vector<std::string> report = build.Lines(".TWE");
+  const std::vector<std::string> errors = build.Lines(".ERR");
+  if (Contains(report, "Too Many Variables used for this device")) return "RAM";
+  if (Contains(errors, "out of range (") || Contains(report, "exceeded the first 256 words") ||
+      Contains(report, "words of program memory, the device") ||
+      Contains(report, "bytes of program memory, the device") ||
+      Contains(errors, "Overwriting previous address contents")) {  // a far page's blocks met the program
+    return "program memory";
+  }
+  return "";
+}
+
 Verdict Check(KitTest& test, const Program& p) {
   Verdict v;
   const std::optional<std::map<std::string, long>> expected = Model(p);
@@ -2547,13 +2566,9 @@ Verdict Check(KitTest& test, const Program& p) {
     const std::vector<std::string> report = run.build.Lines(".TWE");
     const std::vector<std::string> errors = run.build.Lines(".ERR");
     // A program larger than the device is no fault of the kit.
-    if (Contains(report, "Too Many Variables used for this device") || Contains(errors, "out of range (") ||
-        Contains(report, "exceeded the first 256 words") ||
-        Contains(report, "words of program memory, the device") ||
-        Contains(report, "bytes of program memory, the device") ||
-        Contains(errors, "Overwriting previous address contents")) {  // a far page's blocks met the program
+    if (const std::string too_large = TooLargeFor(run.build); !too_large.empty()) {
       v.kind = Verdict::Kind::Skipped;
-      v.what = Contains(report, "Too Many Variables") ? "RAM" : "program memory";
+      v.what = too_large;
       return v;
     }
     v.kind = Verdict::Kind::Disagree;
@@ -2584,6 +2599,7 @@ Verdict Check(KitTest& test, const Program& p) {
     v.details = "sent \"" + Visible(sent) + "\", the program says \"" + Visible(expected_text) + "\"\n" + run.Report();
     return v;
   }
+  if (std::optional<Verdict> written = CheckWritten(test, p, values, expected_text)) return *written;
   const std::map<std::string, long> ram = run.build.RamAddresses();
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
   for (const Var& var : p.vars) {

@@ -104,6 +104,10 @@ struct Features {
   bool output = true;               // RSOUT, HRSOUT, SEROUT and PRINT with every item (random_output.h)
   bool output_functions = true;     // function words, READ, CREAD and tables as output items
   bool output_signs = true;         // a sign before a single operand of a number output item
+  // A second rendering of each program as users write it (random_written.h).
+  bool written_forms = true;        // comments, ':' joins, '_' continuations, tabs, blanks, letter case
+  bool data_last = true;            // a DATA list as the last statement
+  bool no_end = true;               // no END where nothing follows the main program
 };
 
 // Everything on.
@@ -254,6 +258,10 @@ struct Program {
   std::vector<Stmt> main;
   std::vector<std::vector<Stmt>> subs;
   int output_channel = -1;  // the output statements' OutputChannel; -1 none
+  // The written forms of its second rendering (random_written.h) and the
+  // seed that places them; 0 for none.
+  unsigned written_forms = 0;
+  uint64_t written_seed = 0;
 };
 
 // One generated program for the device (a model name of devices.md) and seed.
@@ -275,6 +283,10 @@ struct Verdict {
   std::string details;  // what differed, with the source and the run's report
   std::set<int> banks;  // the RAM banks the program's variables landed in
 };
+
+// "RAM" or "program memory" when the build failed because the program is
+// larger than the device, else "".
+std::string TooLargeFor(const KitRun& build);
 
 // Builds, runs and compares one program. A program that does not fit the
 // device (RAM or program memory) is skipped.

@@ -393,6 +393,16 @@ const std::vector<FoundRow> kFound = {
       "LOOKUPL 1, [71, 5_", "\":\", 9], XF0", "END"},
      {{"XW0", 'D'}, {"XF0", 1}},
      ""},
+    // A written form: a list going on after a quoted text that holds a
+    // comma and a blank, the '_' right after the closing quote, a comment
+    // after it. The line reader took the text's last word for a name that
+    // ends in '_', and the list did not go on.
+    {"a DATA list going on after a quoted text that holds a comma",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XB0 AS BYTE", "DIM XW0 AS WORD", "DATA 195, \", B\"_' x = 1 : y = 2", " 63446",
+      "READ XB0 : READ XB0 : READ XB0 : READ XB0", "READ XW0", "END"},
+     {{"XB0", 'B'}, {"XW0", 63446}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
