@@ -72,6 +72,18 @@ QRect FrameOnScreen(WId id) {
   return frame;
 }
 
+// Whether the window lies on the screen, frame and all, once the window
+// manager has placed and framed it (which may take a while on a busy
+// machine).
+bool OnTheScreen(const QRect& screen, WId id) {
+  return QTest::qWaitFor(
+      [&] {
+        const QRect frame = FrameOnScreen(id);
+        return !frame.isEmpty() && screen.contains(frame);
+      },
+      kWindowPatience);
+}
+
 // Whether the X server sends the keyboard to the window now: the window
 // manager gives it the focus a moment after the program sees it active.
 bool HasKeyboard(const QWidget* window) {
@@ -294,7 +306,7 @@ TEST_F(SmallScreen, EveryOpenFileHasItsTab) {
     }
     // The tabs, and the window they are in, lie on the screen.
     const QRect screen(QPoint(0, 0), kSmallScreen);
-    EXPECT_TRUE(screen.contains(FrameOnScreen(form->winId())));
+    EXPECT_TRUE(OnTheScreen(screen, form->winId()));
     EXPECT_TRUE(screen.contains(OnScreen(tabs)));
     EXPECT_GE(form->Editor()->height(), 10 * QFontMetrics(form->Editor()->font()).height());
     // A click on a tab brings its file to the front: the first tab, then
@@ -360,7 +372,7 @@ TEST_F(SmallScreen, ABadHexLineIsReportedInRedAndNothingIsWritten) {
           // The whole message is in sight, on the screen.
           const QLineEdit* info = w->findChild<QLineEdit*>();
           EXPECT_GE(info->width(), info->fontMetrics().horizontalAdvance(info->text()));
-          EXPECT_TRUE(screen.contains(FrameOnScreen(w->winId())));
+          EXPECT_TRUE(OnTheScreen(screen, w->winId()));
           // The gauge is red, though not a byte was written.
           EXPECT_EQ(w->Colour(), twv::download::GaugeColour::kRed);
           const QImage gauge = w->findChild<QProgressBar*>()->grab().toImage();
