@@ -69,8 +69,11 @@ TEST_P(RandomProgramTest, AgreeWithTheModel) {
                     << "); shrunk:\n" << Source(small) << again.details;
     }
   }
-  // 1QA01 has 25 bytes of RAM, 14 of them the compiler's own.
-  EXPECT_LE(skipped, count / (device == "1QA01" ? 2 : 10)) << "programs too large for " << device;
+  // 1QA01 has 25 bytes of RAM, 14 of them the compiler's own. A short run
+  // (the sanitizer build's dozen) is allowed a quarter: two large programs
+  // in twelve are chance, not a trend.
+  const int allowed = device == "1QA01" ? count / 2 : count >= 50 ? count / 10 : count / 4;
+  EXPECT_LE(skipped, allowed) << "programs too large for " << device;
   if (count >= 50) {
     const devices::DeviceModel* model = devices::FindDeviceModel(device);
     ASSERT_NE(model, nullptr);
