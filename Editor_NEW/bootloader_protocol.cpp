@@ -181,7 +181,14 @@ DownloadResult Downloader::Program(const std::filesystem::path& hex_file) {
   HexCheck hex = CheckHexFile(hex_file);
   if (!hex.ok) {
     write_ok_ = false;
-    view_.ShowInfo(hex.unreadable ? "Cannot Read HEX file." : "Hex file ERROR.");
+    if (hex.unreadable) {
+      view_.ShowInfo("Cannot Read HEX file.");
+    } else {
+      // The failure says which file and line keep the program from the
+      // device, so that the user can mend it.
+      view_.ShowInfo("Hex file ERROR.");
+      view_.ShowInfo("Write Failed. Hex file ERROR " + HexRefusalText(hex, hex_file.filename().string()) + ".");
+    }
     Progress(percent_, GaugeColour::kRed);
     return hex.unreadable ? DownloadResult::kUnreadableFile : DownloadResult::kHexError;
   }

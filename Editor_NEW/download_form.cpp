@@ -38,11 +38,16 @@ QString GaugeStyle(GaugeColour colour) {
                     : colour == GaugeColour::kYellow ? "#FFFF00"
                                                      : "#FF0000";
   // The gauge keeps its own light groove and dark text on any desktop theme,
-  // so the percentage reads on the coloured bar and on the groove alike.
+  // so the percentage reads on the coloured bar and on the groove alike. A
+  // cancelled or failed transfer tints the groove too: one that ended before
+  // a byte was written shows its colour all the same.
+  const char* groove = colour == GaugeColour::kLime     ? "#F0F0F0"
+                       : colour == GaugeColour::kYellow ? "#FFFFA0"
+                                                        : "#FFA0A0";
   return QStringLiteral(
-             "QProgressBar { background-color: #F0F0F0; color: black; border: 1px solid #808080;"
+             "QProgressBar { background-color: %2; color: black; border: 1px solid #808080;"
              " text-align: center; } QProgressBar::chunk { background-color: %1; }")
-      .arg(QLatin1String(css));
+      .arg(QLatin1String(css), QLatin1String(groove));
 }
 
 }  // namespace

@@ -11,6 +11,12 @@
 
 #include "platform/process.h"
 
+namespace {
+int waits = 0;  // programs being waited for (a wait may run inside another)
+}  // namespace
+
+bool WaitingForAProgram() { return waits > 0; }
+
 ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args, const bool* stop) {
   ExecuteResult result;
   std::vector<std::string> argv;
@@ -21,6 +27,7 @@ ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args, co
   result.started = true;
 
   if (!child->Poll()) {
+    ++waits;
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(100);
@@ -35,6 +42,7 @@ ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args, co
                      &QEventLoop::quit);
     poll.start();
     loop.exec();
+    --waits;
   }
   if (child->Poll()) {
     result.exited = child->Result().exited;

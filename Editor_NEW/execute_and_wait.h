@@ -18,3 +18,8 @@ struct ExecuteResult {
 // between the polls: once it is true the program is ended at once (and with
 // it whatever it started to end with it, as the compiler's assembler).
 ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args, const bool* stop = nullptr);
+
+// Whether a program started by ExecuteAndWait is being waited for: its
+// windows (the compiler's outcome, the assembler's progress) are then in
+// front of the editor, and stay there until it ends.
+bool WaitingForAProgram();

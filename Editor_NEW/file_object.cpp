@@ -1,5 +1,7 @@
 #include "file_object.h"
 
+#include <sys/stat.h>
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QFile>
@@ -11,6 +13,21 @@
 #include "platform/text_file.h"
 
 TFileObject::TFileObject() = default;
+
+QString TooLargeToEditText(const QString& path, qint64 size) {
+  return QStringLiteral("File \"%1\" is too large to edit (%2 bytes): the editor opens files of at most 64 MB "
+                        "(%3 bytes).")
+      .arg(path)
+      .arg(size)
+      .arg(kLargestDocumentBytes);
+}
+
+FileStamp StampOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+  return {static_cast<qint64>(info.st_size), qint64{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec,
+          static_cast<quint64>(info.st_ino), static_cast<quint64>(info.st_dev)};
+}
 
 namespace {
 
@@ -151,7 +168,11 @@ bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
   control.setUpdatesEnabled(false);
   control.clear();
   control.setWrapMode(QsciScintilla::WrapNone);
-  auto bytes = platform::ReadWholeFile(QFile::encodeName(path).toStdString());
+  // Taken before the read: a change while it reads counts as a change.
+  doc.diskStamp = StampOf(path);
+  platform::ReadProblem problem = platform::ReadProblem::kNone;
+  auto bytes = platform::ReadRegularFileUpTo(QFile::encodeName(path).toStdString(),
+                                             static_cast<size_t>(kLargestDocumentBytes), problem);
   bool ok = bytes.has_value();
   // Loading is not an edit: the text comes without undo history and unmodified.
   const DecodedText decoded = ok ? DecodeFileBytes(*bytes) : DecodedText{};
@@ -178,15 +199,17 @@ void NewDocument(TFileObject& doc, QsciScintilla& control) {
   StoreState(doc, control);
 }
 
-SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error) {
+SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error,
+                        platform::OldTextCopy* copy) {
   TextEncoding encoding = doc.encoding;
   const std::optional<std::string> bytes = EncodeFileBytes(ControlBytes(control), &encoding);
   if (!bytes) return SaveResult::kNotEncodable;
-  const int failure = platform::SaveUserFile(QFile::encodeName(path).toStdString(), *bytes);
+  const int failure = platform::SaveUserFile(QFile::encodeName(path).toStdString(), *bytes, -1, copy);
   if (error) *error = failure;
   if (failure != 0) return SaveResult::kNotWritten;
   doc.encoding = encoding;
   doc.fileName = path;
+  doc.diskStamp = StampOf(path);
   control.setModified(false);
   return SaveResult::kSaved;
 }
@@ -206,7 +229,12 @@ QString BackupPathFor(const QString& path) {
   return QFile::decodeName(QByteArray::fromStdString(BackupPathOf(QFile::encodeName(path).toStdString())));
 }
 
-bool MakeBackupCopy(const QString& path) { return MakeBackupCopyOf(QFile::encodeName(path).toStdString()) == 0; }
+bool MakeBackupCopy(const QString& path, QString* where) {
+  std::string made;
+  if (MakeBackupCopyOf(QFile::encodeName(path).toStdString(), &made) != 0) return false;
+  if (where) *where = QFile::decodeName(QByteArray::fromStdString(made));
+  return true;
+}
 
 bool SameFile(const QString& a, const QString& b) {
   if (a == b) return true;

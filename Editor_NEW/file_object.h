@@ -12,9 +12,29 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_saving.h"
+
 class TParserRepository;
 
 inline const QString kUntitledName = QStringLiteral("No_name.bas");
+
+// The largest file the editor opens (64 MB): far beyond any source the
+// compiler takes, and small enough that the control holds it with ease.
+constexpr qint64 kLargestDocumentBytes = qint64{64} * 1024 * 1024;
+// The refusal of a larger file, with its size and the limit.
+QString TooLargeToEditText(const QString& path, qint64 size);
+
+// What identifies a file's contents on disk without reading them: its size,
+// its change time, and the file itself. Equal stamps: the file has not been
+// written since.
+struct FileStamp {
+  qint64 size = -1;
+  qint64 changedNs = 0;
+  quint64 inode = 0;
+  quint64 device = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const QString& path);  // size -1: no such file
 
 // How a document's characters are stored in its file. The kit's files are
 // single-byte (Latin-1) text; a file that is valid UTF-8 with characters
@@ -62,6 +82,7 @@ class TFileObject {
   // the same (a new document: CR LF, as the kit's files have).
   QsciScintilla::EolMode eolMode = QsciScintilla::EolWindows;
   TextEncoding encoding = TextEncoding::kLatin1;
+  FileStamp diskStamp;  // the file as it was when loaded or last saved
 
   bool IsUntitled() const { return fileName == kUntitledName; }
 };
@@ -72,7 +93,7 @@ void StoreState(TFileObject& doc, QsciScintilla& control);
 // Gives the document's state and store to the control.
 void RestoreState(TFileObject& doc, QsciScintilla& control, const TParserRepository* parsers);
 // Loads a file into the control as a new document; false when it cannot be
-// read (the control is left empty).
+// read or is larger than kLargestDocumentBytes (the control is left empty).
 bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
                   const TParserRepository* parsers);
 void NewDocument(TFileObject& doc, QsciScintilla& control);
@@ -81,8 +102,11 @@ void NewDocument(TFileObject& doc, QsciScintilla& control);
 // path as its name and the save point moves. kNotEncodable: the encoding
 // cannot hold the text (nothing is written); kNotWritten: the file cannot be
 // written (the system's reason in *error when given).
+// copy: as for platform::SaveUserFile (the backup copy made, and where the
+// old text is kept after a save that failed part-way).
 enum class SaveResult { kSaved, kNotEncodable, kNotWritten };
-SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error = nullptr);
+SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString& path, int* error = nullptr,
+                        platform::OldTextCopy* copy = nullptr);
 
 // The modified test for the shown document and for one that is not shown.
 bool IsModified(const TFileObject& doc, const QsciScintilla& control);
@@ -92,9 +116,11 @@ bool IsStoreModified(const TFileObject& doc);
 QsciScintilla::EolMode LineEndsOf(const std::string& text);
 
 // Makes the backup copy of a file: its current contents to the same path
-// with the extension ".BAK" (a name without extension gains ".BAK"). False
-// when it cannot be made (nothing to copy is not a failure).
-bool MakeBackupCopy(const QString& path);
+// with the extension ".BAK" (a name without extension gains ".BAK"), or in
+// the user's folder for such copies where the file's folder cannot hold it
+// (see MakeBackupCopyOf); *where names it. False when it cannot be made
+// (nothing to copy is not a failure).
+bool MakeBackupCopy(const QString& path, QString* where = nullptr);
 QString BackupPathFor(const QString& path);
 
 // Whether two paths name the same file (a path in another form, "a/../b",

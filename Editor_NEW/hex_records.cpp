@@ -65,11 +65,19 @@ bool DecodeHexRecordBytes(const std::string& body, std::vector<uint8_t>* bytes, 
   return true;
 }
 
-std::optional<HexRecord> ParseHexRecord(const std::string& line) {
-  if (line.empty() || line[0] != ':') return std::nullopt;
+std::optional<HexRecord> ParseHexRecord(const std::string& line, std::string* what) {
+  std::string why;
+  if (!what) what = &why;
+  if (line.empty()) {
+    *what = "empty line";
+    return std::nullopt;
+  }
+  if (line[0] != ':') {
+    *what = "no ':' at the start of the line";
+    return std::nullopt;
+  }
   std::vector<uint8_t> b;
-  std::string what;
-  if (!DecodeHexRecordBytes(line.substr(1), &b, &what)) return std::nullopt;
+  if (!DecodeHexRecordBytes(line.substr(1), &b, what)) return std::nullopt;
   HexRecord record;
   record.byte_address = static_cast<uint16_t>(b[1] << 8 | b[2]);
   record.type = b[3];
@@ -82,8 +90,9 @@ HexCheck CheckHexLines(const std::vector<std::string>& lines) {
   std::vector<DataBlock> blocks;
   for (size_t i = 0; i < lines.size(); ++i) {
     int line_number = static_cast<int>(i) + 1;
-    auto record = ParseHexRecord(lines[i]);
-    if (!record) return Refuse(line_number, "malformed record");
+    std::string what;
+    auto record = ParseHexRecord(lines[i], &what);
+    if (!record) return Refuse(line_number, what);
     if (record->type == kEndRecord) {
       HexCheck check;
       check.ok = true;
@@ -106,6 +115,12 @@ HexCheck CheckHexFile(const std::filesystem::path& path) {
     return check;
   }
   return CheckHexLines(*lines);
+}
+
+std::string HexRefusalText(const HexCheck& check, const std::string& file_name) {
+  if (check.error_line > 0)
+    return "at line " + std::to_string(check.error_line) + " of " + file_name + ": " + check.reason;
+  return "in " + file_name + ": " + check.reason;
 }
 
 bool ShouldSendBlock(const DataBlock& block, bool program_eeprom) {

@@ -43,18 +43,24 @@ struct DataBlock {
 // the length or the checksum does not bring the sum of all bytes to 0.
 bool DecodeHexRecordBytes(const std::string& body, std::vector<uint8_t>* bytes, std::string* what);
 
-// Parses one record line. Refuses (nullopt) anything that is not ':' and an
-// even number of hexadecimal digits whose byte count matches the line's
-// length and whose checksum brings the sum of all bytes to 0.
-std::optional<HexRecord> ParseHexRecord(const std::string& line);
+// Parses one record line. Refuses (nullopt, with the reason in `what` when
+// given) anything that is not ':' and an even number of hexadecimal digits
+// whose byte count matches the line's length and whose checksum brings the
+// sum of all bytes to 0.
+std::optional<HexRecord> ParseHexRecord(const std::string& line, std::string* what = nullptr);
 
 struct HexCheck {
   bool ok = false;
   bool unreadable = false;        // the file could not be read at all
   std::vector<DataBlock> blocks;  // the data to send, in file order
   int error_line = 0;             // the first bad line (0: the file as a whole)
-  std::string reason;             // for logs and tests
+  std::string reason;             // what is wrong with it
 };
+
+// Where and why a refused file is refused, for the user: "at line 3 of
+// PROG.HEX: checksum error", or "in PROG.HEX: no end record" when no one
+// line is to blame.
+std::string HexRefusalText(const HexCheck& check, const std::string& file_name);
 
 // Checks every line up to the end record and collects the data blocks of
 // the data records. Refused: an empty file, a malformed line (also an empty

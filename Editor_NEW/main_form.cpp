@@ -15,13 +15,14 @@
 #include <QUrl>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "alt_key_guard.h"
 #include "device_loading.h"
 #include "highlighters.h"
 #include "output_windows.h"
@@ -45,6 +46,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   }
   setWindowTitle(QString::fromLatin1(kMainCaption));
   resize(784, 555);
+  InstallAltKeyGuard();
   parsers_ = std::make_unique<TParserRepository>();
   // The system's default printer, without a dialog; the preview starts in
   // its orientation.
@@ -61,9 +63,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   auto* layout = new QVBoxLayout(editArea_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  tabs_ = new QTabBar(editArea_);
-  tabs_->setExpanding(false);
-  tabs_->setDocumentMode(true);
+  tabs_ = new TOpenFilesTab(editArea_);
   tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(tabs_);
   editor_ = new QsciScintilla(editArea_);
@@ -93,7 +93,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
     if (showAllActive_) ClearShowAllMarks();
     SyntaxMemo1Change();
   });
-  connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { OpenFilesTabChange(i); });
+  connect(tabs_, &TOpenFilesTab::currentChanged, this, [this](int i) { OpenFilesTabChange(i); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { SyntaxMemo1Change(); });
 
   // The tool windows and dialogs, created once for the editor's whole run.
@@ -106,6 +106,7 @@ TEditorMainForm::TEditorMainForm(const KitPaths& paths, Prompter* prompter)
   hexList_->onClosed = [this] { SetWindowChecked(showHex_, false); };
   report_ = new TReport(this);
   report_->onClosed = [this] { SetWindowChecked(showReport_, false); };
+  report_->onDocked = [this] { KeepClearOfReport(); };
   dataList_ = new TDATAList(this);
   dataList_->onClosed = [this] { SetWindowChecked(showData_, false); };
   about_ = new TAboutForm(this);
@@ -534,6 +535,34 @@ void TEditorMainForm::ShowStatusHint(const QString& text) {
 void TEditorMainForm::closeEvent(QCloseEvent* event) {
   if (FormClose()) event->accept();
   else event->ignore();
+}
+
+void TEditorMainForm::KeepClearOfReport() {
+  if (keepingClearOfReport_ || !isVisible() || !report_->isVisible() || isMaximized() || isFullScreen()) return;
+  keepingClearOfReport_ = true;
+  const QRect area = screen()->availableGeometry();
+  QRect report = report_->DockedFrame();
+  const QRect frame = frameGeometry();
+  if (frame.intersects(report)) {
+    const int chrome = frame.height() - height();  // title bar and borders
+    int frameHeight = frame.height();
+    if (frameHeight > report.top() - area.top()) {
+      // The report gives up height first, down to a few lines; then this window.
+      const int excess = frameHeight - (report.top() - area.top());
+      const int reportHeight = std::max(report_->MinimumDockedHeight(), report_->height() - excess);
+      if (reportHeight < report_->height()) {
+        report_->Dock(reportHeight);
+        report = report_->DockedFrame();
+      }
+      const int room = report.top() - area.top();
+      if (frameHeight > room) {
+        resize(width(), std::max(minimumSizeHint().height(), room - chrome));
+        frameHeight = height() + chrome;
+      }
+    }
+    move(frame.left(), std::max(area.top(), report.top() - frameHeight));
+  }
+  keepingClearOfReport_ = false;
 }
 
 void TEditorMainForm::SetWindowChecked(QAction* action, bool checked) { action->setChecked(checked); }

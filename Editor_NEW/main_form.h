@@ -15,6 +15,7 @@
 #include "file_object.h"
 #include "history_file.h"
 #include "kit_paths.h"
+#include "open_files_tab.h"
 #include "preview_printer.h"
 #include "properties_dialog.h"
 
@@ -22,7 +23,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPrinter;
-class QTabBar;
 class QToolBar;
 class QsciScintilla;
 class Prompter;
@@ -65,9 +65,11 @@ class TEditorMainForm : public QMainWindow {
   void BuildReopenMenu();
   void FilesDropped(const QStringList& paths);
   // A file handed over by a later start of the editor (empty: none): the
-  // window comes to the front and opens it. Files handed over wait their
-  // turn: one at a time, in the order they came, and not while a question
-  // or dialog waits for the user.
+  // window comes to the front and opens it; a file open already, unchanged
+  // in the editor and on disk, is only brought to the front (it is not read
+  // again). Files handed over wait their turn: one at a time, in the order
+  // they came, and not while a question or dialog waits for the user or a
+  // build runs.
   void HandOver(const QString& path);
 
   // Build and output windows.
@@ -132,7 +134,7 @@ class TEditorMainForm : public QMainWindow {
 
   // State, for the commands of other windows and for tests.
   QsciScintilla* Editor() const { return editor_; }
-  QTabBar* Tabs() const { return tabs_; }
+  TOpenFilesTab* Tabs() const { return tabs_; }
   int TabCount() const;
   TFileObject* CurrentFile() const { return current_; }
   QString StatusPanel(int i) const;
@@ -181,6 +183,7 @@ class TEditorMainForm : public QMainWindow {
   int FindTab(const QString& path) const;
   int IndexOf(const TFileObject* doc) const;  // its tab, -1 when it is closed
   void TakeHandOvers();
+  bool ShowIfOpenAndUnchanged(const QString& path);  // false: not open, or changed
   void AddTab(std::unique_ptr<TFileObject> doc, const QString& caption);
   void SelectTab(int index);
   void WriteWorkingFolder();
@@ -188,7 +191,8 @@ class TEditorMainForm : public QMainWindow {
   // encoding, or the user agrees to another; and its save to a path, the
   // failure shown.
   bool EncodingAgreed();
-  bool SaveCurrentTo(const QString& path);
+  // backup: the copy of the file's old contents made before (none: "").
+  bool SaveCurrentTo(const QString& path, const QString& backup = QString());
   void AddToRecentFiles(const QString& path);
   void SetPanel(int i, const QString& text);
   QString DerivedFile(const QString& ext) const;
@@ -198,6 +202,9 @@ class TEditorMainForm : public QMainWindow {
   void SetWindowChecked(QAction* action, bool checked);
   bool WriteSetting(const char* section, const char* key, const QString& value);
   void SetFileMenuVisible(bool open);
+  // Moves the window (and when it cannot fit, shrinks the report, then
+  // itself) so that the docked report covers none of it.
+  void KeepClearOfReport();
 
   KitPaths paths_;
   std::unique_ptr<Prompter> ownPrompter_;
@@ -206,7 +213,7 @@ class TEditorMainForm : public QMainWindow {
   std::unique_ptr<TEdPersistent> history_;
 
   QsciScintilla* editor_ = nullptr;
-  QTabBar* tabs_ = nullptr;
+  TOpenFilesTab* tabs_ = nullptr;
   QWidget* editArea_ = nullptr;
   std::vector<std::unique_ptr<TFileObject>> docs_;  // one per tab, in tab order
   TFileObject* current_ = nullptr;
@@ -227,6 +234,7 @@ class TEditorMainForm : public QMainWindow {
   QTimer infoTimer_;
   std::deque<QString> handOvers_;  // files handed over, not opened yet
   bool takingHandOvers_ = false;
+  bool keepingClearOfReport_ = false;
   QTimer handOverTimer_;           // looks again once the user has answered
   QFont lineNumberFont_;
   EditorOptions options_;

@@ -4,14 +4,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QTabBar>
 
 #include <cstring>
 
+#include "execute_and_wait.h"
 #include "highlighters.h"
 #include "main_form.h"
 #include "prompter.h"
@@ -107,6 +108,12 @@ bool TEditorMainForm::OpenFile(const QString& path) {
     openedByDrop_ = false;
     return false;
   }
+  // Refused before it is read: the control would hold it all, and more.
+  if (const qint64 size = QFileInfo(full).size(); size > kLargestDocumentBytes) {
+    prompter_->ShowError(QStringLiteral("Error"), TooLargeToEditText(full, size));
+    openedByDrop_ = false;
+    return false;
+  }
   const int open = FindTab(full);
   if (open >= 0) {
     // A file is never open in two tabs: its tab comes to the front.
@@ -192,8 +199,10 @@ void TEditorMainForm::HandOver(const QString& path) {
 void TEditorMainForm::TakeHandOvers() {
   if (takingHandOvers_ || handOvers_.empty()) return;
   // A command that waits for an answer would find its documents changed
-  // under it: the files wait until it has its answer.
-  if (QApplication::activeModalWidget()) {
+  // under it: the files wait until it has its answer. While a build runs,
+  // its window stays in front (the compiler's outcome waits for the user
+  // there): the files wait until it has ended.
+  if (QApplication::activeModalWidget() || WaitingForAProgram()) {
     handOverTimer_.start();
     return;
   }
@@ -204,9 +213,20 @@ void TEditorMainForm::TakeHandOvers() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!path.isEmpty()) OpenFile(path);
+    if (!path.isEmpty() && !ShowIfOpenAndUnchanged(path)) OpenFile(path);
   }
   takingHandOvers_ = false;
+}
+
+bool TEditorMainForm::ShowIfOpenAndUnchanged(const QString& path) {
+  const int index = FindTab(QFileInfo(path).absoluteFilePath());
+  if (index < 0) return false;
+  TFileObject* doc = docs_[index].get();
+  const bool modified = doc == current_ ? IsModified(*doc, *editor_) : IsStoreModified(*doc);
+  if (modified || StampOf(doc->fileName) != doc->diskStamp) return false;
+  OpenFilesTabChange(index);
+  editor_->setFocus();
+  return true;
 }
 
 bool TEditorMainForm::EncodingAgreed() {
@@ -228,9 +248,11 @@ bool TEditorMainForm::EncodingAgreed() {
   return true;
 }
 
-bool TEditorMainForm::SaveCurrentTo(const QString& path) {
+bool TEditorMainForm::SaveCurrentTo(const QString& path, const QString& backup) {
   int error = 0;
-  switch (SaveDocument(*current_, *editor_, path, &error)) {
+  platform::OldTextCopy copy;
+  copy.made = QFile::encodeName(backup).toStdString();
+  switch (SaveDocument(*current_, *editor_, path, &error, &copy)) {
     case SaveResult::kSaved:
       return true;
     case SaveResult::kNotEncodable:
@@ -238,8 +260,12 @@ bool TEditorMainForm::SaveCurrentTo(const QString& path) {
     case SaveResult::kNotWritten:
       break;
   }
-  prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"\r%2")
-                                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+  QString text = QStringLiteral("Cannot create file \"%1\"\r%2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+  if (!copy.kept.empty()) {
+    text += QStringLiteral("\rThe text the file had before is kept in \"%1\"")
+                .arg(QFile::decodeName(QByteArray::fromStdString(copy.kept)));
+  }
+  prompter_->ShowError(QStringLiteral("Error"), text);
   return false;
 }
 
@@ -249,12 +275,16 @@ bool TEditorMainForm::SaveButtonClick() {
   // Nothing is written, not even the backup copy, until the text can be
   // saved in the file's encoding.
   if (!EncodingAgreed()) return false;
-  // The old contents are kept as the .BAK copy; a copy that cannot be made
-  // does not stop the save.
-  if (!MakeBackupCopy(current_->fileName)) {
+  // The old contents are kept as the .BAK copy (in the user's own folder
+  // for such copies where the file's folder cannot hold it); a copy that
+  // cannot be made does not stop the save.
+  QString backup;
+  if (!MakeBackupCopy(current_->fileName, &backup)) {
     ShowStatusHint(QStringLiteral("No backup copy: cannot write ") + BackupPathFor(current_->fileName));
+  } else if (!backup.isEmpty() && backup != BackupPathFor(current_->fileName)) {
+    ShowStatusHint(QStringLiteral("Backup copy kept in ") + backup);
   }
-  if (!SaveCurrentTo(current_->fileName)) return false;
+  if (!SaveCurrentTo(current_->fileName, backup)) return false;
   SyntaxMemo1Change();
   return true;
 }

@@ -1,5 +1,7 @@
 #include "output_windows.h"
 
+#include <algorithm>
+
 #include "tools.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -15,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "execute_and_wait.h"
@@ -46,11 +49,9 @@ void TToolWindow::HideWindow() {
 void TToolWindow::RestoreBounds() {
   SettingsFile ini(CurrentKitPaths().settingsPath);
   if (heightOnlyKey_) {
-    int h = ini.ReadInteger(section_, heightOnlyKey_, 0);
-    // The report lies along the bottom of the screen's work area.
-    QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    int height = h > 0 ? h : 150;
-    setGeometry(area.left(), area.bottom() - height - 30, area.width(), height);
+    // Only the height is kept: where the window lies follows from it.
+    const int h = ini.ReadInteger(section_, heightOnlyKey_, 0);
+    resize(width(), h > 0 ? h : 150);
     return;
   }
   QRect r = ini.ReadBounds(section_, prefix_);
@@ -261,6 +262,57 @@ TReport::TReport(QWidget* owner)
   memo_->setFont(font);
   layout->addWidget(memo_);
   RestoreBounds();
+}
+
+QMargins TReport::FrameMargins() const {
+  // Until the window manager has framed the window, its frame is taken to be
+  // the main window's.
+  for (const QWidget* w : std::initializer_list<const QWidget*>{this, parentWidget()}) {
+    if (w && w->window()->windowHandle() && w->window()->isVisible()) {
+      const QMargins m = w->window()->windowHandle()->frameMargins();
+      if (!m.isNull()) return m;
+    }
+  }
+  return {};
+}
+
+int TReport::MinimumDockedHeight() const {
+  return 4 * memo_->fontMetrics().lineSpacing() + 2 * memo_->frameWidth();
+}
+
+QRect TReport::DockedFrame() const { return geometry().marginsAdded(dockedMargins_); }
+
+void TReport::Dock(int height) {
+  const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+  const QRect area = shown ? shown->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QMargins m = FrameMargins();
+  const int h = std::max(MinimumDockedHeight(), std::min(height, area.height() / 2 - m.top() - m.bottom()));
+  dockedMargins_ = m;
+  setGeometry(area.left() + m.left(), area.bottom() + 1 - m.bottom() - h, area.width() - m.left() - m.right(), h);
+  if (isVisible() && onDocked) onDocked();
+}
+
+void TReport::showEvent(QShowEvent* event) {
+  TToolWindow::showEvent(event);
+  framePending_ = !windowHandle() || windowHandle()->frameMargins().isNull();
+  Dock(height());
+}
+
+bool TReport::event(QEvent* event) {
+  const bool result = TToolWindow::event(event);
+  // The window manager frames the window after it is shown: once the frame
+  // is known, the window is docked again with it when it differs from the
+  // one allowed for.
+  if (framePending_ && isVisible() && windowHandle() &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Paint)) {
+    const QMargins m = windowHandle()->frameMargins();
+    if (!m.isNull()) {
+      framePending_ = false;
+      if (m != dockedMargins_) Dock(height());
+      else if (onDocked) onDocked();
+    }
+  }
+  return result;
 }
 
 void TReport::SetLines(const QStringList& lines) { memo_->setPlainText(lines.join('\n')); }

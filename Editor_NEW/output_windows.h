@@ -90,6 +90,8 @@ class TDATAList : public TToolWindow {
   QTableWidget* grid_;
 };
 
+// The report lies along the bottom of the screen's work area, as wide as the
+// area, with the height the user gave it; the main window keeps clear of it.
 class TReport : public TToolWindow {
  public:
   explicit TReport(QWidget* owner);
@@ -97,8 +99,25 @@ class TReport : public TToolWindow {
   void SetLines(const QStringList& lines);
   QStringList Lines() const;
 
+  // Docks the window with this height (of its text area) at the foot of the
+  // work area; no less than a few lines, no more than half the area.
+  void Dock(int height);
+  int MinimumDockedHeight() const;
+  // Where the docked window lies, frame and all.
+  QRect DockedFrame() const;
+  // Called whenever the window has been docked while shown, so that the
+  // main window can move out of its way.
+  std::function<void()> onDocked;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
  private:
+  QMargins FrameMargins() const;
   QPlainTextEdit* memo_;
+  QMargins dockedMargins_;   // the frame the last docking allowed for
+  bool framePending_ = false;  // shown, the window manager's frame not known yet
 };
 
 // The assembler options the editor passes ("Re-Assemble" and "Re-Assemble

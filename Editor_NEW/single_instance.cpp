@@ -1,35 +1,140 @@
 #include "single_instance.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-TOneInstance::TOneInstance(const QString& name)
-    : serverName_(name + QStringLiteral("-") + QString::number(getuid())) {}
+#include <QFile>
 
-bool TOneInstance::SignalFirstInstance(const QString& file, int timeoutMs) {
-  QLocalSocket socket;
-  socket.connectToServer(serverName_);
-  if (!socket.waitForConnected(timeoutMs)) return false;
-  QByteArray message = file.toUtf8();
-  message.append('\n');
-  socket.write(message);
-  socket.waitForBytesWritten(timeoutMs);
-  // The first editor answers once it has taken the request.
-  socket.waitForReadyRead(timeoutMs);
-  socket.disconnectFromServer();
-  return true;
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/user_folders.h"
+
+namespace {
+
+const QString kGuardName = QStringLiteral("TARNWICKVANEINSTANCE");
+constexpr qint64 kLongestRequest = 64 * 1024;  // a path and its line end
+
+qint64 Now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-bool TOneInstance::BecomeFirstInstance(std::function<void(const QString&)> onRequest) {
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_.listen(serverName_)) {
-    // A socket left behind by an editor that ended without cleaning up: no
-    // one answered on it (SignalFirstInstance failed), so it can go.
-    QLocalServer::removeServer(serverName_);
-    if (!server_.listen(serverName_)) return false;
+int Remaining(qint64 deadline) { return static_cast<int>(std::clamp<qint64>(deadline - Now(), 0, 1 << 30)); }
+
+// Whether the process at the other end of the socket is the user's own.
+bool PeerIsTheUser(int socket) {
+  uid_t peer = 0;
+  return platform::PeerUserId(socket, &peer) && peer == ::geteuid();
+}
+
+// Waits until the socket is ready for `events` or the deadline has passed
+// (a last look is taken then).
+bool WaitFor(int socket, short events, qint64 deadline) {
+  pollfd p{socket, events, 0};
+  for (;;) {
+    const int n = ::poll(&p, 1, Remaining(deadline));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+TOneInstance::TOneInstance(const QString& folder) : folder_(folder) {}
+
+TOneInstance::~TOneInstance() { Release(); }
+
+QString TOneInstance::GuardFolder() { return QFile::decodeName(QByteArray::fromStdString(platform::UserRuntimeFolder())); }
+
+QString TOneInstance::SocketPath() const { return folder_ + '/' + kGuardName; }
+
+QString TOneInstance::LockPath() const { return folder_ + '/' + kGuardName + QStringLiteral(".lock"); }
+
+TOneInstance::Start TOneInstance::StartEditor(const QString& file, int patienceMs) {
+  if (folder_.isEmpty()) return Start::kUnguarded;
+  const int lock = ::open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock < 0) return Start::kUnguarded;
+  const QByteArray request = file.toUtf8() + '\n';
+  const qint64 deadline = Now() + patienceMs;
+  for (;;) {
+    // Whoever holds the lock lives: its guard is never taken over.
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+      lock_ = lock;
+      return Start::kFirst;
+    }
+    if (HandOver(request, deadline) == Try::kHandedOver) {
+      ::close(lock);
+      return Start::kHandedOver;
+    }
+    if (Remaining(deadline) == 0) {
+      ::close(lock);
+      return Start::kNoAnswer;
+    }
+    // Not listening yet (starting), or too many starts at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20, Remaining(deadline))));
+  }
+}
+
+TOneInstance::Try TOneInstance::HandOver(const QByteArray& request, qint64 deadline) {
+  const QByteArray path = QFile::encodeName(SocketPath());
+  sockaddr_un address{};
+  if (static_cast<size_t>(path.size()) >= sizeof address.sun_path) return Try::kAgain;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (socket < 0) return Try::kAgain;
+  std::string answer;
+  // Nothing is sent to a process of another user, whatever it listens on.
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && PeerIsTheUser(socket)) {
+    qint64 sent = 0;
+    while (sent < request.size()) {
+      const ssize_t n =
+          ::send(socket, request.constData() + sent, static_cast<size_t>(request.size() - sent), MSG_NOSIGNAL);
+      if (n > 0) sent += n;
+      else if (n < 0 && errno == EINTR) continue;
+      else if (n < 0 && errno == EAGAIN && WaitFor(socket, POLLOUT, deadline)) continue;
+      else break;
+    }
+    // One request a connection: it is not sent again while the editor that
+    // has it may still take it.
+    while (sent == request.size() && answer.find('\n') == std::string::npos && WaitFor(socket, POLLIN, deadline)) {
+      char buffer[16];
+      const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+      if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+      else if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      else break;  // closed without an answer: refused, or its editor ended
+    }
+  }
+  ::close(socket);
+  return answer.rfind("OK\n", 0) == 0 ? Try::kHandedOver : Try::kAgain;
+}
+
+bool TOneInstance::Listen(std::function<void(const QString&)> onRequest) {
+  if (lock_ < 0) return false;
+  // A socket left by an editor that ended without cleaning up: the lock is
+  // this editor's, so no living editor listens there.
+  QLocalServer::removeServer(SocketPath());
+  if (!server_.listen(SocketPath())) {
+    Release();
+    return false;
   }
   onRequest_ = std::move(onRequest);
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+      if (!PeerIsTheUser(static_cast<int>(socket->socketDescriptor()))) {
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       connect(socket, &QLocalSocket::readyRead, this, [this, socket] { TakeRequest(socket); });
     }
@@ -37,16 +142,27 @@ bool TOneInstance::BecomeFirstInstance(std::function<void(const QString&)> onReq
   return true;
 }
 
+void TOneInstance::Release() {
+  server_.close();  // the socket goes before the lock another editor may take
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
+}
+
 void TOneInstance::TakeRequest(QLocalSocket* socket) {
   // A request is one line: a path. Anything longer is no request.
-  constexpr qint64 kLongestRequest = 64 * 1024;
   if (!socket->canReadLine()) {
     if (socket->bytesAvailable() > kLongestRequest) socket->abort();
     return;
   }
-  const QString file = QString::fromUtf8(socket->readLine(kLongestRequest)).trimmed();
+  QByteArray line = socket->readLine(kLongestRequest);
+  if (line.endsWith('\n')) line.chop(1);
+  const QString file = QString::fromUtf8(line);
   disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-  socket->write("OK\n");
-  socket->disconnectFromServer();  // once the answer is written
-  QMetaObject::invokeMethod(this, [this, file] { onRequest_(file); }, Qt::QueuedConnection);
+  // The answer goes out at once; a start that has stopped waiting for it
+  // (and told its user so) is gone, and its file is not opened.
+  const bool waiting =
+      ::send(static_cast<int>(socket->socketDescriptor()), "OK\n", 3, MSG_NOSIGNAL | MSG_DONTWAIT) == 3;
+  socket->abort();
+  socket->deleteLater();
+  if (waiting) QMetaObject::invokeMethod(this, [this, file] { onRequest_(file); }, Qt::QueuedConnection);
 }

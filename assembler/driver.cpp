@@ -479,7 +479,10 @@ void BuildOutputFiles() {
   if (FatalStop) {
     FailureFlag = 1;
     DeleteFile(cod_file_name);
-    CloseListFile();
+    // Ctrl-C ends the run as the other termination signals do: no list file
+    // cut short where the run stopped. (The error file says why it ended.)
+    if (InterruptedBySignal) TheListFile().Discard();
+    else CloseListFile();
     WritePendingFatalLines();
     CloseCheckedErrorFile();
     if (Options.ObjectMode) DeleteFile(FileNames.ObjectFileName);

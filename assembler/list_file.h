@@ -65,6 +65,8 @@ class ListFile {
   // Puts the file in place; false when it could not be written whole
   // (WriteFailure then says why) or put in place.
   bool Close();
+  // Removes what was written; an older list file stays as it was.
+  void Discard() { out_.Discard(); }
   bool IsRealFile() const { return out_.IsOpen(); }
   std::string WriteFailure() const { return out_.ErrorText(); }
 

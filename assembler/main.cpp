@@ -25,7 +25,10 @@
 
 namespace {
 
-void OnInterrupt(int) { assembler::InterruptRequested = 1; }
+void OnInterrupt(int) {
+  assembler::InterruptedBySignal = 1;
+  assembler::InterruptRequested = 1;
+}
 
 // The summary of a run without a window, and the exit code.
 int Finish(int result) {

@@ -33,6 +33,7 @@ std::string LineObjectText;
 bool ColumnWarnings = true;
 
 volatile int InterruptRequested = 0;
+volatile int InterruptedBySignal = 0;
 
 void ResetAssemblerState() {
   Options = AssemblerOptions{};
@@ -61,6 +62,7 @@ void ResetAssemblerState() {
   LineObjectText.clear();
   ColumnWarnings = true;
   InterruptRequested = 0;
+  InterruptedBySignal = 0;
 }
 
 }  // namespace assembler

@@ -77,8 +77,12 @@ extern std::string LineObjectText;  // address/value/object columns of the line
 // Listing switches that several parts read.
 extern bool ColumnWarnings;
 
-// Set by the Ctrl-C handler; the line loop turns it into FatalStop.
+// Set by the Ctrl-C handler (and the Cancel buttons); the line loop turns it
+// into FatalStop.
 extern volatile int InterruptRequested;
+// Set by the Ctrl-C handler alone: the run ends as a termination signal
+// would end it, without the list file it had begun.
+extern volatile int InterruptedBySignal;
 
 // Back to the program-start values (options, names and run state).
 void ResetAssemblerState();

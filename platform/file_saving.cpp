@@ -8,8 +8,13 @@
 #include <climits>
 #include <deque>
 
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
 #include "platform/output_file.h"
 #include "platform/temporary_files.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 namespace {
@@ -142,6 +147,86 @@ int ResolveForWriting(const std::string& path, WriteTarget* target) {
   }
 }
 
+// Puts what was written on the disk: 0 or the error (a file system that
+// cannot sync has nothing to put there).
+int Sync(int fd) { return ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno; }
+
+// The rest of a file from where its descriptor stands.
+int ReadRest(int fd, std::string* bytes) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::string RandomLetters() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string letters;
+  for (int i = 0; i < 6; ++i) letters += kLetters[random() % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// A complete copy of a file's old contents, kept while the file is
+// rewritten in place: the caller's copy when it holds exactly those
+// contents, else one made in the kept-copies folder, which goes when the
+// rewrite is done unless it is to stay.
+class OldTextKeeper {
+ public:
+  OldTextKeeper() = default;
+  OldTextKeeper(const OldTextKeeper&) = delete;
+  OldTextKeeper& operator=(const OldTextKeeper&) = delete;
+  ~OldTextKeeper() {
+    if (own_ && !stays_) ::unlink(where_.c_str());
+  }
+
+  // 0 once a synced copy is there, else the error.
+  int Keep(const std::string& old, const std::string& made, const std::string& path) {
+    std::string theirs;
+    unsigned mode = 0;
+    if (!made.empty() && ReadUserFile(made, &theirs, &mode) == 0 && theirs == old) {
+      Fd fd(::open(made.c_str(), O_RDONLY | O_CLOEXEC));
+      if (fd.Valid() && Sync(fd.Get()) == 0) {
+        where_ = made;
+        return 0;
+      }
+    }
+    const std::string folder = KeptCopiesFolder();
+    if (folder.empty()) return EACCES;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const std::string name = folder + "/" + KeptCopyName(path) + "." + RandomLetters();
+      Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (!fd.Valid() && errno == EEXIST) continue;
+      if (!fd.Valid()) return errno;
+      int error = WriteAllBytes(fd.Get(), old);
+      if (error == 0) error = Sync(fd.Get());
+      if (error == 0) error = fd.Close();
+      if (error != 0) {
+        ::unlink(name.c_str());
+        return error;
+      }
+      where_ = name;
+      own_ = true;
+      return 0;
+    }
+    return EEXIST;
+  }
+  // The copy stays (the rewrite failed): where it is.
+  const std::string& Stay() {
+    stays_ = true;
+    return where_;
+  }
+
+ private:
+  std::string where_;
+  bool own_ = false;
+  bool stays_ = false;
+};
+
 // Writes a complete new file beside the target and renames it over the
 // target. The file is locked until it has its final name, so that a later
 // save can tell the leftovers of a killed save from a save at work.
@@ -157,6 +242,7 @@ int ReplaceBeside(const WriteTarget& t, std::string_view bytes, const struct sta
   const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : old ? old->st_mode & 07777 : NewFileMode();
   if (::fchmod(fd, bits) != 0) return errno;
   if (const int error = WriteAllBytes(fd, bytes)) return error;
+  if (const int error = Sync(fd)) return error;
   return temp.PutInPlace();
 }
 
@@ -167,21 +253,36 @@ int WriteInPlace(int fd, std::string_view bytes) {
   if (!bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
       (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
     return errno;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
   if (const int error = WriteAllBytes(fd, bytes)) return error;
   if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
-  return 0;
+  return Sync(fd);
 }
 
-int RewriteInPlace(const WriteTarget& t, std::string_view bytes, const struct stat& old, int mode) {
-  Fd fd(::openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// The file rewritten where it is, its old contents kept complete elsewhere
+// until the new ones are on the disk (see SaveUserFile).
+int RewriteInPlace(const WriteTarget& t, const std::string& path, std::string_view bytes, const struct stat& old,
+                   int mode, OldTextCopy* copy) {
+  Fd fd(::openat(t.folder.Get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return errno == ELOOP ? kLookAgain : errno;
   struct stat now {};
   if (::fstat(fd.Get(), &now) != 0) return errno;
   if (now.st_ino != old.st_ino || now.st_dev != old.st_dev) return kLookAgain;
   if (mode >= 0 && (now.st_mode & 07777) != static_cast<mode_t>(mode) && ::fchmod(fd.Get(), static_cast<mode_t>(mode)) != 0)
     return errno;
-  if (const int error = WriteInPlace(fd.Get(), bytes)) return error;
-  return fd.Close();
+  std::string oldBytes;
+  if (const int error = ReadRest(fd.Get(), &oldBytes)) return error;
+  if (oldBytes == bytes) return fd.Close();
+  OldTextKeeper keeper;
+  if (const int error = keeper.Keep(oldBytes, copy ? copy->made : std::string(), path)) return error;
+  int error = WriteInPlace(fd.Get(), bytes);
+  if (error == 0) error = fd.Close();
+  if (error != 0) {
+    if (fd.Valid()) WriteInPlace(fd.Get(), oldBytes);  // as it was, where the limit or the disk allows
+    const std::string& kept = keeper.Stay();
+    if (copy) copy->kept = kept;
+  }
+  return error;
 }
 
 // A new file made where a temporary name beside it cannot be.
@@ -190,6 +291,7 @@ int CreateInPlace(const WriteTarget& t, std::string_view bytes, int mode) {
   if (!fd.Valid()) return errno == EEXIST ? kLookAgain : errno;
   const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : NewFileMode();
   int error = ::fchmod(fd.Get(), bits) != 0 ? errno : WriteAllBytes(fd.Get(), bytes);
+  if (error == 0) error = Sync(fd.Get());
   if (error == 0) error = fd.Close();
   if (error != 0) ::unlinkat(t.folder.Get(), t.name.c_str(), 0);
   return error;
@@ -197,7 +299,7 @@ int CreateInPlace(const WriteTarget& t, std::string_view bytes, int mode) {
 
 }  // namespace
 
-int SaveUserFile(const std::string& path, std::string_view bytes, int mode) {
+int SaveUserFile(const std::string& path, std::string_view bytes, int mode, OldTextCopy* copy) {
   IgnoreFileSizeSignal();
   for (int attempt = 0; attempt < 8; ++attempt) {
     WriteTarget target;
@@ -210,7 +312,7 @@ int SaveUserFile(const std::string& path, std::string_view bytes, int mode) {
     if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
     int result = ReplaceBeside(target, bytes, exists ? &old : nullptr, mode);
     if (result == kRewriteInPlace)
-      result = exists ? RewriteInPlace(target, bytes, old, mode) : CreateInPlace(target, bytes, mode);
+      result = exists ? RewriteInPlace(target, path, bytes, old, mode, copy) : CreateInPlace(target, bytes, mode);
     if (result != kLookAgain) return result;
   }
   return EAGAIN;
@@ -237,6 +339,23 @@ int ReadUserFile(const std::string& path, std::string* bytes, unsigned* mode) {
   bytes->resize(used);
   *mode = info.st_mode & 07777;
   return 0;
+}
+
+std::string KeptCopiesFolder() {
+  const std::string data = UserDataFolder();
+  return data.empty() ? std::string() : MakePrivateFolder(data + "/kept");
+}
+
+std::string KeptCopyName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 100) name.resize(100);
+  // FNV-1a: the same path gives the same name.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return name + "-" + digits;
 }
 
 }  // namespace platform

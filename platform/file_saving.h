@@ -18,20 +18,43 @@ namespace platform {
 //   followed only when it belongs to the user or to the folder's owner
 //   (EACCES otherwise), so a link planted there by another user never leads
 //   a save into that user's choice of file.
-// - The new contents are written beside the file under a temporary name and
-//   renamed over it, so a failed or killed save leaves the old file whole.
-//   Where that rename would change the file (a file with other names, one
+// - The new contents are written beside the file under a temporary name,
+//   synced, and renamed over it, so a failed or killed save leaves the old
+//   file whole.
+// - Where that rename would change the file (a file with other names, one
 //   the user cannot give back its owner or group, a folder the user may not
 //   write in, a name too long for a temporary name beside it) the file is
 //   rewritten in place instead, after room for the new contents has been
-//   taken, so that a full disk fails before any byte changes.
+//   taken, so that a full disk fails before any byte changes. Before its
+//   first byte changes, a complete copy of its old contents is kept and
+//   synced: copy->made when that file holds exactly them (the document's
+//   backup copy), else a new file in KeptCopiesFolder(); when no copy can be
+//   kept, nothing is written and the save fails. The new contents are synced
+//   before the save counts as done; a copy made for the save alone is then
+//   removed. A rewrite that fails part-way (the file-size limit, a full
+//   disk) puts the old contents back, and copy->kept names the copy, which
+//   stays; so does the copy of a save that is killed.
 // - mode: the permission bits the file is to have; -1 keeps an existing
 //   file's and gives a new file those of any new file.
 // - The temporary files that earlier saves of the same file left behind
 //   when they were killed are removed; in a program that asked for it (see
 //   RemoveTemporariesOnSignals) a termination signal takes the save's own
 //   with it.
-int SaveUserFile(const std::string& path, std::string_view bytes, int mode = -1);
+struct OldTextCopy {
+  std::string made;  // in: a file holding the file's present contents ("": none)
+  std::string kept;  // out: where the old contents are kept after a failed rewrite in place
+};
+int SaveUserFile(const std::string& path, std::string_view bytes, int mode = -1, OldTextCopy* copy = nullptr);
+
+// The user's own folder for copies of files' old contents that a file's own
+// folder cannot hold: "kept" in the user's data folder (see
+// UserDataFolder), private to the user; empty when there is none.
+std::string KeptCopiesFolder();
+// The name under which a copy of the file `path` is kept there: the file's
+// name (its first 100 bytes), "-" and 16 hexadecimal digits made from the
+// whole path. A copy a save makes for itself adds "." and six letters or
+// digits.
+std::string KeptCopyName(const std::string& path);
 
 // Reads the whole file at path through the links a save of it would follow
 // (and only those), with its permission bits. 0 when read; ENOENT when

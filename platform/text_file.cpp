@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -47,7 +48,8 @@ namespace {
 // The file's bytes. A folder is never read; with `regular_only` nothing but a
 // regular file is (a pipe would wait for a writer, a device never end), and
 // the file is opened without waiting for anything.
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, bool regular_only, ReadProblem& problem) {
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, bool regular_only, ReadProblem& problem,
+                                         std::size_t limit = std::string::npos) {
   problem = ReadProblem::kNone;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
   if (fd < 0) {
@@ -63,6 +65,11 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, bool
     problem = ReadProblem::kNotRegularFile;
     return std::nullopt;
   }
+  if (known && static_cast<std::uintmax_t>(status.st_size) > limit) {
+    ::close(fd);
+    problem = ReadProblem::kTooLarge;
+    return std::nullopt;
+  }
   std::size_t capacity = 4096;
   if (known && status.st_size > 0) capacity = static_cast<std::size_t>(status.st_size) + 1;
   std::string bytes(capacity, '\0');
@@ -75,10 +82,15 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, bool
     if (n < 0) ok = false;
     if (n <= 0) break;
     used += static_cast<std::size_t>(n);
+    if (used > limit) break;
   }
   ::close(fd);
   if (!ok) {
     problem = ReadProblem::kReadFailed;
+    return std::nullopt;
+  }
+  if (used > limit) {
+    problem = ReadProblem::kTooLarge;
     return std::nullopt;
   }
   bytes.resize(used);
@@ -94,6 +106,11 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, ReadProblem& problem) {
   return ReadFileBytes(path, true, problem);
+}
+
+std::optional<std::string> ReadRegularFileUpTo(const std::filesystem::path& path, std::size_t limit,
+                                               ReadProblem& problem) {
+  return ReadFileBytes(path, true, problem, limit);
 }
 
 std::optional<std::vector<std::string>> ReadRegularTextLines(const std::filesystem::path& path,

@@ -20,12 +20,17 @@ std::vector<std::string_view> SplitLineViews(std::string_view text);
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // Why a file could not be read.
-enum class ReadProblem { kNone, kCannotOpen, kNotRegularFile, kReadFailed };
+enum class ReadProblem { kNone, kCannotOpen, kNotRegularFile, kReadFailed, kTooLarge };
 
 // The whole contents of a regular file. Anything else (a folder, a pipe, a
 // device) is refused at once, without waiting for it or reading it: a pipe
 // would wait for a writer, a device might never end.
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, ReadProblem& problem);
+// The same for a file of at most `limit` bytes: a larger one is refused
+// (kTooLarge) before a byte of it is read, and so is one that grows past the
+// limit while it is read.
+std::optional<std::string> ReadRegularFileUpTo(const std::filesystem::path& path, std::size_t limit,
+                                               ReadProblem& problem);
 std::optional<std::vector<std::string>> ReadRegularTextLines(const std::filesystem::path& path,
                                                              ReadProblem& problem);
 

@@ -263,6 +263,11 @@ bool IsArrayOrVariable(int t) {
 }  // namespace
 
 void CompileVarConDeclaration(const std::string& name, const std::string& kind_word) {
+  // Declared in the passes before (as DIM is): the statement is passed over.
+  if (PassNumber == 4) {
+    ScanPosition = StatementEndFrom(ScanPosition);
+    return;
+  }
   GetToken();
   const int value_start = ScanPosition;
   const int c = SkipSpaces();

@@ -7,6 +7,7 @@
 #include "compiler/control/compare_support.h"
 #include "compiler/control/compares.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
@@ -164,7 +165,7 @@ void Eq_Byte_Word(const CompareArgs& x) {
   PostLabel(x_label);
 }
 void Eq_Num_Num(const CompareArgs& x) {
-  if (Value(x.a) == Value(x.b)) EmitGotoLabel(x.target);
+  if (CompareConstants(Value(x.a), Value(x.b)) == 0) EmitGotoLabel(x.target);
 }
 // A bit is 0 or 1: no other constant equals it.
 void Eq_Num_Bit(const CompareArgs& x) {
@@ -259,7 +260,7 @@ void Ne_Byte_Word(const CompareArgs& x) {
   }
 }
 void Ne_Num_Num(const CompareArgs& x) {
-  if (Value(x.a) != Value(x.b)) EmitGotoLabel(x.target);
+  if (CompareConstants(Value(x.a), Value(x.b)) != 0) EmitGotoLabel(x.target);
 }
 void Ne_Num_Bit(const CompareArgs& x) {
   const int32_t v = Value(x.a);

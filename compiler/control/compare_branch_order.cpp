@@ -7,6 +7,7 @@
 #include "compiler/control/compare_support.h"
 #include "compiler/control/compares.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
@@ -101,7 +102,7 @@ void Ge_Num_Byte(const CompareArgs& x) {
   }
 }
 void Ge_Num_Num(const CompareArgs& x) {
-  if (Value(x.a) >= Value(x.b)) EmitGotoLabel(x.target);
+  if (CompareConstants(Value(x.a), Value(x.b)) >= 0) EmitGotoLabel(x.target);
 }
 void Ge_Num_Bit(const CompareArgs& x) {
   if (Value(x.a) != 0) return EmitGotoLabel(x.target);
@@ -315,7 +316,7 @@ void Gt_Num_Byte(const CompareArgs& x) {
   }
 }
 void Gt_Num_Num(const CompareArgs& x) {
-  if (Value(x.a) > Value(x.b)) EmitGotoLabel(x.target);
+  if (CompareConstants(Value(x.a), Value(x.b)) > 0) EmitGotoLabel(x.target);
 }
 void Gt_Num_Bit(const CompareArgs& x) {
   const int32_t v = Value(x.a);

@@ -8,6 +8,7 @@
 #include "compiler/control/compare_support.h"
 #include "compiler/control/compares.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
@@ -189,7 +190,7 @@ void EqualWithWord(const CompareArgs& x, int k1) {
 void Eq_Byte_Word(const CompareArgs& x) { EqualWithWord(x, RelationKind::Byte); }
 void Eq_Bit_Word(const CompareArgs& x) { EqualWithWord(x, RelationKind::Bit); }
 void Eq_Num_Num(const CompareArgs& x) {
-  if (Value(x.a) == Value(x.b)) EmitMovlw("1"); else EmitClrw();
+  if (CompareConstants(Value(x.a), Value(x.b)) == 0) EmitMovlw("1"); else EmitClrw();
 }
 // A constant against a bit: only 0 and 1 can be equal to a bit.
 void ConstantBitEqual(int32_t v, const std::string& reg, int bit) {
@@ -312,7 +313,7 @@ void Ne_Byte_Word(const CompareArgs& x) {
   EmitMovlw("1");
 }
 void Ne_Num_Num(const CompareArgs& x) {
-  if (Value(x.a) == Value(x.b)) EmitClrw(); else EmitMovlw("1");
+  if (CompareConstants(Value(x.a), Value(x.b)) != 0) EmitMovlw("1"); else EmitClrw();
 }
 void Ne_Num_Bit(const CompareArgs& x) {
   const int32_t v = Value(x.a);
@@ -389,14 +390,14 @@ void Ge_Num_Byte(const CompareArgs& x) {
   EmitClrwdt(); EmitMovlw(Dec(int64_t{v} + 1)); EmitSubwfW(x.b); NoCarryToW();
 }
 void Ge_Num_Num(const CompareArgs& x) {
-  if (static_cast<uint32_t>(Value(x.a)) < static_cast<uint32_t>(Value(x.b))) EmitClrw(); else EmitMovlw("1");
+  if (CompareConstants(Value(x.a), Value(x.b)) >= 0) EmitMovlw("1"); else EmitClrw();
 }
 void Ge_Num_Bit(const CompareArgs& x) {
   if (Value(x.a) != 0) return EmitMovlw("1");
   EmitClrwdt(); EmitMovlw("1"); EmitBtfscBanked(x.b, x.m); EmitClrw();
 }
 void Le_Num_Num(const CompareArgs& x) {
-  if (static_cast<uint32_t>(Value(x.b)) < static_cast<uint32_t>(Value(x.a))) EmitClrw(); else EmitMovlw("1");
+  if (CompareConstants(Value(x.a), Value(x.b)) <= 0) EmitMovlw("1"); else EmitClrw();
 }
 void Gt_Byte_Byte(const CompareArgs& x) { EmitClrwdt(); EmitMovfw(x.a); EmitSubwfW(x.b); NoCarryToW(); }
 void Gt_Byte_Num(const CompareArgs& x) {
@@ -405,7 +406,7 @@ void Gt_Byte_Num(const CompareArgs& x) {
   EmitClrwdt(); EmitMovlw(Dec(int64_t{v} + 1)); EmitSubwfW(x.a); CarryToW();
 }
 void Gt_Num_Num(const CompareArgs& x) {
-  if (static_cast<uint32_t>(Value(x.b)) < static_cast<uint32_t>(Value(x.a))) EmitMovlw("1"); else EmitClrw();
+  if (CompareConstants(Value(x.a), Value(x.b)) > 0) EmitMovlw("1"); else EmitClrw();
 }
 void Lt_Byte_Byte(const CompareArgs& x) { EmitClrwdt(); EmitMovfw(x.b); EmitSubwfW(x.a); NoCarryToW(); }
 void Lt_Byte_Num(const CompareArgs& x) {
@@ -413,7 +414,7 @@ void Lt_Byte_Num(const CompareArgs& x) {
   EmitClrwdt(); LoadConstToW(x.b); EmitSubwfW(x.a); NoCarryToW();
 }
 void Lt_Num_Num(const CompareArgs& x) {
-  if (static_cast<uint32_t>(Value(x.a)) < static_cast<uint32_t>(Value(x.b))) EmitMovlw("1"); else EmitClrw();
+  if (CompareConstants(Value(x.a), Value(x.b)) < 0) EmitMovlw("1"); else EmitClrw();
 }
 
 // Members of the library route whose constant decides at compile time:

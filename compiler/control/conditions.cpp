@@ -179,6 +179,9 @@ void CompileSingleOperand() {
   const int after_sign = ScanPosition;
   const std::string saved_token = Token;
   GetToken();
+  // After a sign the condition's own token was the sign: the operand's kind
+  // is the kind of the word after it, not of the last name looked up.
+  if (remembered != 0) ResolveOperand(0, Token);
   SkipSpaces();
   PeekToken();
   const std::string peeked = Token;
@@ -295,9 +298,9 @@ void CompileConditionOperand() {
 
 // A negative constant against a variable: its value in the variable's
 // width (-1 is 255 beside a byte, 65535 beside a word), as the variable
-// holds it after an assignment of the constant. Against another constant:
-// both as 16-bit values, the width a constant is assigned in, so that the
-// branch and the value forms compare alike.
+// holds it after an assignment of the constant. Against another constant
+// it stays as it is: the relation between two constants follows the rule of
+// operations between constants.
 std::string OperandText(int slot) {
   const std::string& text = S.Operand[slot];
   const std::string& other = S.Kind[3 - slot];
@@ -308,7 +311,7 @@ std::string OperandText(int slot) {
   }
   if (S.Kind[slot] != "NM") return value;
   const int64_t v = ConstantValue(value);
-  if (other == "NM") return std::to_string(v & 65535);
+  if (other == "NM") return value;
   if (v >= 0) return value;
   if (other == "BT") return std::to_string(v & 255);
   if (other == "WD") return std::to_string(v & 65535);

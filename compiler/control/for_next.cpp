@@ -2,6 +2,7 @@
 // store, the top label, the exit test against the end value, the body
 // through the line loops, and at NEXT the step with the jump back and the
 // exit label.
+#include <cctype>
 #include <string>
 
 #include "compiler/control/compares.h"
@@ -47,6 +48,7 @@ struct LoopRecord {
   std::string top_label;
   std::string exit_label;
   int line_number = 0;
+  bool refused = false;  // the head was refused: the loop writes nothing
 };
 
 void Declare(const char* low, const char* high = nullptr) {
@@ -226,6 +228,7 @@ void CompileNext(const LoopRecord& loop) {
   } else {
     ScanPosition = saved;
   }
+  if (loop.refused) return;
   if (loop.variable.kind == OperandType::Byte || loop.variable.kind == OperandType::Word) {
     GenNextStep(loop.rising, loop.variable.kind, loop.step_kind, loop.variable.name, loop.step_name,
                 loop.top_label);
@@ -320,13 +323,69 @@ void SkipSeparator() {
   while (ScanPosition < LineLength && IsWhite(LineChar(ScanPosition))) ++ScanPosition;
 }
 
+// After a FOR whose head was refused (the rest of its line abandoned), the
+// statements after it on its line, read by their first words: true when a
+// NEXT there closes its loop. A further NEXT closes a loop around it:
+// `outer_next` is then the position after that word, else -1.
+bool NextOnTheSameLine(int from, int& outer_next) {
+  outer_next = -1;
+  int depth = 1;
+  bool quoted = false;
+  for (int at = from; at < LineLength; ++at) {
+    const char c = LineChar(at);
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\'' || c == ';') break;
+    if (c != ':') continue;
+    int word = at + 1;
+    while (word < LineLength && IsWhite(LineChar(word))) ++word;
+    int end = word;
+    while (end < LineLength && IsAlpha(LineChar(end))) ++end;
+    if (end < LineLength && IsAlNum(LineChar(end))) continue;
+    std::string first;
+    for (int k = word; k < end; ++k) first += static_cast<char>(std::toupper(static_cast<unsigned char>(LineChar(k))));
+    if (first == "FOR") ++depth;
+    if (first == "NEXT" && --depth < 0) {
+      outer_next = end;
+      break;
+    }
+  }
+  return depth <= 0;
+}
+
+// A refused FOR still has its NEXT: the loop is passed over up to it,
+// writing nothing, so that the NEXT does not stand alone as a second fault.
+// The statements of the body are compiled as any others.
+void PassOverRefusedLoop(LoopRecord& loop, int head) {
+  loop.refused = true;
+  int outer_next = -1;
+  if (NextOnTheSameLine(head, outer_next)) {
+    if (outer_next >= 0) {
+      ScanPosition = outer_next;
+      StatementWord = "NEXT";
+    }
+    return;
+  }
+  ++WorkLineIndex;
+  StatementWord.clear();
+  CompileLines();
+  if (StatementWord == "NEXT") {
+    CompileNext(loop);
+  } else {
+    ReportError(8, std::to_string(loop.line_number) + "] FOR without next");
+  }
+  if (ScanPosition > LineLength) ScanPosition = LineLength;
+  StatementWord.clear();
+}
+
 }  // namespace
 
 void CompileFor() {
   LoopRecord loop;
   loop.line_number = WorkLineIndex + 1;
   EchoSourceLine();
-  if (!ReadForHead(loop)) return;
+  const int head = ScanPosition;
+  if (!ReadForHead(loop)) return PassOverRefusedLoop(loop, head);
   StoreStartValue(loop);
   EmitLabelWithBankReset(loop.top_label);
   EmitExitTest(loop);

@@ -5,6 +5,7 @@
 // word (ELSE, ENDIF, WEND, NEXT, UNTIL) without stepping past it.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "compiler/control/condition_scanner.h"
 #include "compiler/control/conditions.h"
@@ -78,6 +79,20 @@ RefusedLine ReadRefusedLine(int from) {
     line.last_word += c;
   }
   return line;
+}
+
+// The one-character token that ended a condition: a ':' before the next
+// statement or the ' or ; of a comment (the lookahead has passed it).
+bool ConditionEndedBy(const char* characters) {
+  return ConditionToken.size() == 1 && ConditionToken[0] != 0 &&
+         std::string_view(characters).find(ConditionToken[0]) != std::string_view::npos;
+}
+
+// Where that character stands: the last one at or before the lookahead.
+int ConditionEndPosition() {
+  int at = std::min(ScanPosition - 1, LineLength - 1);
+  while (at > 0 && LineChar(at) != ConditionToken[0]) --at;
+  return at;
 }
 
 void CommentLine(const char* text) {
@@ -203,8 +218,9 @@ void CompileIf() {
     ScanPosition = LineLength;
     if (ReadRefusedLine(after_word).last_word != "THEN") return PostConditionLabel(false_label);
   } else {
-    // The word after the condition (THEN) was read as its last token.
-    --ScanPosition;
+    // The word after the condition (THEN) was read as its last token; a
+    // comment right after the condition leaves the block form.
+    ScanPosition = ConditionEndedBy("';") ? ConditionEndPosition() : ScanPosition - 1;
     PeekToken();
     if (Token == "THEN") GetToken();
     if (!RestIsEmpty()) return CompileSingleLineIf(false_label);
@@ -287,9 +303,12 @@ void CompileRepeat() {
   PrepareCondition(true);
   ConditionNext();
   CompileConditionTo(exit_label);
-  RefuseTokenAfterCondition(false);
+  if (!RefuseTokenAfterCondition(false) && ErrorOnLine == 0) {
+    // The statement ends where the condition does: a following statement
+    // or a comment is the line loop's.
+    ScanPosition = ConditionEndedBy(":';") ? ConditionEndPosition() : LineLength;
+  }
   EmitConditionGoto(top_label);
   PostConditionLabel(exit_label);
   StatementWord.clear();
-  if (single_line) --ScanPosition;
 }

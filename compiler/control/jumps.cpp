@@ -5,6 +5,7 @@
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/labels_macros.h"
+#include "compiler/core/request_origins.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
@@ -27,9 +28,9 @@ std::string ReadTargetLabel() {
 }  // namespace
 
 void DeclareReturnStack() {
-  for (const char* name : {"PP4", "S@ST", "S@ST1", "S@ST2", "S@ST3", "S@STP"}) {
-    DeclareSystemVariable(name);
-  }
+  DeclareSystemVariable("PP4");
+  for (const std::string& name : GosubStackNames()) DeclareSystemVariable(name);
+  DeclareSystemVariable("S@STP");
 }
 
 void CompileGoto() { EmitGotoLabel(ReadTargetLabel()); }
@@ -40,6 +41,7 @@ void CompileGosub() {
     case 12:
       DeclareReturnStack();
       LibraryRequestFlags.go_sub = 1;
+      NoteCodeLinePlace();  // the stack's depth is judged on the text
       EmitLine("\tGosub " + label);
       break;
     // The subroutine is entered in bank 0, as its label expects.

@@ -6,6 +6,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/core/request_origins.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
 #include "platform/text_file.h"
@@ -131,7 +132,7 @@ void CheckProgramNamesAgainst(const std::set<std::string>& assembler_names) {
     if (clash(label)) name = label;
   }
   if (name.empty()) return;
-  ErrorOnLine = 0;
-  ReportError(0, "The name " + name +
-                     " is a word of the assembler, the device include file or the library: give it another name");
+  ReportErrorAtDeclaration(name, "The name " + name +
+                                     " is a word of the assembler, the device include file or the library: give it "
+                                     "another name");
 }

@@ -25,6 +25,7 @@ struct CodeLine {
   Flow flow = Flow::Plain;
   bool skip = false;
   std::vector<ReachedInstruction> instructions;  // the entry's own, in order
+  std::size_t text_line = 0;  // its line in the text it was read from
 };
 
 std::string Upper(std::string text) {
@@ -141,8 +142,8 @@ bool IsSkip(std::string_view op) {
 void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code) {
   const std::size_t first = code.size();
   bool in_macro = false;
-  for (const std::string& raw : text) {
-    const std::string_view line = WithoutComment(raw);
+  for (std::size_t text_line = 0; text_line < text.size(); ++text_line) {
+    const std::string_view line = WithoutComment(text[text_line]);
     std::size_t at = 0;
     const std::string_view word0 = NextWord(line, at);
     if (word0.empty()) continue;
@@ -184,6 +185,7 @@ void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code)
     if (labelled) c.label = Upper(std::string(word0));
     c.flow = flow;
     c.skip = skip;
+    c.text_line = text_line;
     if (flow != Flow::Plain && flow != Flow::Return && flow != Flow::End) {
       c.target = Operand(line.substr(rest), operand);
     }
@@ -216,6 +218,7 @@ struct Nesting {
   int software = 0;
   std::vector<std::string> hardware_chain;
   std::vector<std::string> software_chain;
+  std::vector<std::size_t> software_sites;  // the GOSUB lines of the chain
 };
 
 class Analysis {
@@ -287,10 +290,12 @@ class Analysis {
         best.hardware_chain.insert(best.hardware_chain.end(), below.hardware_chain.begin(), below.hardware_chain.end());
       }
     };
-    const auto offer_software = [&best](int software, const std::vector<std::string>& chain) {
+    const auto offer_software = [&best](int software, const std::vector<std::string>& chain,
+                                        const std::vector<std::size_t>& sites) {
       if (software > best.software) {
         best.software = software;
         best.software_chain = chain;
+        best.software_sites = sites;
       }
     };
     while (!todo.empty()) {
@@ -307,7 +312,7 @@ class Analysis {
             if (!to) break;
             const Nesting below = Below(target);
             offer(1 + below.hardware, target, below);
-            offer_software(below.software, below.software_chain);
+            offer_software(below.software, below.software_chain, below.software_sites);
             break;
           }
           case Flow::Gosub: {
@@ -320,7 +325,9 @@ class Analysis {
             offer(below.hardware, target, below);
             std::vector<std::string> chain = {target};
             chain.insert(chain.end(), below.software_chain.begin(), below.software_chain.end());
-            offer_software(1 + below.software, chain);
+            std::vector<std::size_t> sites = {line.text_line};
+            sites.insert(sites.end(), below.software_sites.begin(), below.software_sites.end());
+            offer_software(1 + below.software, chain, sites);
             break;
           }
           case Flow::Jump:
@@ -382,6 +389,15 @@ std::string Joined(const std::vector<std::string>& chain) {
 }
 
 }  // namespace
+
+GosubNesting DeepestGosubNesting(const std::vector<std::string>& program) {
+  std::vector<CodeLine> code;
+  ReadCode(program, code);
+  if (code.empty()) return {};
+  Analysis analysis(std::move(code));
+  const Nesting main = analysis.Walk(0);
+  return {main.software, Joined(main.software_chain), main.software_sites};
+}
 
 CallNestingLimits CallNestingLimitsOf(int core) {
   if (core == 12) return {0, 4};

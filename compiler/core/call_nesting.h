@@ -39,6 +39,17 @@ struct CallNestingLimits {
 // on flags a reading of the text cannot follow: only GOSUB is checked there.
 CallNestingLimits CallNestingLimitsOf(int core);
 
+// How deep the program's GOSUBs (12-bit core) nest from its start, read
+// from its assembler text alone (GOSUB is the program's own): the depth,
+// the chain of subroutines ("S1 > S2") and, level by level, the lines of
+// the text that call them.
+struct GosubNesting {
+  int depth = 0;
+  std::string chain;
+  std::vector<std::size_t> sites;
+};
+GosubNesting DeepestGosubNesting(const std::vector<std::string>& program);
+
 // The warnings for the text: "" entries are never returned. `interrupts`
 // names the handlers' labels (each can run on top of the deepest point of
 // the main program).

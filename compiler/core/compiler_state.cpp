@@ -25,6 +25,15 @@ int& WorkLineLimit = ScanState.WorkLineLimit;
 std::string& RegisterText = ScanState.RegisterText;
 std::string& BitText = ScanState.BitText;
 
+int SourceLineAt(int position) {
+  int line = CurrentLineNumber;
+  for (const auto& [start, number] : ScanState.LinePieces) {
+    if (start > position) break;
+    line = number;
+  }
+  return line;
+}
+
 char LineChar(int position) {
   if (position < 0 || position >= static_cast<int>(ScanState.LineText.size())) return 0;
   return ScanState.LineText[position];
@@ -225,6 +234,14 @@ CurrentOperandRecord CurrentOperand;
 uint32_t NextFreeAddress = 0;
 uint32_t SystemBytesUsed = 0;
 uint32_t UserBytesUsed = 0;
+uint8_t RamFullReported = 0;
+int GosubStackDepth = kGosubStackLevels;
+
+std::vector<std::string> GosubStackNames() {
+  std::vector<std::string> names = {"S@ST"};
+  for (int level = 1; level < GosubStackDepth; ++level) names.push_back("S@ST" + std::to_string(level));
+  return names;
+}
 int TempCounter = 0;
 std::string TempVariableName;
 int BitSlotCount = 0;
@@ -450,6 +467,8 @@ void ResetCompilation() {
   NextFreeAddress = 0;
   SystemBytesUsed = 0;
   UserBytesUsed = 0;
+  RamFullReported = 0;
+  GosubStackDepth = kGosubStackLevels;
   TempCounter = 0;
   TempVariableName.clear();
   BitSlotCount = 0;

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compiler/core/name_slots.h"
@@ -105,8 +106,13 @@ struct ScanStateRecord {
   int WorkLineLimit = kWorkLineLimit;
   std::string RegisterText;  // the two halves of a bit operand of an
   std::string BitText;       //   inline instruction
+  // A statement line joined from source lines that continue it (a trailing
+  // '_'): where the text of each source line starts, and its line number.
+  std::vector<std::pair<int, int>> LinePieces;
 };
 extern ScanStateRecord ScanState;
+// The source line number of a position of the current statement line.
+int SourceLineAt(int position);
 
 // The members of ScanState by their own names, as every handler uses them.
 extern std::string& LineText;
@@ -335,6 +341,16 @@ extern CurrentOperandRecord CurrentOperand;
 extern uint32_t NextFreeAddress;
 extern uint32_t SystemBytesUsed;
 extern uint32_t UserBytesUsed;
+// The pass has reported that the RAM is full (once: what follows the first
+// declaration that does not fit does not fit either).
+extern uint8_t RamFullReported;
+// Levels of the 12-bit core's GOSUB stack in RAM: 4, or as many as the
+// program's GOSUBs can nest where RAM allows (set between rounds of passes
+// 3 and 4, kept for the compilation).
+constexpr int kGosubStackLevels = 4;
+extern int GosubStackDepth;
+// Its bytes, "S@ST", "S@ST1" ... (the pointer S@STP after them).
+std::vector<std::string> GosubStackNames();
 extern int TempCounter;
 extern std::string TempVariableName;  // the last name NewTempVariable made
 extern int BitSlotCount;              // DIM packs BIT variables eight a byte

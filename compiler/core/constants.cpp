@@ -29,43 +29,99 @@ bool IsNumberChar(char c) {
          c == '%';
 }
 
-// A written sign folds into a value by the width of the value: a byte
-// stays a byte (-1 is 255), a word a word (-300 is 65236); above that the
-// plain negation or complement.
-// An expression computed at run time folds every sign as a word instead.
-bool SignsAsWords = false;
+// An operation on 32 bits: sums, differences and products wrap, a quotient
+// and a remainder truncate toward zero, ** and */ take their part of the
+// whole product, >> copies the sign, and a count past 31 shifts every bit
+// out.
+int32_t ExactOperation(int op, int32_t a, int32_t b, bool& zero_division) {
+  const int64_t product = static_cast<int64_t>(a) * b;
+  switch (op) {
+    case OperatorCode::Add: return Wrap(U(a) + U(b));
+    case OperatorCode::Subtract: return Wrap(U(a) - U(b));
+    case OperatorCode::Multiply: return Wrap(U(a) * U(b));
+    case OperatorCode::MultiplyHigh: return Wrap(static_cast<uint32_t>(product / 65536));
+    case OperatorCode::MultiplyMiddle: return Wrap(static_cast<uint32_t>(product / 256));
+    case OperatorCode::Divide:
+    case OperatorCode::Modulus:
+      if (b == 0) {
+        zero_division = true;
+        return 0;
+      }
+      // In 64 bits, so that the lowest value divided by -1 cannot trap.
+      return Wrap(static_cast<uint32_t>(op == OperatorCode::Divide ? int64_t{a} / b : int64_t{a} % b));
+    case OperatorCode::And: return a & b;
+    case OperatorCode::Or: return a | b;
+    case OperatorCode::Xor: return a ^ b;
+    case OperatorCode::ShiftLeft: return b < 0 || b > 31 ? 0 : Wrap(U(a) << b);
+    case OperatorCode::ShiftRight: return b < 0 || b > 31 ? 0 : a >> b;
+    default: return 0;
+  }
+}
 
-int32_t FoldSign(char sign, int32_t v) {
-  if (SignsAsWords && v >= 0 && v < 65536) {
-    if (sign == '-') return (65536 - v) & 0xFFFF;
-    if (sign == '~') return 65535 - v;
-    return v;
+// An operation on two words, as the program's own code does it: the result
+// is a word, a product's high word (**) or middle word (*/) is taken from
+// the whole 32-bit product, and a shift by 16 places or more gives 0.
+uint32_t WordOperation(int op, uint32_t a, uint32_t b, bool& zero_division) {
+  uint32_t r = 0;
+  switch (op) {
+    case OperatorCode::Add: r = a + b; break;
+    case OperatorCode::Subtract: r = a - b; break;
+    case OperatorCode::Multiply: r = a * b; break;
+    case OperatorCode::MultiplyHigh: r = (a * b) >> 16; break;
+    case OperatorCode::MultiplyMiddle: r = (a * b) >> 8; break;
+    case OperatorCode::Divide:
+    case OperatorCode::Modulus:
+      if (b == 0) {
+        zero_division = true;
+        return 0;
+      }
+      r = op == OperatorCode::Divide ? a / b : a % b;
+      break;
+    case OperatorCode::And: r = a & b; break;
+    case OperatorCode::Or: r = a | b; break;
+    case OperatorCode::Xor: r = a ^ b; break;
+    case OperatorCode::ShiftLeft: r = b >= 16 ? 0 : a << b; break;
+    case OperatorCode::ShiftRight: r = b >= 16 ? 0 : a >> b; break;
+    default: break;
   }
-  if (sign == '-') {
-    if (v < 256) return ((256 - v) % 256 + 256) % 256;
-    if (v < 65536) return 65536 - v;
-    return Wrap(0u - U(v));
-  }
-  if (sign == '~') {
-    if (v < 256) return 255 - v;
-    if (v < 65536) return 65535 - v;
-  }
+  return r & 0xFFFFu;
+}
+
+void ReportZeroDivision() { ReportError(ErrorKind::Message, "Division by zero in a constant expression"); }
+
+// A constant expression is computed under both rules at once, since which
+// one applies is known only at its end: exactly on 32 bits (wrapping), and
+// on 16-bit words as the program's own code computes.
+struct Folded {
+  int32_t exact = 0;
+  uint32_t word = 0;
+};
+
+struct EvaluationRecord {
+  bool wide_operand = false;  // an operand wider than a word was met
+  bool exact_zero_division = false;
+  bool word_zero_division = false;
+};
+EvaluationRecord Evaluation;
+
+Folded Operand(int32_t v) {
+  if (!FitsWord(v)) Evaluation.wide_operand = true;
+  return {v, U(v) & 0xFFFFu};
+}
+
+// A sign is the negation or complement of the value, under each rule.
+Folded ApplySign(char sign, Folded v) {
+  if (sign == '-') return {Wrap(0u - U(v.exact)), (0x10000u - v.word) & 0xFFFFu};
+  if (sign == '~') return {~v.exact, 0xFFFFu - v.word};
   return v;
 }
 
-int32_t Divide(int32_t v, int32_t d, bool remainder) {
-  if (d == 0) {
-    ReportError(ErrorKind::Message, "Division by zero in a constant expression");
-    return 0;
-  }
-  if (v == INT32_MIN && d == -1) return remainder ? 0 : INT32_MIN;
-  return remainder ? v % d : v / d;
+Folded Apply(int op, Folded a, Folded b) {
+  return {ExactOperation(op, a.exact, b.exact, Evaluation.exact_zero_division),
+          WordOperation(op, a.word, b.word, Evaluation.word_zero_division)};
 }
 
-int32_t Multiply(int32_t a, int32_t b) { return Wrap(U(a) * U(b)); }
-
-int32_t ShiftLevel();
-int32_t FactorLevel();
+Folded ShiftLevel();
 
 // A name stands for a constant's value, or for the address of a variable,
 // register or part of one.
@@ -81,89 +137,68 @@ int32_t NameValue() {
   return ParseNumber(CurrentOperand.AsmName);
 }
 
-// A sign before a parenthesised group works on the group's value as a
-// 16-bit word, as it does at run time, where a group's result is a word.
-int32_t FoldGroupSign(char sign, int32_t v) {
-  if (v < 0 || v > 65535) return sign == '-' ? Wrap(0u - U(v)) : sign == '~' ? ~v : v;
-  if (sign == '-') return (65536 - v) & 0xFFFF;
-  if (sign == '~') return 65535 - v;
-  return v;
-}
-
-int32_t FactorLevel() {
-  // The sign written before a name folds into its value as it does into a
-  // number's.
-  const char sign = FactorSign;
-  if (Look == '(') {
-    Match('(');
-    const int32_t v = ShiftLevel();
-    Match(')');
-    return FoldGroupSign(sign, v);
-  }
-  if (IsAlpha(static_cast<unsigned char>(Look))) return FoldSign(sign, NameValue());
-  GetNum();
-  return ParseNumber(NumberText);
-}
-
-int32_t UnaryLevel() {
-  FactorSign = ' ';
+// A sign works alike before a number, a name and a parenthesised group.
+Folded UnaryLevel() {
+  char sign = ' ';
   if (Look == '-' || Look == '~') {
-    FactorSign = Look;
+    sign = Look;
     GetChar();
   }
-  return FactorLevel();
+  Folded v;
+  if (Look == '(') {
+    Match('(');
+    v = ShiftLevel();
+    Match(')');
+  } else if (IsAlpha(static_cast<unsigned char>(Look))) {
+    v = Operand(NameValue());
+  } else {
+    v = Operand(GetNum());
+  }
+  return ApplySign(sign, v);
 }
 
 // The right operand of * / & and their kin is a factor, which may be signed
 // as it may in an expression computed at run time (2 * -3 as X * -3).
-int32_t RightFactor() { return UnaryLevel(); }
-
-int32_t TermLevel() {
-  int32_t v = UnaryLevel();
+Folded TermLevel() {
+  Folded v = UnaryLevel();
   for (;;) {
+    int op;
     if (Look == '&') {
+      op = OperatorCode::And;
       Match('&');
-      v &= RightFactor();
     } else if (Look == '*') {
       const char next = PeekChar();
       if (next == '/' || next == '*') {
+        op = next == '/' ? OperatorCode::MultiplyMiddle : OperatorCode::MultiplyHigh;
         GetChar();
         Match(next);
-        const int32_t product = Multiply(v, RightFactor());
-        v = next == '/' ? product / 256 : product / 65536;
       } else {
+        op = OperatorCode::Multiply;
         Match('*');
-        v = Multiply(v, RightFactor());
       }
     } else if (Look == '/') {
       const bool remainder = PeekChar() == '/';
+      op = remainder ? OperatorCode::Modulus : OperatorCode::Divide;
       if (remainder) GetChar();
       Match('/');
-      v = Divide(v, RightFactor(), remainder);
     } else {
       return v;
     }
+    v = Apply(op, v, UnaryLevel());
   }
 }
 
-int32_t AdditiveLevel() {
-  int32_t v = TermLevel();
-  while (Look == '+' || Look == '-' || Look == '^' || Look == '|') {
-    const char op = Look;
-    Match(op);
-    const int32_t w = TermLevel();
-    switch (op) {
-      case '+': v = Wrap(U(v) + U(w)); break;
-      case '-': v = Wrap(U(v) - U(w)); break;
-      case '^': v ^= w; break;
-      default: v |= w; break;
-    }
+Folded AdditiveLevel() {
+  Folded v = TermLevel();
+  for (int op = SumOperator(Look); op >= 0; op = SumOperator(Look)) {
+    Match(Look);
+    v = Apply(op, v, TermLevel());
   }
   return v;
 }
 
-int32_t ShiftLevel() {
-  int32_t v = AdditiveLevel();
+Folded ShiftLevel() {
+  Folded v = AdditiveLevel();
   while (Look == '<' || Look == '>') {
     const char op = Look;
     if (PeekChar() != op) {
@@ -173,13 +208,7 @@ int32_t ShiftLevel() {
     }
     GetChar();
     Match(op);
-    // A count past the 32-bit width shifts every bit out.
-    const int32_t count = AdditiveLevel();
-    if (count < 0 || count > 31) {
-      v = 0;
-    } else {
-      v = op == '<' ? Wrap(U(v) << count) : (v >> count);
-    }
+    v = Apply(op == '<' ? OperatorCode::ShiftLeft : OperatorCode::ShiftRight, v, AdditiveLevel());
   }
   return v;
 }
@@ -235,9 +264,8 @@ int32_t GetNum() {
     }
   }
   SkipWhite();
-  const int32_t v = FoldSign(FactorSign, ParseNumber(NumberText));
-  NumberText = std::to_string(v);
-  return v;
+  // ParseNumber leaves the value's decimal text in NumberText.
+  return ParseNumber(NumberText);
 }
 
 // ---- numbers ------------------------------------------------------------------
@@ -313,11 +341,41 @@ int32_t ParseNumber(const std::string& text) {
   return v;
 }
 
-int32_t EvaluateConstant(bool signs_as_words) {
-  SignsAsWords = signs_as_words;
+int SumOperator(char c) {
+  switch (c) {
+    case '+': return OperatorCode::Add;
+    case '-': return OperatorCode::Subtract;
+    case '^': return OperatorCode::Xor;
+    case '|': return OperatorCode::Or;
+    default: return -1;
+  }
+}
+
+bool FitsWord(int64_t v) { return v > -65536 && v < 65536; }
+
+int32_t FoldConstants(int op, int32_t a, int32_t b) {
+  bool zero_division = false;
+  const int32_t v = FitsWord(a) && FitsWord(b)
+                        ? static_cast<int32_t>(WordOperation(op, U(a) & 0xFFFFu, U(b) & 0xFFFFu, zero_division))
+                        : ExactOperation(op, a, b, zero_division);
+  if (zero_division) ReportZeroDivision();
+  return v;
+}
+
+int CompareConstants(int32_t a, int32_t b) {
+  if (FitsWord(a) && FitsWord(b)) {
+    a = static_cast<int32_t>(U(a) & 0xFFFFu);
+    b = static_cast<int32_t>(U(b) & 0xFFFFu);
+  }
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int32_t EvaluateConstant(ConstantRule rule) {
+  Evaluation = EvaluationRecord{};
   GetChar();
   SkipWhite();
-  const int32_t v = ShiftLevel();
-  SignsAsWords = false;
-  return v;
+  const Folded v = ShiftLevel();
+  const bool as_words = rule == ConstantRule::AsProgram && !Evaluation.wide_operand;
+  if (as_words ? Evaluation.word_zero_division : Evaluation.exact_zero_division) ReportZeroDivision();
+  return as_words ? static_cast<int32_t>(v.word) : v.exact;
 }

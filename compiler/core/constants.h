@@ -9,23 +9,40 @@
 int32_t ParseNumber(const std::string& text);
 int32_t ParseHex(const std::string& text);
 int32_t ParseBinary(const std::string& text);
+// Operations between constants follow one rule. Where every operand fits a
+// word (a magnitude of at most 65535, a sign aside), an operation gives what
+// the program's own code gives with those values in word variables: each
+// value taken as a 16-bit word, the result a word (-1 >> 1 is 32767). Where
+// an operand is wider, the operation is computed on 32 bits, wrapping, and
+// its user cuts the result to its destination. A sign is the negation or
+// complement of the value under either rule.
+enum class ConstantRule {
+  Exact,      // always on 32 bits: DIM, SYMBOL, CON, DECLARE and the like
+  AsProgram,  // as words where every operand fits one: the program's values
+};
+bool FitsWord(int64_t v);
+// One operation (an OperatorCode) between two constants by the rule; a
+// division by zero is reported and gives 0.
+int32_t FoldConstants(int op, int32_t a, int32_t b);
+// The order of two constants by the rule: -1, 0 or 1 (as unsigned words
+// where both fit one, else as signed values).
+int CompareConstants(int32_t a, int32_t b);
 // Evaluates the constant expression at ScanPosition; ScanPosition ends one
 // past the character that ended it (held in Look). Errors (undefined names,
 // a missing operand, division by zero) are reported through ReportError and
-// the evaluation still returns a value. With `signs_as_words` a sign folds
-// into its operand as a 16-bit word (-1 is 65535), as in an expression
-// computed at run time; else by the operand's own width (-1 is 255).
-int32_t EvaluateConstant(bool signs_as_words = false);
+// the evaluation still returns a value.
+int32_t EvaluateConstant(ConstantRule rule = ConstantRule::Exact);
 
 // ---- the expression scanner -------------------------------------------------
 // Look holds the lookahead character; ScanPosition points one past it.
 // These are defined weak here so that an expression compiler that brings its
 // own definitions of the same names takes their place.
 extern char Look;
-extern char FactorSign;  // ' ', '-' or '~': the sign written before the factor
+extern char FactorSign;  // ' ', '-' or '~': the sign the operand counter met before the factor
 void GetChar();          // Look := LineText[ScanPosition]; ScanPosition + 1
 char PeekChar();         // the character after Look
 void SkipWhite();        // past blanks and tabs in Look
 bool Match(char c);      // Look must be c (else Syntax Error); then GetChar, SkipWhite
-int32_t GetNum();        // a number or a quoted character, FactorSign folded in
+int SumOperator(char c);  // the OperatorCode of + - ^ | (they bind alike), else -1
+int32_t GetNum();        // a number or a quoted character (its sign is the caller's)
 void GetName();          // Token := a name starting with Look; then SkipWhite

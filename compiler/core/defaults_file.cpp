@@ -1,5 +1,6 @@
 #include "compiler/core/defaults_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -8,6 +9,7 @@
 #include "compiler/core/device_description.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
 #include "platform/file_lookup.h"
 #include "platform/ini_file.h"
@@ -125,6 +127,11 @@ void CompileRemarks() {
 }
 
 void CompileDefine() {
-  EmitLine("\t#" + LineCopy);
-  ScanPosition = LineLength;
+  // The statement as written from its word DEFINE on: a comment after it,
+  // or a statement after a ':', is no part of the directive.
+  const int start = std::max(ScanPosition - 6, 0);
+  int end = StatementEndFrom(ScanPosition);
+  ScanPosition = end;
+  while (end > start && IsWhite(LineChar(end - 1))) --end;
+  EmitLine("\t#" + LineOriginal.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }

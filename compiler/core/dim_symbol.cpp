@@ -41,13 +41,23 @@ int ReadVariableOption(bool& at_address, uint32_t& saved_address) {
   return VariableClass::User;
 }
 
+// A device register lies at the address.
+bool OnRegister(uint32_t address) {
+  for (int i = 0; i < VariableCount; ++i) {
+    const VariableEntry& e = VariableTable[i];
+    if (e.Class == VariableClass::Register && e.Type == OperandType::Byte && e.Address == address) return true;
+  }
+  return false;
+}
+
 // A variable or array placed AT an address is reached as one run of bytes:
 // it must end inside the general-purpose RAM it starts in (on the 16-bit
 // core the banks run on into each other) and, with an interrupt handler,
 // leave alone the byte the interrupt keeps there for W. A NON_BANKED array
 // goes on in the following banks and must end before the RAM does. An
-// array that starts outside the RAM names registers on purpose and is let
-// be; a BYTE, WORD or LONG has to lie in the RAM (an alias names a
+// array that starts outside the RAM names registers (or their mirrors) on
+// purpose and is let be, unless it starts past every RAM bank where no
+// register is; a BYTE, WORD or LONG has to lie in the RAM (an alias names a
 // register).
 void CheckFixedPlace(const std::string& what, const std::string& name, uint32_t first, int count, bool non_banked) {
   const bool array = what == "ARRAY";
@@ -83,7 +93,12 @@ void CheckFixedPlace(const std::string& what, const std::string& name, uint32_t 
     }
     return;
   }
-  if (!array) ReportError(ErrorKind::Message, head + " lies outside the general-purpose RAM, on registers");
+  const bool on_register = OnRegister(first);
+  uint32_t ram_end = 0;
+  for (int k = 0; k < banks; ++k) ram_end = std::max(ram_end, end(k));
+  if (array && (on_register || first <= ram_end)) return;
+  ReportError(ErrorKind::Message, head + " lies outside the general-purpose RAM, " +
+                                      (on_register ? "on registers" : "where the device has neither RAM nor a register"));
 }
 
 // BYTE, WORD and LONG: one, two or three bytes named name, name+"H", name+"HH".

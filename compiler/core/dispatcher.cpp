@@ -334,7 +334,11 @@ void DispatchStatement() {
     if (route.refuse12 != nullptr && DeviceInfo.Core == 12) {
       return ReportError(11, route.refuse12);
     }
-    if (route.passes_2_3_only && PassNumber == 4) return;
+    if (route.passes_2_3_only && PassNumber == 4) {
+      // Declared already: the statement is passed over, not the line.
+      ScanPosition = StatementEndFrom(ScanPosition);
+      return;
+    }
     if (route.poll) EmitPollIfOn();
     return route.handler();
   }

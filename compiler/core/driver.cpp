@@ -83,7 +83,7 @@ void ReadRegisters() {
 
 // The line loop of a pass. A block-end word with no open block stops the
 // outermost loop: it is reported and the lines after it are compiled.
-void CompilePass() {
+void CompileLinesToTheEnd() {
   for (;;) {
     CompileLines();
     const bool stopped_on_block_end = PassNumber >= 2 && IsBlockEnd(StatementWord) &&
@@ -97,6 +97,67 @@ void CompilePass() {
     if (WorkLineIndex >= WorkLineCount || WorkLineIndex >= WorkLineLimit) return;
   }
 }
+
+void CompilePass() {
+  CompileLinesToTheEnd();
+  // A DATA table the source ends in is closed at its end: the jump over it
+  // needs its end label.
+  if (PassNumber >= 2 && DataStatementSeen == 1 && DataEndEmitted == 0) {
+    DataEndEmitted = 1;
+    CloseDataTable();
+  }
+}
+
+// The 12-bit core's GOSUB stack in RAM is given a level for each level of
+// GOSUB the program reaches, where the RAM has room for them: after a round
+// of passes 3 and 4 the depth is read from the text, and a deeper stack
+// means another round. A layout that then fails (the bytes do not fit, or
+// not in one bank) is tried one level shallower, down to the depth known to
+// build; a program that still nests deeper is refused at its GOSUB.
+class GosubStackSizing {
+ public:
+  // After a round: true when another round is to run with a new depth.
+  bool AnotherRound(bool clean) {
+    if (DeviceInfo.Core != 12) return false;
+    if (!clean) {
+      if (GosubStackDepth <= built_) return false;
+      --GosubStackDepth;
+      settled_ = GosubStackDepth == built_;
+      return true;
+    }
+    built_ = GosubStackDepth;
+    if (LibraryRequestFlags.go_sub == 0) return false;
+    nesting_ = DeepestGosubNesting(asmlist);
+    if (settled_ || nesting_.depth <= GosubStackDepth) return false;
+    const uint32_t used = SystemBytesUsed + UserBytesUsed;
+    const auto ram = static_cast<uint32_t>(std::max(DeviceInfo.AvailableRam, 0));
+    const int room = used < ram ? static_cast<int>(ram - used) : 0;
+    const int depth = std::min(nesting_.depth, GosubStackDepth + room);
+    if (depth <= GosubStackDepth) {
+      settled_ = true;
+      return false;
+    }
+    GosubStackDepth = depth;
+    return true;
+  }
+
+  // After the last round: the GOSUB that goes deeper than the stack holds.
+  void ReportTooDeep() const {
+    if (DeviceInfo.Core != 12 || nesting_.depth <= GosubStackDepth || ErrorCount > 0) return;
+    const auto level = static_cast<std::size_t>(GosubStackDepth);
+    if (level >= nesting_.sites.size()) return;
+    ErrorMemo.push_back(ErrorLineAtCodeLine(
+        nesting_.sites[level], "GOSUB nests " + std::to_string(nesting_.depth) + " deep here (" + nesting_.chain +
+                                   "), and the RAM of the " + DeviceInfo.DeviceName + " has room for " +
+                                   std::to_string(GosubStackDepth) + " levels of GOSUB"));
+    ++ErrorCount;
+  }
+
+ private:
+  int built_ = kGosubStackLevels;  // the deepest stack a round built with
+  bool settled_ = false;
+  GosubNesting nesting_;
+};
 
 void StartPass(int pass) {
   PassNumber = pass;
@@ -132,7 +193,8 @@ void RunPasses() {
   std::vector<LateSystemVariable> carried;
   ClearHandlerSaves();
   const std::size_t report_lines = ErrorMemo.size();
-  for (int round = 0;; ++round) {
+  GosubStackSizing gosub_stack;
+  for (int late_rounds = 0;;) {
     StartPass(3);
     ClearRequestOrigins();
     ClearVariableTable();
@@ -157,12 +219,20 @@ void RunPasses() {
     EndByteRun();
     EndOrgSegment();
     EmitLine("\tEND\r\n");
-    if (ErrorCount > 0 || Cancelled != 0) break;
+    if (Cancelled != 0) break;
     // An interrupt handler keeps what its code can change in bytes of its
     // own, which the next round declares from the start.
-    const std::vector<std::string> saves = WorkOutHandlerSaves(asmlist);
-    if (LateSystemVariables.empty() && saves.empty()) break;
-    if (round == 3) {
+    const std::vector<std::string> saves =
+        ErrorCount == 0 ? WorkOutHandlerSaves(asmlist) : std::vector<std::string>{};
+    if ((LateSystemVariables.empty() && saves.empty()) || ErrorCount > 0) {
+      if (!gosub_stack.AnotherRound(ErrorCount == 0 && LateSystemVariables.empty() && saves.empty())) {
+        gosub_stack.ReportTooDeep();
+        break;
+      }
+      ErrorMemo.resize(report_lines);
+      continue;
+    }
+    if (++late_rounds > 3) {
       ++ErrorCount;
       ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, "The compiler's work variables could not be placed"));
       break;
@@ -235,8 +305,9 @@ void WarnOfCallNesting(const std::vector<std::string>& program) {
   if (!library) return;
   std::vector<std::string> handlers;
   if (InterruptsUsed) handlers = {InterruptLabel, HighInterruptLabel, LowInterruptLabel};
-  for (const std::string& text :
-       CallNestingWarnings(program, *library, handlers, CallNestingLimitsOf(DeviceInfo.Core))) {
+  CallNestingLimits limits = CallNestingLimitsOf(DeviceInfo.Core);
+  if (limits.software > 0) limits.software = GosubStackDepth;
+  for (const std::string& text : CallNestingWarnings(program, *library, handlers, limits)) {
     ReportWarning(0, text);
   }
 }
@@ -407,11 +478,10 @@ void CompileLines() {
   } level;
   Front().SetGaugeMaximum(WorkLineCount);
   do {
-    if (ReadSourceLine() == 1) {
+    if (ReadStatementLine() == 1) {
       LineEchoPending = 1;
       ScanPosition = 0;
       CompileStatements();
-      if (PassNumber == 1) SkipListContinuationLines();
       if (PassNumber >= 2 && IsBlockEnd(StatementWord)) return;
     }
     ++WorkLineIndex;
@@ -431,6 +501,7 @@ int CompileProgram() {
   CodeExtent = 0;
   OverwrittenLocations = 0;
   LibraryOutgrewItsPlace = false;
+  GosubStackDepth = kGosubStackLevels;
   ClearRequestOrigins();
   ErrorCount = 0;
   ErrorMemo.clear();

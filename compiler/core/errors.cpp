@@ -30,6 +30,9 @@ std::string ErrorLineText(int kind, const std::string& text) {
 }
 
 void ReportError(int kind, const std::string& text) {
+  // On a statement continued over source lines: the line the scan stands
+  // on; past its end (a fault of the whole statement) its first line.
+  if (!ScanState.LinePieces.empty() && ScanPosition < LineLength) CurrentLineNumber = SourceLineAt(ScanPosition);
   ScanPosition = LineLength;
   if (PassNumber == 3 && ErrorOnLine == 0 && ErrorCount <= kMaxErrorCountBeforeStop) {
     ErrorOnLine = 1;

@@ -67,7 +67,7 @@ constexpr KeywordRow kKeywordTable[] = {
     {"CREAD", 12, 1}, {"DIG", 20, 1}, {"EREAD", 24, 1}, {"INKEY", 40, 1}, {"LCDREAD", 43, 1},
     {"LOOKDOWN", 45, 1}, {"LOOKUP", 46, 1}, {"LOOKDOWNL", 47, 1}, {"LOOKUPL", 48, 1},
     {"LOW", 49, 1}, {"PEEK", 54, 1}, {"PIXEL", 55, 1}, {"POT", 58, 1}, {"PULSIN", 60, 1},
-    {"RANDOM", 63, 1}, {"RCIN", 64, 1}, {"RCTIME", 64, 1}, {"READ", 65, 1}, {"RSIN", 68, 1},
+    {"RANDOM", 63, 1}, {"RCIN", 64, 1}, {"RCTIME", 64, 1}, {"READ", 65, 1}, {"RSIN", 68, 1}, {"DEBUGIN", 68, 1},
     {"SHIN", 72, 1}, {"SHIFTIN", 72, 1}, {"SIN", 85, 1}, {"COS", 86, 1}, {"OREAD", 101, 1},
     {"HRSIN", 110, 1}, {"ABS", 111, 1}, {"NCD", 112, 1}, {"DCD", 113, 1}, {"SQR", 114, 1},
     {"MAX", 115, 1}, {"MIN", 116, 1}, {"DIV32", 117, 1}, {"HBUSIN", 121, 1}, {"REV", 240, 1},

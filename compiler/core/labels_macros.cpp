@@ -7,6 +7,7 @@
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
+#include "compiler/core/request_origins.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
@@ -284,6 +285,7 @@ void CompileMacroCall(int as_function, const std::string& name, int result_type,
 
 void DefineLabel(std::string name) {
   if (PassNumber >= 2) {
+    NoteDeclarationPlace(name);
     if (!NameFitsAssembler("Label", name)) return;
     if (FindVariable(0, name)) {
       ReportError(1, "Duplicate LABEL and VARIABLE name found '" + name + "' ");

@@ -10,6 +10,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/core/request_origins.h"
 #include "compiler/core/variable_table.h"
 
 namespace {
@@ -221,6 +222,23 @@ void PlaceClearOf(const std::set<uint32_t>& fixed, int span) {
   }
 }
 
+// GOSUB's stack is one run of bytes that the pointer steps through: it
+// must not cross the end of a bank, so it starts in the next bank when the
+// rest of this one is too short.
+void PlaceGosubStack(const std::set<uint32_t>& fixed) {
+  const auto span = static_cast<uint32_t>(GosubStackDepth);
+  const int banks = std::min<int>(DeviceInfo.RamBanks, 4);
+  for (int k = 0; k < banks; ++k) {
+    PlaceClearOf(fixed, static_cast<int>(span));
+    const auto b = static_cast<std::size_t>(k);
+    const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
+    const auto end = static_cast<uint32_t>(DeviceInfo.BankEnd[b]);
+    if (NextFreeAddress < start || NextFreeAddress > end || NextFreeAddress + span - 1 <= end) continue;
+    if (k + 1 < banks) NextFreeAddress = static_cast<uint32_t>(DeviceInfo.BankStart[b + 1]);
+  }
+  PlaceClearOf(fixed, static_cast<int>(span));
+}
+
 // A byte of the device's general-purpose RAM.
 bool InRam(uint32_t address) {
   const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
@@ -236,10 +254,11 @@ bool InRam(uint32_t address) {
 // placement leaves unused (before a variable at a fixed address, before and
 // around the interrupt's W bytes), so the addresses themselves are checked:
 // a variable past the end of RAM would be written over registers or nothing.
+// A build that failed already (the declarations may have run the RAM out
+// there) adds nothing.
 void ReportVariablesPastRam(const std::string& first_outside) {
-  if (first_outside.empty() || PassNumber != 4) return;
-  ErrorMemo.push_back("\t\t*** Too Many Variables used for this device: no RAM left for '" + first_outside +
-                      "' ***");
+  if (first_outside.empty() || PassNumber != 4 || ErrorCount > 0) return;
+  ErrorMemo.push_back(ErrorLineAtDeclaration(first_outside, RamFullMessage(first_outside)));
   ++ErrorCount;
 }
 
@@ -309,7 +328,11 @@ void AllocateVariables() {
       table.push_back(std::move(e));
       continue;
     }
-    if (i == 0 || !IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName)) PlaceClearOf(fixed, SpanOf(i));
+    if (DeviceInfo.Core == 12 && e.SourceName == "S@ST") {
+      PlaceGosubStack(fixed);
+    } else if (i == 0 || !IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName)) {
+      PlaceClearOf(fixed, SpanOf(i));
+    }
     e.Address = NextFreeAddress++;
     check_in_ram(e);
     table.push_back(std::move(e));

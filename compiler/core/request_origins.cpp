@@ -19,17 +19,32 @@ constexpr std::size_t kFlagCount = sizeof(LibraryRequestFlagSet);
 const uint8_t* FlagBytes(const LibraryRequestFlagSet& flags) { return reinterpret_cast<const uint8_t*>(&flags); }
 
 std::map<std::size_t, RequestPlace> g_origins;  // by the flag's place in the set
+std::map<std::string, RequestPlace> g_declarations;  // by the name as declared
+std::map<std::size_t, RequestPlace> g_code_lines;     // by the line of the assembler text
+
+RequestPlace CurrentPlace() { return {WorkLineIndex, CurrentFileName, CurrentLineNumber}; }
+
+void ReportErrorAt(const RequestPlace& place, const std::string& text) {
+  ErrorOnLine = 0;
+  CurrentFileName = place.file;
+  CurrentLineNumber = place.line;
+  ReportError(ErrorKind::Message, text);
+}
 
 }  // namespace
 
-void ClearRequestOrigins() { g_origins.clear(); }
+void ClearRequestOrigins() {
+  g_origins.clear();
+  g_declarations.clear();
+  g_code_lines.clear();
+}
 
 RequestNote BeginRequestNote() {
   RequestNote note;
   if (PassNumber != 3) return note;
   note.active = true;
   note.before = LibraryRequestFlags;
-  note.place = {WorkLineIndex, CurrentFileName, CurrentLineNumber};
+  note.place = CurrentPlace();
   return note;
 }
 
@@ -49,9 +64,75 @@ void ReportErrorAtRequest(const std::string& routine, const std::string& text) {
   const auto it = flag ? g_origins.find(static_cast<std::size_t>(flag - FlagBytes(LibraryRequestFlags)))
                        : g_origins.end();
   if (it == g_origins.end()) return ReportError(ErrorKind::Plain, text);
-  CurrentFileName = it->second.file;
-  CurrentLineNumber = it->second.line;
-  ReportError(ErrorKind::Message, text);
+  ReportErrorAt(it->second, text);
+}
+
+void ReportErrorAtCause(const std::string& routine, const std::string& text,
+                        const std::function<bool(const LibraryRequestFlagSet&)>& fails) {
+  const uint8_t* flag = FindRequestFlag(routine);
+  if (flag != nullptr && g_origins.count(static_cast<std::size_t>(flag - FlagBytes(LibraryRequestFlags))) != 0) {
+    return ReportErrorAtRequest(routine, text);
+  }
+  // The flags each statement set first, by its place in the source; the
+  // requests no statement made are there from the start.
+  std::map<int, std::pair<RequestPlace, std::vector<std::size_t>>> statements;
+  LibraryRequestFlagSet flags = LibraryRequestFlags;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&flags);
+  for (const auto& [place, origin] : g_origins) {
+    auto& [where, set] = statements[origin.work_line];
+    where = origin;
+    set.push_back(place);
+    bytes[place] = 0;
+  }
+  if (!fails(flags)) {
+    for (const auto& [work_line, statement] : statements) {
+      for (const std::size_t place : statement.second) bytes[place] = FlagBytes(LibraryRequestFlags)[place];
+      if (fails(flags)) return ReportErrorAt(statement.first, text);
+    }
+  }
+  ErrorOnLine = 0;
+  ReportError(ErrorKind::Plain, text);
+}
+
+void NoteDeclarationPlace(const std::string& name) {
+  if (PassNumber == 3) g_declarations.emplace(name, CurrentPlace());
+}
+
+void ReportErrorAtDeclaration(const std::string& name, const std::string& text) {
+  const auto it = g_declarations.find(name);
+  if (it != g_declarations.end()) return ReportErrorAt(it->second, text);
+  ErrorOnLine = 0;
+  ReportError(ErrorKind::Plain, text);
+}
+
+namespace {
+
+std::string ErrorLineAt(const RequestPlace* place, const std::string& text) {
+  if (place == nullptr) return ErrorLineText(ErrorKind::Plain, text);
+  const std::string file = CurrentFileName;
+  const int line = CurrentLineNumber;
+  CurrentFileName = place->file;
+  CurrentLineNumber = place->line;
+  std::string error = ErrorLineText(ErrorKind::Message, text);
+  CurrentFileName = file;
+  CurrentLineNumber = line;
+  return error;
+}
+
+}  // namespace
+
+std::string ErrorLineAtDeclaration(const std::string& name, const std::string& text) {
+  const auto it = g_declarations.find(name);
+  return ErrorLineAt(it == g_declarations.end() ? nullptr : &it->second, text);
+}
+
+void NoteCodeLinePlace() {
+  if (PassNumber == 4) g_code_lines.emplace(asmlist.size(), CurrentPlace());
+}
+
+std::string ErrorLineAtCodeLine(std::size_t code_line, const std::string& text) {
+  const auto it = g_code_lines.find(code_line);
+  return ErrorLineAt(it == g_code_lines.end() ? nullptr : &it->second, text);
 }
 
 void ReportErrorAtFirstRequest(const std::vector<std::string>& routines, const std::string& text) {

@@ -20,6 +20,7 @@ void ResetPassState() {
 
   asmlist.clear();
   SystemBytesUsed = 0;
+  RamFullReported = 0;
   TempCounter = 0;
   BitSlotCount = 0;
   BitByteCount = 0;

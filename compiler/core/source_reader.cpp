@@ -306,7 +306,9 @@ bool IsHeadChar(char c) {
          c == '$' || c == '%' || c == '.' || c == '#';
 }
 
-// Reads the statement word from ScanPosition; a ' or ; makes it a comment.
+// Reads the statement word from ScanPosition. A ' or ; where the word
+// would start makes the statement a comment; one right after a word (END'
+// note, RETURN;note) starts the comment that follows that statement.
 void ReadHeadWord() {
   std::string word;
   while (ScanPosition < LineLength && IsHeadChar(LineChar(ScanPosition))) {
@@ -314,7 +316,7 @@ void ReadHeadWord() {
     ++ScanPosition;
   }
   const char ender = LineChar(ScanPosition);
-  StatementWord = (ender == '\'' || ender == ';') ? "REM" : word;
+  StatementWord = word.empty() && (ender == '\'' || ender == ';') ? "REM" : word;
 }
 
 // The word of the statement after the label (at ScanPosition, its ':') on
@@ -346,36 +348,118 @@ bool LabelTakesNoBankReset(const std::string& label, const std::string& statemen
 
 namespace {
 
-// Follows the brackets of one line (quoted text and comments stepped over)
-// into `depth`; true when the line ends in '_' inside a list.
-bool LineGoesOnInAList(const std::string& line, int& depth) {
-  char last = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
+// A character of a name or a number (not the quote of a quoted text).
+bool IsWordChar(char c) {
+  return IsAlpha(static_cast<unsigned char>(c)) || (c >= '0' && c <= '9') || c == '.' || c == '#' || c == '$' ||
+         c == '%';
+}
+
+char LineCharOf(const std::string& line, int i) {
+  return i >= 0 && i < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(i)] : 0;
+}
+
+// A trailing '_' that carries the statement on to the next source line, and
+// what it stands for there.
+struct Continuation {
+  int at = -1;           // the '_'
+  bool separator = false;  // it also stands for the ',' after an item
+};
+
+// Finds the continuation mark of a line (upper case): its last character
+// outside quoted text and comments is a '_' that stands where a list goes
+// on. After a ',' or '[' it stands alone; after an item it ends the item and
+// stands for the ',' after it: inside brackets after any item (L1_, L1 _),
+// elsewhere after a number or a quoted text (DATA 1, 2_), which no name can
+// be. A REM statement, a comment and a line of assembler text have none.
+Continuation FindContinuation(const std::string& line) {
+  Continuation none;
+  if (!line.empty() && line[0] == '@') return none;
+  int depth = 0;
+  int last = -1;  // the last character that is no blank
+  bool statement_start = true;
+  for (int i = 0; i < static_cast<int>(line.size()); ++i) {
+    const char c = line[static_cast<std::size_t>(i)];
+    if (c == ' ' || c == '\t') continue;
+    if (statement_start) {
+      statement_start = false;
+      if (line.compare(static_cast<std::size_t>(i), 3, "REM") == 0 && !IsWordChar(LineCharOf(line, i + 3))) break;
+    }
     if (c == '"') {
-      i = line.find('"', i + 1);
-      if (i == std::string::npos) break;
-      last = c;
+      const std::size_t close = line.find('"', static_cast<std::size_t>(i) + 1);
+      if (close == std::string::npos) return none;
+      i = static_cast<int>(close);
+      last = i;
       continue;
     }
     if (c == '\'' || c == ';') break;
+    if (c == ':') statement_start = true;
     if (c == '[') ++depth;
     if (c == ']' && depth > 0) --depth;
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') last = c;
+    last = i;
   }
-  return depth > 0 && last == '_';
+  if (last < 0 || line[static_cast<std::size_t>(last)] != '_') return none;
+  int word = last;  // the start of the word the '_' ends
+  while (word > 0 && IsWordChar(line[static_cast<std::size_t>(word) - 1])) --word;
+  if (word < last) {
+    const bool number = IsDigitStart(static_cast<unsigned char>(line[static_cast<std::size_t>(word)]));
+    return depth > 0 || number ? Continuation{last, true} : none;
+  }
+  int before = last - 1;
+  while (before >= 0 && IsWhite(static_cast<unsigned char>(line[static_cast<std::size_t>(before)]))) --before;
+  if (before < 0) return none;
+  const char c = line[static_cast<std::size_t>(before)];
+  if (c == ',' || c == '[') return {last, false};
+  return depth > 0 || c == '"' ? Continuation{last, true} : none;
 }
 
 }  // namespace
 
-void SkipListContinuationLines() {
-  int depth = 0;
-  bool goes_on = LineGoesOnInAList(LineText, depth);
-  while (goes_on && WorkLineIndex + 1 < static_cast<int>(workfile.size()) && WorkLineIndex + 1 < WorkLineLimit) {
-    ++WorkLineIndex;
-    ReadSourceLine();
-    goes_on = LineGoesOnInAList(LineText, depth);
+int ReadStatementLine() {
+  ScanState.LinePieces.clear();
+  if (ReadSourceLine() == 0) return 0;
+  const int first_line = CurrentLineNumber;
+  const std::string file = CurrentFileName;
+  std::vector<std::pair<int, int>> pieces = {{0, first_line}};
+  for (Continuation mark = FindContinuation(LineText); mark.at >= 0; mark = FindContinuation(LineText)) {
+    std::string text = LineText.substr(0, static_cast<std::size_t>(mark.at));
+    std::string original = LineOriginal.substr(0, static_cast<std::size_t>(mark.at));
+    while (!text.empty() && IsWhite(static_cast<unsigned char>(text.back()))) {
+      text.pop_back();
+      original.pop_back();
+    }
+    // Only a line of the same file goes on; at the end of the source the
+    // mark is dropped (and an open list misses its ']').
+    bool joined = false;
+    if (WorkLineIndex + 1 < static_cast<int>(workfile.size()) && WorkLineIndex + 1 < WorkLineLimit) {
+      const int number = CurrentLineNumber;
+      ++WorkLineIndex;
+      ReadSourceLine();
+      joined = CurrentFileName == file;
+      if (!joined) {
+        --WorkLineIndex;
+        CurrentLineNumber = number;
+        CurrentFileName = file;
+      }
+    }
+    if (!joined) {
+      LineText = text;
+      LineOriginal = original;
+    } else {
+      // The '_' stands for the ',' after its item, unless the next line
+      // starts with what follows the item itself.
+      const char next = LineText.empty() ? 0 : LineText[0];
+      const std::string glue = mark.separator && next != ']' && next != ',' ? ", " : " ";
+      pieces.push_back({static_cast<int>(text.size() + glue.size()), CurrentLineNumber});
+      LineText = text + glue + LineText;
+      LineOriginal = original + glue + LineOriginal;
+    }
+    LineLength = static_cast<int>(LineText.size());
+    LineCopy = LineOriginal;
+    if (!joined) break;
   }
+  CurrentLineNumber = first_line;
+  if (pieces.size() > 1) ScanState.LinePieces = std::move(pieces);
+  return LineLength != 0 ? 1 : 0;
 }
 
 void ReadStatementHead(int position) {
@@ -429,17 +513,20 @@ void ReadStatementHead(int position) {
   if (StatementWord.empty()) NoStatement = 1;
 }
 
-void ReportUnexpectedText(int at) {
-  while (at < LineLength && IsWhite(LineChar(at))) ++at;
-  // The text shown runs to the end of the statement (a ':' or a comment
-  // outside quotes).
-  int end = at;
+int StatementEndFrom(int at) {
   bool quoted = false;
-  for (; end < LineLength; ++end) {
-    const char e = LineChar(end);
+  for (; at < LineLength; ++at) {
+    const char e = LineChar(at);
     if (e == '"') quoted = !quoted;
     if (!quoted && (e == ':' || e == '\'' || e == ';')) break;
   }
+  return at;
+}
+
+void ReportUnexpectedText(int at) {
+  while (at < LineLength && IsWhite(LineChar(at))) ++at;
+  // The text shown runs to the end of the statement.
+  int end = StatementEndFrom(at);
   while (end > at && IsWhite(LineChar(end - 1))) --end;
   const std::size_t from = static_cast<std::size_t>(at);
   const std::size_t count = static_cast<std::size_t>(std::max(end - at, 0));

@@ -11,15 +11,16 @@ int ReadMainSource();
 int ExpandIncludes();
 int ReadSourceLine();  // workfile line WorkLineIndex into ScanState; 1 when not empty
 void ReadStatementHead(int position);
-// The first pass reads no statement, so a bracketed list that goes on over
-// the next lines (a trailing '_') is stepped over here: the lines it
-// continues on are no lines of their own (a quoted ":" in them would define
-// a label). Call with the list's first line read; leaves WorkLineIndex on
-// the list's last line.
-void SkipListContinuationLines();
+// The statement line at WorkLineIndex: a source line, joined with the lines
+// that continue it (a list that goes on after a trailing '_'); WorkLineIndex
+// is left on the last line joined. 1 when not empty.
+int ReadStatementLine();
 // Only a ':', a comment or the end of the line may follow a statement:
 // anything else is text the statement did not use, reported in pass 3.
 void RefuseTextAfterStatement();
+// The position of the ':' or comment (outside quoted text) that ends the
+// statement going on at `at`; LineLength when the line ends first.
+int StatementEndFrom(int at);
 // Reports the text from `at` to the end of the statement as text the
 // statement does not use.
 void ReportUnexpectedText(int at);

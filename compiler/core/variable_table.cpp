@@ -10,6 +10,7 @@
 #include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/labels_macros.h"
+#include "compiler/core/request_origins.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
 
@@ -64,7 +65,31 @@ void MoveOutOfBankGap(uint32_t& v, bool array_element) {
   }
 }
 
+// The name a declaration gave the entry: an array's for its element, a
+// WORD's or LONG's for its high bytes, a one-letter name without its prefix.
+std::string DeclaredName(const std::string& entry) {
+  if (entry.rfind("B@VR", 0) == 0) return "BIT variables";
+  std::string name = entry.substr(0, entry.find('#'));
+  auto type_of = [](const std::string& lower) {
+    const int i = FindEntry(lower);
+    return i < 0 ? -1 : VariableTable[i].Type;
+  };
+  const std::size_t n = name.size();
+  if (n > 2 && name.compare(n - 2, 2, "HH") == 0 && type_of(name.substr(0, n - 2)) == OperandType::Long) {
+    name.resize(n - 2);
+  } else if (n > 1 && name.back() == 'H') {
+    const int type = type_of(name.substr(0, n - 1));
+    if (type == OperandType::Word || type == OperandType::Long) name.resize(n - 1);
+  }
+  return name.size() == 2 && name[0] == '_' ? name.substr(1) : name;
+}
+
 }  // namespace
+
+std::string RamFullMessage(const std::string& entry) {
+  return "Too Many Variables used for this device: the " + DeviceInfo.DeviceName + " has " +
+         std::to_string(DeviceInfo.AvailableRam) + " bytes of RAM, and none is left for " + DeclaredName(entry);
+}
 
 void ForgetVariableIndex() {
   first_entry_of.clear();
@@ -105,10 +130,18 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   if (PassNumber == 4 && variable_class == VariableClass::System) {
     LateSystemVariables.push_back({name, CurrentOperand.Type});
   }
-  const bool ram_full =
-      PassNumber >= 3 && SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam);
-  if (ram_full) ReportError(0, "Too Many Variables used for this device");
-  if (ram_full || !TableHasRoom()) return;
+  // The first declaration that does not fit is reported at its line, once:
+  // the ones after it fit no better. The entry is made all the same, so
+  // that the statements using the names report nothing more, and the line
+  // goes on (the build has failed, and writes nothing).
+  if (PassNumber >= 3 && RamFullReported == 0 &&
+      SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam)) {
+    RamFullReported = 1;
+    const int position = ScanPosition;
+    ReportError(ErrorKind::Message, RamFullMessage(name));
+    ScanPosition = position;
+  }
+  if (!TableHasRoom()) return;
   IndexNewEntries();
   if (variable_class != 4 && variable_class != 5 && variable_class != 8 && variable_class != 9 &&
       variable_class != 10) {
@@ -116,6 +149,7 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   }
   PrefixSingleLetterName(name);
   PrefixSingleLetterName(CurrentOperand.AsmName);
+  NoteDeclarationPlace(name);
   VariableEntry& e = AppendVariableEntry();
   e.Address = allocate == 1 ? NextFreeAddress : CurrentOperand.Address;
   e.SourceName = name;

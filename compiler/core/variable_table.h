@@ -12,6 +12,8 @@ bool FindVariable(int report, const std::string& name);
 // Refuses (with an error line) when RAM or the table is full.
 void AddVariable(int allocate, std::string& name, int variable_class);
 void AddVariable(int allocate, const std::string& name, int variable_class);
+// The message that the RAM has no byte left for the entry's declaration.
+std::string RamFullMessage(const std::string& entry);
 // Appends an entry named `name` (source and assembler) at NextFreeAddress.
 void AddVariableRaw(const std::string& name, int variable_class);
 // Moves NextFreeAddress out of a gap between RAM banks and off the bytes an

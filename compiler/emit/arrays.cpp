@@ -17,6 +17,23 @@
 #include "compiler/emit/expression.h"
 #include "compiler/maths/binary_operation.h"
 
+// Set while a statement keeps a value of its own in GEN3H (SEROUT's pace):
+// the byte it is saved in, put back after the 14-bit routine that reads an
+// element of an array across banks and takes the array's address there.
+std::string Gen3HighKeeper;
+
+namespace {
+
+// The element read stays in W; PP3 is the routine's own scratch byte.
+void RestoreGen3High() {
+  if (Gen3HighKeeper.empty()) return;
+  StoreWToByte("PP3");
+  MoveByteToByte(Gen3HighKeeper, "GEN3H");
+  LoadByteToW("PP3");
+}
+
+}  // namespace
+
 namespace {
 
 using std::string;
@@ -393,6 +410,7 @@ void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit)
     DeclareAll({"GEN3H", "PP3", "PP3H", "PP6", "PP6H"});
     LibraryRequestFlags.get_array = 1;
     EmitCallLabel("get@array");
+    RestoreGen3High();
   }
   CurrentOperand.Type = type_at_entry;
   if (dest_name == "NONE" || dest_name == "WREG") return;
@@ -468,6 +486,7 @@ void LoadArrayByte(const std::string& array, const std::string& index) {
     StoreWToByte("GEN3H");
     LoadByteToW(index);
     EmitCallLabel("get@array");
+    RestoreGen3High();
     return;
   }
   if (Core() == 12) {

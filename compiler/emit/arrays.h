@@ -10,6 +10,10 @@
 // True when the array's elements all lie inside one of RAM banks 0 to 3.
 bool ArrayFitsInBank(const std::string& array, int element_count);
 
+// The byte a statement keeps GEN3H's value in while its operands are read
+// ("" none): the 14-bit element routine's use of GEN3H is undone from it.
+extern std::string Gen3HighKeeper;
+
 // Reads "[index]" after the array name held in Token and stores the element
 // into the destination (0/20 byte, 1 word, 8 bit; "NONE" or "WREG" leave it
 // in W). With dest_bit 255 and a constant index it writes nothing and

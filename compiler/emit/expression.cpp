@@ -158,18 +158,13 @@ void ApplySignToGroup(char sign, int issued_before) {
   ApplyFactorSign(sign);
 }
 
-// A sign folds into a constant's value as a 16-bit word, the width every
-// signed operand has inside an expression (-1 is 65535, ~3 is 65532).
-int32_t FoldConstantSign(char sign, int32_t v) {
-  if (sign == '-') {
-    if (v >= 0 && v < 65536) return (65536 - v) & 0xFFFF;
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-  }
-  if (sign == '~') {
-    if (v >= 0 && v < 65536) return 65535 - v;
-    return ~v;
-  }
-  return v;
+// A constant operand with its sign: a value that fits a word is that word
+// (-1 is 65535, ~3 is 65532, a constant declared as -6 is 65530), as every
+// operand inside an expression is; a wider one keeps its 32-bit value.
+int32_t ConstantOperand(char sign, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  const uint32_t s = sign == '-' ? 0u - u : sign == '~' ? ~u : u;
+  return static_cast<int32_t>(FitsWord(v) ? s & 0xFFFFu : s);
 }
 
 void CompileConstantFactor() {
@@ -203,7 +198,7 @@ void CompileFactor() {
     ResolveOperand(1, word);
     Token = word;
     if (CurrentOperand.Type == OperandType::Number) {
-      NumberText = std::to_string(FoldConstantSign(sign, ParseNumber(CurrentOperand.AsmName)));
+      NumberText = std::to_string(ConstantOperand(sign, ParseNumber(CurrentOperand.AsmName)));
       return CompileConstantFactor();
     }
     FactorResult.Name = CurrentOperand.AsmName;
@@ -212,7 +207,7 @@ void CompileFactor() {
   }
   FactorSign = ' ';
   GetNum();
-  NumberText = std::to_string(FoldConstantSign(sign, ParseNumber(NumberText)));
+  NumberText = std::to_string(ConstantOperand(sign, ParseNumber(NumberText)));
   CompileConstantFactor();
 }
 
@@ -251,15 +246,7 @@ void CompileTerm() {
 
 void CompileSum() {
   CompileTerm();
-  for (;;) {
-    int op;
-    switch (Look) {
-      case '+': op = OperatorCode::Add; break;
-      case '-': op = OperatorCode::Subtract; break;
-      case '^': op = OperatorCode::Xor; break;
-      case '|': op = OperatorCode::Or; break;
-      default: return;
-    }
+  for (int op = SumOperator(Look); op >= 0; op = SumOperator(Look)) {
     PushOperand();
     Match(Look);
     CompileTerm();
@@ -287,9 +274,10 @@ void CompileShiftExpression() {
   }
 }
 
-// The all-constant expression: folded at compile time, stored once.
+// The all-constant expression: folded at compile time by the rule of
+// operations between constants, cut to the destination, stored once.
 void StoreFoldedConstant(int kind, const std::string& name, int bit) {
-  const int32_t v = EvaluateConstant(kind != OperandType::Long);
+  const uint32_t v = static_cast<uint32_t>(EvaluateConstant(ConstantRule::AsProgram));
   const std::string low = std::to_string(v & 255);
   switch (kind) {
     case OperandType::Byte: NumberText = low; StoreConstToByte(NumberText, name); break;
@@ -384,8 +372,6 @@ void StoreOperand(const ExpressionOperand& source, int dest_kind, const std::str
     default: break;
   }
 }
-
-bool InsideExpression() { return ExpressionDepth > 0; }
 
 void CompileExpression(int kind, const std::string& name, int bit) {
   const int saved_temp_counter = TempCounter;

@@ -50,10 +50,6 @@ std::string NamedOperatorAfterCount();
 // array. Leaves ScanPosition on the character that ended the expression.
 void CompileExpression(int kind, const std::string& name, int bit);
 
-// An expression is being compiled: a function word met now is one of its
-// operands.
-bool InsideExpression();
-
 // Nested compiles (function arguments, named-operator operands, array
 // indexes) keep the enclosing expression's whole state across the call.
 void SaveExpressionState();

@@ -65,6 +65,9 @@ const FunctionEntry kFunctionWords[] = {
     {{"RSIN", kB, 0}, RsinByCore},                {{"HRSIN", kB, 0}, CompileHrsinFunction},
     {{"PULSIN", kW, 2}, PulsinAsFunction},        {{"PIXEL", kB, 2}, CompilePixelFunction},
     {{"LCDREAD", kB, 2}, CompileLcdreadFunction},
+    // The other names of ADIN, RCIN and RSIN.
+    {{"ADCIN", kW, 1}, AdinAsFunction},           {{"RCTIME", kW, 2}, RctimeAsFunction},
+    {{"DEBUGIN", kB, 0}, RsinByCore},
     // A LOOKUPL entry is a word; the positions of LOOKDOWN and LOOKDOWNL
     // and a LOOKUP entry are bytes.
     {{"LOOKUP", kB, 1, false, true}, LookupAsFunction},

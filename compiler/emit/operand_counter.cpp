@@ -167,7 +167,7 @@ void CountTerm() {
 
 void CountSum() {
   CountTerm();
-  while (Look == '+' || Look == '-' || Look == '^' || Look == '|') {
+  while (SumOperator(Look) >= 0) {
     Match(Look);
     CountOperation(CountTerm);
   }

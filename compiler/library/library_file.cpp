@@ -367,59 +367,123 @@ std::string LcdPinFault() {
   return {};
 }
 
+// The crystals (whole MHz) for which the core's library has a microsecond
+// delay, as the message lists them ("4, 8 and 10"). The writers themselves
+// are asked, for the crystals of up to 64 MHz.
+std::string MicrosecondDelayCrystals() {
+  const LibraryRequestFlagSet requests = LibraryRequestFlags;
+  const int32_t xtal = XTAL;
+  const uint8_t bootloader = BOOTLOADER;
+  const LibraryBuild missing = LastLibraryBuildMissing();
+  std::vector<int32_t> crystals;
+  for (int32_t mhz = 1; mhz <= 64; ++mhz) {
+    LibraryRequestFlags = LibraryRequestFlagSet{};
+    LibraryRequestFlags.dl_us = 1;
+    XTAL = mhz;
+    std::vector<std::string> records;
+    std::string error;
+    if (DeviceInfo.Core == 12) BuildLibraryText12(records, error);
+    if (DeviceInfo.Core == 14) BuildLibraryText14(records, error);
+    if (DeviceInfo.Core == 18) BuildLibraryText18(records, error);
+    if (std::any_of(records.begin(), records.end(), [](const std::string& r) { return r.rfind("dl@us", 0) == 0; })) {
+      crystals.push_back(mhz);
+    }
+  }
+  LibraryRequestFlags = requests;
+  XTAL = xtal;
+  BOOTLOADER = bootloader;
+  LastLibraryBuildMissing() = missing;
+  std::string text;
+  for (std::size_t i = 0; i < crystals.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == crystals.size() ? " and " : ", ") + std::to_string(crystals[i]);
+  }
+  return text;
+}
+
+// The library that the requests (LibraryRequestFlags) make: its text, and
+// the first fault that keeps it from being written for the device.
+struct LibraryCheck {
+  std::vector<std::string> records;
+  LibraryBuild missing;
+  bool built = false;      // the text is complete
+  std::string fault;       // "" when the library can be written
+  std::string routine;     // the routine the fault is reported at
+  bool lcd_fault = false;  // the LCD's pins: reported at the first LCD statement
+};
+
+LibraryCheck CheckLibrary() {
+  LibraryCheck check;
+  const LibraryRequestFlagSet requests = LibraryRequestFlags;
+  const uint8_t bootloader = BOOTLOADER;
+  LastLibraryBuildMissing() = LibraryBuild{};
+  std::string error;
+  if (DeviceInfo.Core == 12) BuildLibraryText12(check.records, error);
+  if (DeviceInfo.Core == 14) BuildLibraryText14(check.records, error);
+  if (DeviceInfo.Core == 18) BuildLibraryText18(check.records, error);
+  // The build resolved the requests into the routines they call.
+  check.fault = MissingHardwareMessage(check.routine);
+  const bool delay_needed = LibraryRequestFlags.dl_us != 0;
+  LibraryRequestFlags = requests;
+  BOOTLOADER = bootloader;
+  check.missing = LastLibraryBuildMissing();
+  const LibraryBuild& missing = check.missing;
+  if (check.fault.empty() && !missing.missing_registers.empty()) {
+    check.fault = MissingNamesMessage(missing);
+    check.routine = missing.missing_registers.begin()->second;
+  }
+  if (check.fault.empty()) {
+    check.fault = LcdPinFault();
+    check.lcd_fault = !check.fault.empty();
+    if (check.lcd_fault) return check;
+  }
+  // The microsecond delay is written for a few crystals only; every timed
+  // routine calls it.
+  check.built = error.empty() && missing.missing_work.empty();
+  const auto& absent = missing.missing_routines;
+  const bool delay_missing =
+      check.built
+          ? std::none_of(check.records.begin(), check.records.end(),
+                         [](const std::string& r) { return r.rfind("dl@us", 0) == 0; })
+          : std::find(absent.begin(), absent.end(), "dl@us") != absent.end();
+  if (check.fault.empty() && delay_needed && delay_missing) {
+    check.fault = "The library has no microsecond delay for XTAL " + std::to_string(XTAL) +
+                  " on this core; it has one for XTAL " + MicrosecondDelayCrystals();
+    check.routine = "dl@us";
+  }
+  // A routine the core's writer lacks would be an undefined symbol for
+  // the assembler; the statement that asked for it is refused here.
+  if (check.fault.empty() && !missing.missing_routines.empty()) {
+    check.fault = MissingRoutineMessage(missing);
+    check.routine = missing.missing_routines.front();
+  }
+  return check;
+}
+
 }  // namespace
 
 void DeclareLibraryWorkVariables() {
   // A declaration can make a routine name further work variables (the
   // start-up code clears BPF once it exists), so a few rounds are run.
   for (int round = 0; round < 4; ++round) {
-    const LibraryRequestFlagSet requests = LibraryRequestFlags;
-    const uint8_t bootloader = BOOTLOADER;
-    LastLibraryBuildMissing() = LibraryBuild{};
-    std::vector<std::string> records;
-    std::string error;
-    if (DeviceInfo.Core == 12) BuildLibraryText12(records, error);
-    if (DeviceInfo.Core == 14) BuildLibraryText14(records, error);
-    if (DeviceInfo.Core == 18) BuildLibraryText18(records, error);
-    // The build resolved the requests into the routines they call. A fault
-    // is reported at the statement that asked for its routine.
-    std::string fault_routine;
-    std::string fault = MissingHardwareMessage(fault_routine);
-    const bool delay_needed = LibraryRequestFlags.dl_us != 0;
-    LibraryRequestFlags = requests;
-    BOOTLOADER = bootloader;
-    const LibraryBuild& missing = LastLibraryBuildMissing();
-    if (fault.empty() && !missing.missing_registers.empty()) {
-      fault = MissingNamesMessage(missing);
-      fault_routine = missing.missing_registers.begin()->second;
+    const LibraryCheck check = CheckLibrary();
+    if (check.lcd_fault) return ReportErrorAtFirstRequest(LcdRoutines(), check.fault);
+    if (!check.fault.empty()) {
+      // A fault of a routine that another routine asked for is reported at
+      // the statement whose requests lead to it.
+      const LibraryRequestFlagSet requests = LibraryRequestFlags;
+      const auto fails = [&check, &requests](const LibraryRequestFlagSet& flags) {
+        LibraryRequestFlags = flags;
+        const bool same = CheckLibrary().fault == check.fault;
+        LibraryRequestFlags = requests;
+        return same;
+      };
+      return ReportErrorAtCause(check.routine, check.fault, fails);
     }
-    if (fault.empty()) {
-      fault = LcdPinFault();
-      if (!fault.empty()) return ReportErrorAtFirstRequest(LcdRoutines(), fault);
-    }
-    // The microsecond delay is written for a few crystals only; every timed
-    // routine calls it.
-    const bool built = error.empty() && missing.missing_work.empty();
-    const auto& absent = missing.missing_routines;
-    const bool delay_missing =
-        built ? std::none_of(records.begin(), records.end(), [](const std::string& r) { return r.rfind("dl@us", 0) == 0; })
-              : std::find(absent.begin(), absent.end(), "dl@us") != absent.end();
-    if (fault.empty() && delay_needed && delay_missing) {
-      fault = "The library has no microsecond delay for XTAL " + std::to_string(XTAL) + " on this core";
-      fault_routine = "dl@us";
-    }
-    // A routine the core's writer lacks would be an undefined symbol for
-    // the assembler; the statement that asked for it is refused here.
-    if (fault.empty() && !missing.missing_routines.empty()) {
-      fault = MissingRoutineMessage(missing);
-      fault_routine = missing.missing_routines.front();
-    }
-    if (!fault.empty()) return ReportErrorAtRequest(fault_routine, fault);
-    if (missing.missing_work.empty()) {
-      if (built) CheckProgramNamesAgainst(AssemblerLevelNames(records));
+    if (check.missing.missing_work.empty()) {
+      if (check.built) CheckProgramNamesAgainst(AssemblerLevelNames(check.records));
       return;
     }
-    for (const std::string& name : missing.missing_work) DeclareSystemVariable(name);
+    for (const std::string& name : check.missing.missing_work) DeclareSystemVariable(name);
   }
 }
 

@@ -189,6 +189,36 @@ void OneWireReset(LibraryBuild& b) {
 
 }  // namespace
 
+namespace {
+
+// Polls with `routine` every pass, leaving for `on_event` when it returns
+// the carry clear, and through i@nt with the carry clear after the
+// milliseconds in PP0:PP0H (PP1 counts the passes of each).
+void TimedPoll14(LibraryBuild& b, const std::string& routine, const std::string& on_event) {
+  const int fillers = PollFillers14();
+  b.AddAll({"\tmovlw 1", "\tmovwf {PP1}", "{WDT}"});
+  for (int i = 0; i < fillers; ++i) b.Add("\tgoto $ + 1");
+  b.Add("\tcall " + routine);
+  b.AddAll({"\tskpc", "\tgoto " + on_event, "\tdecfsz {PP1},f"});
+  b.Add("\tgoto $ - " + Num(5 + fillers));
+  b.AddAll({"\tmovlw 255", "\taddwf {PP0},f", "\tskpc", "\taddwf {PP0H},f", "\tskpc", "\tgoto i@nt"});
+  b.Add("\tmovlw " + Num(PollPassesPerMs14()));
+  b.AddFilled("\tmovwf {PP1}");
+  b.Add("\tgoto $ - " + Num(14 + fillers));
+}
+
+void SerinTimed14(LibraryBuild& b) {
+  b.AddAll({"srin@t\tmovfw {GEN3}", "\tmovwf {PP0}", "\tmovfw {GEN3H}", "\tmovwf {PP0H}"});
+  TimedPoll14(b, "srin@b", "srin@s");
+}
+
+void SeroutTimed14(LibraryBuild& b) {
+  b.AddAll({"sro@t \tmovwf {PP3}", "\tmovfw {PP7}", "\tmovwf {PP0}", "\tmovfw {PP7H}", "\tmovwf {PP0H}"});
+  TimedPoll14(b, "sro@gf", "sro@x");
+}
+
+}  // namespace
+
 void AddSerialSpecialBodies(SpecialBodies& bodies) {
   bodies["srin@f"] = FlowReceivePlain;
   bodies["srin@ft"] = FlowReceiveTimed;
@@ -196,6 +226,8 @@ void AddSerialSpecialBodies(SpecialBodies& bodies) {
   bodies["sro@x"] = SendCharacter;
   bodies["srin@sd"] = BitDelays;
   bodies["hrsin2"] = HserialInTimed;
+  bodies["srin@t"] = SerinTimed14;
+  bodies["sro@t"] = SeroutTimed14;
   bodies["hrsin"] = HserialIn;
   bodies["h@rsin"] = HserialReceiveTail;
   bodies["hrsout"] = HserialOut;
@@ -205,15 +237,7 @@ void AddSerialSpecialBodies(SpecialBodies& bodies) {
 }
 
 void AddSerialBodies(RoutineBodies& bodies) {
-  bodies["srin@t"] = {"srin@t\tmovfw {GEN3}", "\tmovwf {PP0}", "\tmovfw {GEN3H}", "\tmovwf {PP0H}", "\tmovlw 1",
-                      "\tmovwf {PP1}", "{WDT}", "\tcall srin@b", "\tskpc", "\tgoto srin@s", "\tdecfsz {PP1},f",
-                      "\tgoto $ - 5", "\tmovlw 255", "\taddwf {PP0},f", "\tskpc", "\taddwf {PP0H},f", "\tskpc",
-                      "\tgoto i@nt", "\tmovlw {XTAL_50_4}", "\tmovwf {PP1}", "\tgoto $ - 14"};
   bodies["serin"] = {"serin", "{WDT}", "\tcall srin@b", "\tskpnc", "\tgoto $ - 3"};
-  bodies["sro@t"] = {"sro@t \tmovwf {PP3}", "\tmovfw {PP7}", "\tmovwf {PP0}", "\tmovfw {PP7H}", "\tmovwf {PP0H}",
-                     "\tmovlw 1", "\tmovwf {PP1}", "{WDT}", "\tcall sro@gf", "\tskpc", "\tgoto sro@x",
-                     "\tdecfsz {PP1},f", "\tgoto $ - 5", "\tmovlw 255", "\taddwf {PP0},f", "\tskpc", "\taddwf {PP0H},f",
-                     "\tskpc", "\tgoto i@nt", "\tmovlw {XTAL_50_4}", "\tmovwf {PP1}", "\tgoto $ - 14"};
   bodies["sro@f"] = {"sro@f \tmovwf {PP3}", "\tcall sro@gf", "\tskpnc", "\tgoto $ - 2", "\tcall sro@x",
                      "\tgoto i@nt"};
   bodies["serout"] = {"serout \tmovwf {PP3}"};

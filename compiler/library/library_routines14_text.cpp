@@ -212,12 +212,16 @@ void RamStringOut(LibraryBuild& b) {
   b.AddAll({"\tincf {PP2},f", "\tdecf {GEN4},f", "\tgoto sb@stroutlp"});
 }
 
+// SEROUT's pace is in GEN3:GEN3H, where get@array takes the array's
+// address: GEN3H is put back after each element, the string's zero byte
+// included, before the test that may end the string.
 void ArrayStringOut(LibraryBuild& b) {
   b.AddAll({"somb@st movwf {PP2}", "\tclrf {GEN4H}", "somb@stlp", "\tmovfw {GEN4}", "\tskpnz", "\tgoto i@nt",
             "\tmovfw {GEN3H}", "\tmovwf {PP4H}", "\tmovfw {PP2}", "\tmovwf {GEN3H}", "\tmovfw {GEN4H}",
-            "\tcall get@array", "\tskpnz", "\tgoto i@nt"});
+            "\tcall get@array", "\tmovwf {PP2H}", "\tmovfw {PP4H}", "\tmovwf {GEN3H}", "\tmovfw {PP2H}", "\tskpnz",
+            "\tgoto i@nt"});
   if (Timed()) b.Add("\tsetc");
-  b.AddAll({"\tmovwf {PP2H}", "\tmovfw {PP4H}", "\tmovwf {GEN3H}", "\tmovfw {PP2H}", "\tcall ch@snd"});
+  b.Add("\tcall ch@snd");
   AddFailureExit(b, "\treturn");
   b.AddAll({"\tincf {GEN4H},f", "\tdecf {GEN4},f", "\tgoto somb@stlp"});
 }
@@ -297,8 +301,10 @@ void SerialInTimed(LibraryBuild& b) {
   // A 24-bit count down; PP1 is reloaded so each PP0 step is a millisecond.
   b.AddAll({"\tgoto rsin@st", "\tmovlw 255", "\taddwf {PP1},f", "\tskpc", "\taddwf {PP0},f", "\tskpc",
             "\taddwf {PP0H},f", "\tbnc i@nt", "\tincf {PP1},w"});
-  b.Add("\tmovlw " + Num(static_cast<int64_t>(XTAL) * 50 / 4));
-  b.AddAll({"\tskpnz", "\tmovwf {PP1}", "{WDT}", "\tgoto $ + 1", "\tgoto $ - 17"});
+  b.Add("\tmovlw " + Num(PollPassesPerMs14()));
+  b.AddAll({"\tskpnz", "\tmovwf {PP1}", "{WDT}", "\tgoto $ + 1"});
+  for (int i = 0; i < PollFillers14(); ++i) b.Add("\tgoto $ + 1");
+  b.Add("\tgoto $ - " + Num(17 + PollFillers14()));
 }
 
 void SerialIn(LibraryBuild& b) {

@@ -169,15 +169,38 @@ void Serin(LibraryBuild& b) {
   b.AddAll({"sri@lp", "{WDT}", "\tcall srin@b", "\tbtfsc STATUS,0", "\tbra sri@lp"});
 }
 
-// A pass of the time-out loops lasts 17 cycles.
-constexpr const char* kPassesPerMs = "\tmovlw (XTAL * 250) / 17";
+// A poll that gives up after the milliseconds in PP0:PP0H: the `poll`
+// lines (taking `poll_cycles` when nothing happens) jump out on the event;
+// PP1:PP1H counts the passes of a millisecond, so the count is exact at
+// every crystal. The time-out leaves through i@nt with the carry clear.
+void MillisecondPoll(LibraryBuild& b, const std::string& tag, const std::vector<std::string>& poll,
+                     int poll_cycles) {
+  // A pass: the poll, decf, movlw, subwfb and a taken bc. A millisecond: N
+  // passes, the last one's bc not taken, the millisecond count and the
+  // reload: pass * N + pass + 7 cycles.
+  const int64_t pass = poll_cycles + 5;
+  const int64_t cycles_per_ms = static_cast<int64_t>(XTAL) * 250;
+  const int64_t n = std::clamp<int64_t>((cycles_per_ms - pass - 7 + pass / 2) / pass, 0, 65535);
+  b.AddAll({"\tmovlw 0", "\tbra " + tag + "@dc"});
+  b.Add(tag + "@ms\tmovlw " + Num(n & 255));
+  b.AddFilled("\tmovwf {PP1}");
+  b.Add("\tmovlw " + Num(n >> 8));
+  b.AddAll({"\tmovwf {PP1H}", tag + "@lp"});
+  AddLines(b, poll);
+  b.AddAll({"\tdecf {PP1},f", "\tmovlw 0", "\tsubwfb {PP1H},f", "\tbc " + tag + "@lp", tag + "@dc\tdecf {PP0},f",
+            "\tsubwfb {PP0H},f", "\tbc " + tag + "@ms", "\tgoto i@nt"});
+}
+
+// The sampler or the flow-pin read: a call of 10 cycles, and the skip over
+// the two-word goto 3.
+void CallPoll(LibraryBuild& b, const std::string& tag, const std::string& routine, const std::string& on_event) {
+  MillisecondPoll(b, tag, {"{WDT}", "\tcall " + routine, "\tbtfss STATUS,0", "\tgoto " + on_event}, 14);
+}
 
 void SerinTimed(LibraryBuild& b) {
-  b.AddAll({"srin@t\tmovff {GEN3},{PP0}", "\tmovff {GEN3H},{PP0H}", "\tmovlw 1", "\tmovwf {PP1}"});
+  b.AddAll({"srin@t\tmovff {GEN3},{PP0}", "\tmovff {GEN3H},{PP0H}"});
   PointAtPin(b, "GEN", false);
-  b.AddAll({"srt@lp", "{WDT}", "\tcall srin@b", "\tbtfss STATUS,0", "\tgoto srin@s", "\tdecfsz {PP1},f",
-            "\tbra srt@lp", "\tmovlw 255", "\taddwf {PP0},f", "\tbtfss STATUS,0", "\taddwf {PP0H},f",
-            "\tbtfss STATUS,0", "\tgoto i@nt", kPassesPerMs, "\tmovwf {PP1}", "\tbra srt@lp"});
+  CallPoll(b, "srt", "srin@b", "srin@s");
 }
 
 // The flow pin to its active level (low; high when inverted) while a
@@ -226,11 +249,9 @@ void FlowRead(LibraryBuild& b) {
 }
 
 void SeroutTimed(LibraryBuild& b) {
-  b.AddAll({"sro@t\tmovwf {PP3}", "\tmovff {PP7},{PP0}", "\tmovff {PP7H},{PP0H}", "\tmovlw 1", "\tmovwf {PP1}"});
+  b.AddAll({"sro@t\tmovwf {PP3}", "\tmovff {PP7},{PP0}", "\tmovff {PP7H},{PP0H}"});
   PointAtPin(b, "GEN2", false);
-  b.AddAll({"srt@fl", "{WDT}", "\tcall sro@gf", "\tbtfss STATUS,0", "\tgoto sro@x", "\tdecfsz {PP1},f",
-            "\tbra srt@fl", "\tmovlw 255", "\taddwf {PP0},f", "\tbtfss STATUS,0", "\taddwf {PP0H},f",
-            "\tbtfss STATUS,0", "\tgoto i@nt", kPassesPerMs, "\tmovwf {PP1}", "\tbra srt@fl"});
+  CallPoll(b, "sft", "sro@gf", "sro@x");
 }
 
 void SeroutFlow(LibraryBuild& b) {
@@ -266,13 +287,10 @@ void RsinTimed(LibraryBuild& b) {
   b.Add("rsin2\tmovlw " + Num(RSIN_TIMEOUT & 255));
   b.AddFilled("\tmovwf {PP0}");
   b.Add("\tmovlw " + Num((RSIN_TIMEOUT >> 8) & 255));
-  b.AddAll({"\tmovwf {PP0H}", "\tmovlw 1", "\tmovwf {PP1}"});
+  b.AddFilled("\tmovwf {PP0H}");
   b.Add(RsinTris("bsf"));
-  b.Add("rs2@lp\t" + std::string(WATCHDOG ? "clrwdt" : "nop"));
-  b.Add(RsinPin(StartTest(false)));
-  b.AddAll({"\tgoto rsin@st", "\tdecfsz {PP1},f", "\tbra rs2@lp", "\tmovlw 255", "\taddwf {PP0},f",
-            "\tbtfss STATUS,0", "\taddwf {PP0H},f", "\tbtfss STATUS,0", "\tgoto i@nt", "\tmovlw (XTAL * 250) / 7",
-            "\tmovwf {PP1}", "\tbra rs2@lp"});
+  // The pin test skips the two-word goto in 3 cycles.
+  MillisecondPoll(b, "rs2", {"{WDT}", RsinPin(StartTest(false)), "\tgoto rsin@st"}, 4);
 }
 
 void Rsin(LibraryBuild& b) {
@@ -317,14 +335,12 @@ void AddOverrunClear(LibraryBuild& b) {
   if (HSERIAL_CLEAR) b.AddAll({"\tbtfsc RCSTA,OERR", "\tbcf RCSTA,CREN", "\tbsf RCSTA,CREN"});
 }
 
-// A count of 8-cycle passes per millisecond, GEN:GENH + 1 milliseconds.
+// GEN:GENH milliseconds; the flag test skips the branch in 2 cycles.
 void HserialInTimed(LibraryBuild& b) {
   b.Add("hrsin2");
   AddOverrunClear(b);
-  b.AddAll({"\tmovff {GEN},{PP0}", "\tmovff {GENH},{PP0H}", "hr2@ms\tmovlw low ((XTAL * 125) / 4)",
-            "\tmovwf {PP1}", "\tmovlw high ((XTAL * 125) / 4)", "\tmovwf {PP1H}", "hr2@lp", "{WDT}",
-            "\tbtfsc PIR1,RCIF", "\tbra h@rsin", "\tdecf {PP1},f", "\tmovlw 0", "\tsubwfb {PP1H},f", "\tbc hr2@lp",
-            "\tdecf {PP0},f", "\tsubwfb {PP0H},f", "\tbc hr2@ms", "\tbcf STATUS,0", "\tgoto i@nt"});
+  b.AddAll({"\tmovff {GEN},{PP0}", "\tmovff {GENH},{PP0H}"});
+  MillisecondPoll(b, "hr2", {"{WDT}", "\tbtfsc PIR1,RCIF", "\tbra h@rsin"}, 3);
 }
 
 void HserialIn(LibraryBuild& b) {

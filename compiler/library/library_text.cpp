@@ -28,6 +28,13 @@ std::string Num(int64_t value) { return std::to_string(value); }
 
 int SoundPassCycles() { return (XTAL * 25 + 1) / 2; }
 
+int PollFillers14() {
+  const int fewest_cycles = (XTAL * 250 + 254) / 255;
+  return fewest_cycles > 20 ? (fewest_cycles - 20 + 1) / 2 : 0;
+}
+
+int PollPassesPerMs14() { return XTAL * 250 / (20 + 2 * PollFillers14()); }
+
 bool IsWorkVariableName(std::string_view name) {
   return std::find(kWorkNames.begin(), kWorkNames.end(), name) != kWorkNames.end();
 }

@@ -56,6 +56,13 @@ std::string Num(int64_t value);
 // crystal (rounded to a whole cycle).
 int SoundPassCycles();
 
+// The 14-bit time-out loops poll in passes of 20 cycles and count the
+// passes of a millisecond in one byte. Above 20 MHz that count would not
+// fit: each pass then takes this many two-cycle fillers more, and the
+// passes of a millisecond are PollPassesPerMs14.
+int PollFillers14();
+int PollPassesPerMs14();
+
 // Every work variable a written routine names must have been declared, and
 // every register it names must exist on the device; otherwise the routine
 // would address RAM 0. Returns the first such fault as a message, or "".

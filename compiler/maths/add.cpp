@@ -1,7 +1,6 @@
 // The addition family: 64 members reduced to twelve shapes. A member whose
 // first operand kind is greater than its second is the mirror of the member
 // with the operands exchanged, so only the lower triangle is written here.
-#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -259,23 +258,6 @@ void AddConstWordToWord(const string& k, const string& b, const string& d) {
   StoreWToByte(dH);
 }
 
-// Shape 9: two constants are added at compile time. A sum outside the
-// signed 32-bit range is refused rather than wrapped silently.
-void AddConstants(const string& k1, const string& k2, const OperandRecord& d, int kd) {
-  const int64_t sum = static_cast<int64_t>(ConstantValue(k1)) + ConstantValue(k2);
-  if (sum > INT32_MAX || sum < INT32_MIN) {
-    ReportError(ErrorKind::Message, "Numeric overflow in a constant expression");
-    return;
-  }
-  const string text = Dec(sum);
-  switch (kd) {
-    case DestKind::Wreg: LoadConstToW(text); break;
-    case DestKind::Byte: StoreConstToByte(text, d.Name); break;
-    case DestKind::Bit: StoreConstToBit(text, d.Name, d.Bit); break;
-    default: StoreConstToWord(text, d.Name); break;
-  }
-}
-
 // W := v + the bit (the common head of shape 10).
 void RegisterPlusBitToW(const string& v, const string& s, int sb) {
   if (Core() == 12) {
@@ -474,7 +456,7 @@ void GenAdd(int m, const OperandRecord& a, const OperandRecord& b, const Operand
   }
   using K = int;
   const K pair = 4 * k1 + k2;
-  constexpr K kByteByte = 0, kByteNum = 1, kByteBit = 2, kByteWord = 3, kNumNum = 5, kNumBit = 6,
+  constexpr K kByteByte = 0, kByteNum = 1, kByteBit = 2, kByteWord = 3, kNumBit = 6,
               kNumWord = 7, kBitBit = 10, kBitWord = 11, kWordWord = 15;
   switch (pair) {
     case kByteByte:
@@ -494,7 +476,6 @@ void GenAdd(int m, const OperandRecord& a, const OperandRecord& b, const Operand
       if (kd == DestKind::Bit) return AddConstToBit(b.Name, a.Name, d.Name, d.Bit);
       if (kd == DestKind::Word) return AddConstWordToWord(a.Name, b.Name, d.Name);
       return AddConstToLow(b.Name, a.Name, d, kd, false);
-    case kNumNum: return AddConstants(a.Name, b.Name, d, kd);
     case kByteBit: return AddRegisterBit(true, a.Name, b.Name, b.Bit, d, kd);
     case kBitWord: return AddRegisterBit(false, b.Name, a.Name, a.Bit, d, kd);
     case kNumBit: return AddConstBit(a.Name, b.Name, b.Bit, d, kd);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/maths/generator_helpers.h"
 
@@ -112,6 +113,13 @@ void CompileBinaryOperation() {
   if (MemberRefuses(static_cast<int>(op), m)) {
     ReportError(ErrorKind::ExpressionNotSupported, kOperatorWords[op]);
     return;
+  }
+  const gen::Kinds k = gen::KindsOf(m);
+  if (k.k1 == MemberKind::Num && k.k2 == MemberKind::Num) {
+    // Two constants: every operator folds them by the one rule of the
+    // constant evaluator.
+    const int32_t a = ConstantValue(BinaryOperation.Operand1.Name), b = ConstantValue(BinaryOperation.Operand2.Name);
+    return gen::StoreFolded(FoldConstants(static_cast<int>(op), a, b), k.kd, BinaryOperation.Destination);
   }
   if (DestinationOverlapsAnOperandApart()) {
     // Computed into a temporary, then moved into the destination.

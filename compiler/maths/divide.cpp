@@ -1,7 +1,7 @@
 // The division and modulus families. Both call the one routine d@vd, which
-// leaves the quotient in PP0:PP0H and the remainder in PP2:PP2H; two
-// constants fold at compile time and a division by the constant 2 is written
-// as right rotates. A bit divisor (and for the modulus a bit dividend) is
+// leaves the quotient in PP0:PP0H and the remainder in PP2:PP2H; a division
+// by the constant 2 is written as right rotates (two constants are folded by
+// the dispatcher). A bit divisor (and for the modulus a bit dividend) is
 // refused by the dispatcher before a member is reached.
 #include <string>
 
@@ -86,16 +86,6 @@ bool HalfForm(int m, const OperandRecord& a, const OperandRecord& d) {
   }
 }
 
-void FoldQuotient(bool remainder, const OperandRecord& a, const OperandRecord& b, int kd, const OperandRecord& d) {
-  const int64_t p = ConstantValue(a.Name), q = ConstantValue(b.Name);
-  if (q == 0) {
-    ReportError(ErrorKind::Message, "Division by zero in a constant expression");
-    return;
-  }
-  // int64 so that the lowest 32-bit value divided by -1 cannot trap.
-  gen::StoreFolded(remainder ? p % q : p / q, kd, d);
-}
-
 void GenQuotient(bool remainder, int m, const OperandRecord& a, const OperandRecord& b, const OperandRecord& d) {
   const gen::Kinds k = gen::KindsOf(m);
   const bool bit_refused = k.k2 == MemberKind::Bit || (remainder && k.k1 == MemberKind::Bit);
@@ -104,7 +94,6 @@ void GenQuotient(bool remainder, int m, const OperandRecord& a, const OperandRec
                 OperatorWord(remainder ? OperatorCode::Modulus : OperatorCode::Divide));
     return;
   }
-  if (k.k1 == MemberKind::Num && k.k2 == MemberKind::Num) return FoldQuotient(remainder, a, b, k.kd, d);
   if (!remainder && k.k2 == MemberKind::Num && ConstantValue(b.Name) == 2 && HalfForm(m, a, d)) return;
   LibraryForm(remainder, m, a, b, d);
 }

@@ -3,7 +3,6 @@
 // the kinds of a member index, the same-variable test, stores by destination
 // kind, operands widened into a word work variable and the store of a
 // compile-time result.
-#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -73,19 +72,15 @@ inline void Declare(std::initializer_list<const char*> names) {
   for (const char* n : names) DeclareSystemVariable(n);
 }
 
-// A result computed at compile time, stored like a constant assignment. A
-// value outside the signed 32-bit range is refused rather than wrapped.
-inline void StoreFolded(int64_t value, int kd, const OperandRecord& d) {
-  if (value > INT32_MAX || value < INT32_MIN) {
-    ReportError(ErrorKind::Message, "Numeric overflow in a constant expression");
-    return;
-  }
-  const std::string text = Dec(value);
+// A result computed at compile time, cut to the destination and stored
+// like a constant assignment.
+inline void StoreFolded(int32_t value, int kd, const OperandRecord& d) {
+  const auto v = static_cast<uint32_t>(value);
   switch (kd) {
-    case DestKind::Wreg: LoadConstToW(text); break;
-    case DestKind::Byte: StoreConstToByte(text, d.Name); break;
-    case DestKind::Bit: StoreConstToBit(text, d.Name, d.Bit); break;
-    default: StoreConstToWord(text, d.Name); break;
+    case DestKind::Wreg: LoadConstToW(Dec(v & 255)); break;
+    case DestKind::Byte: StoreConstToByte(Dec(v & 255), d.Name); break;
+    case DestKind::Bit: StoreConstToBit(Dec(v & 255), d.Name, d.Bit); break;
+    default: StoreConstToWord(Dec(v & 0xFFFF), d.Name); break;
   }
 }
 

@@ -311,14 +311,6 @@ void BitBit(const Ctx& x, const OperandRecord& a, const OperandRecord& b, const 
   gen::StoreWByKind(kd, d);
 }
 
-int64_t Fold(Op op, int32_t p, int32_t q) {
-  switch (op) {
-    case Op::And: return p & q;
-    case Op::Or: return p | q;
-    default: return p ^ q;
-  }
-}
-
 void GenLogic(Op op, int m, const OperandRecord& a, const OperandRecord& b, const OperandRecord& d) {
   gen::Kinds k = gen::KindsOf(m);
   const bool mirrored = k.k1 > k.k2;
@@ -338,8 +330,6 @@ void GenLogic(Op op, int m, const OperandRecord& a, const OperandRecord& b, cons
     case 4 * kBit + kWord: return RegBit(x, true, q, p, d, k.kd);
     case 4 * kNum + kBit: return ConstBit(x, p.Name, q, d, k.kd);
     case 4 * kBit + kBit: return BitBit(x, p, q, d, k.kd);
-    case 4 * kNum + kNum:
-      return gen::StoreFolded(Fold(op, ConstantValue(p.Name), ConstantValue(q.Name)), k.kd, d);
     default: return;
   }
 }

@@ -1,6 +1,6 @@
 // The multiplication families: `*` (the low word of the 32-bit product),
 // `**` (its high word) and `*/` (its middle word). All three call the one
-// routine m@py in general; two constants fold at compile time, a product
+// routine m@py in general (two constants are folded by the dispatcher); a product
 // with a bit is the other operand or 0 and is written inline, `*` has short
 // forms for a few constant factors, and on the 16-bit core a byte product
 // uses the hardware multiplier unless the program divides in 32 bits.
@@ -333,18 +333,10 @@ void MiddleByBit(int m, const OperandRecord& a, const OperandRecord& b, const Op
 
 // ---------------------------------------------------------------------------
 
-void FoldProduct(View view, const OperandRecord& a, const OperandRecord& b, int kd, const OperandRecord& d) {
-  const int64_t p = static_cast<int64_t>(ConstantValue(a.Name)) * ConstantValue(b.Name);
-  if (p > INT32_MAX || p < INT32_MIN) return gen::StoreFolded(p, kd, d);  // refused as an overflow
-  const int64_t value = view == View::Low ? p : view == View::High ? p / 65536 : p / 256;
-  gen::StoreFolded(value, kd, d);
-}
-
 bool HasBit(const gen::Kinds& k) { return k.k1 == MemberKind::Bit || k.k2 == MemberKind::Bit; }
 
 void GenProduct(View view, int m, const OperandRecord& a, const OperandRecord& b, const OperandRecord& d) {
   const gen::Kinds k = gen::KindsOf(m);
-  if (k.k1 == MemberKind::Num && k.k2 == MemberKind::Num) return FoldProduct(view, a, b, k.kd, d);
   if (HasBit(k)) {
     if (view == View::Low) return MultiplyByBit(m, a, b, d);
     if (view == View::Middle) return MiddleByBit(m, a, b, d);

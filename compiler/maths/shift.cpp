@@ -146,22 +146,12 @@ void RightShiftToBit(int m, int32_t k, const OperandRecord& a, const OperandReco
   MoveBitToBit(HighByteName2(a.Name), k - 8, d.Name, d.Bit);
 }
 
-// Constants shift as 32-bit values; a count past their width leaves 0.
-int64_t FoldShift(bool left, int32_t value, int32_t count) {
-  if (count < 0 || count > 31) return 0;
-  if (left) return static_cast<int32_t>(static_cast<uint32_t>(value) << count);
-  return value >> count;
-}
-
 void GenShift(bool left, int m, const OperandRecord& a, const OperandRecord& b, const OperandRecord& d) {
   const gen::Kinds k = gen::KindsOf(m);
   if (k.k1 == MemberKind::Bit || k.k2 == MemberKind::Bit) {
     ReportError(ErrorKind::ExpressionNotSupported,
                 OperatorWord(left ? OperatorCode::ShiftLeft : OperatorCode::ShiftRight));
     return;
-  }
-  if (k.k1 == MemberKind::Num && k.k2 == MemberKind::Num) {
-    return gen::StoreFolded(FoldShift(left, ConstantValue(a.Name), ConstantValue(b.Name)), k.kd, d);
   }
   if (left && k.kd == DestKind::Bit && k.k2 == MemberKind::Num) {
     // A count of 0 leaves bit 0 of the value. A count held in a variable

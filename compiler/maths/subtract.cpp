@@ -201,7 +201,7 @@ void ByteMinus(int k2, int kd, const OperandRecord& a, const OperandRecord& b, c
   }
 }
 
-// Operand 1 a constant (members 16-31, folding 20-23 aside).
+// Operand 1 a constant (members 16-31; two constants never reach here).
 void ConstMinus(int k2, int kd, const OperandRecord& a, const OperandRecord& b, const OperandRecord& d) {
   const string& c = a.Name;
   SplitConstant(c);
@@ -446,11 +446,7 @@ void GenSubtract(int m, const OperandRecord& a, const OperandRecord& b, const Op
   const gen::Kinds k = gen::KindsOf(m);
   switch (k.k1) {
     case MemberKind::Byte: return ByteMinus(k.k2, k.kd, a, b, d);
-    case MemberKind::Num:
-      if (k.k2 == MemberKind::Num) {
-        return gen::StoreFolded(static_cast<int64_t>(ConstantValue(a.Name)) - ConstantValue(b.Name), k.kd, d);
-      }
-      return ConstMinus(k.k2, k.kd, a, b, d);
+    case MemberKind::Num: return ConstMinus(k.k2, k.kd, a, b, d);
     case MemberKind::Bit: return BitMinus(k.k2, k.kd, a, b, d);
     default: return WordMinus(k.k2, k.kd, a, b, d);
   }

@@ -52,15 +52,17 @@ void RefuseOperandKind(int kind, const string& item) {
 }
 
 // A function word or a macro in braces at the scan position, compiled into
-// `dest` of `kind`. 1 compiled, 0 error, -1 neither. `word` is the width
-// the value came out with.
-int CompileFunctionOrMacro(const OutputItemContext& ctx, int kind, const string& dest, bool& word) {
+// `dest`: a function as `function_kind`, a macro as `macro_kind` at most. 1
+// compiled, 0 error, -1 neither. `word` is the width the value came out
+// with.
+int CompileFunctionOrMacro(const OutputItemContext& ctx, int function_kind, int macro_kind, const string& dest,
+                           bool& word) {
   const int c = SkipSpaces();
   if (IsAlpha(c)) {
     PeekToken();
     const string name = Token;
-    if (GetKeywordCode(name) >= 0 && CompileBuiltinFunction(name, kind, dest, 0)) {
-      word = kind == OperandType::Word;
+    if (GetKeywordCode(name) >= 0 && CompileBuiltinFunction(name, function_kind, dest, 0)) {
+      word = function_kind == OperandType::Word;
       return 1;
     }
     return -1;
@@ -75,7 +77,7 @@ int CompileFunctionOrMacro(const OutputItemContext& ctx, int kind, const string&
     return -1;
   }
   const string name = Token;
-  const int type = MacroReturnType == 1 && kind == OperandType::Word ? OperandType::Word : OperandType::Byte;
+  const int type = MacroReturnType == 1 && macro_kind == OperandType::Word ? OperandType::Word : OperandType::Byte;
   CompileMacro(1, name, type, dest, 0);
   if (SkipSpaces() != '}') {
     ReportError(ErrorKind::CloseBraceMissing);
@@ -104,6 +106,13 @@ void ApplyByteSign(char sign, const string& var) {
 
 bool IsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
 
+// A built-in function word at the scan position (not consumed).
+bool NextIsFunctionWord() {
+  if (!IsAlpha(SkipSpaces())) return false;
+  PeekToken();
+  return FindFunctionWord(Token) != nullptr;
+}
+
 // A signed operand is compiled as an expression too (a word, cut to the
 // byte where one is taken).
 bool IsSignedOrExpression() {
@@ -111,8 +120,16 @@ bool IsSignedOrExpression() {
   return c == '-' || c == '~' || IsExpression();
 }
 
-// The digits written right after a modifier word ("HEX4", "BIN16").
-string CountDigits(const string& word, const string& modifier) { return word.substr(modifier.size()); }
+// The digits written right after a modifier word ("HEX4", "BIN16"). A
+// declaration that failed (no RAM left) has ended the line already: the
+// word is then missing, and so are its digits.
+string CountDigits(const string& word, const string& modifier) {
+  return word.size() > modifier.size() ? word.substr(modifier.size()) : string();
+}
+
+// A digit count below `threshold` prints from the low byte alone; no count
+// is the full width.
+bool CountBelow(const string& digits, int threshold) { return !digits.empty() && std::stoi(digits) < threshold; }
 
 bool ValidCount(const string& digits, int most) {
   if (digits.empty()) return true;
@@ -147,33 +164,40 @@ void CompileQuotedText(const string& routine) {
   }
 }
 
-bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte_only, bool& word) {
+bool LoadNumberValue(const OutputItemContext& ctx, const string& item, const NumberWidth& width, bool& word) {
   word = false;
+  const bool byte_only = width.byte_only;
   const int value_kind = byte_only ? OperandType::Byte : OperandType::Word;
-  const int compiled = CompileFunctionOrMacro(ctx, value_kind, "PP2", word);
+  const int function_kind = byte_only || width.function_byte ? OperandType::Byte : OperandType::Word;
+  const int compiled = CompileFunctionOrMacro(ctx, function_kind, value_kind, "PP2", word);
   if (compiled == 0) return false;
   if (compiled == 1) {
     if (!word) EmitClrf("PP2H");
     return true;
   }
   const char sign = functions::TakeSign();
-  // A signed operand is a word, as everywhere else (-B of a byte B is
-  // 65536 - B): the expression compiler gives it so. Only a byte-wide item
-  // cuts it to its low byte.
-  if (IsExpression() || (sign != ' ' && !byte_only)) {
+  const int operand_at = ScanPosition;
+  auto as_expression = [&] {
     functions::UnreadSign(sign);
     CompileExpression(value_kind, "PP2", 0);
     word = !byte_only;
     if (!word) EmitClrf("PP2H");
     return true;
-  }
+  };
+  // A signed function word is a value of the expression compiler's.
+  if (IsExpression() || (sign != ' ' && NextIsFunctionWord())) return as_expression();
   string operand;
   if (!ReadOperand(operand)) return false;
   const string name = CurrentOperand.AsmName;
+  // The sign is applied to the value as the item loads it: a byte operand
+  // as a byte (DEC -B of a byte 5 is 251), a word as a word; BIN loads its
+  // byte, bit and small constant operands as words.
+  const bool as_word = width.bytes_as_words && !byte_only;
+  const int bit = CurrentOperand.Attribute;
   switch (CurrentOperand.Type) {
     case OperandType::Number: {
       const int32_t value = ConstantValue(CurrentOperand.AsmName);
-      word = value > 255 && !byte_only;
+      word = (value > 255 || as_word) && !byte_only;
       const int32_t shown = SignedConstant(value, sign, word ? 0xFFFF : 0xFF);
       if (word) {
         StoreConstToWord(std::to_string(shown), "PP2");
@@ -183,6 +207,13 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
       break;
     }
     case OperandType::Byte:
+      if (as_word) {
+        word = true;
+        if (sign == '-') GenNegate_Byte_To_Word(name, "PP2");
+        else if (sign == '~') GenNot_Byte_To_Word(name, "PP2");
+        else MoveByteToWord(name, "PP2");
+        return true;
+      }
       if (sign == '-') GenNegate_Byte_To_Byte(name, "PP2");
       else if (sign == '~') GenNot_Byte_To_Byte(name, "PP2");
       else MoveByteToByte(name, "PP2");
@@ -194,12 +225,21 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
         break;
       }
       word = true;
-      MoveWordToWord(name, "PP2");
+      if (sign == '-') GenNegate_Word_To_Word(name, "PP2");
+      else if (sign == '~') GenNot_Word_To_Word(name, "PP2");
+      else MoveWordToWord(name, "PP2");
       return true;
     case OperandType::Bit:
-      if (sign == '-') GenNegate_Bit_To_Byte(name, CurrentOperand.Attribute, "PP2");
-      else if (sign == '~') GenNot_Bit_To_Byte(name, CurrentOperand.Attribute, "PP2");
-      else MoveBitToByte(name, CurrentOperand.Attribute, "PP2");
+      if (as_word) {
+        word = true;
+        if (sign == '-') GenNegate_Bit_To_Word(name, bit, "PP2");
+        else if (sign == '~') GenNot_Bit_To_Word(name, bit, "PP2");
+        else MoveBitToWord(name, bit, "PP2");
+        return true;
+      }
+      if (sign == '-') GenNegate_Bit_To_Byte(name, bit, "PP2");
+      else if (sign == '~') GenNot_Bit_To_Byte(name, bit, "PP2");
+      else MoveBitToByte(name, bit, "PP2");
       break;
     case OperandType::ByteArray:
       Token = operand;
@@ -215,6 +255,11 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
       word = true;
       return true;
     default:
+      // A signed operand of another kind (a LONG) is an expression's.
+      if (sign != ' ') {
+        ScanPosition = operand_at;
+        return as_expression();
+      }
       RefuseOperandKind(CurrentOperand.Type, item);
       return false;
   }
@@ -225,7 +270,7 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, bool byte
 bool LoadCharacterValue(const OutputItemContext& ctx, const string& item, const string& byte_var, bool& ok) {
   ok = true;
   bool word = false;
-  const int compiled = CompileFunctionOrMacro(ctx, OperandType::Byte, byte_var, word);
+  const int compiled = CompileFunctionOrMacro(ctx, OperandType::Byte, OperandType::Byte, byte_var, word);
   if (compiled == 0) ok = false;
   if (compiled != -1) return false;
   const char sign = functions::TakeSign();
@@ -293,10 +338,11 @@ namespace {
 // The modifier word with its digit count (at most `most`), the indicator
 // character of the "I" forms and the value; the digits in `digits`. False
 // after an error.
-bool ReadBaseItem(const string& prefix, const char* base, int most, const char* indicator,
+bool ReadBaseItem(const string& prefix, const char* base, int most, int byte_below, const char* indicator,
                   const OutputItemContext& ctx, string& digits) {
   GetToken();
   const string modifier = prefix + base;
+  if (ErrorOnLine) return false;
   digits = CountDigits(Token, modifier);
   if (!ValidCount(digits, most)) {
     ReportError(ErrorKind::Message, "Invalid " + modifier + " instruction");
@@ -307,8 +353,11 @@ bool ReadBaseItem(const string& prefix, const char* base, int most, const char* 
     LoadConstToW(indicator);
     EmitRoutineCall("ch@snd", ctx);
   }
+  NumberWidth width;
+  width.function_byte = CountBelow(digits, byte_below);
+  width.bytes_as_words = std::string(base) == "BIN";
   bool word = false;
-  return LoadNumberValue(ctx, modifier, false, word);
+  return LoadNumberValue(ctx, modifier, width, word);
 }
 
 }  // namespace
@@ -316,7 +365,7 @@ bool ReadBaseItem(const string& prefix, const char* base, int most, const char* 
 int CompileHexItem(const string& prefix, const OutputItemContext& ctx) {
   for (const char* v : {"BPF", "PP2", "PP2H"}) DeclareSystemVariable(v);
   string digits;
-  if (!ReadBaseItem(prefix, "HEX", 4, "36", ctx, digits)) return 0;
+  if (!ReadBaseItem(prefix, "HEX", 4, 3, "36", ctx, digits)) return 0;
   LibraryRequestFlags.out_hex = 1;
   EmitRoutineCall("Out_Hex" + digits, ctx);
   return 1;
@@ -325,7 +374,7 @@ int CompileHexItem(const string& prefix, const OutputItemContext& ctx) {
 int CompileBinItem(const string& prefix, const OutputItemContext& ctx) {
   for (const char* v : {"BPF", "GEN4", "GEN4H", "PP2", "PP2H"}) DeclareSystemVariable(v);
   string digits;
-  if (!ReadBaseItem(prefix, "BIN", 16, "37", ctx, digits)) return 0;
+  if (!ReadBaseItem(prefix, "BIN", 16, 9, "37", ctx, digits)) return 0;
   LibraryRequestFlags.out_bin2 = 1;
   if (digits.empty()) {
     EmitRoutineCall("Out_Bin2", ctx);
@@ -352,13 +401,16 @@ void DeclareDecimalWork() {
 int CompileDecItem(const OutputItemContext& ctx) {
   DeclareDecimalWork();
   GetToken();
+  if (ErrorOnLine) return 0;
   const string digits = CountDigits(Token, "DEC");
   if (!ValidCount(digits, 5)) {
     ReportError(ErrorKind::Message, "Invalid DEC instruction");
     return 0;
   }
+  NumberWidth width;
+  width.function_byte = CountBelow(digits, 4);
   bool word = false;
-  if (!LoadNumberValue(ctx, "DEC", false, word)) return 0;
+  if (!LoadNumberValue(ctx, "DEC", width, word)) return 0;
   if (digits.empty()) {
     // o@dec2 clears the digit limit a DEC with a count may have left.
     EmitRoutineCall("o@dec2", ctx);
@@ -373,7 +425,7 @@ int CompileDecItem(const OutputItemContext& ctx) {
 int CompileHashDecItem(const OutputItemContext& ctx) {
   DeclareDecimalWork();
   bool word = false;
-  if (!LoadNumberValue(ctx, "DEC", false, word)) return 0;
+  if (!LoadNumberValue(ctx, "DEC", NumberWidth{}, word)) return 0;
   EmitRoutineCall(word ? "o@dec2" : "o@dec2b", ctx);
   return 1;
 }
@@ -400,11 +452,11 @@ int CompileRepItem(const OutputItemContext& ctx) {
     }
     ScanPosition += 3;
   } else if (IsSignedOrExpression()) {
+    // The operand counter steps over the whole character expression, the
+    // brackets and quoted text of a table in it included.
     expression_at = ScanPosition;
-    while (ScanPosition < LineLength && LineChar(ScanPosition) != '\\' &&
-           !IsEndOfStatement(static_cast<unsigned char>(LineChar(ScanPosition)))) {
-      ++ScanPosition;
-    }
+    CountOperands();
+    ScanPosition = ExpressionEnd;
   } else {
     string operand;
     if (!ReadOperand(operand)) return 0;

@@ -56,12 +56,25 @@ int CompileHashDecItem(int has_timeout, const std::string& timeout_label, const 
 int CompileRepItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
 int CompileCstrItem(int has_timeout, const std::string& timeout_label);
 
+// How a number item takes its value.
+struct NumberWidth {
+  // Every value as a byte (the 12-bit core's DEC3).
+  bool byte_only = false;
+  // A function as a byte: the item's digit count prints from the low byte
+  // alone (HEX2, BIN8, DEC3).
+  bool function_byte = false;
+  // Byte, bit and small constant operands loaded as words (BIN), so that a
+  // sign makes them 16-bit values.
+  bool bytes_as_words = false;
+};
+
 // The value at the scan position into PP2 (PP2H the high byte, cleared for
 // a byte value), as the number items read it: a function, a macro in
-// braces, a signed operand (a word, as in an expression) or an expression.
-// With `byte_only` the value is taken as a byte. `item` names the item in the refusal of an operand kind
-// it has no form for. False after an error; `word` tells the width loaded.
-bool LoadNumberValue(const OutputItemContext& ctx, const std::string& item, bool byte_only, bool& word);
+// braces, a signed operand (the sign applied at the width the operand is
+// loaded with) or an expression. `item` names the item in the refusal of an
+// operand kind it has no form for. False after an error; `word` tells the
+// width loaded.
+bool LoadNumberValue(const OutputItemContext& ctx, const std::string& item, const NumberWidth& width, bool& word);
 
 // A plain value's low byte: a single operand straight into W (true), or a
 // function, macro or expression into `byte_var` (false, W not loaded).

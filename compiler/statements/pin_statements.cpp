@@ -216,8 +216,10 @@ void ClearRam14() {
 // statement and lose the way back from a subroutine. CLEAR starts past them.
 int FirstClearableAddress12() {
   int first = DeviceInfo.BankStart[0];
-  for (const char* name : {"TRISA", "TRISB", "TRISC", "OPTION_REG", "S@ST", "S@ST1", "S@ST2", "S@ST3", "S@STP"}) {
-    if (FindVariable(0, std::string(name))) first = std::max(first, static_cast<int>(GetVariableAddress(name)) + 1);
+  std::vector<std::string> names = {"TRISA", "TRISB", "TRISC", "OPTION_REG", "S@STP"};
+  for (const std::string& name : GosubStackNames()) names.push_back(name);
+  for (const std::string& name : names) {
+    if (FindVariable(0, name)) first = std::max(first, static_cast<int>(GetVariableAddress(name)) + 1);
   }
   return first;
 }
@@ -316,14 +318,27 @@ void CompilePoke() {
   StoreWToByte(dest);
 }
 
+namespace {
+
+// SWAP exchanges variables: an array element is refused (the swap writes
+// through plain names, and would otherwise stop at the element's index).
+bool ReadSwapOperand(std::string& word) {
+  if (!ReadOperand(word)) return false;
+  if (CurrentOperand.Type != OperandType::ByteArray && CurrentOperand.Type != OperandType::WordArray) return true;
+  ReportError(ErrorKind::ArrayNotSupported, "SWAP");
+  return false;
+}
+
+}  // namespace
+
 void CompileSwap() {
   std::string word;
-  if (!ReadOperand(word)) return;
+  if (!ReadSwapOperand(word)) return;
   const std::string a = CurrentOperand.AsmName;
   const int a_bit = CurrentOperand.Attribute;
   const int a_type = CurrentOperand.Type == OperandType::Number ? OperandType::Byte : CurrentOperand.Type;
   if (!ExpectComma()) return;
-  if (!ReadOperand(word)) return;
+  if (!ReadSwapOperand(word)) return;
   const std::string b = CurrentOperand.AsmName;
   const int b_bit = CurrentOperand.Attribute;
   const int b_type = CurrentOperand.Type == OperandType::Number ? OperandType::Byte : CurrentOperand.Type;

@@ -1,6 +1,7 @@
 // SERIN and SEROUT (SERIN2, SEROUT2): software serial input and output on
 // any pin, with the line settings in a 16-bit mode word (bit time, parity,
 // polarity, open output), an optional flow-control pin and time-out.
+#include <cstdlib>
 #include <string>
 
 #include "compiler/core/compiler_state.h"
@@ -182,9 +183,31 @@ bool SeroutItem(const SeroutCall& call) {
     ++ScanPosition;
     return CompileHashDecItem(has_timeout, label, call.device_bit) == 1;
   }
-  if (!serial::LoadByteValueToW("SEROUT")) return false;
+  // A plain value, read as the other output statements read theirs
+  // (functions, macros, signs and named operators included).
+  if (!serial::ValueFollows()) return false;
+  for (const char* v : {"PP2", "PP2H", "BPFH"}) DeclareSystemVariable(v);
+  OutputItemContext ctx;
+  ctx.device_bit = std::atoi(call.device_bit.c_str());
+  bool ok = true;
+  if (!LoadCharacterValue(ctx, "SEROUT", "PP2", ok)) {
+    if (!ok) return false;
+    LoadByteToW("PP2");
+  }
   EmitSeroutSend(call);
   return true;
+}
+
+// An element ('[' outside quoted text) from the scan position to the end of
+// the line.
+bool ElementInRestOfLine() {
+  bool quoted = false;
+  for (int p = ScanPosition; p < LineLength && LineChar(p) != 0; ++p) {
+    const char c = LineChar(p);
+    if (c == '"') quoted = !quoted;
+    if (c == '[' && !quoted) return true;
+  }
+  return false;
 }
 
 // The operands between the mode and '[': pace, or time-out and label, or
@@ -289,11 +312,24 @@ void CompileSerout() {
     LibraryRequestFlags.serout = 1;
   }
   EmitBsfBanked("BPFH", std::stoi(call.device_bit));
-  for (;;) {
-    if (!SeroutItem(call)) return;
-    const serial::ListStep step = serial::NextListItem();
-    if (step == serial::ListStep::Failed) return;
-    if (step == serial::ListStep::End) break;
+  // On the 14-bit core an element of an array that crosses a bank is read
+  // by a routine that takes the array's address in GEN3H, the high byte of
+  // the pace: the pace is kept aside and put back after each item.
+  std::string pace_high;
+  if (DeviceInfo.Core == 14 && ElementInRestOfLine()) {
+    pace_high = NewTempVariable(OperandType::Byte);
+    MoveByteToByte("GEN3H", pace_high);
+    Gen3HighKeeper = pace_high;
   }
-  EmitClrf("BPFH");
+  for (;;) {
+    if (!SeroutItem(call)) break;
+    const serial::ListStep step = serial::NextListItem();
+    if (step == serial::ListStep::Failed) break;
+    if (step == serial::ListStep::End) {
+      EmitClrf("BPFH");
+      break;
+    }
+  }
+  if (!pace_high.empty()) ReleaseTempVariable();
+  Gen3HighKeeper.clear();
 }

@@ -418,8 +418,10 @@ void EmitInlineClear12(const char* routine) {
 bool CompileDecimal12(const TextOutputStatement12& row, bool byte_width) {
   Declare({"PP2", "PP2H", "PP3"});
   OutputItemContext ctx;
+  NumberWidth width;
+  width.byte_only = byte_width;
   bool word = false;
-  if (!LoadNumberValue(ctx, "DEC", byte_width, word)) return false;
+  if (!LoadNumberValue(ctx, "DEC", width, word)) return false;
   LibraryRequestFlags.*(word ? row.word_decimal_request : row.byte_decimal_request) = 1;
   EmitCallLabel(word ? row.word_decimal : row.byte_decimal);
   return true;
@@ -459,7 +461,7 @@ bool CompileItem12(const TextOutputStatement12& row) {
   }
   if (c == 'D' && NextWordIs("DEC")) {
     GetToken();
-    const string digits = Token.substr(3);
+    const string digits = Token.size() > 3 ? Token.substr(3) : string();
     if (!digits.empty() && digits != "3") {
       ReportError(ErrorKind::Message, "Only DEC or DEC3 modifier supported with 12-bit devices");
       return false;

@@ -1,6 +1,6 @@
-// The BRANCH and BRANCHL statements: index, label list (which may go on
-// over following source lines after a trailing '_'), the generator by index
-// kind, the jump table and the end label.
+// The BRANCH and BRANCHL statements: index, label list, the generator by
+// index kind, the jump table and the end label.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/maths/binary_operation.h"
 #include "compiler/tables/bracket_lists.h"
 #include "compiler/tables/branch.h"
 
@@ -63,16 +64,12 @@ bool ReadBranchIndex(const char* statement, BranchIndex& index) {
 
 // The labels up to the closing ']'. False after an error.
 bool ReadLabelList(std::vector<string>& labels) {
-  return ScanBracketedList([&](bool& continued) {
+  return ScanBracketedList([&]() {
     GetToken();
-    string name = Token;
+    const string name = Token;
     if (name.empty()) {
       ReportError(ErrorKind::Message, "LABEL name missing");
       return false;
-    }
-    if (name.back() == '_') {
-      name.pop_back();
-      continued = true;
     }
     FindLabel(1, name);
     labels.push_back(name);
@@ -112,12 +109,71 @@ void EmitTableEntry(bool long_form, const string& label) {
   }
 }
 
-// The most labels a list can hold: the index is a byte, and the 12- and
+// The most labels one table can hold: the index is a byte, and the 12- and
 // 14-bit computed jump reaches 255 table words (three words a label in the
 // 12-bit long form, two in the 14-bit one).
-int MaxLabels(bool long_jumps) {
+int LabelsPerTable(bool long_jumps) {
   if (DeviceInfo.Core == 18 || !long_jumps) return 255;
   return DeviceInfo.Core == 12 ? 255 / 3 : 255 / 2;
+}
+
+constexpr int kMostLabels = 255;  // the index is a byte
+
+// One table of the labels from `first` on (at most `per_table`), with its
+// range test and jump, then its end label.
+void CompileTable(bool long_jumps, const BranchIndex& index, const std::vector<string>& labels, std::size_t first,
+                  std::size_t count, TableShape shape, const string& end) {
+  shape.count = static_cast<int>(count);
+  shape.noun = "labels";
+  shape.words_per_entry = long_jumps ? (DeviceInfo.Core == 12 ? 3 : 2) : 1;
+  BeginTablePlacement(end, shape);
+  RunGenerator(long_jumps, index, std::to_string(count), end);
+  for (std::size_t k = first; k < first + count; ++k) EmitTableEntry(long_jumps, labels[k]);
+  EndTablePlacement();
+  EmitLabelWithBankReset(end);
+}
+
+// A list longer than one table of far jumps holds (a paged 12- or 14-bit
+// device): tables of `per_table` labels one after the other, each taking
+// the index less the labels before it; past its table the index goes on
+// to the next one, and past the last to the statement's end. A constant or
+// a bit index needs only the table that holds its label.
+void CompileChainedTables(const BranchIndex& index, const std::vector<string>& labels, int per_table,
+                          const TableShape& shape, const string& end) {
+  const std::size_t count = labels.size();
+  const auto per = static_cast<std::size_t>(per_table);
+  if (index.kind == OperandType::Number) {
+    const long v = ConstantValue(index.name);
+    if (v < 0 || static_cast<std::size_t>(v) >= count) {
+      EmitResetBank();
+      EmitGotoLabel(end);
+      return EmitLabelWithBankReset(end);
+    }
+    const std::size_t first = static_cast<std::size_t>(v) / per * per;
+    const BranchIndex within = {std::to_string(static_cast<std::size_t>(v) - first), index.kind, 0};
+    return CompileTable(true, within, labels, first, std::min(per, count - first), shape, end);
+  }
+  if (index.kind == OperandType::Bit) return CompileTable(true, index, labels, 0, per, shape, end);
+  // The byte the tables take, counted down by each table passed.
+  string left = index.name;
+  if (index.kind != OperandType::JumpIndex) {
+    left = NewTempVariable(OperandType::Byte);
+    ReleaseTempVariable();
+    if (index.kind == OperandType::Word) {
+      LoadWordToW(HighByteName2(index.name));
+      EmitJumpOnBit(0, "STATUS", 2, end);
+    }
+    MoveByteToByte(index.name, left);
+  }
+  const BranchIndex part = {left, OperandType::Byte, 0};
+  for (std::size_t first = 0; first < count; first += per) {
+    const bool last = first + per >= count;
+    const string table_end = last ? end : "JE@Lab" + std::to_string(TableLabelCounter++);
+    CompileTable(true, part, labels, first, std::min(per, count - first), shape, table_end);
+    if (last) break;
+    EmitMovlw(std::to_string(per_table));
+    EmitSubwfF(left);
+  }
 }
 
 void CompileBranchStatement(bool long_form) {
@@ -128,7 +184,7 @@ void CompileBranchStatement(bool long_form) {
     DeclareSystemVariable("PP1");
   }
   EchoSourceLine();
-  TableShape shape = TableStatementAt(statement);
+  const TableShape shape = TableStatementAt(statement);
   const string end = "JE@Lab" + std::to_string(TableLabelCounter++);
   BranchIndex index;
   if (!ReadBranchIndex(statement, index)) return;
@@ -150,18 +206,13 @@ void CompileBranchStatement(bool long_form) {
       return ReportError(ErrorKind::Message, string(statement) + " index must be a byte, word, bit or constant");
   }
   const int count = static_cast<int>(labels.size());
-  if (count > MaxLabels(long_jumps)) {
+  if (count > kMostLabels) {
     return ReportTableError(shape, string("Too many labels in ") + statement + " list: " + std::to_string(count) +
-                                       " (at most " + std::to_string(MaxLabels(long_jumps)) + " on this device)");
+                                       " (at most " + std::to_string(kMostLabels) + " on this device)");
   }
-  shape.count = count;
-  shape.noun = "labels";
-  shape.words_per_entry = long_jumps ? (DeviceInfo.Core == 12 ? 3 : 2) : 1;
-  BeginTablePlacement(end, shape);
-  RunGenerator(long_jumps, index, std::to_string(count), end);
-  for (const string& label : labels) EmitTableEntry(long_jumps, label);
-  EndTablePlacement();
-  EmitLabelWithBankReset(end);
+  const int per_table = LabelsPerTable(long_jumps);
+  if (count > per_table) return CompileChainedTables(index, labels, per_table, shape, end);
+  CompileTable(long_jumps, index, labels, 0, labels.size(), shape, end);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // LOOKUP, LOOKUPL, LOOKDOWN and LOOKDOWNL as statements (index, [entries],
 // target) and as values (index, [entries] into the caller's destination):
-// the index or search value, the entry list (which may go on over
-// following source lines after a trailing '_'), the generator member by
-// the kinds of value and destination, then the table and the end label.
+// the index or search value, the entry list, the generator member by the
+// kinds of value and destination, then the table and the end label.
 #include <functional>
 #include <string>
 #include <vector>
@@ -142,7 +141,7 @@ int TagOf(int kind, int bit) {
   }
 }
 
-// One entry word (the '_' of a continued list already removed).
+// One entry word.
 bool AppendEntry(const StatementRow& s, const string& word, std::vector<TableEntry>& entries) {
   ResolveOperand(1, word);
   if (!s.long_form) {
@@ -175,7 +174,7 @@ bool AppendEntry(const StatementRow& s, const string& word, std::vector<TableEnt
 
 // The entries up to the closing ']'. False after an error.
 bool ReadEntries(const StatementRow& s, std::vector<TableEntry>& entries) {
-  return ScanBracketedList([&](bool& continued) {
+  return ScanBracketedList([&]() {
     if (SkipSpaces() == '"') {
       ++ScanPosition;
       std::vector<int> codes;
@@ -188,21 +187,12 @@ bool ReadEntries(const StatementRow& s, std::vector<TableEntry>& entries) {
     } else {
       GetToken();
     }
-    string word = Token;
+    const string word = Token;
     if (word.empty()) {
       ReportError(ErrorKind::Syntax);
       return false;
     }
-    if (word.back() == '_') {
-      // The expression around the table has been counted on this line.
-      if (InsideExpression()) {
-        ReportError(ErrorKind::Message, string("A ") + s.word + " table inside an expression must end on its line");
-        return false;
-      }
-      word.pop_back();
-      continued = true;
-    }
-    return word.empty() || AppendEntry(s, word, entries);
+    return AppendEntry(s, word, entries);
   });
 }
 

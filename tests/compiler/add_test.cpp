@@ -49,10 +49,4 @@ TEST_F(AddGenerators, ShapesByCore) {
   });
 }
 
-TEST_F(AddGenerators, ConstantOverflowIsAnErrorNotAWrap) {
-  const auto got = Marked("1QB02", {"WW = AA + (2147483647 + 1)"});
-  ASSERT_FALSE(got.empty());
-  EXPECT_NE(got[0].find("Numeric overflow in a constant expression"), std::string::npos) << got[0];
-}
-
 }  // namespace

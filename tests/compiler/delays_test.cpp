@@ -51,7 +51,7 @@ TEST_F(Delays, MicrosecondRoutineCalls) {
       {"1QB02", {"PAUSEUS 24"}, {"\tMovlw 24", "\tR@B", "\tCall dl@us"}},
       {"1QB02", {"DECLARE XTAL 6", "PAUSEUS 0"},
        {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** The library has no microsecond delay for XTAL 6 on "
-        "this core! ***"}},
+        "this core; it has one for XTAL 4, 8, 10, 12, 16, 20 and 24! ***"}},
       {"1QB02", {"PAUSEUS 300"}, {"\tMovlw 1", "\tMov@wf PP0H", "\tMovlw 44", "\tR@B", "\tCall dlus@w"}},
       {"1QB02", {"PAUSEUS AA"}, {"\tMov@fw AA", "\tR@B", "\tCall dl@us"}},
       {"1QB02", {"PAUSEUS WW"},

@@ -218,7 +218,7 @@ TEST_F(Refusal18, StatementOfAnUnwrittenRoutine) {
   ASSERT_GE(report.size(), 2u);
   EXPECT_EQ(report[0], "ERROR");
   EXPECT_EQ(report[1], "Error at Line [4]\tIn file [PROG.BAS]\t\t*** The library has no microsecond delay for XTAL 3 "
-                       "on this core! ***");
+                       "on this core; it has one for XTAL 4, 8, 10, 12, 16, 20 and 24! ***");
   EXPECT_EQ(Compile({"DEVICE 1QD04", "DIM A AS BYTE", "A = ABS A", "PAUSEUS A", "END"}), 1);
 }
 

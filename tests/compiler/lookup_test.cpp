@@ -139,10 +139,9 @@ TEST_F(Lookups, Errors) {
       {"1QB02", {"LOOKUPL II, [1, ARR], WW"}, "Only constants and BYTE, WORD or BIT variables allowed in LOOKUPL table"},
       {"1QB02", {"LOOKDOWNL II, [MARK], BB"}, "Only constants and BYTE, WORD or BIT variables allowed in LOOKDOWNL"},
       {"1QB02", {"LOOKUP MARK, [1], BB"}, "LOOKUP index must be a byte, word, bit or constant"},
-      // The expression around it was counted on its own line.
-      {"1QB02", {"BB = 1 + LOOKUP II, [1, 2_", "3]"}, "A LOOKUP table inside an expression must end on its line"},
-      {"1QD04", {"IF 2 * LOOKDOWNL WW, [1_", "2] = 2 THEN BB = 1"},
-       "A LOOKDOWNL table inside an expression must end on its line"},
+      // Continued inside an expression: the statement is one line joined.
+      {"1QB02", {"BB = 1 + LOOKUP II, [1, 2_", "3]"}, ""},
+      {"1QD04", {"IF 2 * LOOKDOWNL WW, [1_", "2] = 2 THEN BB = 1"}, ""},
       {"1QB02", {"LOOKDOWN 3, [1], 5"}, "LOOKDOWN needs a BYTE, WORD, BIT or array variable for its result"},
       {"1QB02", long86, "Too many entries in LOOKUPL table: 86 (at most 85 on this device)"},
       {"1QA01", long86, "Too many entries in LOOKUPL table: 86 (at most 81 on this device)"},

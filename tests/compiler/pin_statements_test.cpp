@@ -69,7 +69,7 @@ TEST_F(PinStatements, SetClearPokeSwap) {
       {"1QB02", {"POKE AA, BB + 1"}, {"\tIncf@W BB", "\tMov@wf AA"}},
       {"1QA01", {"POKE TRISB, 0"}, {"\tClrw", "\tMovwf TRISB", "\tTris PORTB"}},
       {"1QB02", {"SWAP AA, BB"}, {"\tMov@fw AA", "\tSubwf@W BB", "\tAddwf@F AA", "\tSubwf@F BB"}},
-      {"1QB02", {"SWAP ARR, BB"}, {}},
+      {"1QB02", {"SWAP ARR, BB"}, {"ERROR Error at Line [13]\tIn file [PROG.BAS]\t*** ARRAY variables not supported in SWAP! ***"}},
       {"1QD04", {"SWAP WW, AA"}, {"\tMovfw AA", "\tSubwf WW,W", "\tAddwf AA,F", "\tSubwf WW,F", "\tClrf WWH"}},
   });
 }

@@ -41,8 +41,8 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 TEST(ProgramStatements, Lines) {
   auto watchdog = [] { WATCHDOG = 1; };
   RunStatementCases({
-      {"hardware interrupt writes nothing; its label takes no bank reset", 14, 1, nullptr,
-       {"ON_INTERRUPT GOTO ISR", "ISR: NOP"}, {"ISR", "\tNop"}},
+      {"hardware interrupt writes nothing; its label takes no bank reset, only tells the bank macros that the entry left bank 0",
+       14, 1, nullptr, {"ON_INTERRUPT GOTO ISR", "ISR: NOP"}, {"ISR", "p@b=0", "\tNop"}},
       {"software interrupt poll routine", 14, 1, nullptr, {"ON INTERRUPT ISR"}, kPoll14},
       {"software interrupt on the 16-bit core", 18, 0, nullptr, {"ON_SOFT_INTERRUPT ISR"},
        {"\tBsf INTCON,7", "\tR@B", "\tBra INT@LBL2", "INT@LBL1", "\tBtfsc INTCON,7", "\tReturn", "\tF@G ISR", "INT@LBL2"}},

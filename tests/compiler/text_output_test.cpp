@@ -87,7 +87,7 @@ TEST_F(TextOutputStatements, Refusals) {
       {"1QD04", {"DECLARE LCD_TYPE GRAPHIC", "PLOT 1, 2"}, {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** PLOT is supported on 14-bit core devices only! ***"}},
       {"1QD04", {"DECLARE LCD_TYPE GRAPHIC", "CLS"}, {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** Graphic LCD not supported with 16-bit CORE devices! ***"}},
       {"1QA01", {"DECLARE LCD_TYPE GRAPHIC", "CLS"}, {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** Graphic LCD not supported with 12-bit CORE devices! ***"}},
-      {"1QB02", {"DECLARE LCD_TYPE GRAPHIC", "CLS"}, {"ERROR \t\t*** The library routine setup@lcd needs PORTE, which the device 1QB02 does not have ***"}},
+      {"1QB02", {"DECLARE LCD_TYPE GRAPHIC", "CLS"}, {"ERROR Error at Line [14]\tIn file [PROG.BAS]\t\t*** The library routine setup@lcd needs PORTE, which the device 1QB02 does not have! ***"}},
       {"1QB02", {"RSOUT DEC"}, {"ERROR Error at Line [13]\tIn file [PROG.BAS]\t\t*** Integer Expected! ***"}},
   });
 }

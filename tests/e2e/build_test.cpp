@@ -361,7 +361,8 @@ TEST_F(BuildTest, ACancelWhileTheAssemblerRunsEndsTheAssemblyAndTheBuild) {
 }
 
 // The assembler ended by a termination signal removes what it had begun to
-// write, and Ctrl-C stops it as its Cancel button does. What a killed one
+// write, and Ctrl-C stops it as its Cancel button does, without a list file
+// cut short (its error file says why it stopped). What a killed one
 // leaves the next build of the same source removes: only the temporary files
 // of that source's outputs whose writer is gone.
 TEST_F(BuildTest, AKilledAssemblersLeftoversGoWithTheNextBuild) {
@@ -372,14 +373,18 @@ TEST_F(BuildTest, AKilledAssemblersLeftoversGoWithTheNextBuild) {
   const auto self = [](pid_t assembler) { return assembler; };
   for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
+    fs::remove(dir_ / "PROG.LST");
     platform::ChildProcess assembler;
     ASSERT_TRUE(assembler.Start(KitAssembler(), args, dir_));
     ASSERT_GT(StopTheAssemblerAtWork(dir_, assembler, self, assembler.Id()), 0) << "the assembly ended first";
     kill(assembler.Id(), signal);
     kill(assembler.Id(), SIGCONT);
     const platform::ProcessResult& ended = assembler.Wait();
+    EXPECT_FALSE(fs::exists(dir_ / "PROG.LST"));
     if (signal == SIGINT) {
       EXPECT_TRUE(ended.exited && ended.exit_code == 1);
+      const auto errors = platform::ReadWholeFile(dir_ / "PROG.ERR");
+      EXPECT_NE(errors.value_or("").find("User Abort."), std::string::npos);
     } else {
       EXPECT_EQ(ended.signal, signal);
     }

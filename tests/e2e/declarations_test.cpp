@@ -75,13 +75,14 @@ TEST_F(DeclarationTest, OrgWritesDecimalAddress) {
 }
 
 // ON_INTERRUPT writes no line of its own: the handler's label has no bank
-// reset, and the library's interrupt vector saves the context and jumps there.
+// reset (only the note that the entry left bank 0 selected), and the
+// library's interrupt vector saves the context and jumps there.
 TEST_F(DeclarationTest, HardwareInterruptHandler) {
   const KitRun run = Build({"DEVICE 1QB02", "DIM CNT AS BYTE", "ON_INTERRUPT GOTO ISR", "MAIN:", "CNT = 1",
                             "GOTO MAIN", "ISR:", "CONTEXT RESTORE"});
   ASSERT_TRUE(run.ReportSaysSuccess()) << run.Dump();
   EXPECT_TRUE(HasBlock(run.Code(), Expand(std::vector<std::string>{"MAIN\tR@B", "\tMovlw 1", "\tMov@wf {CNT}",
-                                                                   "\tR@B", "\tSgoto MAIN", "ISR", "\tConres"},
+                                                                   "\tR@B", "\tSgoto MAIN", "ISR", "p@b=0", "\tConres"},
                                           run.RamAddresses())));
   // No bootloader on this device: the vector needs its own org line.
   EXPECT_TRUE(HasBlock(run.Lines(".TWV"),
@@ -123,10 +124,11 @@ TEST_F(DeclarationTest, NamesTheAssemblerKnowsAreRefused) {
       EXPECT_TRUE(run.ReportSaysSuccess()) << run.Dump();
       continue;
     }
-    EXPECT_TRUE(HasBlock(run.Lines(".TWE"),
-                         {"ERROR", "\t\t*** The name " + c.name +
-                                       " is a word of the assembler, the device include file or the library: give "
-                                       "it another name ***"}))
+    // Named at its declaration, the first line after DEVICE.
+    EXPECT_TRUE(FailsWith(run, "ERROR",
+                          {"Error at Line [2]\tIn file [PROG.BAS]\t\t*** The name " + c.name +
+                           " is a word of the assembler, the device include file or the library: give it another "
+                           "name! ***"}))
         << c.name;
   }
 }

@@ -30,6 +30,13 @@ TEST_F(LibraryRequestTest, EnabledRoutinesDeclareTheirWorkOrNameTheMissingHardwa
       {"1QB02", "ADIN", {}, "The library routine rd@ad needs an A/D converter, which the device 1QB02 does not have"},
       {"1QA01", "HPWM", {},
        "The library routine h@pwm needs two capture/compare/PWM units on PORTC, which the device 1QA01 does not have"},
+      // Routines whose statements declare work variables of their own.
+      {"1QB02", "MULTIPLY8", {"PP1", "PP2", "PP3", "PP6H"}, ""},
+      {"1QC03", "CSTR", {"CSTR@CT", "GEN4", "GEN4H"}, ""},
+      {"1QC03", "GLCD_CURSOR", {"GLCD_XPOS", "PP6", "PP6H"}, ""},
+      // Routines that another routine asks for, named at the #ENABLE.
+      {"1QN15", "GLCD_CURSOR", {}, "The library routine setup@lcd needs PORTE, which the device 1QN15 does not have"},
+      {"1QD04", "LCD_PLOT", {}, "The library routine plot@ is not available for the device 1QD04"},
   };
   for (const RequestCase& c : cases) {
     const KitRun run = Build({"DEVICE " + c.device, "#ENABLE " + c.word, "END"});
@@ -54,11 +61,16 @@ TEST_F(LibraryRequestTest, EnabledRoutinesDeclareTheirWorkOrNameTheMissingHardwa
 }
 
 // A crystal for which the library has no microsecond delay: every timed
-// routine would call a routine that is not there.
+// routine would call a routine that is not there. The statement whose
+// routine needs it is named, with the crystals the core has one for.
 TEST_F(LibraryRequestTest, CrystalWithoutDelayRoutineIsRefused) {
-  for (const char* device : {"1QA01", "1QB02"}) {
+  for (const auto& [device, crystals] : {std::pair{"1QA01", "4, 8, 10, 12, 16 and 20"},
+                                         std::pair{"1QB02", "4, 8, 10, 12, 16, 20 and 24"}}) {
     const KitRun run = Build({std::string("DEVICE ") + device, "DECLARE XTAL 3", "DELAYMS 10", "END"});
-    EXPECT_TRUE(HasBlock(run.Lines(".TWE"), {"ERROR", "\t\t*** The library has no microsecond delay for XTAL 3 on this core ***"}))
+    EXPECT_TRUE(FailsWith(run, "ERROR",
+                          {"Error at Line [3]\tIn file [PROG.BAS]\t\t*** The library has no microsecond delay for "
+                           "XTAL 3 on this core; it has one for XTAL " +
+                           std::string(crystals) + "! ***"}))
         << device;
   }
 }

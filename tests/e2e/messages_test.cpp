@@ -120,6 +120,75 @@ TEST_F(MessageTest, DeclarationAndOperandErrorsNameTheirLine) {
   EXPECT_TRUE(HasBlock(define.Lines(".ASM"), {"\t#Define MYSYM 5"}));
 }
 
+// A fault is reported once, at the line of its cause, with what is wrong
+// and what the device has: a routine that another routine of the library
+// needs at the statement that led to it, a name the assembler knows at its
+// declaration, a full RAM at the first declaration that does not fit (the
+// names it leaves out then report nothing), a refused FOR without its NEXT
+// as a second fault, and GOSUB nested deeper than the 12-bit core's RAM
+// holds at the call that goes too deep. No HEX file is written.
+TEST_F(MessageTest, EachFaultOnceAtTheLineOfItsCause) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line
+    int line;                        // of the message
+    std::string message;
+  };
+  auto words = [](int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back("DIM W" + std::to_string(i) + " AS WORD");
+    lines.insert(lines.end(), {"DIM A AS BYTE", "A = 1", "W" + std::to_string(count) + " = A"});
+    return lines;
+  };
+  auto gosubs = [](int levels) {
+    std::vector<std::string> lines = {"DIM PAD[10]", "DIM A AS BYTE", "A = 0", "GOSUB S1", "END"};
+    for (int i = 1; i <= levels; ++i) {
+      lines.insert(lines.end(), {"S" + std::to_string(i) + ":", "A = A + 1"});
+      if (i < levels) lines.push_back("GOSUB S" + std::to_string(i + 1));
+      lines.push_back("RETURN");
+    }
+    return lines;
+  };
+  const std::string delays = "it has one for XTAL 4, 8, 10, 12, 16, 20 and 24";
+  const std::string assembler_word = " is a word of the assembler, the device include file or the library: give it "
+                                     "another name";
+  const std::vector<Case> cases = {
+      {"1QB02", {"DIM A AS BYTE", "A = 1", "#ENABLE GLCD_CURSOR"}, 4,
+       "The library routine setup@lcd needs PORTE, which the device 1QB02 does not have"},
+      {"1QD04", {"DIM A AS BYTE", "A = 1", "#ENABLE LCD_PLOT"}, 4,
+       "The library routine plot@ is not available for the device 1QD04"},
+      {"1QB02", {"DIM A AS BYTE", "DIM MOVWF AS BYTE", "A = MOVWF"}, 3, "The name MOVWF" + assembler_word},
+      {"1QC03", {"DIM A AS BYTE", "A = 1", "GOTO ADDWF", "ADDWF:", "A = 2"}, 5, "The name ADDWF" + assembler_word},
+      {"1QD04", {"DECLARE XTAL 40", "DIM A AS BYTE", "A = 1", "PAUSE 10"}, 5,
+       "The library has no microsecond delay for XTAL 40 on this core; " + delays},
+      {"1QC03", {"DECLARE XTAL 32", "DIM A AS BYTE", "A = 1", "SEROUT PORTB.1, 84, [A]"}, 5,
+       "The library has no microsecond delay for XTAL 32 on this core; " + delays},
+      {"1QC03", {"DECLARE XTAL 32", "DIM A AS BYTE", "A = 1", "DTMFOUT PORTB.1, [1, 2]"}, 5,
+       "The library has no microsecond delay for XTAL 32 on this core; " + delays},
+      {"1QA01", {"DECLARE XTAL 40", "DIM A AS BYTE", "A = 1", "PAUSE 10"}, 5,
+       "The library has no microsecond delay for XTAL 40 on this core; it has one for XTAL 4, 8, 10, 12, 16 and 20"},
+      {"1QA01", words(40), 13,
+       "Too Many Variables used for this device: the 1QA01 has 25 bytes of RAM, and none is left for W12"},
+      {"1QB02", {"DIM BUF[66]", "DIM A, B, C", "A = 1", "B = A", "C = B"}, 3,
+       "Too Many Variables used for this device: the 1QB02 has 68 bytes of RAM, and none is left for C"},
+      {"1QB02", {"DIM AR[5] AS BYTE", "DIM S AS BYTE", "FOR AR[1] = 1 TO 5", "S = S + 1", "NEXT", "S = 2"}, 4,
+       "FOR needs a BYTE or WORD variable of its own to count: not an array element, expression or function"},
+      {"1QA01", gosubs(12), 45,
+       "GOSUB nests 12 deep here (S1 > S2 > S3 > S4 > S5 > S6 > S7 > S8 > S9 > S10 > S11 > S12), and the RAM of the "
+       "1QA01 has room for 10 levels of GOSUB"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR", {Head(c.line) + "\t*** " + c.message + "! ***"}))
+        << c.device << ": " << c.lines.back();
+  }
+  // SWAP exchanges variables, not array elements.
+  EXPECT_TRUE(FailsWith(Build({"DEVICE 1QB02", "DIM AR[3]", "SWAP AR[1], AR[2]", "END"}), "ERROR",
+                        {Head(3) + "*** ARRAY variables not supported in SWAP! ***"}));
+}
+
 // FOR counts its own variable: an array element, an expression or a
 // function would be counted in a temporary, the program's variable left as
 // it was. Written with a variable of its own, the loop sums right.

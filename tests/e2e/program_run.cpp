@@ -124,7 +124,8 @@ ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, con
   for (const std::string& label : targets) {
     if (const std::optional<uint32_t> at = run.build.LabelValue(label)) run.stop_at.push_back(*at);
   }
-  if (run.stop_at.empty()) {
+  const bool off_its_end = run.stop_at.empty() && options.until.empty() && options.may_run_off_its_end;
+  if (run.stop_at.empty() && !off_its_end) {
     run.problem = options.until.empty() ? "no END loop in the program" : "no label " + options.until + " in the list file";
     return run;
   }
@@ -141,6 +142,13 @@ ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, con
   run.chip->WatchJumpTargets(targets_in_code);
   if (options.setup) options.setup(*run.chip);
   run.result = run.chip->Run(options.max_cycles, run.stop_at);
+  const uint32_t word = run.chip->core() == 16 ? 2 : 1;
+  if (off_its_end && run.result.fault == sim::Fault::kBlankWord && run.result.pc >= word &&
+      run.chip->ProgramWord(run.result.pc - word)) {
+    run.result.reason = sim::StopReason::kReachedAddress;
+    run.result.fault = sim::Fault::kNone;
+    run.stop_at.push_back(run.result.pc);
+  }
   return run;
 }
 

@@ -29,6 +29,10 @@ struct RunOptions {
   // Where to stop: a label of the program, or (empty) the loop END compiles to.
   std::string until = {};
   uint64_t max_cycles = 5'000'000;
+  // A program without END ends where its code does: without an END loop
+  // (and `until`) the run stops on the first word the image never set right
+  // after a word it did set, and that counts as reaching the end.
+  bool may_run_off_its_end = false;
   // Called after the image is loaded and before it runs: input levels, A/D
   // values, a smaller watchdog period ...
   std::function<void(sim::Chip&)> setup = {};

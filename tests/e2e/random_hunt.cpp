@@ -24,6 +24,7 @@
 
 #include "tests/e2e/random_interrupts.h"
 #include "tests/e2e/random_program.h"
+#include "tests/e2e/random_written.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ TEST_F(RandomHunt, Hunt) {
   if (!show.empty()) {
     const hunt::Program p = hunt::Generate(devices.front(), std::stoull(show), features);
     for (const std::string& line : hunt::Render(p)) std::cout << line << "\n";
+    bool ends_with_its_code = false;
+    if (p.written_forms != 0) {
+      std::cout << "--- written form\n";
+      for (const std::string& line : hunt::RenderWritten(p, ends_with_its_code)) std::cout << line << "\n";
+    }
     const hunt::Verdict v = hunt::Check(*this, p);
     std::cout << (v.kind == hunt::Verdict::Kind::Agree      ? "agrees with the model"
                   : v.kind == hunt::Verdict::Kind::Skipped ? "skipped (" + v.what + ")"

@@ -1,5 +1,7 @@
 #include "tests/e2e/random_interrupts.h"
 
+#include "tests/e2e/random_output.h"
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -25,6 +27,8 @@ Features HandlerFeatures(Features f) {
   f.data_read = f.bare_read = f.read_function_index = false;
   f.cread = false;
   f.placed = false;
+  // The model's text is the main program's alone.
+  f.output = false;
   return f;
 }
 
@@ -206,6 +210,9 @@ void AddInterrupts(Program& p, uint64_t seed, const Features& f) {
   if (!f.interrupts) return;
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
   if (!model || model->core == 12) return;
+  // RSOUT and SEROUT time their bits by counting instructions: a handler's
+  // pass inside a character stretches its bits, on the device as here.
+  if (p.output_channel == kRsout || p.output_channel == kSerout) return;
   std::mt19937_64 rng(seed * 6364136223846793005ULL + 1013904223ULL);
   if (rng() % 100 >= 60) return;
   // A device of little RAM holds a handler only beside a short main

@@ -1,6 +1,8 @@
 #include "tests/e2e/random_program.h"
 #include "tests/e2e/random_interrupts.h"
 
+#include "tests/e2e/random_output.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <sstream>
 
 #include "devices/device_models.h"
+#include "tests/e2e/random_written.h"
 
 namespace hunt {
 
@@ -60,6 +63,12 @@ const FeatureName kFeatureNames[] = {
     {"element_expression_index", &Features::element_expression_index},
     {"interrupts", &Features::interrupts},
     {"low_interrupts", &Features::low_interrupts},
+    {"output", &Features::output},
+    {"output_functions", &Features::output_functions},
+    {"output_signs", &Features::output_signs},
+    {"written_forms", &Features::written_forms},
+    {"data_last", &Features::data_last},
+    {"no_end", &Features::no_end},
 };
 
 }  // namespace
@@ -70,13 +79,7 @@ Features AllFeatures() {
   return f;
 }
 
-Features SuiteFeatures() {
-  Features f;
-  // Constant folding works on 32 bits, the run-time code on 16: a different
-  // meaning by design, not a fault the model should report.
-  f.constant_subexpressions = false;
-  return f;
-}
+Features SuiteFeatures() { return Features{}; }
 
 Features ParseFeatures(const std::string& text, Features base, std::string* error) {
   std::stringstream in(text);
@@ -334,6 +337,7 @@ class Machine {
         out[v.name] = Read(PlaceOf(p_, static_cast<int>(i), 0, 0, -1));
       }
     }
+    PutOutputText(sent_, out);
     return out;
   }
 
@@ -612,6 +616,15 @@ class Machine {
         break;
       }
       case Stmt::Type::Gosub: Block(p_.subs[static_cast<size_t>(s.sub)]); break;
+      case Stmt::Type::Output:
+        sent_ += OutputStatementModel(p_, s,
+                                      {[this](const Expr& e) { return Eval(e); },
+                                       [this](const Expr& e) {
+                                         if (e.has_arg) pointer_ = Eval(e.kids[0]);
+                                         const long low = ReadData();
+                                         return low | ReadData() << 8;
+                                       }});
+        break;
     }
   }
 
@@ -621,6 +634,7 @@ class Machine {
   std::vector<std::vector<long>> cdata_;
   bool core16_;
   long pointer_ = 0;  // the READ pointer
+  std::string sent_;  // what the output statements sent
   bool ok_ = true;
   long steps_ = 0;
 };
@@ -932,6 +946,7 @@ class Renderer {
           break;
         }
         case Stmt::Type::Gosub: out_.push_back(pad + "GOSUB SB" + std::to_string(s.sub)); break;
+        case Stmt::Type::Output: out_.push_back(pad + OutputStatementText(p_, s)); break;
       }
     }
   }
@@ -946,6 +961,10 @@ class Renderer {
 }  // namespace
 
 std::vector<std::string> Render(const Program& p) { return Renderer(p).Lines(); }
+
+std::string RenderValue(const Program& p, const Expr& e) { return RenderExpr(p, e, true); }
+
+VarKind ReferenceKind(const Program& p, const Expr& e) { return RefKind(p, e); }
 
 // ---------------------------------------------------------------------------
 // Validity: the forms the features allow and the language accepts.
@@ -964,6 +983,19 @@ bool AllConstant(const Expr& e) {
   if (e.type == Expr::Type::Const) return true;
   if (e.type == Expr::Type::Binary) return AllConstant(e.kids[0]) && AllConstant(e.kids[1]);
   return false;
+}
+
+// The value of an expression of constants alone.
+long ConstantValue(const Expr& e) {
+  if (e.type == Expr::Type::Const) return Signed(e.value, e.sign);
+  return ApplyOperator(e.op, ConstantValue(e.kids[0]), ConstantValue(e.kids[1]));
+}
+
+// A division whose divisor the compiler knows to be 0 when it folds the
+// operation: a program the compiler refuses, naming the line.
+bool ConstantZeroDivision(const Expr& e) {
+  return e.type == Expr::Type::Binary && (e.op == Op::Div || e.op == Op::Mod) && AllConstant(e.kids[0]) &&
+         AllConstant(e.kids[1]) && ConstantValue(e.kids[1]) == 0;
 }
 
 // A sign in front of the first operand: a function or a named operator
@@ -1144,6 +1176,7 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
       if (IsBitRef(p, l) && RefusesBit(e.op, true)) return false;
       if (IsBitRef(p, r) && RefusesBit(e.op, false)) return false;
       if (!f.constant_subexpressions && AllConstant(e)) return false;
+      if (ConstantZeroDivision(e)) return false;
       if (!f.word_shift_counts && (e.op == Op::Shl || e.op == Op::Shr) && !ByteValued(p, r)) return false;
       return ValidExpr(p, l, f, false) && ValidExpr(p, r, f, false);
     }
@@ -1166,10 +1199,11 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
   return false;
 }
 
-bool ValidRelationOperand(const Program& p, const Expr& e, const Features& f) {
+bool ValidRelationOperand(const Program& p, const Expr& e, const Expr& other, const Features& f) {
   // A signed number beside a variable takes the variable's width (-1 is 255
-  // beside a byte), a rule of relations the model leaves out.
-  if (e.type == Expr::Type::Const && e.sign) return false;
+  // beside a byte), a rule of relations the model leaves out; beside
+  // constants alone it is the word it is anywhere.
+  if (e.type == Expr::Type::Const && e.sign && !AllConstant(other)) return false;
   if (e.type == Expr::Type::MinMax) return false;
   return ValidExpr(p, e, f, false, Context::RelationOperand);
 }
@@ -1183,7 +1217,7 @@ bool ValidCondition(const Program& p, const Condition& c, const Features& f, boo
     if (all.empty()) return false;
     for (size_t j = 0; j < all.size(); ++j) {
       const Relation& r = all[j];
-      if (!ValidRelationOperand(p, r.left, f) || !ValidRelationOperand(p, r.right, f)) return false;
+      if (!ValidRelationOperand(p, r.left, r.right, f) || !ValidRelationOperand(p, r.right, r.left, f)) return false;
       if ((HasRead(r.left) || HasRead(r.right)) && !(read_first && i == 0 && j == 0)) return false;
       if (!f.constant_relations && AllConstant(r.left) && AllConstant(r.right)) return false;
       if (!f.bit_vs_big_constant) {
@@ -1303,6 +1337,14 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
       case Stmt::Type::Gosub:
         if (!f.gosub || landing) return false;
         break;
+      case Stmt::Type::Output:
+        if (!ValidOutputStatement(p, s, f)) return false;
+        for (const OutputItem& item : s.items) {
+          const bool has_value = item.kind != OutputItem::Kind::Text && item.kind != OutputItem::Kind::Str &&
+                                 !(item.kind == OutputItem::Kind::Rep && !item.text.empty());
+          if (has_value && !ValidExpr(p, item.value, f, true)) return false;
+        }
+        break;
     }
     if (!ValidBlock(p, s.body, f, landing) || !ValidBlock(p, s.other, f, landing)) return false;
   }
@@ -1371,7 +1413,7 @@ struct DeviceSetup {
 
 const DeviceSetup kSetups[] = {
     {"1QA01", 99, 2, 1, 2, 1, 1},  {"1QP16", 34, 5, 3, 6, 2, 2}, {"1QB02", 40, 6, 3, 7, 2, 2},
-    {"RQN13", 40, 6, 3, 7, 2, 2},  {"1QN15", 44, 8, 4, 8, 2, 2}, {"1QC03", 44, 10, 4, 9, 3, 2},
+    {"RQN13", 40, 5, 3, 7, 2, 2},  {"1QN15", 44, 8, 4, 8, 2, 2}, {"1QC03", 44, 10, 4, 9, 3, 2},
     {"1QD04", 48, 10, 4, 9, 3, 2},
 };
 
@@ -1711,6 +1753,10 @@ class Generator {
             fix_expr(r.left);
             fix_expr(r.right);
           }
+        for (OutputItem& item : s.items) {
+          fix_expr(item.value);
+          fix(item.var);
+        }
         fix_block(s.body);
         fix_block(s.other);
         for (auto& b : s.blocks) fix_block(b);
@@ -1995,8 +2041,10 @@ class Generator {
   // takes the sine table (80 words), or the square root and digit routines
   // (50 words each) and the word operators' routines, not all of them.
   void ChooseLibraryRoom() {
-    sine_ = core_ != 12 || Chance(40);
-    roots_ = word_operators_ = core_ != 12 || !sine_;
+    // On the 12-bit core the text output routines take the room of both.
+    output_ = core_ != 12 || Chance(30);
+    sine_ = core_ != 12 || (!output_ && Chance(40));
+    roots_ = word_operators_ = core_ != 12 || (!output_ && !sine_);
   }
 
   std::vector<Fn> ArithmeticFunctions() {
@@ -2143,6 +2191,7 @@ class Generator {
       if (IsBitRef(p_, k) && RefusesBit(e.op, side == 0)) k = Ref(ReadableScalar(false));
     }
     if (!f_.constant_subexpressions && AllConstant(e)) e.kids[1] = Ref(ReadableScalar(!RefusesBit(e.op, false)));
+    if (ConstantZeroDivision(e)) e.kids[1] = Const(1 + Pick(255));
     if ((e.op == Op::Shl || e.op == Op::Shr)) {
       // Counts mostly small, so that shifts do not just give 0.
       Expr& count = e.kids[1];
@@ -2187,6 +2236,10 @@ class Generator {
     r.left = RelationOperand();
     r.right = RelationOperand();
     if (!f_.constant_relations && AllConstant(r.left) && AllConstant(r.right)) r.right = Ref(ReadableScalar(true));
+    if (f_.signed_constants && AllConstant(r.left) && AllConstant(r.right) && Chance(30)) {
+      Expr& side = Chance(50) ? r.left : r.right;
+      if (side.type == Expr::Type::Const) side.sign = Chance(50) ? '-' : '~';
+    }
     // A variable compared with a value near its own makes both branches likely.
     if (r.left.type != Expr::Type::Const && r.right.type == Expr::Type::Const && Chance(50)) {
       r.right.value = Chance(50) ? Pick(3) : ByteValue();
@@ -2433,6 +2486,15 @@ class Generator {
     if (roll < 46 && f_.inc_dec) return IncDec();
     if (roll < 51 && f_.data_read && !p_.data.empty()) return ReadOrRestore();
     if (roll < 56 && f_.branch && !small_) return Branch();
+    if (roll < 62 && f_.output && output_) {
+      return MakeOutputStatement(p_, f_,
+                                 {[this](int n) { return Pick(n); }, [this](bool bit) { return Leaf(bit); },
+                                  [this]() -> std::optional<Expr> {
+                                    if (fn_depth_ >= 2 || small_) return std::nullopt;
+                                    return Function();
+                                  },
+                                  [this](int ops) { return Gen(ops, false); }});
+    }
     return Assignment();
   }
 
@@ -2451,7 +2513,7 @@ class Generator {
   const devices::DeviceModel* model_;
   int core_ = 14;
   bool small_ = false;
-  bool sine_ = true, roots_ = true, word_operators_ = true;  // ChooseLibraryRoom
+  bool sine_ = true, roots_ = true, word_operators_ = true, output_ = true;  // ChooseLibraryRoom
   int fn_depth_ = 0;
   Program p_;
   std::vector<int> bytes_, words_, bits_, longs_, arrays_, index_vars_, byte_counters_, word_counters_;
@@ -2466,6 +2528,7 @@ Program Generate(const std::string& device, uint64_t seed, const Features& featu
   for (uint64_t attempt = 0;; ++attempt) {
     Program p = Generator(device, seed * 7919 + attempt, features).Make();
     AddInterrupts(p, seed * 7919 + attempt, features);
+    ChooseWrittenForms(p, seed, features);
     if (Valid(p, features) || attempt > 50) return p;
   }
 }
@@ -2489,6 +2552,20 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string TooLargeFor(const KitRun& build) {
+  if (build.ReportSaysSuccess() && build.Exists(".HEX")) return "";
+  const std::vector<std::string> report = build.Lines(".TWE");
+  const std::vector<std::string> errors = build.Lines(".ERR");
+  if (Contains(report, "Too Many Variables used for this device")) return "RAM";
+  if (Contains(errors, "out of range (") || Contains(report, "exceeded the first 256 words") ||
+      Contains(report, "words of program memory, the device") ||
+      Contains(report, "bytes of program memory, the device") ||
+      Contains(errors, "Overwriting previous address contents")) {  // a far page's blocks met the program
+    return "program memory";
+  }
+  return "";
+}
+
 Verdict Check(KitTest& test, const Program& p) {
   Verdict v;
   const std::optional<std::map<std::string, long>> expected = Model(p);
@@ -2505,13 +2582,9 @@ Verdict Check(KitTest& test, const Program& p) {
     const std::vector<std::string> report = run.build.Lines(".TWE");
     const std::vector<std::string> errors = run.build.Lines(".ERR");
     // A program larger than the device is no fault of the kit.
-    if (Contains(report, "Too Many Variables used for this device") || Contains(errors, "out of range (") ||
-        Contains(report, "exceeded the first 256 words") ||
-        Contains(report, "words of program memory, the device") ||
-        Contains(report, "bytes of program memory, the device") ||
-        Contains(errors, "Overwriting previous address contents")) {  // a far page's blocks met the program
+    if (const std::string too_large = TooLargeFor(run.build); !too_large.empty()) {
       v.kind = Verdict::Kind::Skipped;
-      v.what = Contains(report, "Too Many Variables") ? "RAM" : "program memory";
+      v.what = too_large;
       return v;
     }
     v.kind = Verdict::Kind::Disagree;
@@ -2519,7 +2592,11 @@ Verdict Check(KitTest& test, const Program& p) {
     v.details = "the build failed:\n" + Joined(report) + Joined(errors) + "--- program\n" + Joined(source);
     return v;
   }
-  std::vector<std::pair<std::string, long>> values(expected->begin(), expected->end());
+  std::map<std::string, long> expected_values = *expected;
+  const std::string expected_text = TakeOutputText(expected_values);
+  // The main program's values; the handlers' follow from each run's passes.
+  const std::vector<std::pair<std::string, long>> main_values(expected_values.begin(), expected_values.end());
+  std::vector<std::pair<std::string, long>> values = main_values;
   if (!ExpectHandlers(p, run, values)) {
     v.kind = Verdict::Kind::Skipped;
     v.what = "model";
@@ -2539,6 +2616,13 @@ Verdict Check(KitTest& test, const Program& p) {
     v.details = std::string(holds ? "" : holds.message()) + (mapped ? "" : mapped.message());
     return v;
   }
+  if (const std::string sent = SentOutputText(p, run); sent != expected_text) {
+    v.kind = Verdict::Kind::Disagree;
+    v.what = "output";
+    v.details = "sent \"" + Visible(sent) + "\", the program says \"" + Visible(expected_text) + "\"\n" + run.Report();
+    return v;
+  }
+  if (std::optional<Verdict> written = CheckWritten(test, p, main_values, expected_text)) return *written;
   const std::map<std::string, long> ram = run.build.RamAddresses();
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
   for (const Var& var : p.vars) {
@@ -2603,6 +2687,8 @@ std::vector<Expr*> Exprs(Program& p) {
         (s->type == Stmt::Type::Restore && s->has_value))
       CollectExprs(s->value, out);
     if (s->type == Stmt::Type::For) CollectExprs(s->start, out);
+    for (OutputItem& item : s->items)
+      if (item.kind != OutputItem::Kind::Text && item.kind != OutputItem::Kind::Str) CollectExprs(item.value, out);
     for (auto& all : s->cond.any)
       for (Relation& r : all) {
         CollectExprs(r.left, out);

@@ -9,8 +9,11 @@
 // - every operation works on unsigned 16-bit values (bytes and bits widened),
 //   wraps at 16 bits, and the destination keeps its own width (a byte the
 //   low 8 bits, a bit the lowest bit, a LONG all 24 bits of a transfer);
+//   an operation or a relation between constants alike, since the compiler
+//   folds it as the program would compute it;
 // - a divisor of 0 gives 65535 and a remainder by 0 the dividend; a shift
-//   by 16 or more gives 0;
+//   by 16 or more gives 0; a division that the compiler folds with a
+//   divisor of 0 is refused, so programs hold none;
 // - precedence, loosest first: << >>, then + - ^ |, then * / */ ** // &;
 //   left to right within a level; MIN, MAX, REV and DIG take everything to
 //   their right, and so does the argument of a function word;
@@ -44,7 +47,9 @@
 // - BRANCH and BRANCHL jump to the label at the index and go on after the
 //   statement when the index is past the list;
 // - a part of a variable (LOWBYTE, HIGHBYTE, a bit, an alias) is the same
-//   RAM as the variable, and a variable placed with AT is RAM like another.
+//   RAM as the variable, and a variable placed with AT is RAM like another;
+// - the output statements send the text random_output.h says; the text is
+//   compared with what the pins, the UART or the LCD give back.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,7 +73,7 @@ struct Features {
   bool word_shift_counts = true;    // shift counts that may be 256 or more
   bool minmax_in_expressions = true;  // MIN/MAX as one operand of a larger expression
   bool minmax_to_arrays = true;     // an array element assigned a MIN/MAX
-  bool constant_subexpressions = false;  // operations between two constants (folded by the compiler)
+  bool constant_subexpressions = true;  // operations between two constants (folded by the compiler)
   bool gosub = true;                // GOSUB and subroutines
   bool bit_logic_to_arrays = true;  // an array element assigned byte & | ^ bit
   bool functions = true;            // ABS, DCD, NCD, SQR and DIG v, n as operands
@@ -99,11 +104,19 @@ struct Features {
   bool element_expression_index = true;  // an element's index computed: XA[I MIN 2], XA[LOOKUP I, [0, 2]], XA[1 + I]
   bool interrupts = true;           // an ON_INTERRUPT handler raised at random instants (random_interrupts.h)
   bool low_interrupts = true;       // on the 16-bit core an ON_LOW_INTERRUPT handler beside it
+  bool output = true;               // RSOUT, HRSOUT, SEROUT and PRINT with every item (random_output.h)
+  bool output_functions = true;     // function words, READ, CREAD and tables as output items
+  bool output_signs = true;         // a sign before a single operand of a number output item
+  // A second rendering of each program as users write it (random_written.h).
+  bool written_forms = true;        // comments, ':' joins, '_' continuations, tabs, blanks, letter case
+  bool data_last = true;            // a DATA list as the last statement
+  bool no_end = true;               // no END where nothing follows the main program
 };
 
 // Everything on.
 Features AllFeatures();
-// The set the suite runs: the forms with known open faults left out.
+// The set the suite runs: the forms with known open faults left out (none
+// at present, so it is every form).
 Features SuiteFeatures();
 // Reads "name=0,name=1,..." over a base set ("all" and "suite" name the sets);
 // unknown names are reported in `error`.
@@ -195,8 +208,19 @@ struct Dest {
   int offset = 0, width = 0, bit = -1;
 };
 
+// An item of an output statement (random_output.h).
+struct OutputItem {
+  enum class Kind { Text, Value, Dec, Hex, Bin, Hash, Rep, Str };
+  Kind kind = Kind::Text;
+  int count = 0;        // Dec, Hex, Bin: the digit count (0: none); Rep: the count; Str: elements (0: all)
+  bool prefix = false;  // Hex, Bin: IHEX, IBIN
+  std::string text;     // Text; Rep: a quoted character (empty: the value's); Hash: "#" or "@"
+  Expr value;           // Value, Dec, Hex, Bin, Hash; Rep's character
+  int var = -1;         // Str: the array
+};
+
 struct Stmt {
-  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch };
+  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch, Output };
   Type type = Type::Assign;
   // Assign, IncDec, Read: the destination.
   Dest dest;
@@ -221,6 +245,7 @@ struct Stmt {
   std::vector<int> targets;
   std::vector<std::vector<Stmt>> blocks;
   std::vector<int> pages;
+  std::vector<OutputItem> items;  // Output
 };
 
 // An interrupt handler (random_interrupts.h): statements on variables of its
@@ -248,6 +273,11 @@ struct Program {
   std::vector<Stmt> main;
   std::vector<std::vector<Stmt>> subs;
   std::vector<Handler> handlers;
+  int output_channel = -1;  // the output statements' OutputChannel; -1 none
+  // The written forms of its second rendering (random_written.h) and the
+  // seed that places them; 0 for none.
+  unsigned written_forms = 0;
+  uint64_t written_seed = 0;
 };
 
 // Applies `fix` to every variable reference of the program (statements,
@@ -274,6 +304,10 @@ struct Verdict {
   std::set<int> banks;  // the RAM banks the program's variables landed in
 };
 
+// "RAM" or "program memory" when the build failed because the program is
+// larger than the device, else "".
+std::string TooLargeFor(const KitRun& build);
+
 // Builds, runs and compares one program. A program that does not fit the
 // device (RAM or program memory) is skipped.
 Verdict Check(KitTest& test, const Program& p);
@@ -281,6 +315,11 @@ Verdict Check(KitTest& test, const Program& p);
 // A smaller program that disagrees as `p` does (the same kind and class);
 // `p` itself when nothing smaller does. At most `max_checks` builds.
 Program Shrink(KitTest& test, const Program& p, const Features& f, int max_checks = 400);
+
+// An expression as a program writes it, and the kind of value a variable
+// reference (or a part of one) gives: for the output statements.
+std::string RenderValue(const Program& p, const Expr& e);
+VarKind ReferenceKind(const Program& p, const Expr& e);
 
 // The devices the hunt runs on, one of each core and bank layout.
 const std::vector<std::string>& HuntDevices();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/random_interrupts.h"
+#include "tests/e2e/random_output.h"
 #include "tests/e2e/random_program.h"
 
 // The sanitizer build looks for memory faults, not wrong values: a few
@@ -69,8 +70,11 @@ TEST_P(RandomProgramTest, AgreeWithTheModel) {
                     << "); shrunk:\n" << Source(small) << again.details;
     }
   }
-  // 1QA01 has 25 bytes of RAM, 14 of them the compiler's own.
-  EXPECT_LE(skipped, count / (device == "1QA01" ? 2 : 10)) << "programs too large for " << device;
+  // 1QA01 has 25 bytes of RAM, 14 of them the compiler's own. A short run
+  // (the sanitizer build's dozen) is allowed a quarter: two large programs
+  // in twelve are chance, not a trend.
+  const int allowed = device == "1QA01" ? count / 2 : count >= 50 ? count / 10 : count / 4;
+  EXPECT_LE(skipped, allowed) << "programs too large for " << device;
   if (count >= 50) {
     const devices::DeviceModel* model = devices::FindDeviceModel(device);
     ASSERT_NE(model, nullptr);
@@ -420,6 +424,16 @@ const std::vector<FoundRow> kFound = {
       "  RETFIE"},
      {{"XW0", 300}, {"HB0", 7}},
      ""},
+    // A written form: a list going on after a quoted text that holds a
+    // comma and a blank, the '_' right after the closing quote, a comment
+    // after it. The line reader took the text's last word for a name that
+    // ends in '_', and the list did not go on.
+    {"a DATA list going on after a quoted text that holds a comma",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"DIM XB0 AS BYTE", "DIM XW0 AS WORD", "DATA 195, \", B\"_' x = 1 : y = 2", " 63446",
+      "READ XB0 : READ XB0 : READ XB0 : READ XB0", "READ XW0", "END"},
+     {{"XB0", 'B'}, {"XW0", 63446}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};
@@ -441,4 +455,79 @@ TEST_F(RandomFoundTest, ShrunkProgramsComputeWhatTheModelSays) {
     }
   }
   TWV_SKIP_IF_GAPS(gaps);
+}
+
+// ---------------------------------------------------------------------------
+// Faults the hunt found in the output statements: each shrunk program with
+// the text it must send on its output.
+
+namespace {
+
+struct FoundOutputRow {
+  std::string name;
+  std::vector<std::string> devices;
+  std::vector<std::string> body;  // after the DEVICE line
+  hunt::OutputChannel channel;
+  std::string text;
+};
+
+const std::vector<FoundOutputRow> kFoundOutput = {
+    // SEROUT read its plain values with the statements' own argument reader,
+    // which knew no named operator: "Comma missing".
+    {"SEROUT plain values that are a named operator's result",
+     {"1QB02", "1QN15", "1QC03", "1QD04"},
+     {"SEROUT PORTB.2, 84, [66 MIN 70, \"4\", 65 MAX 1]", "END"},
+     hunt::kSerout,
+     "B4A"},
+    // REP stepped over its character's expression up to the first quote, so
+    // a table holding quoted text ended it early: "Invalid REP instruction".
+    {"REP of a character computed from a table with quoted text",
+     {"1QB02", "1QN15", "1QC03", "RQN13", "1QD04"},
+     {"RSOUT DEC2 1, REP (LOOKUPL 1, [255, 255, 128, \"dd:\"]) ^ 1\\3, \"C\"", "END"},
+     hunt::kRsout,
+     "01\xFE\xFE\xFE" "C"},
+    // The 14-bit routine that reads an element of an array across banks
+    // takes the array's address in GEN3H, the high byte of SEROUT's pace:
+    // every character then waited XA0's address times 256 milliseconds.
+    {"SEROUT of an element of an array across banks",
+     {"1QC03"},
+     {"DIM XB0 AS BYTE", "DIM XP2[3] AS BYTE", "DIM XP1[51] AS BYTE", "DIM XA1[2] AS BYTE", "DIM XD1 AS WORD",
+      "DIM XA0[5] AS BYTE", "DIM XW0 AS WORD", "DIM XI0 AS BYTE", "XA0[0] = 42", "XI0 = 0",
+      "SEROUT PORTB.2, 84, [BIN12 1, DEC XA0[XI0]]", "SEROUT PORTB.2, 84, 1, [XA0[XI0] + 23, HEX2 XA0[0]]", "END"},
+     hunt::kSerout,
+     "00000000000142A2A"},
+    // STR of such an array through SEROUT put the pace's high byte back
+    // after each character sent, but not when a zero byte ended the string:
+    // the items after it then waited for ever.
+    {"SEROUT STR of an array across banks that a zero byte ends",
+     {"1QC03"},
+     {"DIM XP4[4] AS BYTE", "DIM XP2[15] AS BYTE", "DIM XC1 AS BYTE", "DIM XP3[14] AS BYTE", "DIM XW1 AS WORD",
+      "DIM XD1 AS WORD", "DIM XW0 AS WORD", "DIM XD0 AS WORD", "DIM XP5[4] AS BYTE", "DIM XC0 AS BYTE",
+      "DIM XP6[20] AS BYTE", "DIM XA0[6] AS BYTE", "DIM XI0 AS BYTE", "XA0[0] = 66", "XA0[1] = 0",
+      "SEROUT PORTB.2, 84, [IBIN 1, STR XA0\\3, \"xC1C\"]",
+      "END"},
+     hunt::kSerout,
+     "%1BxC1C"},
+};
+
+}  // namespace
+
+TEST_F(RandomFoundTest, ShrunkOutputProgramsSendWhatTheModelSays) {
+  for (const FoundOutputRow& row : kFoundOutput) {
+    for (const std::string& device : row.devices) {
+      std::vector<std::string> source = {"DEVICE " + device};
+      for (std::string line : row.body) {
+        // The GPIO models name their pins so.
+        const size_t at = line.find("PORTB.");
+        if (device == "RQN13" && at != std::string::npos) line.replace(at, 5, "GPIO");
+        source.push_back(line);
+      }
+      const ProgramRun run = Run(source);
+      ASSERT_TRUE(run.Holds({})) << row.name << " on " << device;
+      hunt::Program p;
+      p.device = device;
+      p.output_channel = row.channel;
+      EXPECT_EQ(Visible(hunt::SentOutputText(p, run)), Visible(row.text)) << row.name << " on " << device;
+    }
+  }
 }

@@ -470,6 +470,22 @@ TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
       {"1QD04", {"DIM L AS LONG AT 1534"}, "*** LONG 'L' AT 1534 to 1536 runs past the end of RAM bank 5 at 1535! ***"},
       {"1QD04", {"DIM L AS LONG AT 254"}, ""},
       {"1QB02", {"DIM X AS BYTE AT 6"}, "*** BYTE 'X' AT 6 lies outside the general-purpose RAM, on registers! ***"},
+      // An array placed past every RAM bank, where no register is, is refused
+      // as a variable there is; one that starts on a register names the
+      // registers on purpose.
+      {"1QB02", {"DIM AR[5] AT 300"},
+       "Error at Line [2]\tIn file [PROG.BAS]\t\t*** ARRAY 'AR' AT 300 to 304 lies outside the general-purpose RAM, "
+       "where the device has neither RAM nor a register! ***"},
+      {"1QC03", {"DIM AR[5] AT 600"},
+       "*** ARRAY 'AR' AT 600 to 604 lies outside the general-purpose RAM, where the device has neither RAM nor a "
+       "register! ***"},
+      {"1QD04", {"DIM AR[5] AT 5000"},
+       "*** ARRAY 'AR' AT 5000 to 5004 lies outside the general-purpose RAM, where the device has neither RAM nor a "
+       "register! ***"},
+      {"1QB02", {"DIM X AS BYTE AT 300"},
+       "*** BYTE 'X' AT 300 lies outside the general-purpose RAM, where the device has neither RAM nor a register! ***"},
+      {"1QB02", {"DIM PORTS[2] AT 5"}, ""},
+      {"1QD04", {"DIM PORTS[2] AT 3968"}, ""},
       {"1QC03", {"DIM W AS WORD AT 31"}, "*** WORD 'W' AT 31 to 32 lies outside the general-purpose RAM, on registers! ***"},
       {"1QC03", {"ON_INTERRUPT GOTO ISR", "DIM X AS BYTE AT 288"},
        "*** BYTE 'X' AT 288 covers the byte an interrupt keeps for W (WSAVE2) at 288! ***"},
@@ -484,7 +500,8 @@ TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
       // past it, and the bytes they leave unused run the RAM out early.
       {"1QN15", {"DIM H0 AS BYTE AT 127", "DIM H1 AS BYTE AT 239", "DIM P0[50] AS BYTE", "DIM P1[50] AS BYTE",
                  "DIM P2[50] AS BYTE"},
-       "\t\t*** Too Many Variables used for this device: no RAM left for 'P2#48' ***"},
+       "Error at Line [6]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the 1QN15 has 224 "
+       "bytes of RAM, and none is left for P2! ***"},
   };
   for (const PlaceRow& row : rows) {
     Lines src = {"DEVICE " + row.device};

@@ -71,29 +71,70 @@ class BranchRunTest : public ProgramTest {
 };
 
 // Every code page holds some of the labels, the statement itself stands in
-// another page than the first on the paged devices, and each list is as
-// long as the device allows: 255 labels where a plain jump reaches them
-// all, the BRANCHL limit of 127 (14-bit) or 85 (12-bit) where the list
-// needs far jumps. The 1QA01 has room for shorter lists only: its tables
-// must share the first 256 words with the code before them.
+// another page than the first on the paged devices, and the lists are as
+// long as one table of far jumps holds (127 labels on the 14-bit core, 85
+// on the 12-bit core), one more, and as long as a list may be (255) where
+// the device has room: a longer list goes through tables one after the
+// other. The 1QA01 has room for shorter lists only: its tables must share
+// the first 256 words with the code before them.
 TEST_F(BranchRunTest, LabelsInEveryCodePageAtTheListLimits) {
   struct Row {
     Layout layout;
-    int branch;
-    int branchl;
+    std::vector<int> branch;
+    std::vector<int> branchl;
   };
   const std::vector<Row> rows = {
-      {{"1QA01", "", {"300"}}, 60, 30},
-      {{"1QB02", "", {"700"}}, 255, 127},
-      {{"RQN13", "", {"700"}}, 255, 127},
-      {{"1QN15", "", {"1500"}}, 255, 127},
-      {{"1QP16", "520", {"900", "1400", "1800"}}, 85, 85},
-      {{"1QC03", "2200", {"2700", "4300", "6500"}}, 127, 127},
-      {{"1QD04", "6000", {"9000", "20000"}}, 255, 255},
+      {{"1QA01", "", {"300"}}, {60}, {30}},
+      {{"1QB02", "", {"700"}}, {255}, {127, 128}},
+      {{"RQN13", "", {"700"}}, {255}, {127}},
+      {{"1QN15", "", {"1500"}}, {255}, {127, 200}},
+      {{"1QP16", "520", {"900", "1400", "1800"}}, {85, 86, 150}, {85, 120}},
+      {{"1QC03", "2200", {"2700", "4300", "6500"}}, {127, 128, 150, 255}, {127, 255}},
+      {{"1QD04", "6000", {"9000", "20000"}}, {255}, {255}},
   };
   for (const Row& row : rows) {
-    CheckChain("BRANCH", row.branch, row.layout);
-    CheckChain("BRANCHL", row.branchl, row.layout);
+    for (const int n : row.branch) CheckChain("BRANCH", n, row.layout);
+    for (const int n : row.branchl) CheckChain("BRANCHL", n, row.layout);
+  }
+}
+
+// A list of several tables with every kind of index: a byte, a word (past
+// 255 it goes on after the statement), a bit, a constant in the second or
+// last table, an expression and a table value. Label k sets R to k + 1; an
+// index past the list leaves R at 0.
+TEST_F(BranchRunTest, ListsOfSeveralTablesTakeEveryIndex) {
+  struct Row {
+    std::string index;
+    std::string set;  // before the statement
+    long expected;
+  };
+  const std::vector<Row> indexes = {
+      {"I", "I = 0", 1},        {"I", "I = 127", 128},  {"I", "I = 149", 150},
+      {"I", "I = 150", 0},      {"W", "W = 128", 129},  {"W", "W = 384", 0},
+      {"F", "F = 1", 2},        {"140", "", 141},       {"150", "", 0},
+      {"I + 1", "I = 99", 101}, {"LOOKUP I, [7, 130]", "I = 1", 131},
+  };
+  Lines labels;
+  Lines targets;
+  for (int k = 0; k < 150; ++k) {
+    labels.push_back("L" + std::to_string(k));
+    targets.push_back("L" + std::to_string(k) + ": R = " + std::to_string(k + 1) + " : GOTO DONE");
+  }
+  for (const char* device : {"1QP16", "1QC03"}) {
+    for (const char* statement : {"BRANCH", "BRANCHL"}) {
+      for (const Row& row : indexes) {
+        Lines source = {std::string("DEVICE ") + device, "DIM I AS BYTE", "DIM W AS WORD", "DIM FB AS BYTE",
+                        "DIM F AS FB.0", "DIM R AS BYTE", "R = 0", "FB = 0"};
+        if (!row.set.empty()) source.push_back(row.set);
+        for (const std::string& line : ListLines(std::string(statement) + " " + row.index + ", ", labels, ""))
+          source.push_back(line);
+        source.push_back("GOTO DONE");
+        source.insert(source.end(), targets.begin(), targets.end());
+        source.insert(source.end(), {"DONE:", "END"});
+        EXPECT_TRUE(Run(source).Holds({{"R", row.expected}}))
+            << statement << " " << row.index << " (" << row.set << ") on " << device;
+      }
+    }
   }
 }
 
@@ -201,10 +242,10 @@ TEST_F(BranchRefusalTest, TooLongListsAndArrayIndexes) {
   const std::vector<Refusal> rows = {
       {"1QB02", {"DIM I AS BYTE"}, Repeated("BRANCH", 256), "Too many labels in BRANCH list: 256 (at most 255"},
       {"1QD04", {"DIM I AS BYTE"}, Repeated("BRANCH", 256), "Too many labels in BRANCH list: 256 (at most 255"},
-      {"1QB02", {"DIM I AS BYTE"}, Repeated("BRANCHL", 128), "Too many labels in BRANCHL list: 128 (at most 127"},
-      {"1QC03", {"DIM I AS BYTE"}, Repeated("BRANCH", 128), "Too many labels in BRANCH list: 128 (at most 127"},
-      {"1QA01", {"DIM I AS BYTE"}, Repeated("BRANCHL", 86), "Too many labels in BRANCHL list: 86 (at most 85"},
-      {"1QP16", {"DIM I AS BYTE"}, Repeated("BRANCH", 86), "Too many labels in BRANCH list: 86 (at most 85"},
+      {"1QB02", {"DIM I AS BYTE"}, Repeated("BRANCHL", 256), "Too many labels in BRANCHL list: 256 (at most 255"},
+      {"1QC03", {"DIM I AS BYTE"}, Repeated("BRANCH", 256), "Too many labels in BRANCH list: 256 (at most 255"},
+      {"1QA01", {"DIM I AS BYTE"}, Repeated("BRANCHL", 256), "Too many labels in BRANCHL list: 256 (at most 255"},
+      {"1QP16", {"DIM I AS BYTE"}, Repeated("BRANCH", 256), "Too many labels in BRANCH list: 256 (at most 255"},
       {"1QD04", {"DIM I AS BYTE"}, Repeated("BRANCHL", 256), "Too many labels in BRANCHL list: 256 (at most 255"},
       {"1QA01", {"DIM A[3] AS BYTE", "DIM I AS BYTE"}, {"BRANCH A[I], [L0]"}, "ARRAY variables not supported in BRANCH"},
       {"1QB02", {"DIM A[3] AS BYTE", "DIM I AS BYTE"}, {"BRANCHL A[I], [L0]"},

@@ -7,12 +7,14 @@
 // its value known from what the BASIC means.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/e2e/program_run.h"
 #include "tests/sim/bus_devices.h"
+#include "tests/sim/serial_line.h"
 
 namespace {
 
@@ -262,6 +264,68 @@ TEST_F(ConditionFunctionsRunTest, FunctionWordsWithoutArgumentsLeaveTheNextWord)
     for (const std::string& device : row.devices) {
       const ProgramRun run = Run(ProgramOn(device, body), {.setup = row.setup});
       EXPECT_TRUE(run.Holds(row.expected)) << device << ": " << row.what;
+    }
+  }
+}
+
+// ADCIN, RCTIME and DEBUGIN are ADIN, RCIN and RSIN under their other
+// names: alone, inside an expression and in a condition they give what the
+// first names give.
+TEST_F(ConditionFunctionsRunTest, OtherNamesOfInputFunctionsWorkInExpressions) {
+  struct Row {
+    std::string what;
+    std::vector<std::string> devices;
+    Lines body;
+    std::vector<std::pair<std::string, long>> expected;
+    ChipSetup setup;
+  };
+  const ChipSetup converter = [](sim::Chip& c) { c.adc().SetValue(1, 0x2A5); };
+  // "ABC" on the RSIN pin (PORTB.1, GPIO.1), inverted at 9600 baud.
+  const ChipSetup serial = [](sim::Chip& chip) {
+    const sim::SerialSource source("ABC", {104, true}, 2000, 20);
+    chip.ports().SetInputSource([source](char port, int bit, uint64_t cycle) -> std::optional<bool> {
+      if ((port == 'B' || port == 'G') && bit == 1) return source.Level(cycle);
+      return std::nullopt;
+    });
+  };
+  // PORTB.1 (GPIO.1) high for 1000 cycles from its first read: 100 counts.
+  const ChipSetup high_a_while = [](sim::Chip& chip) {
+    auto first = std::make_shared<std::optional<uint64_t>>();
+    chip.ports().SetInputSource([first](char port, int bit, uint64_t cycle) -> std::optional<bool> {
+      if ((port != 'B' && port != 'G') || bit != 1) return std::nullopt;
+      if (!*first) *first = cycle;
+      return cycle < **first + 1000;
+    });
+  };
+  const std::vector<std::string> all = {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"};
+  const std::vector<Row> rows = {
+      {"ADCIN", kNo12,
+       {"ADCON1 = 128", "V = 7 + ADCIN 1", "W = ADCIN 1", "IF (ADCIN 1) - 77 = 600 THEN R = 1"},
+       {{"V", 684}, {"W", 677}, {"R", 1}}, converter},
+      {"DEBUGIN", all, {"V = 7 + DEBUGIN", "W = DEBUGIN", "IF DEBUGIN + 1 = 68 THEN R = 1"},
+       {{"V", 72}, {"W", 66}, {"R", 1}}, serial},
+      {"RCTIME in a sum", all, {"V = 7 + RCTIME PORTB.1, 1", "R = 1"}, {{"R", 1}}, high_a_while},
+      {"RCTIME alone", all, {"V = RCTIME PORTB.1, 1", "R = 1"}, {{"R", 1}}, high_a_while},
+      {"RCTIME in a condition", all, {"IF RCTIME PORTB.1, 1 > 50 THEN R = 1"}, {{"R", 1}}, high_a_while},
+  };
+  for (const Row& row : rows) {
+    for (const std::string& device : row.devices) {
+      Lines body = {"DIM V AS WORD", "DIM W AS WORD", "DIM R AS BYTE", "R = 0", "V = 0"};
+      for (std::string line : row.body) {
+        // The 12-bit GPIO models name their pin so.
+        const size_t at = line.find("PORTB.1");
+        if (at != std::string::npos && (device == "1QA01" || device == "RQN13")) line.replace(at, 7, "GPIO.1");
+        body.push_back(line);
+      }
+      body.push_back("END");
+      const ProgramRun run = Run(ProgramOn(device, body), {.setup = row.setup});
+      EXPECT_TRUE(run.Holds(row.expected)) << device << ": " << row.what;
+      // 100 counts of 10 cycles, and the 7 added.
+      if (row.what == "RCTIME in a sum" || row.what == "RCTIME alone") {
+        const long offset = row.what == "RCTIME in a sum" ? 7 : 0;
+        const long v = run.Value("V").value_or(-1) - offset;
+        EXPECT_TRUE(v >= 98 && v <= 101) << device << ": " << row.what << " gave " << v + offset;
+      }
     }
   }
 }

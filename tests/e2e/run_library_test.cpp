@@ -2,6 +2,7 @@
 // declared crystal sets, program memory written and read back, LONG steps,
 // the 8 x 8 multiply beside the program's own, the bit-test jumps, and what
 // the compiler says of GOSUB nesting and of an ASM block left open.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -302,9 +303,9 @@ TEST_F(RunLibraryTest, BitTestJumpsOnVariables) {
   }
 }
 
-// GOSUB nesting as deep as the 12-bit core's GOSUB stack (four levels) runs
-// right and draws no warning; one level more is named in a warning. A chain
-// deeper than the 14-bit core's eight-level stack is warned of too.
+// GOSUB nesting on the 12-bit core, whose GOSUB stack has a level for each
+// level the program reaches, runs right and draws no warning. A chain
+// deeper than the 14-bit core's eight-level stack is warned of.
 TEST_F(RunLibraryTest, GosubNestingWithinAndBeyondTheStack) {
   const auto nested = [](int levels) {
     Lines body = {"DIM C AS BYTE", "C = 0", "GOSUB S1", "END"};
@@ -330,7 +331,7 @@ TEST_F(RunLibraryTest, GosubNestingWithinAndBeyondTheStack) {
   const Row rows[] = {
       {"1QA01", 4, ""},
       {"1QP16", 4, ""},
-      {"1QA01", 5, "\tWarning!\t*** GOSUB can nest 5 deep, and the GOSUB stack holds 4: S1 > S2 > S3 > S4 > S5 ***\n"},
+      {"1QA01", 5, ""},
       {"1QB02", 8, ""},
       {"1QD04", 31, ""},
       {"1QB02", 9,
@@ -374,6 +375,40 @@ TEST_F(RunLibraryTest, GosubNestingWithinAndBeyondTheStack) {
   text = report(Program("1QB02", {"DIM C AS BYTE", "C = 0", "GOSUB S1", "END", "S1:", "C = C + 1",
                                   "IF C < 5 THEN GOSUB S1", "RETURN"}));
   EXPECT_TRUE(text.rfind("1QB02,", 0) == 0 && text.find("Warning") == std::string::npos) << text;
+}
+
+// On the 12-bit core every level of GOSUB the program reaches has its byte
+// in the RAM stack: each RETURN goes back to its own call, from the deepest
+// level up to the main program, also where the stack starts in a later
+// bank (1QP16, after the padding). R folds the levels in the order their
+// returns come back; a return to the wrong call would change it.
+TEST_F(RunLibraryTest, TwelveBitGosubReturnsFromEveryLevel) {
+  struct Row {
+    const char* device;
+    int levels;
+    int padding;  // bytes of an array declared first
+  };
+  for (const Row& row : {Row{"1QA01", 5, 0}, Row{"1QA01", 7, 0}, Row{"1QP16", 5, 0}, Row{"1QP16", 12, 0},
+                         Row{"1QP16", 14, 20}}) {
+    Lines body = {"DIM D AS BYTE", "DIM M AS BYTE", "DIM R AS WORD", "D = 0", "R = 0", "GOSUB S1", "M = 99", "END"};
+    if (row.padding > 0) body.insert(body.begin(), "DIM PAD[" + std::to_string(row.padding) + "]");
+    long r = 0;
+    for (int i = 1; i <= row.levels; ++i) {
+      const std::string n = std::to_string(i);
+      body.insert(body.end(), {"S" + n + ":", "D = D + 1"});
+      if (i < row.levels) body.push_back("GOSUB S" + std::to_string(i + 1));
+      body.insert(body.end(), {"R = R * 3 + " + n, "RETURN"});
+    }
+    for (int i = row.levels; i >= 1; --i) r = (r * 3 + i) % 65536;
+    const ProgramRun run = Run(Program(row.device, body));
+    const std::string what = std::string(row.device) + ", " + std::to_string(row.levels) + " levels";
+    const std::vector<std::string> report = run.build.Lines(".TWE");
+    EXPECT_TRUE(std::none_of(report.begin(), report.end(),
+                             [](const std::string& line) { return line.find("GOSUB") != std::string::npos; }))
+        << what << "\n" << run.build.Dump();
+    EXPECT_TRUE(run.Holds({{"D", row.levels}, {"R", r}, {"M", 99}})) << what;
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << what;
+  }
 }
 
 // An ASM block without its ENDASM is an error at the ASM line, not a build

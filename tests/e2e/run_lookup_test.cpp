@@ -277,13 +277,14 @@ TEST_F(LookupRunTest, TablesInsideValues) {
 }
 
 // A list that goes on on the next line, where the table is the whole value
-// of an assignment and a whole operand of a relation.
+// of an assignment, a whole operand of a relation, or inside arithmetic.
 TEST_F(LookupRunTest, ContinuedListsAsValues) {
   for (const char* device : {"1QP16", "1QC03", "1QD04"}) {
     Check("continued", device,
-          {"DIM I AS BYTE", "DIM B AS BYTE", "DIM P AS BYTE", "I = 1", "P = 0", "B = LOOKUP I, [10, _", "20]",
-           "IF LOOKDOWNL 7, [1, _", "7] = I THEN P = 1", "END"},
-          {{"B", 20}, {"P", 1}});
+          {"DIM I AS BYTE", "DIM B AS BYTE", "DIM P AS BYTE", "DIM C AS BYTE", "DIM Q AS BYTE", "I = 1", "P = 0",
+           "Q = 0", "B = LOOKUP I, [10, _", "20]", "IF LOOKDOWNL 7, [1, _", "7] = I THEN P = 1",
+           "C = 1 + LOOKUP I, [1, 2_", "3]", "IF 2 * LOOKDOWNL 7, [1_", "7] = 2 THEN Q = 1", "END"},
+          {{"B", 20}, {"P", 1}, {"C", 3}, {"Q", 1}});
   }
 }
 

@@ -430,13 +430,13 @@ TEST_F(RunSerialTest, SeroutNumberItems) {
     for (const char* pins : {"PORTB.0", "PORTB.0\\PORTB.2", "PORTB.0\\PORTB.2, 84, 100, DONE"}) {
       const bool timed = std::string(pins).find("DONE") != std::string::npos;
       const std::string head = "SEROUT " + std::string(pins) + (timed ? "" : ", 84");
-      // A signed byte is a word here as everywhere: -B is 65536 - B.
+      // A sign applies to the byte as a byte: -B is 256 - B.
       const ProgramRun run =
           Run(Program(device, {"DIM W AS WORD", "DIM B AS BYTE", "W = 1234", "B = 1",
                                head + ", [DEC W, \" \", HEX2 171, \"-\", BIN4 5, \" \", DEC -B, \" \", HEX ~B]",
                                "DONE:"}));
       TWV_CHECK_ROW(gaps, std::string(device) + ": " + head, "",
-                    SentText(run, 'B', 0, {kBit9600, false}, "1234 AB-0101 65535 FFFE"));
+                    SentText(run, 'B', 0, {kBit9600, false}, "1234 AB-0101 255 00FE"));
     }
   }
   TWV_SKIP_IF_GAPS(gaps);
@@ -498,5 +498,135 @@ TEST_F(RunSerialReceive, SerinParityAndFlowPin) {
     ASSERT_GE(flow.size(), 2u) << row.device;
     EXPECT_FALSE(flow[flow.size() - 2].level) << row.device;
     EXPECT_TRUE(flow.back().level) << row.device;
+  }
+}
+
+// Every serial time-out and pause lasts what the program says, within 3 %,
+// at every crystal the kit offers and on every core: the cycles from the
+// statement's start to the label after it, against the milliseconds given.
+TEST_F(RunSerialReceive, TimeOutsAndPausesLastWhatTheySay) {
+  struct Form {
+    const char* name;
+    std::vector<std::string> devices;
+    Lines body;         // runs from START to DONE
+    double ms;          // how long that takes
+    bool flow_active;   // PORTB.1 held high (a SEROUT flow pin that says wait)
+  };
+  // One frame of 10 bits at 9600 baud.
+  const double frame_ms = 10 * 104.0 / 1000;
+  const std::vector<Form> forms = {
+      {"RSIN_TIMEOUT", {"1QA01", "1QC03", "1QD04"},
+       {"DECLARE RSIN_TIMEOUT 30", "START:", "RSIN {DONE}, A"}, 30, false},
+      {"SERIN time-out", {"1QC03", "1QD04"}, {"START:", "SERIN PORTB.1, 16468, 30, DONE, [A]"}, 30, false},
+      {"SEROUT flow time-out", {"1QC03", "1QD04"}, {"START:", "SEROUT PORTB.0\\PORTB.1, 84, 30, DONE, [65]"}, 30,
+       true},
+      {"HRSIN time-out", {"1QC03", "1QD04"}, {"START:", "HRSIN {30, DONE}, A"}, 30, false},
+      {"SEROUT pace", {"1QC03", "1QD04"}, {"START:", "SEROUT PORTB.0, 84, 30, [65]"}, 30 + frame_ms, false},
+      {"RSOUT_PACE", {"1QA01", "1QC03", "1QD04"}, {"DECLARE RSOUT_PACE 20000", "START:", "RSOUT 65"},
+       20 + frame_ms, false},
+  };
+  for (const int xtal : {4, 8, 10, 12, 16, 20, 24}) {
+    for (const Form& form : forms) {
+      for (const std::string& device : form.devices) {
+        // The 12-bit library's delays go up to 20 MHz.
+        if (device == "1QA01" && xtal > 20) continue;
+        Lines body = {"DIM A AS BYTE"};
+        for (std::string line : form.body) {
+          const size_t at = line.find("PORTB.1");
+          if (device == "1QA01" && at != std::string::npos) line.replace(at, 7, "GPIO.1");
+          body.push_back(line);
+        }
+        body.push_back("DONE:");
+        RunOptions options;
+        options.until = "START";
+        if (form.flow_active) options.setup = [](sim::Chip& chip) { chip.ports().SetInput('B', 1, true); };
+        const ProgramRun run = Run(Program(device, body, xtal), options);
+        const std::string row = std::string(form.name) + " on " + device + " at XTAL " + std::to_string(xtal);
+        ASSERT_TRUE(run.Finished()) << row << run.Report();
+        const uint64_t start = run.result.cycles;
+        const std::optional<uint32_t> done = run.build.LabelValue("DONE");
+        ASSERT_TRUE(done.has_value()) << row;
+        const sim::RunResult end = run.chip->Run(static_cast<uint64_t>(form.ms * 2000 * xtal / 4), {*done});
+        ASSERT_TRUE(end.Reached()) << row << ": " << end.Describe();
+        const double ms = static_cast<double>(end.cycles - start) * 4 / xtal / 1000;
+        EXPECT_NEAR(ms, form.ms, form.ms * 0.03) << row;
+      }
+    }
+  }
+}
+
+// Every constant the library writes for a crystal fits the instruction that
+// takes it: the serial, pause and timing routines of each core assembled
+// with the assembler's warnings on give no "out of range" warning, at every
+// crystal the kit offers.
+TEST_F(SerialBuildTest, LibraryConstantsFitTheirInstructionsAtEveryCrystal) {
+  struct Target {
+    const char* device;
+    int core;
+    bool uart;
+    bool lcd;
+  };
+  const Target targets[] = {{"1QA01", 12, false, false}, {"1QP16", 12, false, true}, {"1QB02", 14, false, true},
+                            {"1QN15", 14, true, true},   {"1QC03", 14, true, true},  {"RQN13", 14, false, false},
+                            {"1QD04", 18, true, true}};
+  for (const Target& t : targets) {
+    const bool gpio = std::string(t.device) == "1QA01" || std::string(t.device) == "RQN13";
+    const std::string in = gpio ? "GPIO.1" : "PORTB.1", out = gpio ? "GPIO.0" : "PORTB.0";
+    Lines body = {"DIM A AS BYTE", "DIM W AS WORD", "DECLARE RSOUT_PACE 20000", "RSIN {DONE}, A", "RSOUT A",
+                  "DELAYMS 5", "DELAYUS 50"};
+    // The 12-bit library must fit the first 256 words: PRINT or the pulse
+    // timers.
+    if (t.lcd) body.push_back("PRINT A");
+    if (!t.lcd || t.core != 12) body.insert(body.end(), {"W = PULSIN " + in + ", 1", "W = RCTIME " + in + ", 1"});
+    if (t.core != 12) {
+      body.insert(body.end(), {"SERIN " + in + ", 84, 30, DONE, [A]", "SEROUT " + out + "\\" + in + ", 84, 30, 30, DONE, [A]",
+                               "SEROUT " + out + ", 84, [A]", "COUNT " + in + ", 10, W"});
+    }
+    if (t.uart) body.insert(body.end(), {"HRSIN {30, DONE}, A", "HRSOUT A"});
+    body.push_back("DONE:");
+    for (const int xtal : {4, 8, 10, 12, 16, 20, 24}) {
+      // The 12-bit library's delays go up to 20 MHz.
+      if (t.core == 12 && xtal > 20) continue;
+      const std::string row = std::string(t.device) + " at XTAL " + std::to_string(xtal);
+      const KitRun run = Build(Program(t.device, body, xtal));
+      ASSERT_TRUE(run.ReportSaysSuccess()) << row << "\n" << run.Dump();
+      const platform::ProcessResult assembled =
+          RunWithin(KitAssembler(),
+                    {t.core == 18 ? "/aINHX32" : "/aINHX8M", "/e+", "/l+", "/x-", "/w1", "/c-", "/m-", "/q",
+                     run.File(".ASM").string()},
+                    run.dir, std::chrono::seconds(60));
+      ASSERT_TRUE(assembled.exited) << row << ": the assembler did not finish";
+      std::string ranges;
+      for (const std::string& line : run.Lines(".ERR")) {
+        // The program's own "Movlw PORTB" on the 16-bit core takes the low
+        // byte of the port's address by design; the library's lines must fit.
+        const bool library = line.find(".TWV") != std::string::npos;
+        if ((library && line.find("Warning[202]") != std::string::npos) || line.find("Error[") != std::string::npos) {
+          ranges += "  " + line + "\n";
+        }
+      }
+      EXPECT_TRUE(ranges.empty()) << row << ":\n" << ranges;
+    }
+  }
+}
+
+// A number item whose work variables find no RAM left ends with the RAM
+// message, on every statement and item word, and the compiler does not
+// stop on it.
+TEST_F(SerialBuildTest, NumberItemsAfterTheRamIsFullReportIt) {
+  // The RAM runs out at the statement's own work variables or at the
+  // item's, by the size of the array before them.
+  for (int size = 50; size <= 63; ++size) {
+    for (const std::string& statement : {std::string("RSOUT DEC 1"), std::string("SEROUT GPIO.2, 84, [HEX2 1]")}) {
+      const KitRun run = Build({"DEVICE RQN13", "DIM BIG[" + std::to_string(size) + "] AS BYTE", "BIG[0] = 1",
+                                statement, "END"});
+      if (run.ReportSaysSuccess()) continue;
+      EXPECT_EQ(run.result.exit_code, 1) << statement << "\n" << run.Dump();
+      EXPECT_FALSE(run.Exists(".HEX")) << statement;
+      bool reported = false;
+      for (const std::string& line : run.Lines(".TWE"))
+        reported = reported || line.find("Too Many Variables used for this device") != std::string::npos;
+      EXPECT_TRUE(reported) << statement << "\n" << run.Dump();
+    }
   }
 }

@@ -67,14 +67,18 @@ std::vector<TextRow> SharedItems() {
       {"DEC B, \"/\", DEC 0", "10/0"},
       {"DEC3 B, DEC W1", "010" + Decimal(2623)},
       {"#W1, \" \", @B", "2623 10"},
-      // A sign makes its operand a word, alone as inside a sum: -B is
-      // 65536 - B, ~B is 65535 - B; a digit count cuts the word's digits.
-      {"DEC -B, \" \", DEC 0 + -B", Decimal(65536 - 10) + " " + Decimal(65536 - 10)},
+      // A sign applies to the value as the item loads it: a byte, a bit, an
+      // element or a constant below 256 as a byte (-B is 256 - B), a word
+      // as a word; BIN loads bytes as words. Inside a sum the signed
+      // operand is a word, as in any expression.
+      {"DEC -B, \" \", DEC 0 + -B", Decimal(256 - 10) + " " + Decimal(65536 - 10)},
       {"HEX ~B, \" \", DEC3 -B, \" \", #-B, \" \", @~B, \" \", DEC -ARR[1], \" \", DEC -5, \" \", BIN -B",
-       Hex(65535 - 10, 4) + " " + Decimal((65536 - 10) % 1000, 3) + " " + Decimal(65536 - 10) + " " +
-           Decimal(65535 - 10) + " " + Decimal(65536 - 98) + " " + Decimal(65536 - 5) + " " +
-           Binary(65536 - 10, 16)},
-      {"IHEX ~B, \" \", IBIN4 -B", "$" + Hex(65535 - 10, 4) + " %" + Binary(65536 - 10, 4)},
+       Hex(255 - 10, 4) + " " + Decimal(256 - 10, 3) + " " + Decimal(256 - 10) + " " + Decimal(255 - 10) + " " +
+           Decimal(256 - 98) + " " + Decimal(256 - 5) + " " + Binary(65536 - 10, 16)},
+      {"DEC -W1, \" \", HEX ~W1, \" \", DEC -300, \" \", DEC -1, \" \", BIN -1, \" \", HEX2 -1",
+       Decimal(65536 - 2623) + " " + Hex(65535 - 2623, 4) + " " + Decimal(65536 - 300) + " 255 " +
+           Binary(65535, 16) + " FF"},
+      {"IHEX ~B, \" \", IBIN4 -B", "$" + Hex(255 - 10, 4) + " %" + Binary(65536 - 10, 4)},
       {"DEC B + 300", Decimal(310)},
       // The sign belongs to B and makes it a word: -B + 300 is 65526 + 300.
       {"DEC -B + 300, -B + 75", Decimal((65536 - 10 + 300) & 0xFFFF) + "A"},
@@ -257,12 +261,14 @@ TEST_F(TextOutputRunTest, TwelveBitPrintAndRsout) {
       {"DEC3 B", "10"},
       {"DEC W1, \"/\", #B", "2623/10"},
       {"DEC 0", "0"},
-      // A sign makes its operand a word; DEC3, a byte item on this core,
-      // takes the word's low byte.
-      {"DEC -B, \" \", DEC 0 + -B", Decimal(65536 - 10) + " " + Decimal(65536 - 10)},
-      {"#~B, \" \", DEC3 -B, \" \", DEC -ARR[1], \" \", DEC -5",
-       Decimal(65535 - 10) + " " + Decimal((65536 - 10) & 255) + " " + Decimal(65536 - 98) + " " +
-           Decimal(65536 - 5)},
+      // A sign applies at the operand's width (a byte as a byte, a word as
+      // a word); inside a sum the signed operand is a word. DEC3, a byte
+      // item on this core, takes a word's low byte.
+      {"DEC -B, \" \", DEC 0 + -B", Decimal(256 - 10) + " " + Decimal(65536 - 10)},
+      {"#~B, \" \", DEC3 -B, \" \", DEC -ARR[1], \" \", DEC -5", Decimal(255 - 10) + " " + Decimal(256 - 10) +
+                                                                   " " + Decimal(256 - 98) + " " + Decimal(256 - 5)},
+      {"DEC -W1, \" \", DEC3 -W1, \" \", DEC -1, \" \", DEC -300",
+       Decimal(65536 - 2623) + " " + Decimal((65536 - 2623) & 255) + " 255 " + Decimal(65536 - 300)},
       {"65, B + 56, ~B", std::string("AB") + static_cast<char>(~10 & 255)},
       {"DEC -B + 300, -B + 75", Decimal((65536 - 10 + 300) & 0xFFFF) + "A"},
   };
@@ -365,15 +371,75 @@ TEST_F(TextOutputRunTest, CommaInQuotedText) {
 // The LCD and software serial routines of the 16-bit core wait through the
 // library's microsecond delay.
 TEST_F(TextOutputRunTest, LcdAndSoftwareSerialOnTheSixteenBitCore) {
-  // -B is a word here too.
+  // -B of a byte is a byte here too.
   const ProgramRun print = RunItems("1QD04", "PRINT AT 2,1, \"Hi\", DEC B, \" \", DEC -B");
   ASSERT_TRUE(print.Finished()) << print.Report();
   sim::LcdModule lcd({});
   lcd.Replay(print.chip->ports().Changes());
-  EXPECT_TRUE(SameText(lcd.Line(2), "Hi10 65526"));
+  EXPECT_TRUE(SameText(lcd.Line(2), "Hi10 246"));
   const ProgramRun rsout = RunItems("1QD04", "RSOUT \"Hi\", DEC B, \" \", HEX ~B");
   ASSERT_TRUE(rsout.Finished()) << rsout.Report();
-  EXPECT_TRUE(SameText(Serial(rsout, 'B', 0).Text(), "Hi10 FFF5"));
+  EXPECT_TRUE(SameText(Serial(rsout, 'B', 0).Text(), "Hi10 00F5"));
+}
+
+// A function after a digit count below the item's full width (HEX2, DEC3,
+// BIN8) is read as a byte, so READ takes one DATA entry; without a count,
+// or at the width (DEC, HEX3), it is a word and takes two (low byte first).
+// A sign applies to the operand as loaded: a byte as a byte, a word as a
+// word. Every statement and core, on the pins each device has.
+TEST_F(TextOutputRunTest, CountedFunctionsAndSignsOnEveryStatementAndCore) {
+  struct Row {
+    std::string items, text;        // 14- and 16-bit cores
+    std::string items12, text12;    // the 12-bit core (DEC and DEC3 only)
+  };
+  const std::vector<Row> rows = {
+      {"DEC2 READ, \",\", DEC READ, \",\", HEX2 READ, \",\", DEC3 READ, \",\", DEC READ, \",\", BIN8 READ, \",\", HEX3 READ",
+       "42,11307,2D,046,12335,00110001,332",
+       // No DATA on the 12-bit core: a word function stands in for READ.
+       "DEC3 ABS W, \",\", DEC ABS W", "232,1000"},
+      {"DEC -A, \" \", DEC -1, \" \", HEX -A, \" \", DEC -W, \" \", BIN4 -A, \" \", #~A, \" \", DEC -300",
+       "251 255 00FB 64536 1011 250 65236", "DEC -A, \" \", DEC -1, \" \", DEC -W, \" \", #~A", "251 255 64536 250"},
+      // Plain values that are a named operator's result.
+      {"A MAX 65, 66 MIN 200, W MIN 67", "ABC", "A MAX 65, 66 MIN 200, W MIN 67", "ABC"},
+  };
+  const std::vector<std::string> head = {"DIM A AS BYTE", "DIM W AS WORD", "A = 5", "W = 1000"};
+  struct Target {
+    const char* device;
+    char port;  // of the serial pins (GPIO is 'G')
+    bool uart;
+  };
+  const Target targets[] = {{"1QA01", 'G', false}, {"1QP16", 'B', false}, {"1QB02", 'B', false},
+                            {"1QN15", 'B', true},  {"1QC03", 'B', true},  {"RQN13", 'G', false},
+                            {"1QD04", 'B', true}};
+  for (const Target& t : targets) {
+    const bool core12 = std::string(t.device).rfind("1Q", 0) == 0 && (t.device[2] == 'A' || t.device[2] == 'P');
+    const std::string pin = t.port == 'G' ? "GPIO.2" : "PORTB.2";
+    for (const Row& row : rows) {
+      const std::string& items = core12 ? row.items12 : row.items;
+      const std::string& text = core12 ? row.text12 : row.text;
+      auto run = [&](const std::string& statement) {
+        std::vector<std::string> source = {std::string("DEVICE ") + t.device};
+        if (!core12) source.push_back("DATA 42,43,44,45,46,47,48,49,50,51");
+        source.insert(source.end(), head.begin(), head.end());
+        source.push_back(statement);
+        source.push_back("END");
+        return Run(source, {.until = "", .max_cycles = 3'000'000, .setup = {}});
+      };
+      const ProgramRun rsout = run("RSOUT " + items);
+      ASSERT_TRUE(rsout.Holds({})) << t.device << ": RSOUT " << items;
+      EXPECT_TRUE(SameText(Serial(rsout, t.port, 0).Text(), text)) << t.device << ": RSOUT " << items;
+      if (core12) continue;
+      const ProgramRun serout = run("SEROUT " + pin + ", 84, [" + items + "]");
+      ASSERT_TRUE(serout.Holds({})) << t.device << ": SEROUT " << items;
+      const sim::SerialDecoding frames =
+          sim::DecodeSerial(serout.chip->ports().Changes(t.port, 2), CyclesPerBit(9600), false);
+      EXPECT_TRUE(SameText(frames.Text(), text)) << t.device << ": SEROUT " << items;
+      if (!t.uart) continue;
+      const ProgramRun hrsout = run("HRSOUT " + items);
+      ASSERT_TRUE(hrsout.Holds({})) << t.device << ": HRSOUT " << items;
+      EXPECT_TRUE(SameText(hrsout.chip->uart().Text(), text)) << t.device << ": HRSOUT " << items;
+    }
+  }
 }
 
 // An array too long for one RAM bank goes out through the element reads

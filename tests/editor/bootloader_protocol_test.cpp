@@ -204,8 +204,12 @@ struct Bench {
   }
   DownloadResult Run(const std::vector<std::string>& hex_lines) {
     TempHex hex(hex_lines);
+    file_name = hex.path().filename().string();
     return downloader.Program(hex.path());
   }
+  // The name of the file the last run sent.
+  const std::string& FileName() const { return file_name; }
+  std::string file_name;
 
   SimBootloader sim;
   Bytes wire;
@@ -249,18 +253,24 @@ TEST(HexRecords, FilesRefusedOrAccepted) {
     std::vector<std::string> lines;
     bool ok;
     size_t blocks;
+    // A refused file: what the user is told of where and why.
+    std::string refusal = "";
   };
   const std::vector<Case> cases = {
-      {"empty file", {}, false, 0},
-      {"no end record", {kExampleRecord}, false, 0},
-      {"bad checksum", {":04001000831603133E", kEnd}, false, 0},
-      {"not hexadecimal", {":04001000831603G33D", kEnd}, false, 0},
-      {"empty line", {kExampleRecord, "", kEnd}, false, 0},
-      {"no colon", {"04001000831603133D", kEnd}, false, 0},
-      {"count larger than the data", {Record(0x10, 0, {1, 2}).replace(1, 2, "04"), kEnd}, false, 0},
-      {"odd byte count", {Record(0x10, 0, {1, 2, 3}), kEnd}, false, 0},
-      {"odd byte address", {Record(0x11, 0, {1, 2}), kEnd}, false, 0},
-      {"odd digit count", {kExampleRecord + "0", kEnd}, false, 0},
+      {"empty file", {}, false, 0, "in P.HEX: empty file"},
+      {"no end record", {kExampleRecord}, false, 0, "in P.HEX: no end record"},
+      {"bad checksum", {kExampleRecord, ":04001000831603133E", kEnd}, false, 0, "at line 2 of P.HEX: checksum error"},
+      {"not hexadecimal", {":04001000831603G33D", kEnd}, false, 0,
+       "at line 1 of P.HEX: character that is not a hexadecimal digit"},
+      {"empty line", {kExampleRecord, "", kEnd}, false, 0, "at line 2 of P.HEX: empty line"},
+      {"no colon", {"04001000831603133D", kEnd}, false, 0, "at line 1 of P.HEX: no ':' at the start of the line"},
+      {"count larger than the data", {Record(0x10, 0, {1, 2}).replace(1, 2, "04"), kEnd}, false, 0,
+       "at line 1 of P.HEX: byte count does not match the record's length"},
+      {"odd byte count", {Record(0x10, 0, {1, 2, 3}), kEnd}, false, 0,
+       "at line 1 of P.HEX: record does not hold whole words"},
+      {"odd byte address", {kExampleRecord, kExampleRecord, Record(0x11, 0, {1, 2}), kEnd}, false, 0,
+       "at line 3 of P.HEX: record does not hold whole words"},
+      {"odd digit count", {kExampleRecord + "0", kEnd}, false, 0, "at line 1 of P.HEX: odd number of hexadecimal digits"},
       {"lower-case digits", {":04001000831603133d", kEnd}, true, 1},
       {"lines after the end are not read", {kExampleRecord, kEnd, "garbage"}, true, 1},
       {"extended address records skipped", {Record(0, 4, {0, 0}), kExampleRecord, kEnd}, true, 1},
@@ -271,6 +281,9 @@ TEST(HexRecords, FilesRefusedOrAccepted) {
     HexCheck check = CheckHexLines(c.lines);
     EXPECT_EQ(check.ok, c.ok) << c.name << ": " << check.reason;
     EXPECT_EQ(check.blocks.size(), c.blocks) << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(HexRefusalText(check, "P.HEX"), c.refusal) << c.name;
+    }
   }
 }
 
@@ -388,7 +401,10 @@ TEST(BootloaderProtocol, BrokenHexFileSendsNothing) {
   EXPECT_EQ(bench.Run({kExampleRecord, ":0400200001020304XX", kEnd}), DownloadResult::kHexError);
   EXPECT_EQ(bench.opens, 0);
   EXPECT_TRUE(bench.wire.empty());
-  EXPECT_EQ(bench.view.infos.back(), "Hex file ERROR.");
+  // The failure names the file and the line that keep the program back.
+  EXPECT_EQ(bench.view.infos.back(), "Write Failed. Hex file ERROR at line 2 of " + bench.FileName() +
+                                         ": character that is not a hexadecimal digit.");
+  EXPECT_EQ(bench.view.colour, GaugeColour::kRed);
   EXPECT_FALSE(bench.downloader.WriteOk());
 
   EXPECT_EQ(bench.downloader.Program("/nonexistent/twv/NONE.HEX"), DownloadResult::kUnreadableFile);

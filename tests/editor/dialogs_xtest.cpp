@@ -174,6 +174,9 @@ QStringList WindowTexts(QWidget* window) {
     if (auto* tabs = qobject_cast<QTabBar*>(w)) {
       for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
     }
+    if (auto* tabs = qobject_cast<TOpenFilesTab*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    }
     for (QAction* a : w->actions()) CollectAction(a, texts);
   }
   return texts;

@@ -1,15 +1,29 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <deque>
 #include <functional>
 
 #include "history_file.h"
+#include "platform/file_saving.h"
 #include "settings_file.h"
 #include "main_window_fixture.h"
 
 using Answer = Prompter::Answer;
+
+namespace {
+
+// The most memory this process has held so far.
+long MaxResidentKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
 
 TEST_F(MainWindowTest, StartsWithOneUntitledDocumentAndRewritesTheRecentFiles) {
   Start();
@@ -70,7 +84,9 @@ TEST_F(MainWindowTest, SaveKeepsTheOldContentsAsBak) {
   EXPECT_TRUE(form->Editor()->isUndoAvailable());  // saving keeps the undo history
 }
 
-TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMade) {
+// Where the backup copy cannot go beside the file, it is kept in the user's
+// own folder for such copies, and the status bar says where.
+TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMadeBesideTheFile) {
   const QString file = kit.Write(QStringLiteral("prog.bas"), {"OLD"});
   QDir(kit.dir.path()).mkdir(QStringLiteral("prog.BAK"));  // a folder where the copy would go
   Start(file);
@@ -78,6 +94,10 @@ TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMade) {
   EXPECT_TRUE(form->SaveButtonClick());
   EXPECT_EQ(TestKit::Read(file), QStringLiteral("NEW OLD\r\n"));
   EXPECT_TRUE(prompter.messages.isEmpty());
+  const QString kept = QFile::decodeName(QByteArray::fromStdString(
+      platform::KeptCopiesFolder() + "/" + platform::KeptCopyName(QFile::encodeName(kit.File("prog.BAK")).toStdString())));
+  EXPECT_EQ(TestKit::Read(kept), QStringLiteral("OLD\r\n"));
+  EXPECT_EQ(form->StatusPanel(5).trimmed(), QStringLiteral("Backup copy kept in ") + kept);
 }
 
 TEST_F(MainWindowTest, UntitledSaveAsksForANameAndCancelWritesNothing) {
@@ -171,6 +191,76 @@ TEST_F(MainWindowTest, AReloadAnswerActsOnTheDocumentItAskedAbout) {
     EXPECT_EQ(form->CurrentFile()->fileName, form->windowTitle());
     form->CloseAll1Click();
   }
+}
+
+// A file handed over by a later start while it is open, unchanged in the
+// editor and on disk, comes to the front without a question and is not read
+// again; changed either way, the reload question comes as for any open file.
+TEST_F(MainWindowTest, AFileHandedOverWhileOpenAndUnchangedIsNotReadAgain) {
+  struct Case {
+    const char* name;
+    int inFront;  // the tab in front when it is handed over
+    std::function<void(TEditorMainForm&, TestKit&)> change;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"unchanged, in front", 0, nullptr, false},
+      {"unchanged, another tab in front", 1, nullptr, false},
+      {"written on disk since", 1, [](TEditorMainForm&, TestKit& k) { k.Write(QStringLiteral("a.bas"), {"A2"}); }, true},
+      {"changed in the editor", 0, [](TEditorMainForm& f, TestKit&) { f.Editor()->insert(QStringLiteral("' x\r\n")); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString a = kit.Write(QStringLiteral("a.bas"), {"A"});
+    Start(a);
+    form->OpenFile(kit.Write(QStringLiteral("b.bas"), {"B"}));
+    form->Tabs()->setCurrentIndex(0);
+    form->Editor()->setCursorPosition(0, 1);
+    const TFileObject* doc = form->CurrentFile();
+    form->Tabs()->setCurrentIndex(c.inFront);
+    if (c.change) c.change(*form, kit);
+    prompter.asked.clear();
+    prompter.answers = {Answer::kNo};
+    form->HandOver(a);
+    ASSERT_EQ(prompter.asked.size(), c.asked ? 1 : 0) << prompter.asked.join('|').toStdString();
+    if (c.asked) {
+      EXPECT_TRUE(prompter.asked[0].contains(QStringLiteral("is already open")));
+    } else {
+      EXPECT_EQ(form->CurrentFile(), doc);  // the same document, not a new one read from disk
+      int line = 0, column = 0;
+      form->Editor()->getCursorPosition(&line, &column);
+      EXPECT_EQ(column, 1);
+    }
+    EXPECT_EQ(form->TabCount(), 2);
+    EXPECT_EQ(TabText(form->Tabs()->currentIndex()), QStringLiteral("a.bas"));
+    prompter.answers.assign(4, Answer::kNo);
+    form->CloseAll1Click();
+  }
+}
+
+// A file too large to edit is refused before it is read, with the limit, as
+// often as it is opened or handed over: a sparse file of 1 GB, which takes no
+// room on the disk, would take a gigabyte of memory for each reading.
+TEST_F(MainWindowTest, AFileTooLargeToEditIsRefusedBeforeItIsRead) {
+  Start();
+  const QString big = kit.File(QStringLiteral("big.bas"));
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64{1} << 30));
+  }
+  const long before = MaxResidentKilobytes();
+  EXPECT_FALSE(form->OpenFile(big));
+  for (int i = 0; i < 3; ++i) form->HandOver(big);
+  EXPECT_LT(MaxResidentKilobytes() - before, 256 * 1024) << "the file was read";
+  const QString refusal = QStringLiteral(
+                              "File \"%1\" is too large to edit (1073741824 bytes): the editor opens files of at "
+                              "most 64 MB (67108864 bytes).")
+                              .arg(big);
+  EXPECT_EQ(prompter.messages, QStringList(4, refusal));
+  EXPECT_EQ(form->TabCount(), 1);
+  EXPECT_EQ(TabText(0), QStringLiteral("No_name.bas"));
 }
 
 TEST_F(MainWindowTest, ReopenWithYesReadsTheFileAgain) {

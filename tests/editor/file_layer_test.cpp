@@ -13,7 +13,9 @@
 
 #include "file_object.h"
 #include "main_window_fixture.h"
+#include "platform/file_saving.h"
 #include "platform/text_file.h"
+#include "tests/platform/file_size_limit.h"
 
 namespace {
 
@@ -220,6 +222,49 @@ TEST_F(FileLayer, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   ASSERT_TRUE(form->SaveButtonClick());
   const QStringList left = QDir(kit.dir.path()).entryList({QStringLiteral("prog.bas.tmp*")}, QDir::Files);
   EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+// A save that must rewrite the file in place (here: a file with a second
+// name) and is stopped by the file-size limit leaves the old text in the
+// file, and says where its copy is kept: the .BAK, or the user's own folder
+// for such copies where the file's folder cannot hold a .BAK.
+TEST_F(FileLayer, ASaveStoppedPartWayLeavesTheOldTextAndSaysWhereItsCopyIs) {
+  struct Case {
+    const char* name;
+    bool backupBeside;
+  };
+  const Case cases[] = {{"the backup copy beside the file", true}, {"no room for it there", false}};
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = kit.Write(QStringLiteral("prog.bas"), {"OLD"});
+    const QString other = kit.File(QStringLiteral("other.bas"));
+    QFile::remove(other);
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+    QDir(kit.dir.path()).rmdir(QStringLiteral("prog.BAK"));
+    QFile::remove(kit.File(QStringLiteral("prog.BAK")));
+    if (!c.backupBeside) QDir(kit.dir.path()).mkdir(QStringLiteral("prog.BAK"));
+    ASSERT_TRUE(form->OpenFile(file));
+    Type(QString(20000, 'x'));
+    prompter.messages.clear();
+    {
+      FileSizeLimit limit(4096);
+      EXPECT_FALSE(form->SaveButtonClick());
+    }
+    EXPECT_EQ(Bytes(file), QByteArray("OLD\r\n"));
+    EXPECT_EQ(Bytes(other), QByteArray("OLD\r\n"));
+    const QString kept = c.backupBeside
+                             ? kit.File(QStringLiteral("prog.BAK"))
+                             : QFile::decodeName(QByteArray::fromStdString(
+                                   platform::KeptCopiesFolder() + "/" +
+                                   platform::KeptCopyName(QFile::encodeName(kit.File(QStringLiteral("prog.BAK"))).toStdString())));
+    EXPECT_EQ(Bytes(kept), QByteArray("OLD\r\n"));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].endsWith(QStringLiteral("The text the file had before is kept in \"%1\"").arg(kept)))
+        << prompter.messages[0].toStdString();
+    prompter.answers = {Prompter::Answer::kNo};
+    ASSERT_TRUE(form->Close1Click());
+  }
 }
 
 }  // namespace

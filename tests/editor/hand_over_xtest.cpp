@@ -1,23 +1,30 @@
 // Files handed over by later starts of the editor (a file manager starts one
 // at every double click) while the editor's questions are up, with the real
 // message boxes under a window manager: the editor stays up, every answer
-// acts on the document it asked about, and no file gets two tabs.
+// acts on the document it asked about, and no file gets two tabs. And the
+// editor program among programs of another user: it hands nothing to them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUuid>
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -26,7 +33,9 @@
 
 #include "editor_test_support.h"
 #include "main_form.h"
+#include "other_user.h"
 #include "single_instance.h"
+#include "x_test_support.h"
 
 namespace {
 
@@ -65,10 +74,11 @@ class HandOverUnderWindowManager : public ::testing::Test {
     form->FormShow();
     form->FormActivate();
     form->show();
-    guardName = QStringLiteral("twv-hand-over-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    guard = std::make_unique<TOneInstance>(guardName);
+    guardFolder = guardDir.path();
+    guard = std::make_unique<TOneInstance>(guardFolder);
+    ASSERT_EQ(guard->StartEditor(QString(), kPatience), TOneInstance::Start::kFirst);
     TEditorMainForm* window = form.get();
-    ASSERT_TRUE(guard->BecomeFirstInstance([window](const QString& file) { window->HandOver(file); }));
+    ASSERT_TRUE(guard->Listen([window](const QString& file) { window->HandOver(file); }));
   }
   void TearDown() override {
     WaitForTheStarts();
@@ -85,8 +95,8 @@ class HandOverUnderWindowManager : public ::testing::Test {
     for (const QString& file : files) {
       ++starting;
       starts.emplace_back([this, file] {
-        TOneInstance later(guardName);
-        if (later.SignalFirstInstance(file, kPatience)) ++handedOver;
+        TOneInstance later(guardFolder);
+        if (later.StartEditor(file, kPatience) == TOneInstance::Start::kHandedOver) ++handedOver;
         --starting;
       });
     }
@@ -133,18 +143,25 @@ class HandOverUnderWindowManager : public ::testing::Test {
 
   TestKit kit;
   std::unique_ptr<TEditorMainForm> form;
-  QString guardName;
+  QTemporaryDir guardDir;
+  QString guardFolder;
   std::unique_ptr<TOneInstance> guard;
   std::vector<std::thread> starts;
   std::atomic<int> starting{0};
   std::atomic<int> handedOver{0};
 };
 
-// The editor started twice more on an open file: two reload questions, both
-// answered, Yes then No and No then Yes.
+// The editor started twice more on an open file changed on disk: the first
+// start asks whether to reload it. No: the second start asks again, and Yes
+// reads it. Yes: the file is read, and the second start finds it open and
+// unchanged, so it only comes to the front, without a question.
 TEST_F(HandOverUnderWindowManager, TwoStartsOnAnOpenFileAnsweredInEitherOrder) {
-  const std::pair<Button, Button> orders[] = {{QMessageBox::Yes, QMessageBox::No}, {QMessageBox::No, QMessageBox::Yes}};
-  for (const auto& [first, second] : orders) {
+  struct Order {
+    Button first, second;
+    qsizetype questions;
+  };
+  const Order orders[] = {{QMessageBox::Yes, QMessageBox::No, 1}, {QMessageBox::No, QMessageBox::Yes, 2}};
+  for (const auto& [first, second, questions] : orders) {
     SCOPED_TRACE(first == QMessageBox::Yes ? "Yes, then No" : "No, then Yes");
     kit.Write(QStringLiteral("a.bas"), {"A"});
     kit.Write(QStringLiteral("b.bas"), {"B"});
@@ -162,7 +179,7 @@ TEST_F(HandOverUnderWindowManager, TwoStartsOnAnOpenFileAnsweredInEitherOrder) {
     WaitForTheStarts();
     WaitUntilSettled();
     EXPECT_EQ(handedOver, 2);
-    ASSERT_EQ(answerer.answered.size(), 2) << answerer.answered.join('|').toStdString();
+    ASSERT_EQ(answerer.answered.size(), questions) << answerer.answered.join('|').toStdString();
     for (const QString& text : answerer.answered) EXPECT_TRUE(text.contains(QStringLiteral("is already open")));
     EXPECT_EQ(Tabs().size(), 2);
     ExpectOneTabPerFile();
@@ -245,6 +262,62 @@ TEST_F(HandOverUnderWindowManager, BurstsOfStartsWhileQuestionsAreUp) {
   StartEditorsOn({kit.File(QStringLiteral("d.bas"))});
   WaitForTheStarts();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Tabs() == QStringList{"d.bas"}; }, kPatience));
+}
+
+// The editor program started while programs of another user listen where a
+// guard anyone could predict would be (in the shared temporary folder, under
+// the names the editor would take there): the editor sends them nothing and
+// opens its own window, and a later start hands its file to it.
+TEST(EditorProgramAndOtherUsers, ForeignListenersAtPredictablePlacesGetNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  QTemporaryDir kitDir, tmp, home;
+  std::filesystem::copy(KIT_DIR, kitDir.path().toStdString(), std::filesystem::copy_options::recursive);
+  ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
+  const std::string shared = QFile::encodeName(tmp.path()).toStdString();
+  const std::string me = std::to_string(::geteuid());
+  // A folder of the name the editor would make there, with a lock held in
+  // it as a living editor would; and the socket name an editor would take
+  // in the temporary folder itself.
+  OtherUserProcess inFolder(Nobody(), [&](int out) {
+    const std::string folder = shared + "/TARNWICK_VANE-" + me;
+    ::mkdir(folder.c_str(), 0777);
+    ::chmod(folder.c_str(), 0777);
+    const int lock = ::open((folder + "/TARNWICKVANEINSTANCE.lock").c_str(), O_RDWR | O_CREAT, 0666);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return;
+    ListenAndReport(folder + "/TARNWICKVANEINSTANCE", out);
+  });
+  OtherUserProcess inTmp(Nobody(), [&](int out) { ListenAndReport(shared + "/TARNWICKVANEINSTANCE-" + me, out); });
+  ASSERT_EQ(inFolder.Read(1), "L");
+  ASSERT_EQ(inTmp.Read(1), "L");
+
+  const QString prog = kitDir.path() + QStringLiteral("/prog.bas"), other = kitDir.path() + QStringLiteral("/other.bas");
+  for (const QString& file : {prog, other}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("END\r\n");
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TMPDIR"), tmp.path());
+  env.insert(QStringLiteral("HOME"), home.path());
+  for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TWV_HEADLESS"}) env.remove(QString::fromLatin1(name));
+  const auto start = [&](QProcess& editor, const QString& file) {
+    editor.setProcessEnvironment(env);
+    editor.start(kitDir.path() + QStringLiteral("/TWV_Editor"), {file});
+    return editor.waitForStarted(kPatience);
+  };
+  QProcess first, later;
+  ASSERT_TRUE(start(first, prog));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return WindowTitled(prog) != 0; }, kPatience)) << "the editor opened no window";
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(inFolder.Read(1, 300), "") << "the editor sent its request to another user";
+  EXPECT_EQ(inTmp.Read(1, 0), "") << "the editor sent its request to another user";
+  // The editor's own guard works.
+  ASSERT_TRUE(start(later, other));
+  EXPECT_TRUE(later.waitForFinished(kPatience));
+  EXPECT_EQ(later.exitCode(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return WindowTitled(other) != 0; }, kPatience)) << "the file was not handed over";
+  first.kill();
+  first.waitForFinished(kPatience);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // questions answered by a script.
 #include <Qsci/qsciscintilla.h>
 
-#include <QTabBar>
+#include "open_files_tab.h"
 
 #include <memory>
 

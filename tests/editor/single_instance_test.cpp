@@ -1,25 +1,241 @@
+// The single-instance guard: a later start hands its file to the editor that
+// runs; an editor that is busy or stopped keeps its guard (later starts wait
+// for it and never take its place); and nothing passes between the editor
+// and a program of another user, whichever side listens.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QUuid>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
 
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "editor_test_support.h"
+#include "other_user.h"
 #include "single_instance.h"
 
-TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
-  const QString name = QStringLiteral("twv-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  TOneInstance nobody(name);
-  EXPECT_FALSE(nobody.SignalFirstInstance(QStringLiteral("/x.bas"), 200));  // no editor runs yet
+namespace {
 
-  TOneInstance first(name);
-  QStringList handed;
-  ASSERT_TRUE(first.BecomeFirstInstance([&](const QString& f) { handed.append(f); }));
-  TOneInstance second(name);
-  // Both ends live in this one process, so the answer cannot come while the
-  // second waits; the request is still delivered once events run.
-  EXPECT_TRUE(second.SignalFirstInstance(QStringLiteral("/work/prog.bas"), 200));
-  QElapsedTimer t;
-  t.start();
-  while (handed.isEmpty() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_EQ(handed, QStringList{QStringLiteral("/work/prog.bas")});
+using Start = TOneInstance::Start;
+
+// Later starts of the editor, all at once, each in a thread of its own (as
+// separate programs would be); their outcomes once all have ended, while
+// this thread's events run.
+std::vector<Start> StartAll(const QString& folder, const QStringList& files, int patienceMs) {
+  std::vector<Start> outcomes(static_cast<size_t>(files.size()), Start::kUnguarded);
+  std::atomic<int> running{static_cast<int>(files.size())};
+  std::vector<std::thread> starts;
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    starts.emplace_back([&, i] {
+      outcomes[static_cast<size_t>(i)] = TOneInstance(folder).StartEditor(files[i], patienceMs);
+      --running;
+    });
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return running == 0; }, patienceMs + 30000));
+  for (std::thread& t : starts) t.join();
+  return outcomes;
 }
+
+std::map<Start, int> Count(const std::vector<Start>& outcomes) {
+  std::map<Start, int> count;
+  for (Start s : outcomes) ++count[s];
+  return count;
+}
+
+TEST(SingleInstance, ALaterStartHandsItsFileToTheFirstAndTheGuardPassesOnWhenItEnds) {
+  QTemporaryDir folder;
+  QStringList handed;
+  auto first = std::make_unique<TOneInstance>(folder.path());
+  ASSERT_EQ(first->StartEditor(QString(), 1000), Start::kFirst);
+  ASSERT_TRUE(first->Listen([&](const QString& f) { handed.append(f); }));
+  const QStringList files = {QStringLiteral("/work/prog.bas"), QString(), QStringLiteral("/work/a b.bas ")};
+  for (const QString& file : files) EXPECT_EQ(StartAll(folder.path(), {file}, 5000), std::vector<Start>{Start::kHandedOver});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handed.size() == files.size(); }, 5000));
+  EXPECT_EQ(handed, files);
+  // The first editor ends, and then one crashes, leaving its socket behind:
+  // each time the next start becomes the first at once.
+  first.reset();
+  EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/TARNWICKVANEINSTANCE")));
+  for (const bool crashed : {false, true}) {
+    SCOPED_TRACE(crashed ? "after an editor that crashed" : "after an editor that ended");
+    TOneInstance next(folder.path());
+    if (crashed) {
+      const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, QFile::encodeName(next.SocketPath()).constData(), sizeof address.sun_path - 1);
+      ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ::close(stale);
+    }
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(next.StartEditor(QStringLiteral("/work/x.bas"), 5000), Start::kFirst);
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_TRUE(next.Listen([](const QString&) {}));
+    EXPECT_EQ(StartAll(folder.path(), {QString()}, 5000), std::vector<Start>{Start::kHandedOver});
+  }
+  // Without a folder there is no guard.
+  EXPECT_EQ(TOneInstance(QString()).StartEditor(QString(), 100), Start::kUnguarded);
+}
+
+// An editor too busy to answer (its events do not run): the start waits,
+// then gives up and says so; the editor, once free, does not open the file
+// of a start that has told its user it was not opened, and answers the next.
+TEST(SingleInstance, ABusyEditorKeepsItsGuardAndDropsRequestsNoLongerWaitedFor) {
+  QTemporaryDir folder;
+  TOneInstance first(folder.path());
+  ASSERT_EQ(first.StartEditor(QString(), 1000), Start::kFirst);
+  QStringList handed;
+  ASSERT_TRUE(first.Listen([&](const QString& f) { handed.append(f); }));
+  Start outcome = Start::kUnguarded;
+  std::thread later([&] { outcome = TOneInstance(folder.path()).StartEditor(QStringLiteral("/work/late.bas"), 1200); });
+  later.join();  // this thread, the editor's, is busy meanwhile
+  EXPECT_EQ(outcome, Start::kNoAnswer);
+  QTest::qWait(300);
+  EXPECT_TRUE(handed.isEmpty()) << handed.join(' ').toStdString();
+  EXPECT_EQ(StartAll(folder.path(), {QStringLiteral("/work/next.bas")}, 5000), std::vector<Start>{Start::kHandedOver});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 5000));
+  EXPECT_EQ(handed, QStringList{QStringLiteral("/work/next.bas")});
+}
+
+// The editor program itself, running in a test kit with its guard in a
+// runtime folder of the test's own.
+class RunningEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(EDITOR_PROGRAM_PATH), kit.File(QStringLiteral("TWV_Editor"))));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("HOME"), kit.dir.path());
+    editor.setProcessEnvironment(env);
+    editor.start(kit.File(QStringLiteral("TWV_Editor")), {});
+    ASSERT_TRUE(editor.waitForStarted(10000));
+    folder = runtime.path() + QStringLiteral("/TARNWICK_VANE");
+    // Listening (its socket is there): a start is answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(folder + QStringLiteral("/TARNWICKVANEINSTANCE")); }, 20000));
+    ASSERT_EQ(StartAll(folder, {QString()}, 10000), std::vector<Start>{Start::kHandedOver});
+  }
+  void TearDown() override {
+    ::kill(static_cast<pid_t>(editor.processId()), SIGCONT);
+    editor.kill();
+    editor.waitForFinished(10000);
+  }
+  // Whether a living process holds the guard's lock.
+  bool LockHeld() const {
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/TARNWICKVANEINSTANCE.lock")).constData(), O_RDWR);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) ::close(fd);
+    return held;
+  }
+
+  TestKit kit;
+  QTemporaryDir runtime;
+  QString folder;
+  QProcess editor;
+};
+
+// Starts against an editor that is stopped (or too busy to answer) never
+// take its place: none opens an editor of its own, its socket and lock stay,
+// and once it goes on it answers again. The editor program started meanwhile
+// waits for it, then says that it gives up, and ends.
+TEST_F(RunningEditor, StartsAgainstAStoppedEditorNeverTakeItsGuard) {
+  ASSERT_EQ(::kill(static_cast<pid_t>(editor.processId()), SIGSTOP), 0);
+  QProcess later;
+  QProcessEnvironment env = editor.processEnvironment();
+  env.insert(QStringLiteral("TWV_HEADLESS"), QStringLiteral("1"));  // its message on standard error
+  later.setProcessEnvironment(env);
+  later.start(kit.File(QStringLiteral("TWV_Editor")), {kit.File(QStringLiteral("late.bas"))});
+  QStringList files;
+  for (int i = 0; i < 70; ++i) files.append(kit.File(QStringLiteral("p%1.bas").arg(i)));
+  const std::map<Start, int> outcomes = Count(StartAll(folder, files, 1500));
+  EXPECT_EQ(outcomes, (std::map<Start, int>{{Start::kNoAnswer, 70}}));
+  ASSERT_TRUE(later.waitForFinished(40000));
+  EXPECT_EQ(later.exitCode(), 1);
+  EXPECT_TRUE(QString::fromLocal8Bit(later.readAllStandardError())
+                  .contains(QStringLiteral("does not answer.\r\"%1\" was not opened.").arg(kit.File(QStringLiteral("late.bas")))));
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/TARNWICKVANEINSTANCE")));
+  EXPECT_TRUE(LockHeld());
+  ASSERT_EQ(::kill(static_cast<pid_t>(editor.processId()), SIGCONT), 0);
+  EXPECT_EQ(StartAll(folder, {QString()}, 10000), std::vector<Start>{Start::kHandedOver});
+}
+
+TEST_F(RunningEditor, ThreeHundredStartsAtOnceAreAllAnswered) {
+  QStringList files;
+  for (int i = 0; i < 300; ++i) files.append(QString());
+  EXPECT_EQ(Count(StartAll(folder, files, 30000)), (std::map<Start, int>{{Start::kHandedOver, 300}}));
+  EXPECT_EQ(editor.state(), QProcess::Running);
+}
+
+// A program of another user that listens at the guard's place (it holds the
+// lock too, as a living editor would) is sent nothing: not the path of the
+// file, not a byte.
+TEST(SingleInstanceAndOtherUsers, AForeignListenerAtTheGuardsPlaceGetsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  QTemporaryDir shared;
+  ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+  TOneInstance mine(shared.path());
+  const std::string lock = QFile::encodeName(mine.LockPath()).toStdString();
+  const std::string socket = QFile::encodeName(mine.SocketPath()).toStdString();
+  OtherUserProcess squatter(Nobody(), [&](int out) {
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return;
+    ListenAndReport(socket, out);
+  });
+  ASSERT_EQ(squatter.Read(1), "L");
+  EXPECT_EQ(mine.StartEditor(QStringLiteral("/home/me/secret plans.bas"), 1000), Start::kNoAnswer);
+  EXPECT_EQ(squatter.Read(1, 300), "") << "the editor sent its request to another user";
+}
+
+// A start by another user who reaches the editor's socket gets no answer,
+// and its file is not opened.
+TEST(SingleInstanceAndOtherUsers, AForeignStartIsNotAnswered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  QTemporaryDir shared;
+  ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+  TOneInstance first(shared.path());
+  ASSERT_EQ(first.StartEditor(QString(), 1000), Start::kFirst);
+  QStringList handed;
+  ASSERT_TRUE(first.Listen([&](const QString& f) { handed.append(f); }));
+  const std::string socket = QFile::encodeName(first.SocketPath()).toStdString();
+  ASSERT_EQ(::chmod(socket.c_str(), 0777), 0);
+  OtherUserProcess intruder(Nobody(), [&](int out) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    const char request[] = "/etc/passwd\n";
+    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) < 0) {
+      // refused at once
+    }
+    char c;
+    while (::read(fd, &c, 1) == 1) {
+      if (::write(out, &c, 1) != 1) return;
+    }
+    if (::write(out, "E", 1) != 1) return;
+  });
+  std::string answer;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        answer += intruder.Read(1, 0);
+        return answer.find('E') != std::string::npos;
+      },
+      10000));
+  EXPECT_EQ(answer, "E") << "the editor answered another user";
+  QTest::qWait(100);
+  EXPECT_TRUE(handed.isEmpty());
+}
+
+}  // namespace

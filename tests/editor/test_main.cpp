@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   // Keep the tests' own settings away from the user's.
   static QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  // And the copies of old texts that saves keep in the user's data folder.
+  static QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
   QStandardPaths::setTestModeEnabled(true);
   // In test mode every test program would share one settings folder, and
   // tests running side by side would read each other's settings: each

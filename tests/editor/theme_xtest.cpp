@@ -272,6 +272,7 @@ QString TextOf(QWidget* widget) {
   if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text();
   if (auto* box = qobject_cast<QComboBox*>(widget)) return box->currentText();
   if (auto* tabs = qobject_cast<QTabBar*>(widget)) return tabs->count() > 0 ? tabs->tabText(0) : QString();
+  if (auto* tabs = qobject_cast<TOpenFilesTab*>(widget)) return tabs->count() > 0 ? tabs->tabText(0) : QString();
   return QString();
 }
 

@@ -36,51 +36,11 @@
 #include "output_windows.h"
 #include "search_dialogs.h"
 #include "x_keyboard.h"
+#include "x_test_support.h"
 
 namespace {
 
 constexpr int kPatience = 10000;  // ms the window manager may take
-
-// Window ids as the window manager lists them in a root-window property.
-QList<WId> RootWindowList(const char* property) {
-  QProcess xprop;
-  xprop.start(QStringLiteral("xprop"), {"-root", QString::fromLatin1(property)});
-  xprop.waitForFinished(5000);
-  const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
-  QList<WId> ids;
-  const int hash = out.indexOf('#');
-  if (hash < 0) return ids;
-  for (const QString& part : out.mid(hash + 1).split(',')) {
-    bool ok = false;
-    const WId id = part.trimmed().toULongLong(&ok, 16);
-    if (ok) ids.append(id);
-  }
-  return ids;
-}
-
-WId ActiveWindow() { return RootWindowList("_NET_ACTIVE_WINDOW").value(0); }
-
-// A property of a window as xprop prints it ("" when it has none).
-QString WindowProperty(WId id, const char* property) {
-  QProcess xprop;
-  xprop.start(QStringLiteral("xprop"), {"-id", QString::number(id), QString::fromLatin1(property)});
-  xprop.waitForFinished(5000);
-  return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
-}
-
-// The managed window titled `title`, 0 when there is none.
-WId WindowTitled(const QString& title) {
-  for (WId id : RootWindowList("_NET_CLIENT_LIST")) {
-    if (WindowProperty(id, "WM_NAME").endsWith('"' + title + '"')) return id;
-  }
-  return 0;
-}
-
-// Ends the program that owns a window the test could not close otherwise.
-void KillOwner(WId id) {
-  const QString pid = WindowProperty(id, "_NET_WM_PID").section('=', 1).trimmed();
-  if (pid.toInt() > 0) ::kill(pid.toInt(), SIGKILL);
-}
 
 // Puts the built compiler and assembler (with their window libraries and the
 // device files) into the test kit, in place of the stand-in compiler.
@@ -92,13 +52,6 @@ void InstallRealKit(const QString& folder) {
   }
   // The test kit's own settings file stays.
   fs::copy(from / "INC", to / "INC", fs::copy_options::recursive | fs::copy_options::skip_existing);
-}
-
-// True when upper lies above lower in the window manager's stacking order.
-bool StackedAbove(WId upper, WId lower) {
-  const QList<WId> bottomToTop = RootWindowList("_NET_CLIENT_LIST_STACKING");
-  const qsizetype u = bottomToTop.indexOf(upper), l = bottomToTop.indexOf(lower);
-  return u >= 0 && l >= 0 && u > l;
 }
 
 class EditorUnderWindowManager : public ::testing::Test {
@@ -151,7 +104,9 @@ class EditorUnderWindowManager : public ::testing::Test {
   // Builds the source from a second editor window with the real kit, as the
   // Compile button does; while the build runs, `during` gets the compiler's
   // window once it is shown. Returns the editor's report window's lines.
-  QStringList BuildFromTheEditor(const QStringList& source, const std::function<void(WId)>& during) {
+  // `after` gets the editor once the build has ended.
+  QStringList BuildFromTheEditor(const QStringList& source, const std::function<void(WId)>& during,
+                                 const std::function<void(TEditorMainForm&)>& after = nullptr) {
     InstallRealKit(kit.dir.path());
     QFile::remove(kit.File(QStringLiteral("prog.TWE")));
     const QString path = kit.Write(QStringLiteral("prog.bas"), source);
@@ -160,6 +115,7 @@ class EditorUnderWindowManager : public ::testing::Test {
     builder.FormShow();
     builder.FormActivate();
     builder.show();
+    builder_ = &builder;
     assembler_window_seen_ = false;
     QTimer::singleShot(0, [&] {
       WId compiler = 0;
@@ -175,9 +131,12 @@ class EditorUnderWindowManager : public ::testing::Test {
     });
     builder.CompileButtonClick();
     const QStringList report = builder.ReportWindow()->isVisible() ? builder.ReportWindow()->Lines() : QStringList();
+    if (after) after(builder);
     builder.FormClose();
+    builder_ = nullptr;
     return report;
   }
+  TEditorMainForm* builder_ = nullptr;  // the editor of the build that runs
 
   // Whether the assembler's window has been on the screen during the build.
   void NoteAssemblerWindow() {
@@ -480,6 +439,35 @@ TEST_F(EditorUnderWindowManager, CancelIsSeenDuringALongBuild) {
   EXPECT_TRUE(closed) << "Escape did not end the build";
   EXPECT_EQ(report, QStringList{QStringLiteral("\tCompilation Cancelled!")});
   EXPECT_FALSE(QFileInfo::exists(kit.File(QStringLiteral("prog.ASM"))));
+}
+
+// A file handed over by a later start while a build runs waits until the
+// build has ended: the compiler's window with its failed outcome stays in
+// front of the editor, with the keyboard, until the user closes it; then the
+// editor comes forward with the file.
+TEST_F(EditorUnderWindowManager, AHandOverDuringAFailedBuildLeavesItsWindowInFront) {
+  const QString other = kit.Write(QStringLiteral("other.bas"), {"END"});
+  bool inFront = false, closed = false;
+  QStringList tabsMeanwhile;
+  BuildFromTheEditor(
+      {"DEVICE 1QB02", "DIM A AS BYTE", "A = B + 3", "END"},
+      [&](WId compiler) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ReportOutcome() == QStringLiteral("ERROR"); }, kPatience));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == compiler; }, kPatience));
+        builder_->HandOver(other);
+        QTest::qWait(1500);
+        inFront = StackedAbove(compiler, builder_->winId()) && ActiveWindow() == compiler;
+        for (int i = 0; i < builder_->TabCount(); ++i) tabsMeanwhile.append(builder_->Tabs()->tabText(i));
+        closed = ClosesWithKey(compiler, "Return");
+      },
+      [&](TEditorMainForm& editor) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.CurrentFile() && editor.CurrentFile()->fileName == other; },
+                                    kPatience))
+            << "the file handed over was not opened after the build";
+      });
+  EXPECT_TRUE(inFront) << "the editor came in front of the build's window";
+  EXPECT_EQ(tabsMeanwhile, QStringList{QStringLiteral("prog.bas")});
+  EXPECT_TRUE(closed);
 }
 
 }  // namespace

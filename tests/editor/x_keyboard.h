@@ -7,3 +7,12 @@
 // "Escape") to the top-level window; false when the display or the key is
 // not to be had.
 bool SendKeyToWindow(unsigned long window, const char* key_name);
+
+// Types a key combination as a user does on the keyboard, through the X
+// server to the window that has the focus: "alt+q", "ctrl+End", "x" (X key
+// names joined by '+'; alt, ctrl and shift stand for the left-hand keys).
+// False when the display or a key is not to be had.
+bool TypeKeys(const char* combination);
+
+// Presses and releases the left mouse button at a point of the screen.
+bool ClickAt(int x, int y);

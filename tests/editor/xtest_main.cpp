@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,10 @@ void Stop(pid_t pid) {
 std::string StartXServer(pid_t* pid) {
   int fds[2];
   if (pipe(fds) != 0) return {};
-  *pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                "tcp"});
+  // The screen the tests are run on (TWV_XTEST_SCREEN, "1280x1024x24" by default).
+  const char* screen = std::getenv("TWV_XTEST_SCREEN");
+  *pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                screen != nullptr && *screen != '\0' ? screen : "1280x1024x24", "-nolisten", "tcp"});
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};

@@ -14,7 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "platform/ini_file.h"
 #include "platform/temporary_files.h"
 #include "platform/text_file.h"
+#include "file_size_limit.h"
 #include "test_dir.h"
 
 namespace {
@@ -43,12 +48,24 @@ UserIds Nobody() {
 constexpr uid_t kStranger = 4242;
 constexpr uid_t kFolderOwner = 4343;
 
+// Each user's data folder (where a save keeps copies of old texts) lies in
+// this folder, named by the user id.
+std::string g_dataHomes;
+
+std::string DataHomeOf(uid_t uid) { return g_dataHomes + "/" + std::to_string(uid); }
+
+// Becomes the given user with that user's own data folder: true when done.
+bool BecomeUser(UserIds user) {
+  if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) return false;
+  return ::setenv("XDG_DATA_HOME", DataHomeOf(user.uid).c_str(), 1) == 0;
+}
+
 // Runs work in a child process as the given user; the result is what work
 // returned (0 to 254), 255 when the child could not become that user.
 int AsUser(UserIds user, const std::function<int()>& work) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(255);
+    if (!BecomeUser(user)) ::_exit(255);
     ::_exit(work() & 0xFF);
   }
   int status = 0;
@@ -107,6 +124,15 @@ class FileSaving : public ::testing::Test {
   void SetUp() override {
     base = dir.path().string();
     ::chmod(base.c_str(), 0755);  // other users reach the folders below
+    g_dataHomes = dataHomes.path().string();
+    ::chmod(g_dataHomes.c_str(), 0777);
+    const char* data = std::getenv("XDG_DATA_HOME");
+    savedDataHome = data ? std::optional<std::string>(data) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", DataHomeOf(::geteuid()).c_str(), 1);
+  }
+  void TearDown() override {
+    if (savedDataHome) ::setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
   }
   std::string Make(const std::string& name, mode_t mode, uid_t owner = ::geteuid()) {
     const std::string path = base + "/" + name;
@@ -117,7 +143,9 @@ class FileSaving : public ::testing::Test {
   }
 
   TestDir dir;
+  TestDir dataHomes;
   std::string base;
+  std::optional<std::string> savedDataHome;
 };
 
 // A link that another user planted in a shared sticky folder (as /tmp) must
@@ -382,6 +410,180 @@ TEST_F(FileSaving, ASaveRemovesWhatKilledSavesLeftButNotASaveAtWork) {
   EXPECT_EQ(FolderEntries(dir.path()),
             (std::vector<std::string>{"other.bas.tmpAb12Cd", "prog.bas", "prog.bas.tmp1", "prog.bas.tmpLocked"}));
   EXPECT_EQ(*platform::ReadWholeFile(file), "new");
+}
+
+// The ways a save must rewrite a file in place, its name being taken away
+// from it otherwise.
+struct InPlaceCase {
+  const char* name;
+  bool byOtherUser;  // saved by nobody (root's test makes the files)
+  mode_t folderMode;  // the folder, owned by root
+  bool theirs;        // the file belongs to the one who saves it (else to root)
+  mode_t fileMode;
+  std::string fileName;
+  bool secondName;
+};
+const InPlaceCase kInPlace[] = {
+    {"a file with a second name", false, 0755, true, 0644, "prog.bas", true},
+    {"a name too long for a temporary name beside it", false, 0755, true, 0644, std::string(251, 'n') + ".bas", false},
+    {"a folder the user may not write in", true, 0755, true, 0644, "prog.bas", false},
+    {"another user's file the user may write", true, 0777, false, 0666, "prog.bas", false},
+};
+
+class InPlaceSaving : public FileSaving {
+ protected:
+  // The file of the case holding `text`, in a folder of its own.
+  std::string Prepare(const InPlaceCase& c, const std::string& text, const std::string& backup = {}) {
+    const std::string folder = Make("p" + std::to_string(folders++), 0755);
+    const std::string path = folder + "/" + c.fileName;
+    Write(path, text);
+    if (!backup.empty()) Write(folder + "/prog.BAK", backup);
+    for (const std::string& f : {path, folder + "/prog.BAK"})
+      (void)::chown(f.c_str(), c.theirs ? Saver(c).uid : 0, static_cast<gid_t>(-1));
+    EXPECT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+    if (c.secondName) {
+      EXPECT_EQ(::link(path.c_str(), (folder + "/other.bas").c_str()), 0);
+    }
+    EXPECT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    return path;
+  }
+  static UserIds Saver(const InPlaceCase& c) { return c.byOtherUser ? Nobody() : UserIds{::geteuid(), ::getegid()}; }
+  static std::string KeptFolder(const InPlaceCase& c) { return DataHomeOf(Saver(c).uid) + "/TARNWICK_VANE/kept"; }
+  // The copies of old texts the saver's saves keep.
+  static std::vector<std::string> Copies(const InPlaceCase& c) {
+    std::vector<std::string> texts;
+    for (const std::string& name : Names(KeptFolder(c))) texts.push_back(Read(KeptFolder(c) + "/" + name));
+    return texts;
+  }
+  static void ForgetCopies(const InPlaceCase& c) {
+    for (const std::string& name : Names(KeptFolder(c))) ::unlink((KeptFolder(c) + "/" + name).c_str());
+  }
+  // A save as the case's user in a child process, started now.
+  static pid_t StartSave(const InPlaceCase& c, const std::string& path, const std::string& text) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (c.byOtherUser && !BecomeUser(Saver(c))) ::_exit(255);
+      ::_exit(platform::SaveUserFile(path, text) == 0 ? 0 : 1);
+    }
+    return pid;
+  }
+  int folders = 0;
+};
+
+// A save killed at any moment of a rewrite in place leaves the old text or
+// the new one, or, where the file was cut short, a complete copy of the old
+// text in the user's folder for such copies.
+TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
+  const std::string old(1 << 18, 'o'), fresh((1 << 18) + 4096, 'n');
+  std::mt19937 random(11);
+  int torn = 0, kills = 0;
+  for (const InPlaceCase& c : kInPlace) {
+    SCOPED_TRACE(c.name);
+    if (c.byOtherUser && ::geteuid() != 0) continue;  // only root acts as another user
+    const std::string path = Prepare(c, old);
+    ForgetCopies(c);
+    // How long one whole save takes here.
+    const auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(StartSave(c, path, fresh), &status, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(Read(path), fresh);
+    EXPECT_EQ(Names(KeptFolder(c)), std::vector<std::string>{}) << "a copy made for a save that ended well stayed";
+    for (int i = 0; i < 50; ++i, ++kills) {
+      // Back to the old text, the file itself kept (its owner, its names).
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+      ::close(fd);
+      ForgetCopies(c);
+      const pid_t pid = StartSave(c, path, fresh);
+      bool ended = false;
+      if (i % 2 == 0) {
+        // Anywhere in the save.
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, static_cast<useconds_t>(took.count() * 6 / 5))(random));
+      } else {
+        // Soon after the file begins to change, while it is being written.
+        const int watch = ::open(path.c_str(), O_RDONLY);
+        char first = 'o';
+        while (first == 'o' && !ended) {
+          (void)::pread(watch, &first, 1, 0);
+          ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
+        }
+        ::close(watch);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
+      }
+      if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+      const std::string now = Read(path);
+      if (now == old || now == fresh) continue;
+      ++torn;
+      const std::vector<std::string> copies = Copies(c);
+      EXPECT_NE(std::find(copies.begin(), copies.end(), old), copies.end())
+          << "kill " << i << " left " << now.size() << " bytes and no copy of the old text";
+    }
+  }
+  std::printf("%d of %d kills cut a file short\n", torn, kills);
+  EXPECT_GT(torn, 0) << "no kill landed while a file was being rewritten";
+}
+
+// A rewrite in place that the file-size limit stops puts the old text back
+// and keeps its copy: the backup copy the caller made when it holds that
+// text, else one in the user's folder for such copies; and says where.
+TEST_F(InPlaceSaving, ARewriteStoppedByTheFileSizeLimitPutsTheOldTextBack) {
+  const std::string old(8192, 'o'), fresh(32768, 'n');
+  const char* const backups[] = {"", "the old text", "another text"};
+  for (const InPlaceCase& c : kInPlace) {
+    for (const std::string backup : backups) {
+      SCOPED_TRACE(std::string(c.name) + ", backup copy: " + (backup.empty() ? "none" : backup));
+      if (c.byOtherUser && (::geteuid() != 0 || !backup.empty())) continue;
+      const std::string path = Prepare(c, old, backup == "the old text" ? old : backup);
+      const std::string backupPath = path.substr(0, path.rfind('/')) + "/prog.BAK";
+      platform::OldTextCopy copy;
+      if (!backup.empty()) copy.made = backupPath;
+      int error = 0;
+      if (c.byOtherUser) {
+        error = AsUser(Saver(c), [&] {
+          FileSizeLimit limit(16384);
+          return platform::SaveUserFile(path, fresh, -1, &copy);
+        });
+      } else {
+        FileSizeLimit limit(16384);
+        error = platform::SaveUserFile(path, fresh, -1, &copy);
+      }
+      EXPECT_EQ(error, EFBIG);
+      EXPECT_EQ(Read(path), old);
+      const std::vector<std::string> copies = Copies(c);
+      if (backup == "the old text") {
+        EXPECT_EQ(copy.kept, backupPath);
+        EXPECT_EQ(copies.size(), 0u);
+      } else {
+        EXPECT_TRUE(copies.size() == 1 && copies[0] == old) << copies.size() << " copies";
+        if (!c.byOtherUser) {
+          EXPECT_EQ(copy.kept.rfind(KeptFolder(c) + "/" + platform::KeptCopyName(path) + ".", 0), 0u) << copy.kept;
+        }
+      }
+      ForgetCopies(c);
+    }
+  }
+}
+
+// Where no copy of the old text can be kept, a rewrite in place writes
+// nothing; the backup copy the caller made serves as well.
+TEST_F(InPlaceSaving, WithNowhereToKeepTheOldTextNothingIsRewritten) {
+  Write(base + "/a-file", "x");
+  ::setenv("XDG_DATA_HOME", (base + "/a-file/share").c_str(), 1);
+  const InPlaceCase& c = kInPlace[0];
+  const std::string path = Prepare(c, kOld, kOld);
+  EXPECT_NE(platform::SaveUserFile(path, kNew), 0);
+  EXPECT_EQ(Read(path), kOld);
+  platform::OldTextCopy copy;
+  copy.made = path.substr(0, path.rfind('/')) + "/prog.BAK";
+  EXPECT_EQ(platform::SaveUserFile(path, kNew, -1, &copy), 0);
+  EXPECT_EQ(Read(path), kNew);
+  EXPECT_EQ(Read(copy.made), kOld);
 }
 
 }  // namespace

@@ -106,6 +106,32 @@ TEST(TextFile, ReadingARegularFileRefusesAnythingElseAtOnce) {
   EXPECT_EQ(problem, platform::ReadProblem::kCannotOpen);
 }
 
+// A reader with a limit takes a file up to the limit whole, and refuses a
+// larger one before reading it.
+TEST(TextFile, AFileLargerThanTheLimitIsRefusedBeforeItIsRead) {
+  TestDir dir;
+  struct Case {
+    std::size_t limit;
+    std::uintmax_t size;
+    bool read;
+  };
+  const Case cases[] = {{10, 10, true}, {10, 11, false}, {0, 0, true}, {0, 1, false}, {64 << 20, 1ull << 40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+    const auto path = dir / "file.bas";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(platform::WriteWholeFile(path, ""));
+    std::filesystem::resize_file(path, c.size);  // sparse: no room taken
+    platform::ReadProblem problem = platform::ReadProblem::kNone;
+    const auto bytes = platform::ReadRegularFileUpTo(path, c.limit, problem);
+    EXPECT_EQ(bytes.has_value(), c.read);
+    EXPECT_EQ(problem, c.read ? platform::ReadProblem::kNone : platform::ReadProblem::kTooLarge);
+    if (bytes) {
+      EXPECT_EQ(bytes->size(), c.size);
+    }
+  }
+}
+
 TEST(TextFile, WriteCutShortKeepsTheOldFileAndLeavesNoTemporary) {
   TestDir dir;
   auto file = dir / "keep.txt";

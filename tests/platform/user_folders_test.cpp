@@ -1,0 +1,163 @@
+// The folders that belong to the user alone: the runtime folder where the
+// editor's guard lives is never one another user made, could write in, or
+// put a link in place of; and a socket tells who is at its other end.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/user_folders.h"
+#include "test_dir.h"
+
+namespace {
+
+// Sets environment variables for the life of the object.
+class Environment {
+ public:
+  void Set(const char* name, const std::optional<std::string>& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+constexpr uid_t kStranger = 4242;
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info;
+}
+
+TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
+  const std::string me = std::to_string(::geteuid());
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    bool privateRuntime;  // XDG_RUNTIME_DIR is set to a private folder of the user
+    std::function<void(const std::string& tmp, const std::string& cache)> before;
+    std::string expected;  // "runtime", "tmp", "cache" or "" (none)
+  };
+  const std::string squat = "/TARNWICK_VANE-" + me;
+  const Case cases[] = {
+      {"the user's runtime folder", false, true, nullptr, "runtime"},
+      {"no runtime folder: the temporary folder", false, false, nullptr, "tmp"},
+      {"the temporary folder's name taken by another user", true, false,
+       [&](const std::string& tmp, const std::string&) {
+         ::mkdir((tmp + squat).c_str(), 0777);
+         ::chmod((tmp + squat).c_str(), 0777);
+         ::chown((tmp + squat).c_str(), kStranger, kStranger);
+       },
+       "cache"},
+      {"another user's folder there, private to them", true, false,
+       [&](const std::string& tmp, const std::string&) {
+         ::mkdir((tmp + squat).c_str(), 0700);
+         ::chown((tmp + squat).c_str(), kStranger, kStranger);
+       },
+       "cache"},
+      {"the user's own folder there, that everyone may write in", false, false,
+       [&](const std::string& tmp, const std::string&) {
+         ::mkdir((tmp + squat).c_str(), 0777);
+         ::chmod((tmp + squat).c_str(), 0777);
+       },
+       "cache"},
+      {"a link there to a private folder of the user's", false, false,
+       [&](const std::string& tmp, const std::string& cache) {
+         ::mkdir((cache + "/elsewhere").c_str(), 0700);
+         ::symlink((cache + "/elsewhere").c_str(), (tmp + squat).c_str());
+       },
+       "cache"},
+      {"a file there", false, false,
+       [&](const std::string& tmp, const std::string&) { ::close(::creat((tmp + squat).c_str(), 0600)); }, "cache"},
+      {"nowhere to be had", true, false,
+       [&](const std::string& tmp, const std::string& cache) {
+         ::mkdir((tmp + squat).c_str(), 0777);
+         ::chown((tmp + squat).c_str(), kStranger, kStranger);
+         ::mkdir((cache + "/TARNWICK_VANE").c_str(), 0777);
+         ::chmod((cache + "/TARNWICK_VANE").c_str(), 0777);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;  // only root makes another user's folder
+    TestDir dir;
+    const std::string tmp = (dir / "tmp").string(), cache = (dir / "cache").string(),
+                      runtime = (dir / "run").string();
+    for (const std::string& f : {tmp, cache, runtime}) ::mkdir(f.c_str(), 0700);
+    ::chmod(tmp.c_str(), 01777);
+    if (c.before) c.before(tmp, cache);
+    Environment env;
+    env.Set("XDG_RUNTIME_DIR", c.privateRuntime ? std::optional<std::string>(runtime) : std::nullopt);
+    env.Set("TMPDIR", tmp);
+    env.Set("XDG_CACHE_HOME", cache);
+    const std::string expected = c.expected == "runtime" ? runtime + "/TARNWICK_VANE"
+                                 : c.expected == "tmp"   ? tmp + squat
+                                 : c.expected == "cache" ? cache + "/TARNWICK_VANE"
+                                                         : std::string();
+    const std::string got = platform::UserRuntimeFolder();
+    EXPECT_EQ(got, expected);
+    if (!got.empty()) {
+      EXPECT_TRUE(platform::IsPrivateFolder(got, ::geteuid()));
+      EXPECT_EQ(StatOf(got).st_mode & 07777, 0700u);
+    }
+  }
+}
+
+TEST(UserFolders, ARuntimeFolderThatIsNotPrivateIsPassedOver) {
+  TestDir dir;
+  const std::string runtime = (dir / "run").string(), tmp = (dir / "tmp").string();
+  ::mkdir(runtime.c_str(), 0755);
+  ::chmod(runtime.c_str(), 0755);
+  ::mkdir(tmp.c_str(), 01777);
+  Environment env;
+  env.Set("XDG_RUNTIME_DIR", runtime);
+  env.Set("TMPDIR", tmp);
+  EXPECT_EQ(platform::UserRuntimeFolder(), tmp + "/TARNWICK_VANE-" + std::to_string(::geteuid()));
+  // A temporary folder whose name is too long for a socket in it.
+  env.Set("TMPDIR", tmp + "/" + std::string(90, 'x'));
+  env.Set("XDG_CACHE_HOME", (dir / "cache").string());
+  EXPECT_EQ(platform::UserRuntimeFolder(), (dir / "cache").string() + "/TARNWICK_VANE");
+}
+
+TEST(UserFolders, TheDataFolderIsMadePrivate) {
+  TestDir dir;
+  Environment env;
+  env.Set("XDG_DATA_HOME", (dir / "data" / "share").string());
+  const std::string data = platform::UserDataFolder();
+  EXPECT_EQ(data, (dir / "data" / "share" / "TARNWICK_VANE").string());
+  EXPECT_TRUE(platform::IsPrivateFolder(data, ::geteuid()));
+  EXPECT_EQ(StatOf((dir / "data").string()).st_mode & 0777, 0700u);  // a parent it made
+}
+
+TEST(UserFolders, ASocketTellsWhoIsAtItsOtherEnd) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  uid_t uid = 12345;
+  EXPECT_TRUE(platform::PeerUserId(pair[0], &uid));
+  EXPECT_EQ(uid, ::geteuid());
+  ::close(pair[0]);
+  ::close(pair[1]);
+  EXPECT_FALSE(platform::PeerUserId(-1, &uid));
+}
+
+}  // namespace
