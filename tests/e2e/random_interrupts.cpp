@@ -290,7 +290,9 @@ void AttachLines(const std::vector<LineSpec>& lines, RunOptions& options) {
   options.setup = [lines, earlier](sim::Chip& chip) {
     if (earlier) earlier(chip);
     for (const LineSpec& l : lines)
-      chip.Attach(std::make_unique<sim::InterruptSource>(chip, l.flag, l.low, l.max_gap, l.seed));
+      // The handlers may be long (a DIG of digit 254 divides 254 times):
+      // the program keeps its share of the cycles however short the gap.
+      chip.Attach(std::make_unique<sim::InterruptSource>(chip, l.flag, l.low, l.max_gap, l.seed, true));
   };
 }
 
@@ -298,7 +300,7 @@ void AttachLines(const std::vector<LineSpec>& lines, RunOptions& options) {
 
 void AddInterruptLines(const Program& p, RunOptions& options) {
   // The handlers' passes come on top of the main program's cycles.
-  if (!p.handlers.empty()) options.max_cycles *= 3;
+  if (!p.handlers.empty()) options.max_cycles *= 4;
   std::vector<LineSpec> lines;
   for (const Handler& h : p.handlers) lines.push_back({Flag(h, Core16(p)), h.low, h.max_gap, h.seed});
   AttachLines(lines, options);

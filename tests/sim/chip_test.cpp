@@ -390,3 +390,28 @@ TEST(Interrupts, RandomLineReachesEveryInstruction) {
       EXPECT_TRUE(from.count(a)) << c.device << ": no interrupt before 0x" << std::hex << a;
   }
 }
+
+// A line that leaves the program its share: a handler of 768 cycles under
+// gaps of at most 40 would give the program a cycle in twenty; with its
+// share the program gets at least the handler's cycles between two passes.
+TEST(Interrupts, RandomLineLeavesTheProgramItsShare) {
+  const char* code =
+      "\torg 0\n\tgoto start\n\torg 4\ndelay\n\tdecfsz 0x10,f\n\tgoto delay\n\tbcf 0x0B,1\n\tretfie\n"
+      "start\n\tclrf 0x0E\n\tclrf 0x0F\n\tclrf 0x10\n\tmovlw 0x90\n\tmovwf 0x0B\n"
+      "loop\n\tdecfsz 0x0E,f\n\tgoto loop\n\tdecfsz 0x0F,f\n\tgoto loop\n\tbcf 0x0B,7\nstop\n\tnop";
+  for (const bool share : {false, true}) {
+    simtest::Snippet s = Assembled("1QB02", code);
+    ASSERT_TRUE(s.chip);
+    s.chip->SetWatchdogEnabled(false);
+    s.chip->Attach(std::make_unique<sim::InterruptSource>(*s.chip, "INTF", false, 40, 7, share));
+    const sim::RunResult r = s.chip->Run(2'000'000, {s.Label("stop")});
+    if (!share) {
+      EXPECT_FALSE(r.Reached()) << "the handler took nearly every cycle";
+      continue;
+    }
+    ASSERT_TRUE(r.Reached()) << r.Describe();
+    const uint64_t passes = s.chip->Interrupts().size();
+    EXPECT_GT(passes, 100u);
+    EXPECT_LE(passes * 768, r.cycles / 2 + 2 * 768) << passes << " passes in " << r.cycles << " cycles";
+  }
+}

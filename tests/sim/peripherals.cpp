@@ -1,5 +1,7 @@
 #include "tests/sim/peripherals.h"
 
+#include <algorithm>
+
 #include <string>
 #include <tuple>
 #include <utility>
@@ -257,8 +259,11 @@ void Timer1::Tick(int cycles) {
 // ---- a randomly firing interrupt line --------------------------------------------
 
 InterruptSource::InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap,
-                                 uint64_t seed)
-    : chip_(chip), max_gap_(max_gap > 0 ? max_gap : 1), state_(seed * 2862933555777941757ULL + 3037000493ULL) {
+                                 uint64_t seed, bool leave_the_program_its_share)
+    : chip_(chip),
+      max_gap_(max_gap > 0 ? max_gap : 1),
+      state_(seed * 2862933555777941757ULL + 3037000493ULL),
+      share_(leave_the_program_its_share) {
   std::tie(flag_reg_, flag_bit_) = FindBit(chip, flag.c_str());
   // INTF goes with INTE, INT1IF with INT1IE, TMR1IF with TMR1IE.
   std::string enable = flag;
@@ -276,12 +281,19 @@ uint32_t InterruptSource::NextGap() {
 
 void InterruptSource::Tick(int cycles) {
   if (flag_reg_ < 0 || enable_reg_ < 0 || intcon_ < 0) return;
+  if (fired_) busy_ += static_cast<uint64_t>(cycles);
   if ((chip_.Peek(flag_reg_) >> flag_bit_) & 1) return;
   if (!((chip_.Peek(enable_reg_) >> enable_bit_) & 1) || (chip_.Peek(intcon_) & gate_) != gate_) return;
+  if (fired_) {
+    fired_ = false;
+    if (share_) gap_ += static_cast<uint32_t>(std::min<uint64_t>(busy_, 1u << 30));
+    busy_ = 0;
+  }
   count_ += static_cast<uint32_t>(cycles);
   if (count_ < gap_) return;
   count_ = 0;
   gap_ = NextGap();
+  fired_ = true;
   SetBit(chip_, flag_reg_, flag_bit_, true);
 }
 

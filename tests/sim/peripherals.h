@@ -111,10 +111,14 @@ class Timer1 : public Peripheral {
 // only while the flag is clear and the interrupt could be taken (its enable
 // bit set, and GIE, or on the 16-bit core GIEH and for a low-priority line
 // also GIEL). The program thus runs between two interrupts, and over many
-// of them they land before every instruction it has.
+// of them they land before every instruction it has. A line that leaves the
+// program its share adds to each gap the cycles from its last firing until
+// it could count again (the handler's pass), so that a long handler under a
+// short gap slows the program down at most by half instead of stopping it.
 class InterruptSource : public Peripheral {
  public:
-  InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap, uint64_t seed);
+  InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap, uint64_t seed,
+                  bool leave_the_program_its_share = false);
   void Tick(int cycles) override;
 
  private:
@@ -125,6 +129,9 @@ class InterruptSource : public Peripheral {
   uint32_t max_gap_;
   uint64_t state_;
   uint32_t gap_ = 0, count_ = 0;
+  bool share_ = false;
+  bool fired_ = false;     // set its flag, and has not counted since
+  uint64_t busy_ = 0;      // cycles since it fired
 };
 
 // The data EEPROM: EEADR, EEDATA, EECON1 and the 0x55/0xAA unlock through
