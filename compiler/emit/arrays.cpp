@@ -303,6 +303,8 @@ void StepOverUpperGap(const string& a) {
 
 }  // namespace
 
+bool ArrayReachedThroughFsr(const std::string& array, int element_count) { return InlineReach(array, element_count); }
+
 bool IndexIsComputed() {
   const int at = ScanPosition;
   bool computed = false;

@@ -9,6 +9,12 @@
 
 // True when the array's elements all lie inside one of RAM banks 0 to 3.
 bool ArrayFitsInBank(const std::string& array, int element_count);
+// True when FSR (with IRP) reaches every element stepping on from the first:
+// the array lies inside one bank, or runs from bank 2 into bank 3 of the
+// 14-bit core, where the step over the gap between the two banks is the
+// string routine's own (the run-time element routines count addresses in
+// one byte from bank 0 and cannot reach banks 2 and 3).
+bool ArrayReachedThroughFsr(const std::string& array, int element_count);
 
 // The byte a statement keeps GEN3H's value in while its operands are read
 // ("" none): the 14-bit element routine's use of GEN3H is undone from it.

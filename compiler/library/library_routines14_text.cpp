@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/variable_table.h"
 #include "compiler/library/library_text.h"
 
 namespace {
@@ -209,7 +210,20 @@ void RamStringOut(LibraryBuild& b) {
   if (high_banks) b.AddFilled("\tbcf\t{STATUS},IRP");
   b.AddAll({"\tskpnz", "\tgoto i@nt", "\tcall ch@snd"});
   AddFailureExit(b, "\treturn");
-  b.AddAll({"\tincf {PP2},f", "\tdecf {GEN4},f", "\tgoto sb@stroutlp"});
+  b.AddFilled("\tincf {PP2},f");
+  if (DeviceInfo.RamBanks > 3) {
+    // A string that runs from bank 2 into bank 3 steps over the gap between
+    // them when the address passes bank 2's end (only with IRP: a string in
+    // bank 0 goes on through the same low byte).
+    const uint32_t past = static_cast<uint32_t>(DeviceInfo.BankEnd[2]) + 1u;
+    const uint32_t step = ArrayContinuationAddress(3) - past;
+    b.AddAll({"\tbtfss {PP2H},0", "\tgoto $ + 6"});
+    b.Add("\tmovlw " + std::to_string(past & 255u));
+    b.AddFilled("\tsubwf {PP2},w");
+    b.Add("\tmovlw " + std::to_string(step & 255u));
+    b.AddAll({"\tskpnz", "\taddwf {PP2},f"});
+  }
+  b.AddAll({"\tdecf {GEN4},f", "\tgoto sb@stroutlp"});
 }
 
 // SEROUT's pace is in GEN3:GEN3H, where get@array takes the array's

@@ -545,7 +545,7 @@ int CompileStrItem(const OutputItemContext& ctx) {
   // through the statement's output.
   const std::string low = std::to_string(address & 255);
   const std::string high = std::to_string((address >> 8) & 255);
-  const bool one_bank = DeviceInfo.Core == 18 || ArrayFitsInBank(asm_name, CurrentOperand.Attribute);
+  const bool one_bank = DeviceInfo.Core == 18 || ArrayReachedThroughFsr(asm_name, CurrentOperand.Attribute);
   for (const char* v : {"GEN3H", "GEN4", "PP2", "PP2H", "PP3", "PP3H", "PP6", "PP6H"}) DeclareSystemVariable(v);
   EmitLine("\tMovlw " + std::to_string(count));
   StoreWToByte("GEN4");

@@ -131,7 +131,7 @@ bool SeroutStr() {
   serial::StrItem item;
   if (!serial::ReadStrItem(item, "Must be a BYTE array variable for STR directive")) return false;
   ResolveOperand(0, item.array);
-  const bool one_bank = DeviceInfo.Core == 18 || ArrayFitsInBank(item.array, CurrentOperand.Attribute);
+  const bool one_bank = DeviceInfo.Core == 18 || ArrayReachedThroughFsr(item.array, CurrentOperand.Attribute);
   ParseNumber(std::to_string(GetVariableAddress(item.array)));
   const string high = NumberHighText, low = NumberLowText;
   if (one_bank) {

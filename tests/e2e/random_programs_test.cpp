@@ -508,6 +508,28 @@ const std::vector<FoundOutputRow> kFoundOutput = {
       "END"},
      hunt::kSerout,
      "%1BxC1C"},
+    // STR of an array that runs from RAM bank 2 into bank 3 went through the
+    // run-time element routine, which counts addresses in one byte from bank
+    // 0: it sent bytes of banks 0 and 1. The string routine now steps over
+    // the gap itself, as the inline element code does.
+    {"SEROUT STR of an array from bank 2 into bank 3",
+     {"1QC03"},
+     {"DIM XD0 AS WORD", "DIM XP0[220] AS BYTE", "DIM XI0 AS BYTE", "DIM XD1 AS WORD", "DIM XB1 AS BYTE",
+      "DIM XC0 AS BYTE", "DIM XB2 AS BYTE", "DIM XW0 AS WORD", "DIM XQ[3] AS BYTE", "DIM XA0[4] AS BYTE",
+      "DIM XF0 AS BIT", "DIM XZ1[5] AS BYTE", "XA0[0] = \"A\"", "XA0[1] = \"B\"", "XA0[2] = \"C\"",
+      "XA0[3] = \"D\"", "SEROUT PORTB.2, 84, [STR XA0, HEX1 1]", "IF 1 < 1 AND COS 1 >= 1 */ 1 THEN",
+      "  XZ1[2] = 1 << 1 & (1 | XF0 */ 0)", "ENDIF", "END"},
+     hunt::kSerout,
+     "ABCD1"},
+    {"RSOUT STR of an array from bank 2 into bank 3",
+     {"1QC03"},
+     {"DIM XD0 AS WORD", "DIM XP0[220] AS BYTE", "DIM XI0 AS BYTE", "DIM XD1 AS WORD", "DIM XB1 AS BYTE",
+      "DIM XC0 AS BYTE", "DIM XB2 AS BYTE", "DIM XW0 AS WORD", "DIM XQ[12] AS BYTE", "DIM XA0[4] AS BYTE",
+      "DIM XF0 AS BIT", "DIM XZ1[5] AS BYTE", "XA0[0] = \"A\"", "XA0[1] = \"B\"", "XA0[2] = \"C\"",
+      "XA0[3] = \"D\"", "RSOUT STR XA0, HEX1 1", "IF 1 < 1 AND COS 1 >= 1 */ 1 THEN",
+      "  XZ1[2] = 1 << 1 & (1 | XF0 */ 0)", "ENDIF", "END"},
+     hunt::kRsout,
+     "ABCD1"},
 };
 
 }  // namespace
