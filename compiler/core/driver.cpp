@@ -232,7 +232,7 @@ void RunPasses() {
       ErrorMemo.resize(report_lines);
       continue;
     }
-    if (++late_rounds > 3) {
+    if (++late_rounds > 8) {
       ++ErrorCount;
       ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, "The compiler's work variables could not be placed"));
       break;
