@@ -40,11 +40,11 @@ std::vector<std::string> EndLoopLabels(const KitRun& build) {
   for (size_t i = 0; i < code.size(); ++i) {
     if (!std::regex_match(code[i], m, label)) continue;
     const std::string name = m[1];
-    // The lines between (a watchdog clear, a poll call) never skip and the
-    // jump is unconditional: an empty FOR loop (label, increment-and-skip or
-    // increment and branch back) is no END.
+    // The lines between (a watchdog clear, a poll call and the bank reset
+    // after it) never skip and the jump is unconditional: an empty FOR loop
+    // (label, increment-and-skip or increment and branch back) is no END.
     static const std::regex skip(R"(^\t(INCFSZ|DECFSZ|INFSNZ|DCFSNZ|BTFSS|BTFSC|CPFS\w*|TSTFSZ|BN?[CZN]|BN?OV)\b.*)");
-    for (size_t j = i + 1; j < code.size() && j <= i + 3; ++j) {
+    for (size_t j = i + 1; j < code.size() && j <= i + 4; ++j) {
       const std::string& line = code[j];
       if (std::regex_match(Upper(line), skip)) break;
       const size_t blank = line.find(' ');

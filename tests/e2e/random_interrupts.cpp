@@ -13,10 +13,42 @@
 namespace hunt {
 namespace {
 
+// How a handler reaches the statements of one of its calls.
+enum CallForm {
+  kAsmCall,     // `call` in an ASM block
+  kAtCall,      // `call` on an '@' line
+  kAsmGoto,     // `goto` out of an ASM block; the statements GOTO back
+  kMacroAt,     // a macro whose body is an '@' line with `call`
+  kMacroAsm,    // a macro whose body is an ASM block with `call`
+  kMacroGosub,  // a macro whose body is a GOSUB
+  kCallForms
+};
+
+bool IsMacro(int form) { return form >= kMacroAt; }
+
+// The passes the main program waits for at its end where a handler's form
+// shows its fault only from the second pass on.
+constexpr long kWaitedPasses = 3;
+
+// What a handler does to INTCON besides clearing its flag (Handler::intcon).
+enum IntconForm {
+  kIntconWhole = 1,  // writes INTCON whole: in place of clearing its flag, or (low) after it
+  kGieEarly = 2,     // high priority: sets GIE (GIEH) before its return
+  kHoldGieh = 3,     // low priority: clears GIEH first and sets it again before its return
+};
+
+const devices::DeviceModel* ModelOf(const Program& p) { return devices::FindDeviceModel(p.device); }
+
 bool Core16(const Program& p) {
-  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+  const devices::DeviceModel* model = ModelOf(p);
   return model && model->core == 16;
 }
+
+// A high-priority handler that sets GIEH before its return: its RETFIE then
+// sets GIEL too, so a pass of it inside the low-priority handler would let
+// that one break into itself. Such a program has no line raise the
+// low-priority handler.
+bool SetsGieh(const Handler& h) { return !h.low && (h.intcon == kIntconWhole || h.intcon == kGieEarly); }
 
 // What a handler's statements may use: no subroutines, no DATA (whose READ
 // pointer the main program owns), no CDATA tables of their own, no
@@ -30,6 +62,14 @@ Features HandlerFeatures(Features f) {
   // The model's text is the main program's alone.
   f.output = false;
   return f;
+}
+
+// The same for checking a pass: the output statements a handler sends on
+// its own output.
+Features PassFeatures(const Features& f, const Handler& h) {
+  Features hf = HandlerFeatures(f);
+  hf.output = f.handler_output && h.output_channel >= 0;
+  return hf;
 }
 
 int Bytes(const Var& v) {
@@ -105,19 +145,40 @@ int RamBytes(const devices::DeviceModel& model) {
   return total;
 }
 
+// Where a call stands: before the body's statement at that place (the
+// body may have lost statements while shrinking).
+size_t PlaceOf(const Handler& h, const HandlerCall& c) { return std::min(c.at, h.body.size()); }
+
+// A handler's statements in the order a pass runs them: its body with the
+// statements of its calls at their places.
+std::vector<Stmt> PassStatements(const Handler& h) {
+  std::vector<Stmt> out;
+  for (size_t i = 0; i <= h.body.size(); ++i) {
+    for (const HandlerCall& c : h.calls)
+      if (PlaceOf(h, c) == i) out.insert(out.end(), c.body.begin(), c.body.end());
+    if (i < h.body.size()) out.push_back(h.body[i]);
+  }
+  return out;
+}
+
 // A pass of the handler alone, as a program of the model.
 Program PassOf(const Program& p, const Handler& h) {
   Program t = p;
-  t.main = h.body;
+  t.main = PassStatements(h);
   t.subs.clear();
   t.handlers.clear();
   t.data.clear();
   t.cdata.clear();
+  t.output_channel = h.output_channel;
   for (Var& v : t.vars) v.at = -1;
   return t;
 }
 
 std::string Label(const Handler& h) { return h.low ? "XIL" : "XIH"; }
+
+// The labels of a handler's call k: 'S' its subroutine, 'J' the statements
+// a goto lands on, 'B' the place they jump back to, 'M' the macro.
+std::string CallLabel(const Handler& h, char kind, size_t k) { return Label(h) + kind + std::to_string(k); }
 
 // The flag of the handler's interrupt line.
 std::string Flag(const Handler& h, bool core16) {
@@ -125,8 +186,14 @@ std::string Flag(const Handler& h, bool core16) {
   return h.low ? "INT1IF" : "INT0IF";
 }
 
+long Passes(const ProgramRun& run, const Handler& h) {
+  long passes = 0;
+  for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts()) passes += t.low == h.low ? 1 : 0;
+  return passes;
+}
+
 // Adds one handler made from the statements of a program generated for it.
-bool AddHandler(Program& p, bool low, std::mt19937_64& rng, const Features& f) {
+bool AddHandler(Program& p, bool low, bool polled, std::mt19937_64& rng, const Features& f) {
   const Features hf = HandlerFeatures(f);
   const Program hp = Generate(p.device, rng(), hf);
   if (hp.main.empty() || !Valid(hp, hf)) return false;
@@ -134,10 +201,24 @@ bool AddHandler(Program& p, bool low, std::mt19937_64& rng, const Features& f) {
   const Program before = p;
   Handler h;
   h.low = low;
-  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
-  const size_t statements = 1 + rng() % (model && RamBytes(*model) < 128 ? 2 : 3);
+  h.polled = polled;
+  const devices::DeviceModel* model = ModelOf(p);
+  size_t statements = 1 + rng() % (model && RamBytes(*model) < 128 ? 2 : 3);
+  // Statements reached from inline assembler or through a macro, beside
+  // few of the body's own.
+  std::vector<int> forms;
+  if (f.handler_asm_calls) forms.insert(forms.end(), {kAsmCall, kAsmCall, kAtCall, kAsmGoto, kAsmGoto});
+  if (f.handler_macros) forms.insert(forms.end(), {kMacroAt, kMacroAsm, kMacroGosub});
+  std::vector<size_t> call_sizes;
+  if (!forms.empty() && rng() % 2 == 0) {
+    statements = rng() % 2;
+    const size_t calls = 1 + rng() % 2;
+    for (size_t k = 0; k < calls; ++k) call_sizes.push_back(1 + rng() % 2);
+  }
+  size_t total = statements;
+  for (const size_t n : call_sizes) total += n;
   Program body = hp;
-  body.main.resize(std::min(statements, hp.main.size()));
+  body.main.resize(std::min(total, hp.main.size()));
   body.subs.clear();
   // The variables its statements use (an alias with the one it names),
   // after the program's, renamed.
@@ -160,7 +241,19 @@ bool AddHandler(Program& p, bool low, std::mt19937_64& rng, const Features& f) {
   RenumberVars(body, [&where](int& i) {
     if (i >= 0) i = where[static_cast<size_t>(i)];
   });
-  h.body = body.main;
+  const std::vector<Stmt>& all = body.main;
+  size_t next = std::min(statements, all.size());
+  h.body.assign(all.begin(), all.begin() + static_cast<long>(next));
+  for (const size_t n : call_sizes) {
+    if (next >= all.size()) break;
+    HandlerCall c;
+    c.form = forms[rng() % forms.size()];
+    c.at = rng() % (h.body.size() + 1);
+    const size_t end = std::min(all.size(), next + n);
+    c.body.assign(all.begin() + static_cast<long>(next), all.begin() + static_cast<long>(end));
+    next = end;
+    h.calls.push_back(c);
+  }
   int bytes = 2;
   for (size_t i = 0; i < hp.vars.size(); ++i) {
     if (where[i] < 0) continue;
@@ -188,7 +281,7 @@ bool AddHandler(Program& p, bool low, std::mt19937_64& rng, const Features& f) {
   static const uint32_t kGaps[] = {60, 250, 1000};
   h.max_gap = kGaps[rng() % 3];
   h.seed = rng() % 1000000;
-  h.context_save = !Core16(p) && rng() % 3 == 0;
+  h.context_save = !polled && !Core16(p) && rng() % 3 == 0;
   p.handlers.push_back(h);
   // RAM for its variables and for the bytes it keeps the work variables it
   // changes in: a handler with a few library routines needs 20 or 30, which
@@ -204,11 +297,144 @@ bool AddHandler(Program& p, bool low, std::mt19937_64& rng, const Features& f) {
   return true;
 }
 
+Expr Constant(long v) {
+  Expr e;
+  e.type = Expr::Type::Const;
+  e.value = v;
+  return e;
+}
+
+// Output statements on the handler's own output, over its own variables
+// and numbers.
+void AddOutputStatements(Program& p, Handler& h, std::mt19937_64& rng, const Features& f) {
+  std::vector<int> scalars;
+  for (const int i : h.vars) {
+    const Var& v = p.vars[static_cast<size_t>(i)];
+    if (v.alias < 0 && (v.kind == VarKind::Byte || v.kind == VarKind::Word || v.kind == VarKind::Bit)) scalars.push_back(i);
+  }
+  auto pick = [&rng](int n) { return n <= 1 ? 0 : static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  auto leaf = [&](bool bit) {
+    std::vector<int> choices;
+    for (const int i : scalars)
+      if (bit || p.vars[static_cast<size_t>(i)].kind != VarKind::Bit) choices.push_back(i);
+    if (choices.empty() || pick(3) == 0) return Constant(pick(4) == 0 ? pick(65536) : pick(300));
+    Expr e;
+    e.type = Expr::Type::Ref;
+    e.var = choices[static_cast<size_t>(pick(static_cast<int>(choices.size())))];
+    return e;
+  };
+  OutputMakers make;
+  make.pick = pick;
+  make.leaf = leaf;
+  make.function = []() -> std::optional<Expr> { return std::nullopt; };
+  make.expression = [&](int ops) {
+    static const Op kOps[] = {Op::Add, Op::Sub, Op::Xor, Op::Mul, Op::And, Op::Or};
+    Expr e = leaf(false);
+    for (int k = 0; k < ops; ++k) {
+      Expr b;
+      b.type = Expr::Type::Binary;
+      b.op = kOps[pick(6)];
+      b.kids = {e, leaf(false)};
+      e = b;
+    }
+    return e;
+  };
+  Program own = p;
+  own.output_channel = h.output_channel;
+  const int count = 1 + pick(2);
+  for (int k = 0; k < count; ++k) {
+    Stmt s = MakeOutputStatement(own, f, make);
+    s.channel = h.output_channel;
+    // STR of an array of the main program's would send what it holds just then.
+    s.items.erase(std::remove_if(s.items.begin(), s.items.end(),
+                                 [&h](const OutputItem& item) {
+                                   return item.kind == OutputItem::Kind::Str &&
+                                          std::find(h.vars.begin(), h.vars.end(), item.var) == h.vars.end();
+                                 }),
+                  s.items.end());
+    if (s.items.empty()) continue;
+    h.body.insert(h.body.begin() + pick(static_cast<int>(h.body.size()) + 1), s);
+  }
+}
+
+// The handler READs one entry a pass from a DATA table of its own (the
+// main program, made without one, reads nothing).
+void AddRead(Program& p, Handler& h, std::mt19937_64& rng) {
+  const int entries = 2 + static_cast<int>(rng() % 7);
+  for (int k = 0; k < entries; ++k) {
+    TableEntry t;
+    t.value = static_cast<long>(rng() % 256);
+    p.data.push_back(t);
+  }
+  const char prefix = h.low ? 'L' : 'H';
+  auto add = [&](const char* name, VarKind kind) {
+    Var v;
+    v.name = std::string(1, prefix) + name;
+    v.kind = kind;
+    v.role = Role::Counter;
+    v.init = {0};
+    p.vars.push_back(v);
+    return static_cast<int>(p.vars.size()) - 1;
+  };
+  h.read_value = add("RV", VarKind::Byte);
+  h.read_sum = add("RS", VarKind::Word);
+  h.read_place = add("RK", VarKind::Byte);
+  TakeFromPadding(p, 4);
+  for (int* var : {&h.read_value, &h.read_sum, &h.read_place})
+    MoveVar(p, *var, static_cast<int>(rng() % p.vars.size()));
+}
+
+// The further forms of the handlers, each where its switch allows (no
+// random number is drawn for a form that is off, so the programs of the
+// other switches stay as they were).
+void AddForms(Program& p, std::mt19937_64& rng, const Features& f) {
+  const bool core16 = Core16(p);
+  Handler* high = nullptr;
+  Handler* low = nullptr;
+  for (Handler& h : p.handlers) (h.low ? low : high) = &h;
+  if (!high) return;
+  auto either = [&]() -> Handler& { return low && rng() % 2 ? *low : *high; };
+  if (f.handler_intcon && !high->polled) {
+    if (rng() % 3 == 0) high->intcon = core16 && rng() % 2 ? kGieEarly : kIntconWhole;
+    if (low && SetsGieh(*high)) low->quiet = true;
+    else if (low && rng() % 3 == 0) low->intcon = rng() % 2 ? kIntconWhole : kHoldGieh;
+  }
+  // A handler no line raises shows no form.
+  if (low && low->quiet) low = nullptr;
+  if (f.handler_retfie && !core16 && !high->polled && rng() % 3 == 0) high->retfie = true;
+  const std::vector<int> channels = Channels(p);
+  const bool lcd = std::find(channels.begin(), channels.end(), kPrint) != channels.end();
+  bool marks = false;
+  if (f.handler_print_only && lcd && p.output_channel != kPrint && rng() % 3 == 0) {
+    either().print_mark = true;
+    marks = true;
+  }
+  if (f.handler_output && rng() % 2 == 0) {
+    Handler& h = either();
+    std::vector<int> choices;
+    for (const int c : channels) {
+      if (c == p.output_channel) continue;
+      // RSOUT and SEROUT time their bits by counting instructions: not
+      // where the high-priority handler breaks in.
+      if (h.low && (c == kRsout || c == kSerout)) continue;
+      // SEROUT's pin is the LCD's EN.
+      if (c == kSerout && (p.output_channel == kPrint || marks)) continue;
+      if (c == kPrint && marks) continue;
+      choices.push_back(c);
+    }
+    if (!choices.empty()) {
+      h.output_channel = choices[rng() % choices.size()];
+      AddOutputStatements(p, h, rng, f);
+    }
+  }
+  if (f.handler_read && f.data_read && p.data.empty() && rng() % 2 == 0) AddRead(p, either(), rng);
+}
+
 }  // namespace
 
 void AddInterrupts(Program& p, uint64_t seed, const Features& f) {
   if (!f.interrupts) return;
-  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+  const devices::DeviceModel* model = ModelOf(p);
   if (!model || model->core == 12) return;
   // RSOUT and SEROUT time their bits by counting instructions: a handler's
   // pass inside a character stretches its bits, on the device as here.
@@ -222,41 +448,78 @@ void AddInterrupts(Program& p, uint64_t seed, const Features& f) {
     if (p.main.size() > 2) p.main.resize(2);
     DropUnusedVars(p);
   }
+  const bool polled = f.polled_interrupts && rng() % 4 == 0;
   bool added = false;
-  for (int attempt = 0; attempt < 6 && !added; ++attempt) added = AddHandler(p, false, rng, f);
+  for (int attempt = 0; attempt < 6 && !added; ++attempt) added = AddHandler(p, false, polled, rng, f);
   if (!added) return;
-  if (model->core == 16 && f.low_interrupts && rng() % 2 == 0 && AddHandler(p, true, rng, f)) {
+  if (model->core == 16 && !polled && f.low_interrupts && rng() % 2 == 0 && AddHandler(p, true, false, rng, f)) {
     // Each pass of the high-priority handler may break into the other one.
     for (Handler& h : p.handlers)
       if (!h.low) h.max_gap *= 4;
   }
+  AddForms(p, rng, f);
 }
 
 void RenderInterruptStart(const Program& p, std::vector<std::string>& out) {
   if (p.handlers.empty()) return;
-  bool low = false, context_save = false;
+  bool low = false, context_save = false, polled = false;
   for (const Handler& h : p.handlers) {
     low = low || h.low;
     context_save = context_save || h.context_save;
+    polled = polled || h.polled;
   }
   const bool core16 = Core16(p);
   for (const Handler& h : p.handlers) {
+    if (h.quiet) continue;
     out.push_back("' interrupt line " + Flag(h, core16) + (h.low ? " low" : " high") + " gap " +
                   std::to_string(h.max_gap) + " seed " + std::to_string(h.seed));
   }
   if (context_save) out.push_back("DECLARE AUTO_CONTEXT_SAVE = 0");
-  out.push_back("ON_INTERRUPT GOTO XIH");
+  // The macros the handlers use, each calling a subroutine of the
+  // handler's (before ON INTERRUPT, whose poll would stand in their bodies).
+  for (const Handler& h : p.handlers) {
+    for (size_t k = 0; k < h.calls.size(); ++k) {
+      const int form = h.calls[k].form;
+      if (!IsMacro(form)) continue;
+      const std::string sub = CallLabel(h, 'S', k);
+      out.push_back(CallLabel(h, 'M', k) + " MACRO");
+      if (form == kMacroAt) out.push_back("  @ call " + sub);
+      if (form == kMacroAsm) out.insert(out.end(), {"  ASM", "    call " + sub, "  ENDASM"});
+      if (form == kMacroGosub) out.push_back("  GOSUB " + sub);
+      out.push_back("ENDM");
+    }
+  }
+  out.push_back(polled ? "ON INTERRUPT GOTO XIH" : "ON_INTERRUPT GOTO XIH");
   if (low) out.insert(out.end(), {"ON_LOW_INTERRUPT GOTO XIL", "RCON.7 = 1", "INTCON3 = $08"});
   // GIE (GIEH), GIEL where a low-priority handler is, and the INT pin.
   out.push_back(low ? "INTCON = $D0" : "INTCON = $90");
 }
 
+void RenderInterruptEnd(const Program& p, std::vector<std::string>& out) {
+  for (const Handler& h : p.handlers) {
+    // A mark or an entry read shows its fault only from the second pass on:
+    // the main program waits for a few (UNTIL takes the poll in its loop).
+    if (h.print_mark || h.read_value >= 0) {
+      const std::string count = p.vars[static_cast<size_t>(h.count)].name;
+      out.insert(out.end(), {"REPEAT", "UNTIL " + count + " >= " + std::to_string(kWaitedPasses)});
+    }
+    // The line turned off; an interrupt taken just before waits for the
+    // poll before the next statement.
+    if (h.polled) out.insert(out.end(), {"INTCON.4 = 0", "INTCON.1 = 0"});
+  }
+}
+
 void RenderHandlers(const Program& p, std::vector<std::string>& out,
-                    const std::function<void(const std::vector<Stmt>&)>& block) {
+                    const std::function<void(const std::vector<Stmt>&, size_t, size_t)>& block) {
   const bool core16 = Core16(p);
+  bool polled = false;
+  for (const Handler& h : p.handlers) polled = polled || h.polled;
+  // No poll inside a polled handler: it would run the handler again.
+  if (polled) out.push_back("DISABLE");
   for (const Handler& h : p.handlers) {
     out.push_back(Label(h) + ":");
     if (h.context_save) out.push_back("  CONTEXT SAVE");
+    if (h.intcon == kHoldGieh) out.push_back("  INTCON.7 = 0");
     for (const int i : h.vars) {
       const Var& v = p.vars[static_cast<size_t>(i)];
       if (v.alias >= 0) continue;
@@ -267,12 +530,53 @@ void RenderHandlers(const Program& p, std::vector<std::string>& out,
         out.push_back("  " + v.name + " = " + std::to_string(v.init[0]));
       }
     }
-    block(h.body);
+    for (size_t i = 0; i <= h.body.size(); ++i) {
+      for (size_t k = 0; k < h.calls.size(); ++k) {
+        if (PlaceOf(h, h.calls[k]) != i) continue;
+        const std::string sub = CallLabel(h, 'S', k);
+        switch (h.calls[k].form) {
+          case kAsmCall: out.insert(out.end(), {"  ASM", "    call " + sub, "  ENDASM"}); break;
+          case kAtCall: out.push_back("  @ call " + sub); break;
+          case kAsmGoto:
+            out.insert(out.end(), {"  ASM", "    goto " + CallLabel(h, 'J', k), "  ENDASM", CallLabel(h, 'B', k) + ":"});
+            break;
+          default: out.push_back("  " + CallLabel(h, 'M', k)); break;
+        }
+      }
+      if (i < h.body.size()) block(h.body, i, i + 1);
+    }
     const std::string count = p.vars[static_cast<size_t>(h.count)].name;
+    if (h.read_value >= 0) {
+      const std::string value = p.vars[static_cast<size_t>(h.read_value)].name;
+      const std::string sum = p.vars[static_cast<size_t>(h.read_sum)].name;
+      const std::string place = p.vars[static_cast<size_t>(h.read_place)].name;
+      out.insert(out.end(), {"  READ " + value, "  " + sum + " = " + sum + " + " + value,
+                             "  " + place + " = " + place + " + 1",
+                             "  IF " + place + " >= " + std::to_string(DataTableBytes(p.data).size()) + " THEN",
+                             "    " + place + " = 0", "    RESTORE", "  ENDIF"});
+    }
+    // Pass k puts letter k / 32 at place k of the first two lines.
+    if (h.print_mark)
+      out.push_back("  PRINT AT " + count + " / 16 // 2 + 1, " + count + " // 16 + 1, " + count + " / 32 // 26 + 65");
     out.push_back("  " + count + " = " + count + " + 1");
-    out.push_back(h.low ? "  INTCON3.0 = 0" : "  INTCON.1 = 0");
-    out.push_back(core16 ? "  RETFIE" : "  CONTEXT RESTORE");
+    const std::string clear = h.low ? "  INTCON3.0 = 0" : "  INTCON.1 = 0";
+    const bool beside_low = p.handlers.size() > 1;
+    if (h.intcon == kIntconWhole && !h.low) {
+      out.push_back(beside_low ? "  INTCON = $D0" : "  INTCON = $90");
+    } else {
+      out.push_back(clear);
+      if (h.intcon == kIntconWhole) out.push_back("  INTCON = $D0");
+      if (h.intcon == kGieEarly || h.intcon == kHoldGieh) out.push_back("  INTCON.7 = 1");
+    }
+    out.push_back(h.polled ? "  RESUME" : core16 || h.retfie ? "  RETFIE" : "  CONTEXT RESTORE");
+    for (size_t k = 0; k < h.calls.size(); ++k) {
+      const bool jump = h.calls[k].form == kAsmGoto;
+      out.push_back(CallLabel(h, jump ? 'J' : 'S', k) + ":");
+      block(h.calls[k].body, 0, h.calls[k].body.size());
+      out.push_back(jump ? "  GOTO " + CallLabel(h, 'B', k) : "  RETURN");
+    }
   }
+  if (polled) out.push_back("ENABLE");
 }
 
 namespace {
@@ -296,13 +600,41 @@ void AttachLines(const std::vector<LineSpec>& lines, RunOptions& options) {
   };
 }
 
+// What pass k of a handler that PRINTs marks leaves at place k modulo 32
+// of the first two lines: the letter of the last pass there.
+std::string MarksLine(long passes, int line) {
+  std::string text;
+  for (long column = 0; column < 16; ++column) {
+    const long place = (line - 1) * 16 + column;
+    if (passes <= place) {
+      text += ' ';
+      continue;
+    }
+    const long last = place + (passes - 1 - place) / 32 * 32;
+    text += static_cast<char>('A' + last / 32 % 26);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Two texts that differ, where they begin to.
+std::string Difference(const std::string& sent, const std::string& expected) {
+  size_t at = 0;
+  while (at < sent.size() && at < expected.size() && sent[at] == expected[at]) ++at;
+  const size_t from = at > 20 ? at - 20 : 0;
+  return std::to_string(sent.size()) + " characters where " + std::to_string(expected.size()) +
+         " are right; from character " + std::to_string(from) + " it sent \"" + Visible(sent.substr(from, 60)) +
+         "\" where \"" + Visible(expected.substr(from, 60)) + "\" is right";
+}
+
 }  // namespace
 
 void AddInterruptLines(const Program& p, RunOptions& options) {
   // The handlers' passes come on top of the main program's cycles.
   if (!p.handlers.empty()) options.max_cycles *= 4;
   std::vector<LineSpec> lines;
-  for (const Handler& h : p.handlers) lines.push_back({Flag(h, Core16(p)), h.low, h.max_gap, h.seed});
+  for (const Handler& h : p.handlers)
+    if (!h.quiet) lines.push_back({Flag(h, Core16(p)), h.low, h.max_gap, h.seed});
   AttachLines(lines, options);
 }
 
@@ -329,10 +661,19 @@ bool ExpectHandlers(const Program& p, const ProgramRun& run, std::vector<std::pa
       if (n == name) v = value;
   };
   for (const Handler& h : p.handlers) {
-    long passes = 0;
-    for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts()) passes += t.low == h.low ? 1 : 0;
+    const long passes = Passes(run, h);
     set(p.vars[static_cast<size_t>(h.count)].name, passes & 0xFFFF);
     if (passes == 0) continue;  // the starting values stand
+    if (h.read_value >= 0) {
+      // Pass k reads entry k of the table, which it starts again at its end.
+      const std::vector<long> entries = DataTableBytes(p.data);
+      const long n = static_cast<long>(entries.size());
+      long sum = 0;
+      for (long k = 0; k < passes; ++k) sum += entries[static_cast<size_t>(k % n)];
+      set(p.vars[static_cast<size_t>(h.read_value)].name, entries[static_cast<size_t>((passes - 1) % n)]);
+      set(p.vars[static_cast<size_t>(h.read_sum)].name, sum & 0xFFFF);
+      set(p.vars[static_cast<size_t>(h.read_place)].name, passes % n);
+    }
     const std::optional<std::map<std::string, long>> after = Model(PassOf(p, h));
     if (!after) return false;
     for (const int i : h.vars) {
@@ -345,18 +686,103 @@ bool ExpectHandlers(const Program& p, const ProgramRun& run, std::vector<std::pa
   return true;
 }
 
+std::string HandlerOutputDiffers(const Program& p, const ProgramRun& run) {
+  if (!run.chip) return "";
+  for (const Handler& h : p.handlers) {
+    const long passes = Passes(run, h);
+    if (h.output_channel >= 0) {
+      std::optional<std::map<std::string, long>> pass = Model(PassOf(p, h));
+      if (!pass) continue;
+      const std::string once = TakeOutputText(*pass);
+      std::string expected;
+      for (long k = 0; k < passes; ++k) expected += once;
+      const std::string sent = SentText(p, h.output_channel, run);
+      if (sent != expected)
+        return "the handler " + Label(h) + " (" + std::to_string(passes) + " passes) sent " + Difference(sent, expected);
+    }
+    // Only handlers PRINT here: the LCD is started by the first PRINT
+    // and stays so.
+    if ((h.print_mark || h.output_channel == kPrint) && p.output_channel != kPrint && LcdStartedAgain(run))
+      return "the LCD was started again after it had shown text (" + std::to_string(passes) + " passes of " +
+             Label(h) + ")";
+    if (h.print_mark) {
+      for (int line = 1; line <= 2; ++line) {
+        const std::string shown = LcdLine(run, line, 16), expected = MarksLine(passes, line);
+        if (shown != expected)
+          return "after " + std::to_string(passes) + " passes of " + Label(h) + " the LCD's line " +
+                 std::to_string(line) + " shows \"" + Visible(shown) + "\" where \"" + expected + "\" is right";
+      }
+    }
+  }
+  return "";
+}
+
+std::set<std::string> HandlerFormsOf(const Program& p) {
+  std::set<std::string> out;
+  for (const Handler& h : p.handlers) {
+    for (const HandlerCall& c : h.calls) out.insert(IsMacro(c.form) ? "handler_macros" : "handler_asm_calls");
+    if (h.output_channel >= 0) out.insert("handler_output");
+    if (h.read_value >= 0) out.insert("handler_read");
+    if (h.print_mark) out.insert("handler_print_only");
+    if (h.polled) out.insert("polled_interrupts");
+    if (h.intcon != 0 || h.quiet) out.insert("handler_intcon");
+    if (h.retfie) out.insert("handler_retfie");
+  }
+  return out;
+}
+
 bool ValidInterrupts(const Program& p, const Features& f) {
   if (p.handlers.empty()) return true;
-  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+  const devices::DeviceModel* model = ModelOf(p);
   if (!f.interrupts || !model || model->core == 12) return false;
-  int high = 0, low = 0;
+  const bool core16 = model->core == 16;
+  int high = 0, low = 0, readers = 0, marks = 0, polled = 0;
+  bool gieh_early = false, quiet_low = false;
+  bool prints = p.output_channel == kPrint, serout = p.output_channel == kSerout;
   for (const Handler& h : p.handlers) {
     (h.low ? low : high) += 1;
-    if (h.low && (!f.low_interrupts || model->core != 16)) return false;
-    if (h.context_save && model->core == 16) return false;
+    if (h.low && (!f.low_interrupts || !core16)) return false;
+    if (h.context_save && (core16 || h.polled)) return false;
     if (h.count < 0 || h.count >= static_cast<int>(p.vars.size())) return false;
-    if (!Valid(PassOf(p, h), HandlerFeatures(f))) return false;
+    for (const HandlerCall& c : h.calls)
+      if (c.form < 0 || c.form >= kCallForms || !(IsMacro(c.form) ? f.handler_macros : f.handler_asm_calls)) return false;
+    for (const Stmt& s : PassStatements(h))
+      if (s.type == Stmt::Type::Output && (s.channel < 0 || s.channel != h.output_channel)) return false;
+    if (h.output_channel >= 0) {
+      if (!f.handler_output || h.output_channel == p.output_channel) return false;
+      if (h.low && (h.output_channel == kRsout || h.output_channel == kSerout)) return false;
+      prints = prints || h.output_channel == kPrint;
+      serout = serout || h.output_channel == kSerout;
+    }
+    if (h.print_mark && !f.handler_print_only) return false;
+    marks += h.print_mark ? 1 : 0;
+    const bool reads = h.read_value >= 0 || h.read_sum >= 0 || h.read_place >= 0;
+    if (reads && (!f.handler_read || !f.data_read || p.data.empty() || h.read_value < 0 || h.read_sum < 0 ||
+                  h.read_place < 0 || DataTableBytes(p.data).size() > 255))
+      return false;
+    readers += reads ? 1 : 0;
+    if (h.polled && (!f.polled_interrupts || h.low || h.intcon != 0 || h.retfie)) return false;
+    polled += h.polled ? 1 : 0;
+    if (h.intcon != 0) {
+      if (!f.handler_intcon) return false;
+      const bool fits = h.intcon == kIntconWhole || (core16 && (h.low ? h.intcon == kHoldGieh : h.intcon == kGieEarly));
+      if (!fits) return false;
+    }
+    gieh_early = gieh_early || (core16 && SetsGieh(h));
+    if (h.quiet && !h.low) return false;
+    quiet_low = quiet_low || h.quiet;
+    if (h.retfie && (!f.handler_retfie || core16 || h.polled)) return false;
+    if (!Valid(PassOf(p, h), PassFeatures(f, h))) return false;
   }
+  // The LCD's marks are the only text on it; SEROUT's pin is its EN.
+  if (marks > 1 || (marks == 1 && (prints || serout))) return false;
+  if (marks == 1) {
+    const std::vector<int> channels = Channels(p);
+    if (std::find(channels.begin(), channels.end(), kPrint) == channels.end()) return false;
+  }
+  if (prints && serout) return false;
+  if (readers > 1 || (polled > 0 && p.handlers.size() > 1)) return false;
+  if (gieh_early && low > 0 && !quiet_low) return false;
   return high == 1 && low <= 1;
 }
 
@@ -374,9 +800,39 @@ std::vector<Program> SmallerHandlers(const Program& p) {
   }
   for (size_t k = 0; k < p.handlers.size(); ++k) {
     const Handler& h = p.handlers[k];
+    // Without one of its calls, or with the call's statements in its body.
+    for (size_t c = 0; c < h.calls.size(); ++c) {
+      Program dropped = p;
+      dropped.handlers[k].calls.erase(dropped.handlers[k].calls.begin() + static_cast<long>(c));
+      out.push_back(std::move(dropped));
+      Program inlined = p;
+      Handler& in = inlined.handlers[k];
+      const size_t at = PlaceOf(h, h.calls[c]);
+      const std::vector<Stmt>& body = h.calls[c].body;
+      // The calls after it keep their places behind its statements.
+      for (size_t j = 0; j < h.calls.size(); ++j) {
+        const size_t place = PlaceOf(h, h.calls[j]);
+        if (place > at || (place == at && j > c)) in.calls[j].at = place + body.size();
+      }
+      in.body.insert(in.body.begin() + static_cast<long>(at), body.begin(), body.end());
+      in.calls.erase(in.calls.begin() + static_cast<long>(c));
+      out.push_back(std::move(inlined));
+    }
+    // Without a further form.
+    auto without = [&](const std::function<void(Handler&)>& change) {
+      Program q = p;
+      change(q.handlers[k]);
+      out.push_back(std::move(q));
+    };
+    if (h.read_value >= 0) without([](Handler& g) { g.read_value = g.read_sum = g.read_place = -1; });
+    if (h.print_mark) without([](Handler& g) { g.print_mark = false; });
+    if (h.intcon != 0) without([](Handler& g) { g.intcon = 0; });
+    if (h.quiet) without([](Handler& g) { g.quiet = false; });
+    if (h.retfie) without([](Handler& g) { g.retfie = false; });
+    if (h.context_save) without([](Handler& g) { g.context_save = false; });
     std::vector<bool> used(p.vars.size(), false);
     Program body = p;
-    body.main = h.body;
+    body.main = PassStatements(h);
     body.subs.clear();
     body.handlers.clear();
     for (Var& v : body.vars) v.alias = -1;

@@ -13,7 +13,36 @@
 // (or their starting values when no interrupt came); a word of its own
 // counts the passes, as many as the simulator took interrupts of its
 // priority.
+//
+// Further forms of a handler, each with its switch:
+// - handler_asm_calls: some of its statements stand in a subroutine it
+//   reaches from inline assembler (`call` in an ASM block or an '@' line, or
+//   `goto` out of an ASM block to statements that GOTO back); they run at
+//   that place of every pass;
+// - handler_macros: the same through a macro of the program's whose body
+//   calls the subroutine ('@' line, ASM block or GOSUB);
+// - handler_output: output statements of the handler's on an output other
+//   than the main program's: each output carries its own statements' text,
+//   the handler's one pass's text for each pass;
+// - handler_read: the handler READs one DATA entry a pass into a byte, adds
+//   it to a sum and RESTOREs at the table's end; the READ pointer lasts from
+//   pass to pass (the main program reads nothing), so pass k reads entry k
+//   modulo the table's length;
+// - handler_print_only: only the handler PRINTs, a letter at a place of the
+//   LCD's first two lines that moves with its pass count; the display must
+//   end with every pass's mark (an LCD started again would clear it);
+// - polled_interrupts: ON INTERRUPT (two words), the handler between
+//   DISABLE and ENABLE and ending with RESUME, run by the poll before a
+//   statement; the main program ends by turning the line off and lets one
+//   more poll run, so the passes are the interrupts taken;
+// - handler_intcon: the handler writes INTCON whole to re-arm its line, or
+//   sets the global enable before its return (a program with a
+//   low-priority handler then has no line raise that one, whose passes a
+//   high-priority return that sets GIEL would break), or a low-priority
+//   handler holds GIEH off for its statements;
+// - handler_retfie: a 14-bit handler ends with RETFIE.
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,12 +55,17 @@ namespace hunt {
 // no interrupts), taking the RAM their variables need from the padding.
 void AddInterrupts(Program& p, uint64_t seed, const Features& f);
 
-// The ON_INTERRUPT statements and the enabling of the interrupts, written
-// after the starting values and before the main program's statements.
+// The ON_INTERRUPT statements, the macros the handlers use and the enabling
+// of the interrupts, written after the starting values and before the main
+// program's statements.
 void RenderInterruptStart(const Program& p, std::vector<std::string>& out);
-// The handlers, after the subroutines; `block` writes a list of statements.
+// What the main program ends with before its END (a polled handler's last
+// pass).
+void RenderInterruptEnd(const Program& p, std::vector<std::string>& out);
+// The handlers and their subroutines, after the program's subroutines;
+// `block` writes the statements of a list from one place up to another.
 void RenderHandlers(const Program& p, std::vector<std::string>& out,
-                    const std::function<void(const std::vector<Stmt>&)>& block);
+                    const std::function<void(const std::vector<Stmt>&, size_t, size_t)>& block);
 
 // The run's interrupt lines, and more cycles for the handlers' passes.
 void AddInterruptLines(const Program& p, RunOptions& options);
@@ -41,11 +75,17 @@ void AddInterruptLines(const std::vector<std::string>& source, RunOptions& optio
 // Puts the handlers' values after the run into `values` (the main program's
 // model has their starting values); false when the model of a pass gives up.
 bool ExpectHandlers(const Program& p, const ProgramRun& run, std::vector<std::pair<std::string, long>>& values);
+// What the handlers sent on their own outputs and left on the LCD against
+// the model: "" when it agrees, else what differed.
+std::string HandlerOutputDiffers(const Program& p, const ProgramRun& run);
+
+// The switches of the further forms the program's handlers have.
+std::set<std::string> HandlerFormsOf(const Program& p);
 
 bool ValidInterrupts(const Program& p, const Features& f);
 // Programs one step smaller in their handlers, for shrinking: without them
-// (or without the low-priority one), or a handler without a variable its
-// statements do not use.
+// (or without the low-priority one), a handler without a variable its
+// statements do not use, or without one of its further forms.
 std::vector<Program> SmallerHandlers(const Program& p);
 
 }  // namespace hunt

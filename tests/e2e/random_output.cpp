@@ -25,7 +25,8 @@ bool Gpio(const Program& p) {
   return model && model->port_count == 1;
 }
 
-// The outputs the device has.
+}  // namespace
+
 std::vector<int> Channels(const Program& p) {
   const devices::DeviceModel* model = ModelOf(p);
   std::vector<int> out = {kRsout};
@@ -34,6 +35,10 @@ std::vector<int> Channels(const Program& p) {
   if (CoreOf(p) != 12 && model && model->uart) out.push_back(kHrsout);
   return out;
 }
+
+int ChannelOf(const Program& p, const Stmt& s) { return s.channel >= 0 ? s.channel : p.output_channel; }
+
+namespace {
 
 // The digit count at and above which an item prints from a whole word.
 int WordThreshold(Kind kind) {
@@ -225,7 +230,7 @@ std::string OutputStatementText(const Program& p, const Stmt& s) {
         break;
     }
   }
-  switch (p.output_channel) {
+  switch (ChannelOf(p, s)) {
     case kHrsout: return "HRSOUT " + items;
     case kSerout: return "SEROUT " + PinText(p, 2) + ", 84, [" + items + "]";
     case kPrint: return "PRINT " + items;
@@ -235,8 +240,9 @@ std::string OutputStatementText(const Program& p, const Stmt& s) {
 
 bool ValidOutputStatement(const Program& p, const Stmt& s, const Features& f) {
   if (!f.output || s.items.empty()) return false;
+  const int channel = ChannelOf(p, s);
   const std::vector<int> channels = Channels(p);
-  if (std::find(channels.begin(), channels.end(), p.output_channel) == channels.end()) return false;
+  if (std::find(channels.begin(), channels.end(), channel) == channels.end()) return false;
   const bool core12 = CoreOf(p) == 12;
   for (const OutputItem& item : s.items) {
     const Expr& e = item.value;
@@ -250,8 +256,8 @@ bool ValidOutputStatement(const Program& p, const Stmt& s, const Features& f) {
         return false;
       if (item.kind == Kind::Dec && item.count != 0 && item.count != 3) return false;
     }
-    if (item.prefix && p.output_channel == kHrsout) return false;
-    if (p.output_channel == kPrint && (item.kind == Kind::Str || (item.kind == Kind::Rep && item.text.empty())))
+    if (item.prefix && channel == kHrsout) return false;
+    if (channel == kPrint && (item.kind == Kind::Str || (item.kind == Kind::Rep && item.text.empty())))
       return false;
     if (item.kind == Kind::Rep && (item.count < 1 || item.count > 255)) return false;
     // REP's character is a quoted one, a byte or word, a constant or an
@@ -398,12 +404,14 @@ std::string TakeOutputText(std::map<std::string, long>& values) {
   return text;
 }
 
-std::string SentOutputText(const Program& p, const ProgramRun& run) {
-  if (!run.chip || p.output_channel < 0) return "";
+std::string SentOutputText(const Program& p, const ProgramRun& run) { return SentText(p, p.output_channel, run); }
+
+std::string SentText(const Program& p, int channel, const ProgramRun& run) {
+  if (!run.chip || channel < 0) return "";
   const char port = Gpio(p) ? 'G' : 'B';
   // 9600 baud at 4 MHz.
   constexpr double kBit = 1e6 / 9600;
-  switch (p.output_channel) {
+  switch (channel) {
     case kHrsout: return run.chip->uart().Text();
     case kSerout: return sim::DecodeSerial(run.chip->ports().Changes(port, 2), kBit, false).Text();
     case kPrint: {
@@ -413,6 +421,25 @@ std::string SentOutputText(const Program& p, const ProgramRun& run) {
     }
     default: return sim::DecodeSerial(run.chip->ports().Changes(port, 0), kBit, true).Text();
   }
+}
+
+std::string LcdLine(const ProgramRun& run, int line, int width) {
+  if (!run.chip) return "";
+  sim::LcdModule lcd({});
+  lcd.Replay(run.chip->ports().Changes());
+  return lcd.Line(line, width);
+}
+
+bool LcdStartedAgain(const ProgramRun& run) {
+  if (!run.chip) return false;
+  sim::LcdModule lcd({});
+  lcd.Replay(run.chip->ports().Changes());
+  bool shown = false;
+  for (const sim::LcdTransfer& t : lcd.Transfers()) {
+    if (!t.command) shown = true;
+    else if (shown && (t.value & 0xE0) == 0x20) return true;
+  }
+  return false;
 }
 
 }  // namespace hunt

@@ -4,7 +4,7 @@
 // without digit counts, IHEX and IBIN, '#' and '@', REP, STR) over operands
 // of every kind, the text each must send, and that text as the simulated
 // pins give it back. A program sends to one output, chosen when its first
-// output statement is made.
+// output statement is made; a handler's statements may send to another.
 //
 // The text a number item sends follows the item's load of its value:
 // - a constant below 256, a byte, a bit and an element are bytes, a word
@@ -41,8 +41,14 @@ struct OutputMakers {
   std::function<Expr(int)> expression;             // an expression of that many operators
 };
 
+// The outputs the device has.
+std::vector<int> Channels(const Program& p);
+
 // A new output statement; the first one chooses the program's output.
 Stmt MakeOutputStatement(Program& p, const Features& f, const OutputMakers& make);
+
+// The output a statement sends to: its own (a handler's), else the program's.
+int ChannelOf(const Program& p, const Stmt& s);
 
 // The statement's BASIC line.
 std::string OutputStatementText(const Program& p, const Stmt& s);
@@ -67,5 +73,12 @@ std::string TakeOutputText(std::map<std::string, long>& values);
 
 // The text the run sent on the program's output; "" when it has none.
 std::string SentOutputText(const Program& p, const ProgramRun& run);
+// The text the run sent on one output.
+std::string SentText(const Program& p, int channel, const ProgramRun& run);
+// A line (1 to 4) of the LCD as the run left it, `width` characters, blanks
+// at the end trimmed.
+std::string LcdLine(const ProgramRun& run, int line, int width);
+// The LCD was set up again (a function-set command) after it had shown text.
+bool LcdStartedAgain(const ProgramRun& run);
 
 }  // namespace hunt

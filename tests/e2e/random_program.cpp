@@ -63,6 +63,14 @@ const FeatureName kFeatureNames[] = {
     {"element_expression_index", &Features::element_expression_index},
     {"interrupts", &Features::interrupts},
     {"low_interrupts", &Features::low_interrupts},
+    {"handler_asm_calls", &Features::handler_asm_calls},
+    {"handler_macros", &Features::handler_macros},
+    {"handler_output", &Features::handler_output},
+    {"handler_read", &Features::handler_read},
+    {"handler_print_only", &Features::handler_print_only},
+    {"polled_interrupts", &Features::polled_interrupts},
+    {"handler_intcon", &Features::handler_intcon},
+    {"handler_retfie", &Features::handler_retfie},
     {"output", &Features::output},
     {"output_functions", &Features::output_functions},
     {"output_signs", &Features::output_signs},
@@ -823,13 +831,14 @@ class Renderer {
     }
     RenderInterruptStart(p_, out_);
     Block(p_.main, 0);
+    RenderInterruptEnd(p_, out_);
     out_.push_back("END");
     for (size_t i = 0; i < p_.subs.size(); ++i) {
       out_.push_back("SB" + std::to_string(i) + ":");
       Block(p_.subs[i], 1);
       out_.push_back("  RETURN");
     }
-    RenderHandlers(p_, out_, [this](const std::vector<Stmt>& body) { Block(body, 1); });
+    RenderHandlers(p_, out_, [this](const std::vector<Stmt>& body, size_t from, size_t to) { Block(body, 1, from, to); });
     for (size_t i = 0; i < p_.cdata.size(); ++i)
       out_.push_back("XT" + std::to_string(i) + ": CDATA " + EntriesText(p_, p_.cdata[i].items));
     // Landing blocks, those of the far pages each page at its own origin.
@@ -856,9 +865,11 @@ class Renderer {
     const std::vector<Stmt>* body;
   };
 
-  void Block(const std::vector<Stmt>& list, int depth) {
+  // The statements of `list` from `from` up to `to`.
+  void Block(const std::vector<Stmt>& list, int depth, size_t from = 0, size_t to = SIZE_MAX) {
     const std::string pad(static_cast<size_t>(depth) * 2, ' ');
-    for (const Stmt& s : list) {
+    for (size_t i = from; i < std::min(to, list.size()); ++i) {
+      const Stmt& s = list[i];
       const std::string counter = s.counter >= 0 ? p_.vars[static_cast<size_t>(s.counter)].name : "";
       switch (s.type) {
         case Stmt::Type::Assign: {
@@ -965,6 +976,8 @@ std::vector<std::string> Render(const Program& p) { return Renderer(p).Lines(); 
 std::string RenderValue(const Program& p, const Expr& e) { return RenderExpr(p, e, true); }
 
 VarKind ReferenceKind(const Program& p, const Expr& e) { return RefKind(p, e); }
+
+std::vector<long> DataTableBytes(const std::vector<TableEntry>& items) { return DataBytes(items); }
 
 // ---------------------------------------------------------------------------
 // Validity: the forms the features allow and the language accepts.
@@ -1766,8 +1779,12 @@ class Generator {
     for (auto& sub : p.subs) fix_block(sub);
     for (Handler& h : p.handlers) {
       fix_block(h.body);
+      for (HandlerCall& c : h.calls) fix_block(c.body);
       for (int& v : h.vars) fix(v);
       fix(h.count);
+      fix(h.read_value);
+      fix(h.read_sum);
+      fix(h.read_place);
     }
   }
 
@@ -2622,6 +2639,12 @@ Verdict Check(KitTest& test, const Program& p) {
     v.details = "sent \"" + Visible(sent) + "\", the program says \"" + Visible(expected_text) + "\"\n" + run.Report();
     return v;
   }
+  if (const std::string differs = HandlerOutputDiffers(p, run); !differs.empty()) {
+    v.kind = Verdict::Kind::Disagree;
+    v.what = "output";
+    v.details = differs + "\n" + run.Report();
+    return v;
+  }
   if (std::optional<Verdict> written = CheckWritten(test, p, main_values, expected_text)) return *written;
   const std::map<std::string, long> ram = run.build.RamAddresses();
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
@@ -2653,7 +2676,10 @@ std::vector<std::vector<Stmt>*> Lists(Program& p) {
   std::vector<std::vector<Stmt>*> out;
   CollectLists(p.main, out);
   for (auto& sub : p.subs) CollectLists(sub, out);
-  for (Handler& h : p.handlers) CollectLists(h.body, out);
+  for (Handler& h : p.handlers) {
+    CollectLists(h.body, out);
+    for (HandlerCall& c : h.calls) CollectLists(c.body, out);
+  }
   return out;
 }
 
@@ -2675,7 +2701,10 @@ std::vector<Stmt*> Statements(Program& p) {
   std::vector<Stmt*> out;
   CollectStatements(p.main, out);
   for (auto& sub : p.subs) CollectStatements(sub, out);
-  for (Handler& h : p.handlers) CollectStatements(h.body, out);
+  for (Handler& h : p.handlers) {
+    CollectStatements(h.body, out);
+    for (HandlerCall& c : h.calls) CollectStatements(c.body, out);
+  }
   return out;
 }
 

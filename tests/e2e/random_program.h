@@ -104,6 +104,15 @@ struct Features {
   bool element_expression_index = true;  // an element's index computed: XA[I MIN 2], XA[LOOKUP I, [0, 2]], XA[1 + I]
   bool interrupts = true;           // an ON_INTERRUPT handler raised at random instants (random_interrupts.h)
   bool low_interrupts = true;       // on the 16-bit core an ON_LOW_INTERRUPT handler beside it
+  // Handlers' further forms (random_interrupts.h), not in the suite yet.
+  bool handler_asm_calls = false;   // a handler reaches a subroutine by call or goto in inline assembler
+  bool handler_macros = false;      // a handler uses a macro of the program's whose body calls a subroutine
+  bool handler_output = false;      // a handler's output statements, on an output of their own
+  bool handler_read = false;        // a handler READs one DATA entry a pass (the main program reads none)
+  bool handler_print_only = false;  // only a handler PRINTs: a mark at a place that moves with its passes
+  bool polled_interrupts = false;   // ON INTERRUPT: the handler runs from the poll before a statement
+  bool handler_intcon = false;      // a handler writes INTCON whole or changes the global enables
+  bool handler_retfie = false;      // 14-bit core: a handler ends with RETFIE
   bool output = true;               // RSOUT, HRSOUT, SEROUT and PRINT with every item (random_output.h)
   bool output_functions = true;     // function words, READ, CREAD and tables as output items
   bool output_signs = true;         // a sign before a single operand of a number output item
@@ -115,8 +124,8 @@ struct Features {
 
 // Everything on.
 Features AllFeatures();
-// The set the suite runs: the forms with known open faults left out (none
-// at present, so it is every form).
+// The set the suite runs: the forms with known open faults left out (the
+// handlers' further forms, each off by default).
 Features SuiteFeatures();
 // Reads "name=0,name=1,..." over a base set ("all" and "suite" name the sets);
 // unknown names are reported in `error`.
@@ -246,6 +255,15 @@ struct Stmt {
   std::vector<std::vector<Stmt>> blocks;
   std::vector<int> pages;
   std::vector<OutputItem> items;  // Output
+  int channel = -1;  // Output: its OutputChannel where it is not the program's (a handler's)
+};
+
+// Statements a handler runs at a place of its body, reached from inline
+// assembler or through a macro (random_interrupts.h).
+struct HandlerCall {
+  int form = 0;    // how the handler reaches them (random_interrupts.cpp)
+  size_t at = 0;   // statements of the body before them
+  std::vector<Stmt> body;
 };
 
 // An interrupt handler (random_interrupts.h): statements on variables of its
@@ -258,6 +276,17 @@ struct Handler {
   uint32_t max_gap = 100;   // the line fires 1 to max_gap cycles after the last pass
   uint64_t seed = 1;        // of the line's instants
   bool context_save = false;  // 14-bit core: DECLARE AUTO_CONTEXT_SAVE = 0 and CONTEXT SAVE
+  std::vector<HandlerCall> calls;
+  int output_channel = -1;  // the OutputChannel of its output statements; -1 none
+  bool print_mark = false;  // PRINTs a mark AT a place that moves with its passes
+  // READs one DATA entry a pass into `read_value`, adds it to `read_sum` and
+  // counts the entries in `read_place` (RESTORE at the table's end); these
+  // keep their values from pass to pass.
+  int read_value = -1, read_sum = -1, read_place = -1;
+  bool polled = false;      // ON INTERRUPT: run by the poll, ends with RESUME
+  int intcon = 0;           // what it does to INTCON (random_interrupts.cpp); 0 nothing more
+  bool quiet = false;       // no line raises it (a high-priority handler's INTCON form needs that)
+  bool retfie = false;      // 14-bit core: RETFIE in place of CONTEXT RESTORE
 };
 
 // A CDATA table after the program's end, read with CREAD.
@@ -315,6 +344,9 @@ Verdict Check(KitTest& test, const Program& p);
 // A smaller program that disagrees as `p` does (the same kind and class);
 // `p` itself when nothing smaller does. At most `max_checks` builds.
 Program Shrink(KitTest& test, const Program& p, const Features& f, int max_checks = 400);
+
+// The bytes a DATA table holds, in the order READ takes them.
+std::vector<long> DataTableBytes(const std::vector<TableEntry>& items);
 
 // An expression as a program writes it, and the kind of value a variable
 // reference (or a part of one) gives: for the output statements.

@@ -2,6 +2,7 @@
 // core (one test per device, so that ctest runs them side by side), and the
 // faults earlier hunts found, each as the small program the hunt shrank it
 // to. The long hunt is the random_hunt program beside this binary (README).
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -84,6 +85,52 @@ TEST_P(RandomProgramTest, AgreeWithTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, RandomProgramTest, ::testing::ValuesIn(hunt::HuntDevices()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return "D" + info.param; });
+
+// The handlers' further forms stay out of the suite's programs: each comes
+// only with its own switch, a program that has it is valid with the switch
+// and refused without it (so that shrinking keeps to the forms asked for),
+// and its source has the statements of the form.
+TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
+  struct Row {
+    std::string name;
+    std::vector<std::string> devices;
+    std::vector<std::string> texts;  // pieces of lines of the form, one of which it has
+  };
+  const std::vector<Row> rows = {
+      {"handler_asm_calls", {"1QB02", "1QC03", "1QD04"}, {"    call XI", "@ call XI", "    goto XI"}},
+      {"handler_macros", {"1QB02", "1QC03", "1QD04"}, {" MACRO"}},
+      {"handler_output", {"1QB02", "RQN13", "1QD04"}, {"  PRINT ", "  RSOUT ", "  HRSOUT ", "  SEROUT "}},
+      {"handler_read", {"1QB02", "1QN15", "1QD04"}, {"    RESTORE"}},
+      {"handler_print_only", {"1QB02", "1QD04"}, {"  PRINT AT HCNT", "  PRINT AT LCNT"}},
+      {"polled_interrupts", {"1QB02", "1QD04"}, {"ON INTERRUPT GOTO"}},
+      {"handler_intcon", {"1QC03", "1QD04"}, {"  INTCON = $", "  INTCON.7 = "}},
+      {"handler_retfie", {"1QB02", "1QC03"}, {"  RETFIE"}},
+  };
+  const hunt::Features suite = hunt::SuiteFeatures();
+  for (const Row& row : rows) {
+    std::string error;
+    const hunt::Features with = hunt::ParseFeatures("suite," + row.name + "=1", suite, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (const std::string& device : row.devices) {
+      int found = 0;
+      for (uint64_t seed = 1; seed <= 120; ++seed) {
+        const hunt::Program p = hunt::Generate(device, seed, with);
+        const std::set<std::string> forms = hunt::HandlerFormsOf(p);
+        EXPECT_TRUE(hunt::HandlerFormsOf(hunt::Generate(device, seed, suite)).empty()) << device << " seed " << seed;
+        if (forms.empty()) continue;
+        ++found;
+        EXPECT_EQ(forms, std::set<std::string>{row.name}) << device << " seed " << seed;
+        EXPECT_TRUE(hunt::Valid(p, with)) << row.name << " on " << device << " seed " << seed << ":\n" << Source(p);
+        EXPECT_FALSE(hunt::Valid(p, suite)) << row.name << " on " << device << " seed " << seed;
+        const std::string source = Source(p);
+        EXPECT_TRUE(std::any_of(row.texts.begin(), row.texts.end(),
+                                [&source](const std::string& t) { return source.find(t) != std::string::npos; }))
+            << row.name << " seed " << seed << ":\n" << source;
+      }
+      EXPECT_GT(found, 5) << row.name << " on " << device;
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Faults the hunt found, each as the program it shrank to, on the devices

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,43 @@ std::string Comment(Writer& w) {
   return std::string(kStyles[w.Pick(6)]) + kTexts[w.Pick(6)];
 }
 
+// Lines the compiler hands on as they are, or reads a word of only:
+// inline assembler (the lines of an ASM block, '@' lines), which takes no
+// ':' join, no '_' and only comments begun by ';'; the ASM and ENDASM lines
+// around it, whose rest is not read; a macro's head, its ENDM and its calls
+// (which read what follows as arguments), left alone.
+enum class Verbatim { No, Assembler, BlockEnd, MacroEnd };
+
+std::vector<Verbatim> VerbatimLines(const Lines& lines) {
+  std::vector<Verbatim> out(lines.size(), Verbatim::No);
+  std::vector<std::string> macros;
+  for (const std::string& line : lines) {
+    std::string first, second;
+    std::istringstream(Trimmed(line)) >> first >> second;
+    if (second == "MACRO") macros.push_back(FirstWord(line));
+  }
+  bool inside = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string word = FirstWord(lines[i]);
+    const std::string t = Trimmed(lines[i]);
+    std::string second;
+    std::istringstream(t) >> second >> second;
+    const bool macro = std::find(macros.begin(), macros.end(), word) != macros.end();
+    if (inside) {
+      out[i] = word == "ENDASM" ? Verbatim::BlockEnd : Verbatim::Assembler;
+      inside = word != "ENDASM";
+    } else if (word == "ASM") {
+      out[i] = Verbatim::BlockEnd;
+      inside = true;
+    } else if (!t.empty() && t[0] == '@') {
+      out[i] = Verbatim::Assembler;
+    } else if (word == "ENDM" || macro) {
+      out[i] = Verbatim::MacroEnd;
+    }
+  }
+  return out;
+}
+
 bool HasDataTable(const Program& p) {
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
   return model != nullptr && model->core != 12;
@@ -210,14 +248,30 @@ std::vector<std::string> RenderWritten(const Program& p, bool& ends_with_its_cod
   if (!(p.written_forms & kForms)) return lines;
 
   Lines out;
+  const std::vector<Verbatim> verbatim = VerbatimLines(lines);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
+    if (verbatim[i] != Verbatim::No) {
+      if (w.Chance(25)) line = Widened(w, line);
+      if (w.Chance(25)) line = Recased(w, line);
+      if (verbatim[i] == Verbatim::Assembler && w.Chance(25)) line += w.Chance(50) ? " ; note" : "\t;it's: here";
+      if (verbatim[i] == Verbatim::BlockEnd && w.Chance(25)) line += Comment(w);
+      out.push_back(line);
+      continue;
+    }
     // The line before ended in '_': this one goes on with it.
     const bool goes_on = i > 0 && EndsInUnderscore(lines[i - 1]);
     // Statements joined with ':'.
-    while (!goes_on && i + 1 < lines.size() && Joinable(line, true) && Joinable(lines[i + 1], false) &&
-           w.Chance(30)) {
-      const std::string joined = line + (w.Chance(70) ? " : " : ":") + Trimmed(lines[i + 1]);
+    while (!goes_on && i + 1 < lines.size() && verbatim[i + 1] == Verbatim::No && Joinable(line, true) &&
+           Joinable(lines[i + 1], false) && w.Chance(30)) {
+      // These words right before ':' would be read as a label.
+      static const std::vector<std::string> label_like = {"RESUME", "DISABLE", "ENABLE", "RETFIE"};
+      const bool bare = std::any_of(label_like.begin(), label_like.end(), [&line](const std::string& word) {
+        const std::size_t end = line.find_last_not_of(" \t") + 1;
+        return end >= word.size() && line.compare(end - word.size(), word.size(), word) == 0 &&
+               (end == word.size() || !std::isalnum(static_cast<unsigned char>(line[end - word.size() - 1])));
+      });
+      const std::string joined = line + (w.Chance(70) || bare ? " : " : ":") + Trimmed(lines[i + 1]);
       if (joined.size() > 250) break;
       line = joined;
       ++i;
@@ -261,6 +315,10 @@ std::optional<Verdict> CheckWritten(KitTest& test, const Program& p,
     if (sent != output_text) {
       holds = ::testing::AssertionFailure() << "sent \"" << sent << "\", the program says \"" << output_text << "\"";
     }
+  }
+  if (holds) {
+    if (const std::string differs = HandlerOutputDiffers(p, run); !differs.empty())
+      holds = ::testing::AssertionFailure() << differs;
   }
   if (holds) return std::nullopt;
   Verdict v;
