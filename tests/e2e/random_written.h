@@ -5,6 +5,9 @@
 //   or without a blank before them), statements joined with ':', lists
 //   (tables, BRANCH labels, DATA and CDATA items) continued on the next
 //   line after a trailing '_', tabs and extra blanks, letter case;
+//   inline assembler (ASM blocks, '@' lines) takes blanks, letter case and
+//   comments begun by ';' only, and macro heads, their ENDM and their calls
+//   blanks and letter case;
 // - data_last: a DATA list as the program's last statement (where the
 //   program has no table of its own to READ);
 // - no_end: no END where nothing follows the main program, which then ends
