@@ -108,7 +108,10 @@ TEST_F(RandomHunt, Hunt) {
                                details.replace(at, 1, "\n'   ");
                              return details;
                            }() << "\n";
-    std::cout << "seed " << seed << " on " << device << " disagrees (" << v.what << "): " << file.string() << "\n";
+    std::string forms;  // the handlers' further forms it has, after shrinking
+    for (const std::string& form : hunt::HandlerFormsOf(small)) forms += " " + form;
+    std::cout << "seed " << seed << " on " << device << " disagrees (" << v.what << "):" << forms << " " << file.string()
+              << "\n";
   }
   std::cout << programs << " programs, " << skipped << " skipped as too large, " << found << " disagreements, "
             << seen.size() << " distinct after shrinking\n";
