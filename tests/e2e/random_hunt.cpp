@@ -95,7 +95,9 @@ TEST_F(RandomHunt, Hunt) {
     if (v.kind == hunt::Verdict::Kind::Skipped) ++skipped;
     if (v.kind != hunt::Verdict::Kind::Disagree) continue;
     ++found;
-    const hunt::Program small = hunt::Shrink(*this, p, features, 200);
+    // A program that spends its cycle budget costs a whole budget for every
+    // smaller one that still does: fewer of those.
+    const hunt::Program small = hunt::Shrink(*this, p, features, v.what == "cycles" ? 60 : 200);
     std::string text;
     for (const std::string& line : hunt::Render(small)) text += line + "\n";
     if (!seen.insert(text).second) continue;
@@ -111,7 +113,7 @@ TEST_F(RandomHunt, Hunt) {
     std::string forms;  // the handlers' further forms it has, after shrinking
     for (const std::string& form : hunt::HandlerFormsOf(small)) forms += " " + form;
     std::cout << "seed " << seed << " on " << device << " disagrees (" << v.what << "):" << forms << " " << file.string()
-              << "\n";
+              << std::endl;  // seen while the hunt goes on
   }
   std::cout << programs << " programs, " << skipped << " skipped as too large, " << found << " disagreements, "
             << seen.size() << " distinct after shrinking\n";
