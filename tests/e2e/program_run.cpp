@@ -40,13 +40,16 @@ std::vector<std::string> EndLoopLabels(const KitRun& build) {
   for (size_t i = 0; i < code.size(); ++i) {
     if (!std::regex_match(code[i], m, label)) continue;
     const std::string name = m[1];
-    // The lines between (a watchdog clear, a poll call and the bank reset
-    // after it) never skip and the jump is unconditional: an empty FOR loop
-    // (label, increment-and-skip or increment and branch back) is no END.
+    // The lines between (a watchdog clear, a poll call, which may bring a
+    // bank reset after it) never skip and the jump is unconditional: an
+    // empty FOR loop (label, increment-and-skip or increment and branch
+    // back) is no END.
     static const std::regex skip(R"(^\t(INCFSZ|DECFSZ|INFSNZ|DCFSNZ|BTFSS|BTFSC|CPFS\w*|TSTFSZ|BN?[CZN]|BN?OV)\b.*)");
-    for (size_t j = i + 1; j < code.size() && j <= i + 4; ++j) {
+    size_t last = i + 3;
+    for (size_t j = i + 1; j < code.size() && j <= last; ++j) {
       const std::string& line = code[j];
       if (std::regex_match(Upper(line), skip)) break;
+      if (Upper(line).find("INT@LBL1") != std::string::npos) last = i + 4;
       const size_t blank = line.find(' ');
       if (!line.empty() && line[0] == '\t' && blank != std::string::npos && line.substr(blank + 1) == name) {
         labels.push_back(name);
