@@ -52,8 +52,11 @@ bool SetsGieh(const Handler& h) { return !h.low && (h.intcon == kIntconWhole || 
 
 // What a handler's statements may use: no subroutines, no DATA (whose READ
 // pointer the main program owns), no CDATA tables of their own, no
-// variables at fixed places.
-Features HandlerFeatures(Features f) {
+// variables at fixed places; a polled handler no BRANCH, whose landing
+// blocks in other code pages stand after ENABLE, where a poll would run
+// the handler again from inside it.
+Features HandlerFeatures(Features f, bool polled) {
+  if (polled) f.branch = false;
   f.interrupts = f.low_interrupts = false;
   f.gosub = false;
   f.data_read = f.bare_read = f.read_function_index = false;
@@ -67,7 +70,7 @@ Features HandlerFeatures(Features f) {
 // The same for checking a pass: the output statements a handler sends on
 // its own output.
 Features PassFeatures(const Features& f, const Handler& h) {
-  Features hf = HandlerFeatures(f);
+  Features hf = HandlerFeatures(f, h.polled);
   hf.output = f.handler_output && h.output_channel >= 0;
   return hf;
 }
@@ -177,7 +180,8 @@ Program PassOf(const Program& p, const Handler& h) {
 std::string Label(const Handler& h) { return h.low ? "XIL" : "XIH"; }
 
 // The labels of a handler's call k: 'S' its subroutine, 'J' the statements
-// a goto lands on, 'B' the place they jump back to, 'M' the macro.
+// a goto lands on, 'B' the place they jump back to, 'M' the macro, 'A' the
+// place of an '@' line's call.
 std::string CallLabel(const Handler& h, char kind, size_t k) { return Label(h) + kind + std::to_string(k); }
 
 // The flag of the handler's interrupt line.
@@ -194,7 +198,7 @@ long Passes(const ProgramRun& run, const Handler& h) {
 
 // Adds one handler made from the statements of a program generated for it.
 bool AddHandler(Program& p, bool low, bool polled, std::mt19937_64& rng, const Features& f) {
-  const Features hf = HandlerFeatures(f);
+  const Features hf = HandlerFeatures(f, polled);
   const Program hp = Generate(p.device, rng(), hf);
   if (hp.main.empty() || !Valid(hp, hf)) return false;
   const char prefix = low ? 'L' : 'H';
@@ -534,6 +538,11 @@ void RenderHandlers(const Program& p, std::vector<std::string>& out,
       for (size_t k = 0; k < h.calls.size(); ++k) {
         if (PlaceOf(h, h.calls[k]) != i) continue;
         const std::string sub = CallLabel(h, 'S', k);
+        // An '@' line leaves the bank to the one who writes it, and the
+        // subroutine comes back in bank 0 (its label selects it): a label
+        // before the line selects bank 0 first, so that the statements
+        // after it find the bank the compiler counts on.
+        if (h.calls[k].form == kAtCall || h.calls[k].form == kMacroAt) out.push_back(CallLabel(h, 'A', k) + ":");
         switch (h.calls[k].form) {
           case kAsmCall: out.insert(out.end(), {"  ASM", "    call " + sub, "  ENDASM"}); break;
           case kAtCall: out.push_back("  @ call " + sub); break;
