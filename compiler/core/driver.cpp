@@ -242,6 +242,7 @@ void RunPasses() {
     // The warnings of the abandoned pass 4 come again in the next.
     ErrorMemo.resize(report_lines);
   }
+  if (ErrorCount == 0 && Cancelled == 0) ChooseHandlerExits(asmlist);
 }
 
 void ReportDuplicateLabels() {

@@ -266,6 +266,11 @@ void CompileShape(const Mnemonic& m) {
       // handler among them).
       if (Is18() && LIBRARY && (!HighInterruptLabel.empty() || !LowInterruptLabel.empty())) {
         EmitLine(std::string("\tGoto ") + kInterruptReturnLabel);
+      } else if (DeviceInfo.Core == 14 && InterruptsUsed == 1) {
+        // The 14-bit entry kept W, STATUS, PCLATH and FSR (and the work
+        // variables): the return gives them back, as CONTEXT RESTORE does.
+        ContextSaveRequest = 1;
+        EmitLine("\tConres");
       } else {
         EmitLine(text);
       }

@@ -13,6 +13,7 @@
 #include "compiler/core/request_origins.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
+#include "compiler/library/interrupt_saves.h"
 
 namespace {
 
@@ -87,8 +88,24 @@ std::string DeclaredName(const std::string& entry) {
 }  // namespace
 
 std::string RamFullMessage(const std::string& entry) {
-  return "Too Many Variables used for this device: the " + DeviceInfo.DeviceName + " has " +
-         std::to_string(DeviceInfo.AvailableRam) + " bytes of RAM, and none is left for " + DeclaredName(entry);
+  std::string text = "Too Many Variables used for this device: the " + DeviceInfo.DeviceName + " has " +
+                     std::to_string(DeviceInfo.AvailableRam) + " bytes of RAM, and none is left for " +
+                     DeclaredName(entry);
+  // The copies an interrupt handler keeps come into the table only once a
+  // build has shown what its code changes: they are what tipped it over.
+  int copies = 0;
+  for (int i = 0; i < VariableCount; ++i) {
+    const std::string& name = VariableTable[i].SourceName;
+    for (const bool low : {false, true}) {
+      const std::string end = SaveByteName("", low);
+      if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) ++copies;
+    }
+  }
+  if (copies > 0) {
+    text += " (the interrupt handler's copies of the work variables it can change take " + std::to_string(copies) +
+            " bytes)";
+  }
+  return text;
 }
 
 void ForgetVariableIndex() {

@@ -138,6 +138,8 @@ bool SetDataPointer(const char* statement) {
 
 }  // namespace
 
+std::string DataReadPointerName() { return DataStatementSeen ? DataPointer : std::string(); }
+
 void CompileData() {
   EchoSourceLine();
   if (DataEndEmitted == 1) {
