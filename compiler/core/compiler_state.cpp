@@ -243,6 +243,7 @@ std::vector<std::string> GosubStackNames() {
   return names;
 }
 int TempCounter = 0;
+int TempCounterHighWater = 0;
 std::string TempVariableName;
 int BitSlotCount = 0;
 int BitByteCount = 0;
@@ -470,6 +471,7 @@ void ResetCompilation() {
   RamFullReported = 0;
   GosubStackDepth = kGosubStackLevels;
   TempCounter = 0;
+  TempCounterHighWater = 0;
   TempVariableName.clear();
   BitSlotCount = 0;
   BitByteCount = 0;

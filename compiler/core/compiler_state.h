@@ -352,6 +352,8 @@ extern int GosubStackDepth;
 // Its bytes, "S@ST", "S@ST1" ... (the pointer S@STP after them).
 std::vector<std::string> GosubStackNames();
 extern int TempCounter;
+// The most temporaries in use at once so far in the pass.
+extern int TempCounterHighWater;
 extern std::string TempVariableName;  // the last name NewTempVariable made
 extern int BitSlotCount;              // DIM packs BIT variables eight a byte
 extern int BitByteCount;

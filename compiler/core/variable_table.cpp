@@ -1,5 +1,6 @@
 #include "compiler/core/variable_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -333,6 +334,7 @@ std::string NewTempVariable(int type) {
     ++NextFreeAddress;
   }
   ++TempCounter;
+  TempCounterHighWater = std::max(TempCounterHighWater, TempCounter);
   TempVariableName = name;
   return TempVariableName;
 }

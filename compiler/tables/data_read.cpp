@@ -2,6 +2,7 @@
 // memory with a read pointer. The first DATA statement of a pass writes the
 // data-read routine and the table's start label; the dispatcher closes the
 // table with DataEndLabel before the next statement of another kind.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ const char* const kTableStart = "T@Start";
 void EmitDataReadRoutine() {
   DataStatementSeen = 1;
   DataReadLabel = "Dat@rd" + std::to_string(DataLabelCounter++);
+  // The pointer lasts the whole program: it takes a number no temporary
+  // of a statement before the table took, or an interrupt handler that
+  // keeps the temporaries it shares would also put back the pointer.
+  TempCounter = std::max(TempCounter, TempCounterHighWater);
   DataPointer = NewTempVariable(OperandType::Word);
   DataEndLabel = "Dat@end" + std::to_string(UniqueLabelCounter++);
   const std::string& p = DataPointer;

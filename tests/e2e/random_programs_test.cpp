@@ -521,6 +521,18 @@ const std::vector<FoundRow> kFound = {
       "  CONTEXT RESTORE"},
      {{"XA0", 0}, {"XA1", 0}, {"HA0", 0}, {"HI0", 0}},
      ""},
+    // A DATA list last: its read pointer took the number of the
+    // temporary the main program's statement before it works in, and the
+    // handler, which keeps the temporaries it shares but lets the pointer
+    // last, left that temporary changed.
+    {"a DATA list last beside a handler that uses a temporary",
+     {"1QN15"},
+     {"DIM HCNT AS WORD", "DIM HF0 AS BIT", "DIM XA0[5] AS BYTE", "DIM HD0 AS WORD", "HCNT = 0", "HF0 = 0",
+      "XA0[1] = 0", "HD0 = 0", "' interrupt line INTF high gap 250 seed 965226", "ON_INTERRUPT GOTO XIH", "INTCON = $90",
+      "XA0[1 DIG 0] = 1 - 0", "END", "XIH:", "  HD0 = 0", "  HF0 = 0", "  HF0 = 1 << -HD0", "  HCNT = HCNT + 1",
+      "  INTCON.1 = 0", "  CONTEXT RESTORE", "DATA 184, 224, 239"},
+     {{"XA0#1", 1}},
+     ""},
     // A written form: a list going on after a quoted text that holds a
     // comma and a blank, the '_' right after the closing quote, a comment
     // after it. The line reader took the text's last word for a name that
