@@ -1,7 +1,10 @@
 #include "compiler/core/call_nesting.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -16,17 +19,26 @@ namespace {
 // names without regard to case), what it does to the flow, the operand it
 // goes to, and whether it skips the next instruction. A run of plain
 // instructions with no label between them is held as one entry: the walk
-// only falls through them.
-enum class Flow { Plain, Call, Gosub, Jump, Branch, Return, End };
+// only falls through them. A large program has hundreds of thousands of
+// entries: an entry holds no more than the walks need, and the text of its
+// instructions is kept beside the entries only where asked for.
+enum class Flow : uint8_t { Plain, Call, Gosub, Jump, Branch, Return, End };
 
 struct CodeLine {
   std::string label;
   std::string target;
   Flow flow = Flow::Plain;
   bool skip = false;
-  std::vector<ReachedInstruction> instructions;  // the entry's own, in order
-  std::size_t text_line = 0;  // its line in the text it was read from
+  bool table_row = false;   // a lone RETLW or DT: a row of a table
+  uint32_t text_line = 0;   // its line in the text it was read from
 };
+
+// The entries of a text, in blocks: they grow without a copy of them all,
+// and take no room for lines that are no entries of their own.
+using CodeEntries = std::deque<CodeLine>;
+
+// The instructions of each entry, in order, by the entry's place.
+using EntryInstructions = std::vector<std::vector<ReachedInstruction>>;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -138,8 +150,10 @@ bool IsSkip(std::string_view op) {
 }
 
 // The code entries of a text: macro definitions, equates and assignments of
-// assembler variables hold no code and are left out.
-void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code) {
+// assembler variables hold no code and are left out. With `instructions`
+// the entries' instructions go there too.
+void ReadCode(const std::vector<std::string>& text, CodeEntries& code,
+              EntryInstructions* instructions = nullptr) {
   const std::size_t first = code.size();
   bool in_macro = false;
   for (std::size_t text_line = 0; text_line < text.size(); ++text_line) {
@@ -174,18 +188,19 @@ void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code)
     std::size_t operand = 0;
     const Flow flow = FlowOf(op, operand);
     const bool skip = IsSkip(op);
-    ReachedInstruction instruction{op, std::string(Trim(line.substr(rest)))};
-    if (!labelled && flow == Flow::Plain && !skip && code.size() > first && code.back().flow == Flow::Plain &&
-        !code.back().skip) {
-      code.back().instructions.push_back(std::move(instruction));  // one more plain instruction of the run
-      continue;
+    const bool run_goes_on = !labelled && flow == Flow::Plain && !skip && code.size() > first &&
+                             code.back().flow == Flow::Plain && !code.back().skip;
+    if (instructions != nullptr) {
+      if (!run_goes_on) instructions->emplace_back();
+      if (!op.empty()) instructions->back().push_back({op, std::string(Trim(line.substr(rest)))});
     }
+    if (run_goes_on) continue;  // one more plain instruction of the run
     CodeLine c;
-    if (!op.empty()) c.instructions.push_back(std::move(instruction));
     if (labelled) c.label = Upper(std::string(word0));
     c.flow = flow;
     c.skip = skip;
-    c.text_line = text_line;
+    c.table_row = op == "retlw" || op == "dt";
+    c.text_line = static_cast<uint32_t>(text_line);
     if (flow != Flow::Plain && flow != Flow::Return && flow != Flow::End) {
       c.target = Operand(line.substr(rest), operand);
     }
@@ -223,16 +238,22 @@ struct Nesting {
 
 class Analysis {
  public:
-  explicit Analysis(std::vector<CodeLine> code) : code_(std::move(code)) {
+  explicit Analysis(CodeEntries code, EntryInstructions instructions = {})
+      : code_(std::move(code)), instructions_(std::move(instructions)) {
     for (std::size_t i = 0; i < code_.size(); ++i) {
-      if (!code_[i].label.empty()) labels_.emplace(code_[i].label, i);
+      if (!code_[i].label.empty()) labels_.push_back(i);
     }
+    // By name, a name defined twice by its first entry.
+    std::stable_sort(labels_.begin(), labels_.end(),
+                     [this](std::size_t a, std::size_t b) { return code_[a].label < code_[b].label; });
   }
 
   std::optional<std::size_t> Find(const std::string& name) const {
-    const auto it = labels_.find(Upper(name));
-    if (it == labels_.end()) return std::nullopt;
-    return it->second;
+    const std::string key = Upper(name);
+    const auto it = std::lower_bound(labels_.begin(), labels_.end(), key,
+                                     [this](std::size_t i, const std::string& k) { return code_[i].label < k; });
+    if (it == labels_.end() || code_[*it].label != key) return std::nullopt;
+    return *it;
   }
 
   // The nesting below the label; a label on the way to itself counts nothing
@@ -266,8 +287,9 @@ class Analysis {
       while (i < code_.size() && !seen[i]) {
         seen[i] = true;
         const CodeLine& line = code_[i];
-        out.insert(out.end(), line.instructions.begin(), line.instructions.end());
-        for (const ReachedInstruction& in : line.instructions)
+        const std::vector<ReachedInstruction>& own = instructions_[i];
+        out.insert(out.end(), own.begin(), own.end());
+        for (const ReachedInstruction& in : own)
           for (const std::string& name : NamesIn(in.operands))
             if (const std::optional<std::size_t> named = Find(name)) todo.push_back(*named);
         const std::optional<std::size_t> to = line.target.empty() ? std::nullopt : Find(line.target);
@@ -365,9 +387,7 @@ class Analysis {
     }
   }
 
-  static bool IsTableRow(const CodeLine& line) {
-    return line.instructions.size() == 1 && (line.instructions[0].op == "retlw" || line.instructions[0].op == "dt");
-  }
+  static bool IsTableRow(const CodeLine& line) { return line.table_row; }
 
   // A jump right after an unconditional jump, with no label between, is a
   // row of a computed jump table.
@@ -376,8 +396,9 @@ class Analysis {
     return code_[i + 1].flow == Flow::Jump;
   }
 
-  std::vector<CodeLine> code_;
-  std::map<std::string, std::size_t> labels_;
+  CodeEntries code_;
+  EntryInstructions instructions_;  // empty unless the analysis reads them (Reach)
+  std::vector<std::size_t> labels_;  // the labelled entries, in the order of their labels
   std::map<std::string, Nesting> memo_;
   std::set<std::string> open_;
 };
@@ -391,7 +412,7 @@ std::string Joined(const std::vector<std::string>& chain) {
 }  // namespace
 
 GosubNesting DeepestGosubNesting(const std::vector<std::string>& program) {
-  std::vector<CodeLine> code;
+  CodeEntries code;
   ReadCode(program, code);
   if (code.empty()) return {};
   Analysis analysis(std::move(code));
@@ -410,8 +431,7 @@ std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& pro
                                              const std::vector<std::string>& interrupts, CallNestingLimits limits) {
   // The library's start-up code runs on into the program, which follows the
   // include line of the library file.
-  std::vector<CodeLine> code;
-  code.reserve(library.size() + program.size());
+  CodeEntries code;
   ReadCode(library, code);
   const std::size_t program_start = code.size();
   ReadCode(program, code);
@@ -455,10 +475,11 @@ std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::str
     }
     library_lines.push_back(record.substr(start));
   }
-  std::vector<CodeLine> code;
-  ReadCode(library_lines, code);
-  ReadCode(program, code);
-  Analysis analysis(std::move(code));
+  CodeEntries code;
+  EntryInstructions instructions;
+  ReadCode(library_lines, code, &instructions);
+  ReadCode(program, code, &instructions);
+  Analysis analysis(std::move(code), std::move(instructions));
   const std::optional<std::size_t> at = analysis.Find(label);
   if (!at) return {};
   return analysis.Reach(*at, stops);
