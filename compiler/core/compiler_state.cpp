@@ -265,6 +265,7 @@ std::string UniqueLabelName;
 std::string ConfigLine;
 int32_t OscCalValue = 0;
 uint8_t InterruptsUsed = 0;
+uint8_t ProgramEnablesInterrupts = 0;
 std::string InterruptLabel;
 std::string HighInterruptLabel;
 std::string LowInterruptLabel;
@@ -489,6 +490,7 @@ void ResetCompilation() {
   ConfigLine.clear();
   OscCalValue = 0;
   InterruptsUsed = 0;
+  ProgramEnablesInterrupts = 0;
   InterruptLabel.clear();
   HighInterruptLabel.clear();
   LowInterruptLabel.clear();

@@ -382,6 +382,8 @@ extern std::string UniqueLabelName;  // the label EmitUniqueLabel wrote last
 extern std::string ConfigLine;
 extern int32_t OscCalValue;
 extern uint8_t InterruptsUsed;      // cleared once per compilation
+// The program's own code can turn interrupts on (noted after pass 4).
+extern uint8_t ProgramEnablesInterrupts;
 extern std::string InterruptLabel;  // emptied every pass
 extern std::string HighInterruptLabel;
 extern std::string LowInterruptLabel;
@@ -463,6 +465,9 @@ struct LibraryRequestFlagSet {
   // PRINT statements switch on (INVERSE; XOR or OR)
   uint8_t glcd_text = 0, glcd_font_code = 0, glcd_font_bus = 0,
           glcd_inverse = 0, glcd_combine = 0;
+  // the RAM string routine's step from bank 2 over the gap into bank 3
+  // (14-bit core), for an array that STR sends across it
+  uint8_t sb_strout_gap = 0;
   // start-up requests and switches
   uint8_t MsspStartup = 0, UsartStartup = 0, EdataUsed = 0;
 };

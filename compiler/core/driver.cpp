@@ -19,6 +19,7 @@
 #include "compiler/core/settings.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
+#include "compiler/library/interrupt_enables.h"
 #include "compiler/library/interrupt_saves.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
@@ -327,6 +328,7 @@ void BuildOutput() {
   std::vector<std::string> program = std::move(asmlist);
   asmlist.clear();
   LibraryFileFailed = 0;
+  NoteInterruptEnables(program);
   if (DeviceInfo.Core == 12) WriteLibraryFile12();
   if (DeviceInfo.Core == 14) WriteLibraryFile14();
   if (DeviceInfo.Core == 18) WriteLibraryFile18();
@@ -519,6 +521,7 @@ int CompileProgram() {
   MacroTable.assign(kMacroTableSize, std::string());
   MacroReturnTypes.fill(255);
   InterruptsUsed = 0;
+  ProgramEnablesInterrupts = 0;
   g_device_file_found = true;
 
   // A source that is one of its own build's files would be written over;
