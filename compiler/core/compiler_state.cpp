@@ -273,6 +273,7 @@ uint8_t SoftInterruptOn = 0;
 uint8_t PollInterrupt = 0;
 std::string PollLabel;
 uint8_t DataStatementSeen = 0;
+uint8_t DataInProgram = 0;
 uint8_t DataEndEmitted = 0;
 std::string DataEndLabel;
 ByteRunRecord ByteRun;
@@ -498,6 +499,7 @@ void ResetCompilation() {
   PollInterrupt = 0;
   PollLabel.clear();
   DataStatementSeen = 0;
+  DataInProgram = 0;
   DataEndEmitted = 0;
   DataEndLabel.clear();
   ByteRun = ByteRunRecord{};

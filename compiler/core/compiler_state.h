@@ -391,6 +391,9 @@ extern uint8_t SoftInterruptOn;
 extern uint8_t PollInterrupt;
 extern std::string PollLabel;
 extern uint8_t DataStatementSeen;
+// A DATA statement stands somewhere in the source (known from pass 2 on, kept
+// for the compilation): a READ before the table is told where the table is.
+extern uint8_t DataInProgram;
 extern uint8_t DataEndEmitted;
 extern std::string DataEndLabel;
 
