@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -19,17 +21,26 @@ namespace {
 // names without regard to case), what it does to the flow, the operand it
 // goes to, and whether it skips the next instruction. A run of plain
 // instructions with no label between them is held as one entry: the walk
-// only falls through them.
-enum class Flow { Plain, Call, Gosub, Jump, Branch, Return, End };
+// only falls through them. A large program has hundreds of thousands of
+// entries: an entry holds no more than the walks need, and the text of its
+// instructions is kept beside the entries only where asked for.
+enum class Flow : uint8_t { Plain, Call, Gosub, Jump, Branch, Return, End };
 
 struct CodeLine {
   std::string label;
   std::string target;
   Flow flow = Flow::Plain;
   bool skip = false;
-  std::vector<ReachedInstruction> instructions;  // the entry's own, in order
-  std::size_t text_line = 0;  // its line in the text it was read from
+  bool table_row = false;   // a lone RETLW or DT: a row of a table
+  uint32_t text_line = 0;   // its line in the text it was read from
 };
+
+// The entries of a text, in blocks: they grow without a copy of them all,
+// and take no room for lines that are no entries of their own.
+using CodeEntries = std::deque<CodeLine>;
+
+// The instructions of each entry, in order, by the entry's place.
+using EntryInstructions = std::vector<std::vector<ReachedInstruction>>;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -241,10 +252,12 @@ std::vector<std::string> ExpandedBody(const MacroDefinition& macro, std::string_
 // its label unless the assembler reads it as an instruction, a directive or
 // a macro call: an inline assembler line comes without its leading blanks,
 // and "call SUB" there stands in the first column. A call of one of the
-// program's own macros is followed by the instructions of its body.
-// `at_line` gives the entries of an expanded body the line of their call.
-void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code, const Macros& macros,
-              int depth = 0, std::optional<std::size_t> at_line = std::nullopt) {
+// program's own macros is followed by the instructions of its body. With
+// `instructions` the entries' instructions go there too. `at_line` gives the
+// entries of an expanded body the line of their call.
+void ReadCode(const std::vector<std::string>& text, CodeEntries& code, const Macros& macros,
+              EntryInstructions* instructions = nullptr, int depth = 0,
+              std::optional<std::size_t> at_line = std::nullopt) {
   const std::size_t first = code.size();
   bool in_macro = false;
   for (std::size_t text_line = 0; text_line < text.size(); ++text_line) {
@@ -291,23 +304,24 @@ void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code,
     const Flow flow = FlowOf(op, operand);
     const bool skip = IsSkip(op);
     const std::size_t where = at_line.value_or(text_line);
-    ReachedInstruction instruction{op, std::string(Trim(line.substr(rest)))};
     auto body = depth < 8 ? macros.bodies.find(Upper(op)) : macros.bodies.end();
     if (body != macros.bodies.end()) {
       if (macros.expanded + body->second.body.size() > Macros::kMostExpanded) body = macros.bodies.end();
       else macros.expanded += body->second.body.size();
     }
-    if (!labelled && flow == Flow::Plain && !skip && body == macros.bodies.end() && code.size() > first &&
-        code.back().flow == Flow::Plain && !code.back().skip) {
-      code.back().instructions.push_back(std::move(instruction));  // one more plain instruction of the run
-      continue;
+    const bool run_goes_on = !labelled && flow == Flow::Plain && !skip && body == macros.bodies.end() &&
+                             code.size() > first && code.back().flow == Flow::Plain && !code.back().skip;
+    if (instructions != nullptr) {
+      if (!run_goes_on) instructions->emplace_back();
+      if (!op.empty()) instructions->back().push_back({op, std::string(Trim(line.substr(rest)))});
     }
+    if (run_goes_on) continue;  // one more plain instruction of the run
     CodeLine c;
-    if (!op.empty()) c.instructions.push_back(std::move(instruction));
     if (labelled) c.label = Upper(std::string(word0));
     c.flow = flow;
     c.skip = skip;
-    c.text_line = where;
+    c.table_row = op == "retlw" || op == "dt";
+    c.text_line = static_cast<uint32_t>(where);
     if (flow != Flow::Plain && flow != Flow::Return && flow != Flow::End) {
       c.target = Operand(line.substr(rest), operand);
     }
@@ -316,7 +330,7 @@ void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code,
       // first instruction, which is what the skip skips.
       c.skip = code.size() > first && code.back().skip;
       code.push_back(std::move(c));
-      ReadCode(ExpandedBody(body->second, Trim(line.substr(rest))), code, macros, depth + 1, where);
+      ReadCode(ExpandedBody(body->second, Trim(line.substr(rest))), code, macros, instructions, depth + 1, where);
       continue;
     }
     code.push_back(std::move(c));
@@ -353,16 +367,22 @@ struct Nesting {
 
 class Analysis {
  public:
-  explicit Analysis(std::vector<CodeLine> code) : code_(std::move(code)) {
+  explicit Analysis(CodeEntries code, EntryInstructions instructions = {})
+      : code_(std::move(code)), instructions_(std::move(instructions)) {
     for (std::size_t i = 0; i < code_.size(); ++i) {
-      if (!code_[i].label.empty()) labels_.emplace(code_[i].label, i);
+      if (!code_[i].label.empty()) labels_.push_back(i);
     }
+    // By name, a name defined twice by its first entry.
+    std::stable_sort(labels_.begin(), labels_.end(),
+                     [this](std::size_t a, std::size_t b) { return code_[a].label < code_[b].label; });
   }
 
   std::optional<std::size_t> Find(const std::string& name) const {
-    const auto it = labels_.find(Upper(name));
-    if (it == labels_.end()) return std::nullopt;
-    return it->second;
+    const std::string key = Upper(name);
+    const auto it = std::lower_bound(labels_.begin(), labels_.end(), key,
+                                     [this](std::size_t i, const std::string& k) { return code_[i].label < k; });
+    if (it == labels_.end() || code_[*it].label != key) return std::nullopt;
+    return *it;
   }
 
   // The nesting below the label; a label on the way to itself counts nothing
@@ -387,7 +407,7 @@ class Analysis {
   std::vector<ReachedInstruction> Reach(std::size_t start, const std::vector<std::string>& stops) const {
     std::vector<ReachedInstruction> out;
     for (const std::size_t i : ReachEntries(start, stops))
-      out.insert(out.end(), code_[i].instructions.begin(), code_[i].instructions.end());
+      out.insert(out.end(), instructions_[i].begin(), instructions_[i].end());
     return out;
   }
 
@@ -405,7 +425,7 @@ class Analysis {
         seen[i] = true;
         const CodeLine& line = code_[i];
         out.push_back(i);
-        for (const ReachedInstruction& in : line.instructions)
+        for (const ReachedInstruction& in : instructions_[i])
           for (const std::string& name : NamesIn(in.operands))
             if (const std::optional<std::size_t> named = Find(name)) todo.push_back(*named);
         const std::optional<std::size_t> to = line.target.empty() ? std::nullopt : Find(line.target);
@@ -505,9 +525,7 @@ class Analysis {
     }
   }
 
-  static bool IsTableRow(const CodeLine& line) {
-    return line.instructions.size() == 1 && (line.instructions[0].op == "retlw" || line.instructions[0].op == "dt");
-  }
+  static bool IsTableRow(const CodeLine& line) { return line.table_row; }
 
   // A jump right after an unconditional jump, with no label between, is a
   // row of a computed jump table.
@@ -516,8 +534,9 @@ class Analysis {
     return code_[i + 1].flow == Flow::Jump;
   }
 
-  std::vector<CodeLine> code_;
-  std::map<std::string, std::size_t> labels_;
+  CodeEntries code_;
+  EntryInstructions instructions_;  // empty unless the analysis reads them (Reach)
+  std::vector<std::size_t> labels_;  // the labelled entries, in the order of their labels
   std::map<std::string, Nesting> memo_;
   std::set<std::string> open_;
 };
@@ -533,7 +552,7 @@ std::string Joined(const std::vector<std::string>& chain) {
 GosubNesting DeepestGosubNesting(const std::vector<std::string>& program) {
   Macros macros;
   CollectMacros(program, true, macros);
-  std::vector<CodeLine> code;
+  CodeEntries code;
   ReadCode(program, code, macros);
   if (code.empty()) return {};
   Analysis analysis(std::move(code));
@@ -555,8 +574,7 @@ std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& pro
   Macros macros;
   CollectMacros(library, false, macros);
   CollectMacros(program, true, macros);
-  std::vector<CodeLine> code;
-  code.reserve(library.size() + program.size());
+  CodeEntries code;
   ReadCode(library, code, macros);
   const std::size_t program_start = code.size();
   ReadCode(program, code, macros);
@@ -590,7 +608,8 @@ std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& pro
 namespace {
 
 // The library's records split into their lines, and the code of both texts,
-// the library's first; `program_start` is the first entry of the program's.
+// the library's first, with their instructions; `program_start` is the first
+// entry of the program's.
 Analysis ReadBoth(const std::vector<std::string>& program, const std::vector<std::string>& library,
                   std::size_t& program_start) {
   std::vector<std::string> library_lines;
@@ -605,11 +624,12 @@ Analysis ReadBoth(const std::vector<std::string>& program, const std::vector<std
   Macros macros;
   CollectMacros(library_lines, false, macros);
   CollectMacros(program, true, macros);
-  std::vector<CodeLine> code;
-  ReadCode(library_lines, code, macros);
+  CodeEntries code;
+  EntryInstructions instructions;
+  ReadCode(library_lines, code, macros, &instructions);
   program_start = code.size();
-  ReadCode(program, code, macros);
-  return Analysis(std::move(code));
+  ReadCode(program, code, macros, &instructions);
+  return Analysis(std::move(code), std::move(instructions));
 }
 
 }  // namespace

@@ -231,8 +231,8 @@ void SkipBankGaps(bool array_element) {
 
 namespace {
 
-// The entry of an operand that is a plain name of the table (no sign, no
-// part or bit, no label); nullptr for any other operand.
+}  // namespace
+
 const VariableEntry* PlainNameEntry(const std::string& name) {
   if (name.empty() || !IsAlpha(static_cast<unsigned char>(name[0])) || name.find('.') != std::string::npos) {
     return nullptr;
@@ -241,8 +241,6 @@ const VariableEntry* PlainNameEntry(const std::string& name) {
   const int i = name.size() == 1 ? FindEntry(std::string(1, '_') + name) : FindEntry(name);
   return i < 0 ? nullptr : &VariableTable[static_cast<std::size_t>(i)];
 }
-
-}  // namespace
 
 uint32_t GetVariableAddress(std::string& name) {
   // Registers are looked up for every instruction written, nearly always by

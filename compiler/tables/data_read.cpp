@@ -130,6 +130,14 @@ void CompileData18() {
 
 void CallDataRead() { EmitCallLabel(DataReadLabel); }
 
+// READ or RESTORE before the first DATA statement of the source: there is
+// no table yet where it stands.
+void RefuseBeforeTable(const char* statement, const char* no_data) {
+  if (DataInProgram == 0) return ReportError(ErrorKind::Message, no_data);
+  ReportError(ErrorKind::Message,
+              std::string("The DATA statements must stand before the first ") + statement + " in the source");
+}
+
 // Sets the read pointer from the operand at the scan position (RESTORE n and
 // READ n). False after an error; an operand that names no index (a label, a
 // LONG, a word array) is refused rather than left without effect.
@@ -147,6 +155,7 @@ std::string DataReadPointerName() { return DataStatementSeen ? DataPointer : std
 
 void CompileData() {
   EchoSourceLine();
+  DataInProgram = 1;
   if (DataEndEmitted == 1) {
     // The table was closed by another statement: these values would stand
     // in the program flow and be run as instructions.
@@ -169,7 +178,7 @@ void CloseDataTable() {
 void CompileRead() {
   EchoSourceLine();
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
-  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
+  if (DataStatementSeen == 0) return RefuseBeforeTable("READ", "There is no data to read");
   GetOperandToken();
   if (Token.empty()) return ReportError(ErrorKind::Syntax);
   ResolveOperand(1, Token);
@@ -204,7 +213,7 @@ void CompileRead() {
 
 void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_bit) {
   EchoSourceLine();
-  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
+  if (DataStatementSeen == 0) return RefuseBeforeTable("READ", "There is no data to read");
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
   if (dest_kind == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "READ");
   // The index is optional: a name, a number or an expression in
@@ -249,7 +258,7 @@ void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_b
 
 void CompileRestore() {
   EchoSourceLine();
-  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is NO data to RESTORE to");
+  if (DataStatementSeen == 0) return RefuseBeforeTable("RESTORE", "There is NO data to RESTORE to");
   if (SkipSpaces() != '(') {
     PeekToken();
     if (Token.empty()) return StoreConstToWord("0", DataPointer);
