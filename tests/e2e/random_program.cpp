@@ -2969,4 +2969,24 @@ long ApplyOperator(Op op, long a, long b) {
   return r & 0xFFFF;
 }
 
+long ApplyExactOperator(Op op, long a, long b) {
+  const int64_t x = static_cast<int32_t>(a), y = static_cast<int32_t>(b);
+  int64_t r = 0;
+  switch (op) {
+    case Op::Add: r = x + y; break;
+    case Op::Sub: r = x - y; break;
+    case Op::Div: r = y == 0 ? 0 : x / y; break;
+    case Op::Mod: r = y == 0 ? 0 : x % y; break;
+    case Op::Mul: r = x * y; break;
+    case Op::MulHigh: r = x * y / 65536; break;
+    case Op::MulMid: r = x * y / 256; break;
+    case Op::And: r = x & y; break;
+    case Op::Or: r = x | y; break;
+    case Op::Xor: r = x ^ y; break;
+    case Op::Shl: r = y < 0 || y > 31 ? 0 : static_cast<int64_t>(static_cast<uint32_t>(x) << y); break;
+    case Op::Shr: r = y < 0 || y > 31 ? 0 : x >> y; break;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(r));
+}
+
 }  // namespace hunt

@@ -150,6 +150,12 @@ enum class Op { Add, Sub, Mul, MulHigh, MulMid, Div, Mod, And, Or, Xor, Shl, Shr
 // What an operator gives in the language: both operands and the result are
 // 16-bit values; a divisor of 0 gives the division routine's answers.
 long ApplyOperator(Op op, long a, long b);
+// An operator between constants computed exactly, as a LONG takes them: the
+// operands and the result signed 32-bit values, sums, differences and
+// products wrapping, / and // truncating toward 0 (no divisor is 0), ** and
+// */ the product divided by 65536 and 256, >> copying the sign, a shift past
+// 31 places giving 0.
+long ApplyExactOperator(Op op, long a, long b);
 
 // Function words in expressions.
 enum class Fn { Abs, Dcd, Ncd, Sqr, Sin, Cos, Dig, Read, Cread, Lookup, Lookupl, Lookdown, Lookdownl };
