@@ -469,24 +469,26 @@ TEST_F(InterruptContextTest, EachPriorityReturnsThroughItsOwnExit) {
 }
 
 // A polled handler (ON INTERRUPT) runs between statements; the interrupt
-// itself only returns from the vector: on the 16-bit core from both.
+// itself only returns from the vector: on the 16-bit core from both. A DATA
+// table before the ON INTERRUPT ends there, so the poll's enable is not
+// jumped over with the table (the first poll would take the enable still
+// clear for an interrupt).
 TEST_F(InterruptContextTest, PolledHandlersLeaveTheVectorsAtOnce) {
-  for (const char* device : {"1QC03", "1QD04"}) {
+  for (const std::string device : {"1QC03", "1QD04", "1QC03 with DATA", "1QD04 with DATA"}) {
     SCOPED_TRACE(device);
+    const Lines data = device.size() > 5 ? Lines{"DATA 1, 2, 3"} : Lines{};
     // The INT pin's enable; the poll turns the global enable on.
-    const Lines source = Concat({kDivideVariables, {"INTCON = $10", "ON INTERRUPT ISR"}, kDivideLoop,
-                                 {"DISABLE", "END", "ISR:", "HV = 5", "HK = 300", "HD = 7", "GOSUB SCALE",
-                                  "HC = HC + 1", "INTCON.1 = 0", "RESUME"},
+    const Lines source = Concat({kDivideVariables, {"INTCON = $10"}, data, {"ON INTERRUPT ISR"}, kDivideLoop,
+                                 {"INTCON.4 = 0", "HK = HK", "DISABLE", "END", "ISR:", "HV = 5", "HK = 300", "HD = 7",
+                                  "GOSUB SCALE", "HC = HC + 1", "INTCON.1 = 0", "RESUME"},
                                  kScale});
-    const ProgramRun run = Run(ProgramOn(device, source), WithLines({Core16(device) ? kInt0 : kInt}, 40));
+    const std::string model = device.substr(0, 5);
+    const ProgramRun run = Run(ProgramOn(model, source), WithLines({Core16(model) ? kInt0 : kInt}, 40));
     ASSERT_TRUE(run.Finished()) << run.Report();
     const long taken = Taken(run, false);
     EXPECT_GT(taken, 20);
-    ASSERT_TRUE(run.Value("HC").has_value());
-    // The last interrupt may come after the last poll.
-    EXPECT_GE(*run.Value("HC"), taken - 1);
-    EXPECT_LE(*run.Value("HC"), taken);
-    EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"HV", kScaled}})) << run.Report();
+    // The polls after the INT pin's enable is off take the last interrupt.
+    EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"HV", kScaled}, {"HC", taken}})) << run.Report();
   }
 }
 
