@@ -275,6 +275,7 @@ uint8_t PollInterrupt = 0;
 std::string PollLabel;
 uint8_t DataStatementSeen = 0;
 uint8_t DataInProgram = 0;
+uint8_t DataReadInProgram = 0;
 uint8_t DataEndEmitted = 0;
 std::string DataEndLabel;
 ByteRunRecord ByteRun;
@@ -502,6 +503,7 @@ void ResetCompilation() {
   PollLabel.clear();
   DataStatementSeen = 0;
   DataInProgram = 0;
+  DataReadInProgram = 0;
   DataEndEmitted = 0;
   DataEndLabel.clear();
   ByteRun = ByteRunRecord{};

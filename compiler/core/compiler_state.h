@@ -396,6 +396,9 @@ extern uint8_t DataStatementSeen;
 // A DATA statement stands somewhere in the source (known from pass 2 on, kept
 // for the compilation): a READ before the table is told where the table is.
 extern uint8_t DataInProgram;
+// A READ or RESTORE after the table (known from pass 2 on, kept for the
+// compilation): the read pointer then lasts from one statement to the next.
+extern uint8_t DataReadInProgram;
 extern uint8_t DataEndEmitted;
 extern std::string DataEndLabel;
 

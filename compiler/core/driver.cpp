@@ -528,6 +528,7 @@ int CompileProgram() {
   InterruptsUsed = 0;
   ProgramEnablesInterrupts = 0;
   DataInProgram = 0;
+  DataReadInProgram = 0;
   g_device_file_found = true;
 
   // A source that is one of its own build's files would be written over;

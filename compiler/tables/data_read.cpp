@@ -32,10 +32,11 @@ const char* const kTableStart = "T@Start";
 void EmitDataReadRoutine() {
   DataStatementSeen = 1;
   DataReadLabel = "Dat@rd" + std::to_string(DataLabelCounter++);
-  // The pointer lasts the whole program: it takes a number no temporary
-  // of a statement before the table took, or an interrupt handler that
-  // keeps the temporaries it shares would also put back the pointer.
-  TempCounter = std::max(TempCounter, TempCounterHighWater);
+  // Where the program reads the table, the pointer lasts from one statement
+  // to the next: it takes a number no temporary of a statement before the
+  // table took, which a subroutine standing there, or an interrupt handler,
+  // would otherwise change between two READs.
+  if (DataReadInProgram) TempCounter = std::max(TempCounter, TempCounterHighWater);
   DataPointer = NewTempVariable(OperandType::Word);
   DataEndLabel = "Dat@end" + std::to_string(UniqueLabelCounter++);
   const std::string& p = DataPointer;
@@ -173,7 +174,7 @@ bool SetDataPointer(const char* statement) {
 
 }  // namespace
 
-std::string DataReadPointerName() { return DataStatementSeen ? DataPointer : std::string(); }
+std::string DataReadPointerName() { return DataStatementSeen && DataReadInProgram ? DataPointer : std::string(); }
 
 void CompileData() {
   EchoSourceLine();
@@ -201,6 +202,7 @@ void CompileRead() {
   EchoSourceLine();
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
   if (DataStatementSeen == 0) return RefuseBeforeTable("READ", "There is no data to read");
+  DataReadInProgram = 1;
   GetOperandToken();
   if (Token.empty()) return ReportError(ErrorKind::Syntax);
   ResolveOperand(1, Token);
@@ -236,6 +238,7 @@ void CompileRead() {
 void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_bit) {
   EchoSourceLine();
   if (DataStatementSeen == 0) return RefuseBeforeTable("READ", "There is no data to read");
+  DataReadInProgram = 1;
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
   if (dest_kind == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "READ");
   // The index is optional: a name, a number or an expression in
@@ -281,6 +284,7 @@ void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_b
 void CompileRestore() {
   EchoSourceLine();
   if (DataStatementSeen == 0) return RefuseBeforeTable("RESTORE", "There is NO data to RESTORE to");
+  DataReadInProgram = 1;
   if (SkipSpaces() != '(') {
     PeekToken();
     if (Token.empty()) return StoreConstToWord("0", DataPointer);

@@ -177,7 +177,7 @@ struct TableEntry {
   long value = 0;   // a constant or a character's code
   int var = -1;     // LOOKUPL and LOOKDOWNL: a variable whose value is taken
   bool quoted = false;  // a character written in a quoted text
-  std::vector<Expr> constant = {};  // DATA: a signed number or a constant expression in place of `value`
+  std::vector<Expr> constant;  // DATA: a signed number or a constant expression in place of `value`
 };
 
 enum class Rel { Eq, Ne, Lt, Gt, Le, Ge };
