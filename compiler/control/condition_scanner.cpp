@@ -1,6 +1,8 @@
 // The condition scanner.
 #include "compiler/control/condition_scanner.h"
 
+#include <algorithm>
+
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/scanner.h"
@@ -109,6 +111,7 @@ void PostConditionLabel(const std::string& label) { EmitJumpTarget(label); }
 
 std::string ConditionTempVariable(int type) {
   const std::string name = "TWV_VAR" + std::to_string(TempCounter);
+  TempCounterHighWater = std::max(TempCounterHighWater, TempCounter + 1);
   auto declare = [](const std::string& entry, int entry_type) {
     if (FindVariable(0, entry)) return;
     ++SystemBytesUsed;

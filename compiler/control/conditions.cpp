@@ -9,6 +9,7 @@
 
 #include "compiler/control/condition_scanner.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
 #include "compiler/core/labels_macros.h"
@@ -130,10 +131,17 @@ void CompileArrayOperand(char sign) {
   FillSlot(word ? "WD" : "BT", temp);
 }
 
+// A signed constant: the negative number it names (-1, ~5 is -6), which the
+// relation takes in the other operand's width. A value that fits a word is
+// signed as a word, as every operand the program computes is: ~65535 is 0.
+int64_t SignedConstant(char sign, int64_t v) {
+  const int64_t s = sign == '-' ? -v : ~v;
+  return FitsWord(v) && !FitsWord(s) ? s & 0xFFFF : s;
+}
+
 // A sign before a plain operand: a byte, bit or word is widened to a word and
 // negated or complemented there (-A of a byte is 65536 - A), as anywhere in
-// a value; a constant carries its signed value, which the relation takes in
-// the other operand's width.
+// a value; a constant carries its signed value.
 void CompilePlainOperand(char sign) {
   GetOperandToken();
   std::string text = Token;
@@ -151,8 +159,7 @@ void CompilePlainOperand(char sign) {
     default: break;
   }
   if (sign != 0 && kind == "NM") {
-    const int64_t v = ConstantValue(CurrentOperand.AsmName);
-    text = std::to_string(sign == '-' ? -v : ~v);
+    text = std::to_string(SignedConstant(sign, ConstantValue(CurrentOperand.AsmName)));
   } else if (sign != 0 && (kind == "BT" || kind == "WD" || kind == "BI")) {
     const std::string source = CurrentOperand.AsmName;
     const int bit = CurrentOperand.Attribute & 255;

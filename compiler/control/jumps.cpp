@@ -1,7 +1,9 @@
 #include "compiler/control/jumps.h"
 
+#include <cctype>
 #include <string>
 
+#include "compiler/core/assembler_names.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/labels_macros.h"
@@ -12,6 +14,7 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/instruction_writers.h"
 #include "compiler/emit/jumps_calls.h"
+#include "compiler/library/interrupt_saves.h"
 
 namespace {
 
@@ -23,6 +26,49 @@ std::string ReadTargetLabel() {
   const std::string label = Token;
   FindLabel(1, label);
   return label;
+}
+
+// The instruction word of an assembler line (its first word, or the word
+// after a label), upper case, and the operand text after it.
+std::string InstructionWord(const std::string& line, std::string& operands) {
+  std::size_t at = 0;
+  auto next_word = [&line, &at] {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == ':')) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != ':' && line[at] != ';') ++at;
+    std::string word = line.substr(start, at - start);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+  };
+  std::string word = next_word();
+  const uint8_t return_type = MacroReturnType;
+  if (!IsAssemblerWord(word) && !FindMacro(0, word)) word = next_word();
+  MacroReturnType = return_type;
+  operands = line.substr(at, line.find(';', at) == std::string::npos ? std::string::npos : line.find(';', at) - at);
+  for (char& c : operands) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
+}
+
+// An interrupt handler's own retfie leaves the interrupted program with what
+// the handler left in the registers and work variables the entry kept: a
+// user who means it is told what is lost, and how a handler ends instead.
+void WarnOfReturnWithoutRestore(const std::string& line) {
+  std::string operands;
+  if (InstructionWord(line, operands) != "RETFIE") return;
+  if (DeviceInfo.Core == 14 && InterruptsUsed == 1) {
+    ReportWarning(1, "retfie returns from the interrupt without giving back what its entry kept (W, STATUS, PCLATH, "
+                     "FSR and the compiler's work variables): end the handler with CONTEXT RESTORE");
+    return;
+  }
+  if (DeviceInfo.Core != 18 || (HighInterruptLabel.empty() && LowInterruptLabel.empty())) return;
+  // The fast return of a lone high-priority handler that keeps no work
+  // variable gives back all its entry kept.
+  const std::size_t first = operands.find_first_not_of(" \t");
+  const std::string operand = first == std::string::npos ? "" : operands.substr(first, operands.find_last_not_of(" \t") - first + 1);
+  if (operand == "1" && LowInterruptLabel.empty() && HandlerSaves.high.empty()) return;
+  ReportWarning(1, "retfie returns from the interrupt without giving back what its entry kept (the compiler's work "
+                   "variables the handler can change, and W, STATUS and BSR but where retfie 1 ends a high-priority "
+                   "handler): end the handler with the statement RETFIE");
 }
 
 }  // namespace
@@ -62,6 +108,7 @@ void CompileAsmLine() {
   std::string line = LineCopy;
   const std::size_t at = line.find('@');
   if (at != std::string::npos) line[at] = ' ';
+  WarnOfReturnWithoutRestore(line);
   EmitLine(line);
   ScanPosition = LineLength;
 }
@@ -97,6 +144,7 @@ void CompileAsmBlock() {
       } else if (word == "ENDASM-") {
         if (CommentEcho == 1) EmitLine("; End of Inline Code. No Bank Reset.");
       } else {
+        WarnOfReturnWithoutRestore(LineCopy);
         EmitLine(LineCopy);
       }
     }

@@ -120,6 +120,13 @@ std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& librar
   return names;
 }
 
+bool IsAssemblerWord(std::string_view word) {
+  if (word.empty() || word.size() > 16) return false;
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::find(std::begin(kAssemblerWords), std::end(kAssemblerWords), upper) != std::end(kAssemblerWords);
+}
+
 void CheckProgramNamesAgainst(const std::set<std::string>& assembler_names) {
   auto clash = [&](const std::string& asm_name) { return assembler_names.count(Upper(asm_name)) != 0; };
   std::string name;

@@ -318,7 +318,10 @@ int ReadAssemblerErrors() {
   while (file.Next(line)) {
     if (!line.empty() && line[0] == 'E') ++errors;
     if (loadfile.size() <= kShownAssemblerLines) loadfile.emplace_back(line);
-    if (const long address = OverwrittenAddress(line); address >= 0) overwritten.insert(address);
+    if (const long address = OverwrittenAddress(line); address >= 0) {
+      overwritten.insert(address);
+      NoteOverwrittenAddress(address);
+    }
     if (line.find(outgrew) != std::string_view::npos) LibraryOutgrewItsPlace = true;
     NoteAssemblerLine(line);
   }

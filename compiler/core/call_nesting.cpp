@@ -1,7 +1,10 @@
 #include "compiler/core/call_nesting.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -10,23 +13,34 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/core/assembler_names.h"
+
 namespace {
 
 // One entry of the code: its label (upper case, as the assembler matches
 // names without regard to case), what it does to the flow, the operand it
 // goes to, and whether it skips the next instruction. A run of plain
 // instructions with no label between them is held as one entry: the walk
-// only falls through them.
-enum class Flow { Plain, Call, Gosub, Jump, Branch, Return, End };
+// only falls through them. A large program has hundreds of thousands of
+// entries: an entry holds no more than the walks need, and the text of its
+// instructions is kept beside the entries only where asked for.
+enum class Flow : uint8_t { Plain, Call, Gosub, Jump, Branch, Return, End };
 
 struct CodeLine {
   std::string label;
   std::string target;
   Flow flow = Flow::Plain;
   bool skip = false;
-  std::vector<ReachedInstruction> instructions;  // the entry's own, in order
-  std::size_t text_line = 0;  // its line in the text it was read from
+  bool table_row = false;   // a lone RETLW or DT: a row of a table
+  uint32_t text_line = 0;   // its line in the text it was read from
 };
+
+// The entries of a text, in blocks: they grow without a copy of them all,
+// and take no room for lines that are no entries of their own.
+using CodeEntries = std::deque<CodeLine>;
+
+// The instructions of each entry, in order, by the entry's place.
+using EntryInstructions = std::vector<std::vector<ReachedInstruction>>;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -137,19 +151,123 @@ bool IsSkip(std::string_view op) {
   return false;
 }
 
+bool IsSymbolChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#' || c == '?';
+}
+
+// The macros of the texts: every name a line defines with MACRO (the
+// assembler reads such a name as a macro call wherever it stands, in the
+// first column too), and the bodies of the macros the program defines
+// itself, which a call expands in place, as the assembler does. The
+// library's own macros are known by what they do (see FlowOf and the
+// readers of their operands).
+struct MacroDefinition {
+  std::vector<std::string> parameters;  // "" where the head has a placeholder
+  std::vector<std::string> body;
+};
+struct Macros {
+  std::set<std::string> names;  // upper case
+  std::map<std::string, MacroDefinition> bodies;
+  // Lines expanded so far: macros that call themselves over and over stop
+  // being followed far beyond what a device's memory could hold (the
+  // assembler refuses such a program).
+  mutable std::size_t expanded = 0;
+  static constexpr std::size_t kMostExpanded = 200000;
+};
+
+void CollectMacros(const std::vector<std::string>& text, bool keep_bodies, Macros& macros) {
+  MacroDefinition* open = nullptr;
+  bool in_macro = false;
+  for (const std::string& raw : text) {
+    const std::string_view line = WithoutComment(raw);
+    std::size_t at = 0;
+    const std::string_view word0 = NextWord(line, at);
+    if (word0.empty()) continue;
+    if (in_macro) {
+      bool ends = false;
+      for (std::string_view w = word0; !w.empty(); w = NextWord(line, at)) ends = ends || SameWord(w, "endm");
+      if (ends) {
+        in_macro = false;
+      } else if (open != nullptr) {
+        open->body.push_back(raw);
+      }
+      continue;
+    }
+    const std::size_t after0 = at;
+    const std::string_view word1 = NextWord(line, at);
+    if (IsBlank(line[0]) || !SameWord(word1, "macro")) continue;
+    const std::string name = Upper(std::string(word0));
+    macros.names.insert(name);
+    std::string_view last = word1;
+    for (std::string_view w = NextWord(line, at); !w.empty(); w = NextWord(line, at)) last = w;
+    in_macro = !SameWord(last, "endm");  // a macro of one line ends on it
+    open = nullptr;
+    if (!keep_bodies || !in_macro) continue;
+    open = &macros.bodies[name];
+    *open = MacroDefinition{};
+    std::size_t rest = after0;
+    NextWord(line, rest);  // MACRO
+    const std::string_view list = line.substr(rest);
+    const std::size_t count = 1 + static_cast<std::size_t>(std::count(list.begin(), list.end(), ','));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view parameter = Operand(list, i);
+      open->parameters.emplace_back(parameter == "." ? std::string_view() : parameter);
+    }
+  }
+}
+
+// A macro body with its parameters replaced by the call's arguments,
+// wherever a parameter stands as a whole name.
+std::vector<std::string> ExpandedBody(const MacroDefinition& macro, std::string_view arguments) {
+  std::vector<std::string> lines = macro.body;
+  for (std::size_t i = 0; i < macro.parameters.size(); ++i) {
+    const std::string& name = macro.parameters[i];
+    if (name.empty()) continue;
+    const std::string argument(Operand(arguments, i));
+    for (std::string& line : lines) {
+      std::string out;
+      for (std::size_t p = 0; p < line.size();) {
+        if (!IsSymbolChar(line[p])) {
+          out += line[p++];
+          continue;
+        }
+        std::size_t end = p;
+        while (end < line.size() && IsSymbolChar(line[end])) ++end;
+        const std::string_view word = std::string_view(line).substr(p, end - p);
+        if (word.size() == name.size() && Upper(std::string(word)) == Upper(name)) {
+          out += argument;
+        } else {
+          out += word;
+        }
+        p = end;
+      }
+      line = std::move(out);
+    }
+  }
+  return lines;
+}
+
 // The code entries of a text: macro definitions, equates and assignments of
-// assembler variables hold no code and are left out.
-void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code) {
+// assembler variables hold no code and are left out. A line's first word is
+// its label unless the assembler reads it as an instruction, a directive or
+// a macro call: an inline assembler line comes without its leading blanks,
+// and "call SUB" there stands in the first column. A call of one of the
+// program's own macros is followed by the instructions of its body. With
+// `instructions` the entries' instructions go there too. `at_line` gives the
+// entries of an expanded body the line of their call.
+void ReadCode(const std::vector<std::string>& text, CodeEntries& code, const Macros& macros,
+              EntryInstructions* instructions = nullptr, int depth = 0,
+              std::optional<std::size_t> at_line = std::nullopt) {
   const std::size_t first = code.size();
   bool in_macro = false;
   for (std::size_t text_line = 0; text_line < text.size(); ++text_line) {
     const std::string_view line = WithoutComment(text[text_line]);
     std::size_t at = 0;
-    const std::string_view word0 = NextWord(line, at);
+    std::string_view word0 = NextWord(line, at);
     if (word0.empty()) continue;
-    const std::size_t after0 = at;
+    std::size_t after0 = at;
     const std::string_view word1 = NextWord(line, at);
-    const bool labelled = !IsBlank(line[0]);
+    bool labelled = !IsBlank(line[0]);
     if (in_macro) {
       for (std::string_view w = word0; !w.empty(); w = NextWord(line, at)) {
         if (SameWord(w, "endm")) in_macro = false;
@@ -166,6 +284,17 @@ void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code)
                      (!word1.empty() && word1[0] == '='))) {
       continue;
     }
+    if (labelled) {
+      // "LOOP:MOVLW 1": the label ends where its name does, one ':' after it.
+      std::size_t name_end = 0;
+      while (name_end < word0.size() && IsSymbolChar(word0[name_end])) ++name_end;
+      if (name_end < word0.size() && word0[name_end] == ':' && name_end > 0) {
+        after0 = name_end + 1;
+        word0 = word0.substr(0, name_end);
+      } else if (IsAssemblerWord(word0) || macros.names.count(Upper(std::string(word0))) != 0) {
+        labelled = false;
+      }
+    }
     // The label is the line's first word; the instruction follows it.
     std::size_t rest = labelled ? after0 : 0;
     const std::string_view op_word = NextWord(line, rest);
@@ -174,20 +303,35 @@ void ReadCode(const std::vector<std::string>& text, std::vector<CodeLine>& code)
     std::size_t operand = 0;
     const Flow flow = FlowOf(op, operand);
     const bool skip = IsSkip(op);
-    ReachedInstruction instruction{op, std::string(Trim(line.substr(rest)))};
-    if (!labelled && flow == Flow::Plain && !skip && code.size() > first && code.back().flow == Flow::Plain &&
-        !code.back().skip) {
-      code.back().instructions.push_back(std::move(instruction));  // one more plain instruction of the run
-      continue;
+    const std::size_t where = at_line.value_or(text_line);
+    auto body = depth < 8 ? macros.bodies.find(Upper(op)) : macros.bodies.end();
+    if (body != macros.bodies.end()) {
+      if (macros.expanded + body->second.body.size() > Macros::kMostExpanded) body = macros.bodies.end();
+      else macros.expanded += body->second.body.size();
     }
+    const bool run_goes_on = !labelled && flow == Flow::Plain && !skip && body == macros.bodies.end() &&
+                             code.size() > first && code.back().flow == Flow::Plain && !code.back().skip;
+    if (instructions != nullptr) {
+      if (!run_goes_on) instructions->emplace_back();
+      if (!op.empty()) instructions->back().push_back({op, std::string(Trim(line.substr(rest)))});
+    }
+    if (run_goes_on) continue;  // one more plain instruction of the run
     CodeLine c;
-    if (!op.empty()) c.instructions.push_back(std::move(instruction));
     if (labelled) c.label = Upper(std::string(word0));
     c.flow = flow;
     c.skip = skip;
-    c.text_line = text_line;
+    c.table_row = op == "retlw" || op == "dt";
+    c.text_line = static_cast<uint32_t>(where);
     if (flow != Flow::Plain && flow != Flow::Return && flow != Flow::End) {
       c.target = Operand(line.substr(rest), operand);
+    }
+    if (body != macros.bodies.end()) {
+      // The call's own entry passes on a skip before it to the body's
+      // first instruction, which is what the skip skips.
+      c.skip = code.size() > first && code.back().skip;
+      code.push_back(std::move(c));
+      ReadCode(ExpandedBody(body->second, Trim(line.substr(rest))), code, macros, instructions, depth + 1, where);
+      continue;
     }
     code.push_back(std::move(c));
   }
@@ -223,16 +367,22 @@ struct Nesting {
 
 class Analysis {
  public:
-  explicit Analysis(std::vector<CodeLine> code) : code_(std::move(code)) {
+  explicit Analysis(CodeEntries code, EntryInstructions instructions = {})
+      : code_(std::move(code)), instructions_(std::move(instructions)) {
     for (std::size_t i = 0; i < code_.size(); ++i) {
-      if (!code_[i].label.empty()) labels_.emplace(code_[i].label, i);
+      if (!code_[i].label.empty()) labels_.push_back(i);
     }
+    // By name, a name defined twice by its first entry.
+    std::stable_sort(labels_.begin(), labels_.end(),
+                     [this](std::size_t a, std::size_t b) { return code_[a].label < code_[b].label; });
   }
 
   std::optional<std::size_t> Find(const std::string& name) const {
-    const auto it = labels_.find(Upper(name));
-    if (it == labels_.end()) return std::nullopt;
-    return it->second;
+    const std::string key = Upper(name);
+    const auto it = std::lower_bound(labels_.begin(), labels_.end(), key,
+                                     [this](std::size_t i, const std::string& k) { return code_[i].label < k; });
+    if (it == labels_.end() || code_[*it].label != key) return std::nullopt;
+    return *it;
   }
 
   // The nesting below the label; a label on the way to itself counts nothing
@@ -256,6 +406,14 @@ class Analysis {
   // time may go there.
   std::vector<ReachedInstruction> Reach(std::size_t start, const std::vector<std::string>& stops) const {
     std::vector<ReachedInstruction> out;
+    for (const std::size_t i : ReachEntries(start, stops))
+      out.insert(out.end(), instructions_[i].begin(), instructions_[i].end());
+    return out;
+  }
+
+  // The entries of that reach, in the order the walk meets them.
+  std::vector<std::size_t> ReachEntries(std::size_t start, const std::vector<std::string>& stops) const {
+    std::vector<std::size_t> out;
     std::vector<bool> seen(code_.size(), false);
     for (const std::string& stop : stops)
       if (const std::optional<std::size_t> at = Find(stop)) seen[*at] = true;
@@ -266,8 +424,8 @@ class Analysis {
       while (i < code_.size() && !seen[i]) {
         seen[i] = true;
         const CodeLine& line = code_[i];
-        out.insert(out.end(), line.instructions.begin(), line.instructions.end());
-        for (const ReachedInstruction& in : line.instructions)
+        out.push_back(i);
+        for (const ReachedInstruction& in : instructions_[i])
           for (const std::string& name : NamesIn(in.operands))
             if (const std::optional<std::size_t> named = Find(name)) todo.push_back(*named);
         const std::optional<std::size_t> to = line.target.empty() ? std::nullopt : Find(line.target);
@@ -278,6 +436,8 @@ class Analysis {
     }
     return out;
   }
+
+  std::size_t TextLine(std::size_t entry) const { return code_[entry].text_line; }
 
   Nesting Walk(std::size_t start) {
     Nesting best;
@@ -365,9 +525,7 @@ class Analysis {
     }
   }
 
-  static bool IsTableRow(const CodeLine& line) {
-    return line.instructions.size() == 1 && (line.instructions[0].op == "retlw" || line.instructions[0].op == "dt");
-  }
+  static bool IsTableRow(const CodeLine& line) { return line.table_row; }
 
   // A jump right after an unconditional jump, with no label between, is a
   // row of a computed jump table.
@@ -376,8 +534,9 @@ class Analysis {
     return code_[i + 1].flow == Flow::Jump;
   }
 
-  std::vector<CodeLine> code_;
-  std::map<std::string, std::size_t> labels_;
+  CodeEntries code_;
+  EntryInstructions instructions_;  // empty unless the analysis reads them (Reach)
+  std::vector<std::size_t> labels_;  // the labelled entries, in the order of their labels
   std::map<std::string, Nesting> memo_;
   std::set<std::string> open_;
 };
@@ -391,8 +550,10 @@ std::string Joined(const std::vector<std::string>& chain) {
 }  // namespace
 
 GosubNesting DeepestGosubNesting(const std::vector<std::string>& program) {
-  std::vector<CodeLine> code;
-  ReadCode(program, code);
+  Macros macros;
+  CollectMacros(program, true, macros);
+  CodeEntries code;
+  ReadCode(program, code, macros);
   if (code.empty()) return {};
   Analysis analysis(std::move(code));
   const Nesting main = analysis.Walk(0);
@@ -410,11 +571,13 @@ std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& pro
                                              const std::vector<std::string>& interrupts, CallNestingLimits limits) {
   // The library's start-up code runs on into the program, which follows the
   // include line of the library file.
-  std::vector<CodeLine> code;
-  code.reserve(library.size() + program.size());
-  ReadCode(library, code);
+  Macros macros;
+  CollectMacros(library, false, macros);
+  CollectMacros(program, true, macros);
+  CodeEntries code;
+  ReadCode(library, code, macros);
   const std::size_t program_start = code.size();
-  ReadCode(program, code);
+  ReadCode(program, code, macros);
   if (code.empty()) return {};
   Analysis analysis(std::move(code));
   const Nesting main = analysis.Walk(analysis.Find("Start@").value_or(program_start));
@@ -442,10 +605,13 @@ std::vector<std::string> CallNestingWarnings(const std::vector<std::string>& pro
   return warnings;
 }
 
-std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::string>& program,
-                                                      const std::vector<std::string>& library,
-                                                      const std::string& label,
-                                                      const std::vector<std::string>& stops) {
+namespace {
+
+// The library's records split into their lines, and the code of both texts,
+// the library's first, with their instructions; `program_start` is the first
+// entry of the program's.
+Analysis ReadBoth(const std::vector<std::string>& program, const std::vector<std::string>& library,
+                  std::size_t& program_start) {
   std::vector<std::string> library_lines;
   for (const std::string& record : library) {
     std::size_t start = 0;
@@ -455,11 +621,39 @@ std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::str
     }
     library_lines.push_back(record.substr(start));
   }
-  std::vector<CodeLine> code;
-  ReadCode(library_lines, code);
-  ReadCode(program, code);
-  Analysis analysis(std::move(code));
+  Macros macros;
+  CollectMacros(library_lines, false, macros);
+  CollectMacros(program, true, macros);
+  CodeEntries code;
+  EntryInstructions instructions;
+  ReadCode(library_lines, code, macros, &instructions);
+  program_start = code.size();
+  ReadCode(program, code, macros, &instructions);
+  return Analysis(std::move(code), std::move(instructions));
+}
+
+}  // namespace
+
+std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::string>& program,
+                                                      const std::vector<std::string>& library,
+                                                      const std::string& label,
+                                                      const std::vector<std::string>& stops) {
+  std::size_t program_start = 0;
+  const Analysis analysis = ReadBoth(program, library, program_start);
   const std::optional<std::size_t> at = analysis.Find(label);
   if (!at) return {};
   return analysis.Reach(*at, stops);
+}
+
+std::vector<std::size_t> ReachedProgramLines(const std::vector<std::string>& program,
+                                             const std::vector<std::string>& library, const std::string& label,
+                                             const std::vector<std::string>& stops) {
+  std::size_t program_start = 0;
+  const Analysis analysis = ReadBoth(program, library, program_start);
+  const std::optional<std::size_t> at = analysis.Find(label);
+  if (!at) return {};
+  std::vector<std::size_t> lines;
+  for (const std::size_t entry : analysis.ReachEntries(*at, stops))
+    if (entry >= program_start) lines.push_back(analysis.TextLine(entry));
+  return lines;
 }

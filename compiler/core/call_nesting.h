@@ -28,6 +28,13 @@ std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::str
                                                       const std::string& label,
                                                       const std::vector<std::string>& stops = {});
 
+// The lines of the program text that start the entries of that reach (a
+// jump, a call, a return or a labelled line starts an entry of its own;
+// the lines of an expanded macro body count as the line of its call).
+std::vector<std::size_t> ReachedProgramLines(const std::vector<std::string>& program,
+                                             const std::vector<std::string>& library, const std::string& label,
+                                             const std::vector<std::string>& stops = {});
+
 struct CallNestingLimits {
   int hardware = 8;   // levels of the core's return stack (0: not checked)
   int software = 0;   // GOSUB levels of the 12-bit core's RAM stack (0: none)

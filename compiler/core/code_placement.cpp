@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,9 +17,14 @@
 namespace {
 
 // The names the checks give: "tp@lab" and the table's end label number,
-// "og@lab" and the ORG statement's number in the program.
+// "og@lab" and the ORG statement's number in the program; "og@end" and the
+// number of ORG statements before it marks where the code before an ORG
+// (og@end0: the program's code before the first) and the code an ORG placed
+// end.
 constexpr std::string_view kTablePrefix = "tp@lab";
 constexpr std::string_view kOrgPrefix = "og@lab";
+constexpr std::string_view kOrgEndPrefix = "og@end";
+constexpr std::string_view kStartLabel = "start@";
 constexpr std::string_view kNotPlacedText = "No room in program memory for ";
 
 struct Place {
@@ -44,6 +50,8 @@ bool g_probed = false;                // its probe is written
 std::vector<OrgSegment> g_orgs;       // og@lab<k> is g_orgs[k - 1]
 bool g_in_org_segment = false;        // the last ORG's code is being written
 std::set<std::string> g_unplaced;     // names in the assembler's errors
+std::set<long> g_overwritten;         // addresses the assembler wrote twice
+uint32_t g_overwritten_by_org = 0;    // of those, where an ORG's code landed
 
 bool Checked() { return DeviceInfo.RomSize > 0; }
 
@@ -73,23 +81,36 @@ int NumberAfter(std::string_view prefix, std::string_view name) {
   return std::atoi(std::string(name.substr(prefix.size())).c_str());
 }
 
-// The probes' addresses from the list file's symbol table
-// ("TP@LAB5   000000A7"), for the tables the assembler named.
+// The values of the list file's symbol table ("TP@LAB5   000000A7") whose
+// names (in lower case) `wanted` takes.
+std::map<std::string, long> SymbolValues(const std::string& list_file,
+                                         const std::function<bool(const std::string&)>& wanted) {
+  std::map<std::string, long> values;
+  platform::ForEachTextLine(list_file, [&](std::string_view line) {
+    std::size_t end = 0;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    if (end == 0 || end == line.size()) return;
+    std::string name(line.substr(0, end));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!wanted(name)) return;
+    const std::string rest(line.substr(end));
+    char* value_end = nullptr;
+    const long value = std::strtol(rest.c_str(), &value_end, 16);
+    if (value_end != rest.c_str()) values[name] = value;
+  });
+  return values;
+}
+
+// The probes' addresses, by table number, for the tables the assembler
+// named.
 std::map<int, long> ProbeAddresses(const std::string& list_file) {
   std::map<int, long> addresses;
-  platform::ForEachTextLine(list_file, [&](std::string_view line) {
-    if (line.size() <= kTablePrefix.size()) return;
-    for (std::size_t i = 0; i < kTablePrefix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(line[i])) != kTablePrefix[i]) return;
-    }
-    const std::string rest(line.substr(kTablePrefix.size()));
-    char* end = nullptr;
-    const long number = std::strtol(rest.c_str(), &end, 10);
-    if (end == rest.c_str() || g_unplaced.count(std::string(kTablePrefix) + std::to_string(number)) == 0) return;
-    char* value_end = nullptr;
-    const long value = std::strtol(end, &value_end, 16);
-    if (value_end != end) addresses[static_cast<int>(number)] = value;
-  });
+  for (const auto& [name, value] :
+       SymbolValues(list_file, [](const std::string& name) {
+         return NumberAfter(kTablePrefix, name) >= 0 && g_unplaced.count(name) != 0;
+       })) {
+    addresses[NumberAfter(kTablePrefix, name)] = value;
+  }
   return addresses;
 }
 
@@ -121,6 +142,10 @@ std::string OrgMessage(const OrgSegment& o) {
          std::to_string(PlaceableEnd()) + " " + Unit() + " the program may use): " + std::to_string(room) + " " +
          Unit() + " fit from there";
 }
+
+// Where an ORG's code landed on code that stood there before it: the ORG's
+// error, by its place in the source.
+void AddOrgOverlaps(const std::string& list_file, std::vector<std::pair<int, std::string>>& found);
 
 // Makes the file and line of errors those of a statement for its lifetime.
 class AtLine {
@@ -186,10 +211,13 @@ void EndTablePlacement() {
 void EndOrgSegment() {
   if (!g_in_org_segment) return;
   g_in_org_segment = false;
+  EmitLine(std::string(kOrgEndPrefix) + std::to_string(g_orgs.size()) + " EQU $");
   if (Checked()) EmitEndCheck(std::string(kOrgPrefix) + std::to_string(g_orgs.size()));
 }
 
 void BeginOrgSegment(int32_t address) {
+  if (g_orgs.empty()) EmitLine(std::string(kOrgEndPrefix) + "0 EQU $");
+  EmitLine("\tOrg " + std::to_string(address));
   g_orgs.push_back({{CurrentFileName, CurrentLineNumber, WorkLineIndex}, address});
   g_in_org_segment = true;
 }
@@ -201,7 +229,13 @@ void ClearCodePlacements() {
   g_orgs.clear();
   g_in_org_segment = false;
   g_unplaced.clear();
+  g_overwritten.clear();
+  g_overwritten_by_org = 0;
 }
+
+void NoteOverwrittenAddress(long address) { g_overwritten.insert(address); }
+
+uint32_t OverwritesByOrg() { return g_overwritten_by_org; }
 
 void NoteAssemblerLine(std::string_view line) {
   const std::size_t at = line.find(kNotPlacedText);
@@ -212,10 +246,73 @@ void NoteAssemblerLine(std::string_view line) {
   g_unplaced.emplace(name.substr(0, end));
 }
 
+namespace {
+
+std::string Range(long from, long to) {
+  return "addresses " + std::to_string(from) + " to " + std::to_string(to);
+}
+
+void AddOrgOverlaps(const std::string& list_file, std::vector<std::pair<int, std::string>>& found) {
+  g_overwritten_by_org = 0;
+  if (g_overwritten.empty() || g_orgs.empty()) return;
+  const std::map<std::string, long> marks = SymbolValues(list_file, [](const std::string& name) {
+    return name == kStartLabel || NumberAfter(kOrgEndPrefix, name) >= 0;
+  });
+  // Where the code before ORG k + 1 ends (k = 0: the program's code before
+  // the first ORG), and so the code ORG k placed.
+  auto end_before = [&](std::size_t k) -> std::optional<long> {
+    const auto it = marks.find(std::string(kOrgEndPrefix) + std::to_string(k));
+    return it == marks.end() ? std::nullopt : std::optional<long>(it->second);
+  };
+  auto placed_by = [&](std::size_t k, long address) {
+    const std::optional<long> end = end_before(k + 1);
+    return end && g_orgs[k].address <= address && address < *end;
+  };
+  const std::optional<long> first_org = end_before(0);
+  if (!first_org) return;
+  const auto start_mark = marks.find(std::string(kStartLabel));
+  const long start = start_mark == marks.end() ? 0 : start_mark->second;
+  std::set<std::size_t> reported;
+  for (const long location : g_overwritten) {
+    // The assembler names a program word; the 16-bit core's addresses count
+    // bytes.
+    const long address = DeviceInfo.Core == 18 ? location * 2 : location;
+    // The assembler writes in source order: the last ORG whose code holds
+    // the address wrote over what the first writer left there.
+    std::optional<std::size_t> org;
+    for (std::size_t k = g_orgs.size(); k-- > 0 && !org;) {
+      if (placed_by(k, address)) org = k;
+    }
+    if (!org) continue;
+    std::string there;
+    if (address < start) {
+      there = "the library's vectors and routines (" + Range(0, start - 1) + ")";
+    } else if (address < *first_org) {
+      there = "the program's code before the first ORG (" + Range(start, *first_org - 1) + ")";
+    } else {
+      for (std::size_t j = 0; j < *org && there.empty(); ++j) {
+        if (!placed_by(j, address)) continue;
+        const OrgSegment& earlier = g_orgs[j];
+        there = "the code from ORG " + std::to_string(earlier.address) + " at line " +
+                std::to_string(earlier.place.line + 1) + " (" + Range(earlier.address, *end_before(j + 1) - 1) + ")";
+      }
+    }
+    if (there.empty()) continue;
+    ++g_overwritten_by_org;
+    if (!reported.insert(*org).second) continue;
+    const OrgSegment& o = g_orgs[*org];
+    found.emplace_back(o.place.work_line, LineAt(o.place.file, o.place.line,
+                                                 "The code from ORG " + std::to_string(o.address) +
+                                                     " on lands on code that stands there: " + there));
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> CodePlacementErrors(const std::string& list_file) {
   std::vector<std::pair<int, std::string>> found;  // by source order
-  if (g_unplaced.empty()) return {};
-  const std::map<int, long> probes = ProbeAddresses(list_file);
+  AddOrgOverlaps(list_file, found);
+  const std::map<int, long> probes = g_unplaced.empty() ? std::map<int, long>() : ProbeAddresses(list_file);
   for (const std::string& name : g_unplaced) {
     if (const int number = NumberAfter(kTablePrefix, name); number >= 0) {
       const auto table = g_tables.find(number);

@@ -47,7 +47,8 @@ void EmitTableProbe(int words_before);
 // memory (on the 12-bit core below the reset vector).
 void EndTablePlacement();
 
-// ORG: the check of the code the previous ORG placed, then the new place.
+// ORG: the check of the code the previous ORG placed, then the new place
+// (the "\tOrg" line), each with a mark of where the code before it ends.
 // The driver calls EndOrgSegment once more at the end of the program.
 void EndOrgSegment();
 void BeginOrgSegment(int32_t address);
@@ -58,7 +59,14 @@ void ClearCodePlacements();
 
 // One line of the assembler's error file: notes a place it reported.
 void NoteAssemblerLine(std::string_view line);
+// An address the assembler wrote twice.
+void NoteOverwrittenAddress(long address);
 
 // The error lines for the code the assembler could not place, at their
-// statements, in source order; reads the probe addresses from the list file.
+// statements, in source order: tables and ORG code past their room, and
+// the code of an ORG that landed where other code stands (the library, the
+// program's code before the first ORG, another ORG's code). Reads the
+// marks' addresses from the list file.
 std::vector<std::string> CodePlacementErrors(const std::string& list_file);
+// How many of the addresses written twice those errors explain.
+uint32_t OverwritesByOrg();

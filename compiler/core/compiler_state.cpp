@@ -243,6 +243,7 @@ std::vector<std::string> GosubStackNames() {
   return names;
 }
 int TempCounter = 0;
+int TempCounterHighWater = 0;
 std::string TempVariableName;
 int BitSlotCount = 0;
 int BitByteCount = 0;
@@ -265,6 +266,7 @@ std::string UniqueLabelName;
 std::string ConfigLine;
 int32_t OscCalValue = 0;
 uint8_t InterruptsUsed = 0;
+uint8_t ProgramEnablesInterrupts = 0;
 std::string InterruptLabel;
 std::string HighInterruptLabel;
 std::string LowInterruptLabel;
@@ -272,6 +274,8 @@ uint8_t SoftInterruptOn = 0;
 uint8_t PollInterrupt = 0;
 std::string PollLabel;
 uint8_t DataStatementSeen = 0;
+uint8_t DataInProgram = 0;
+uint8_t DataReadInProgram = 0;
 uint8_t DataEndEmitted = 0;
 std::string DataEndLabel;
 ByteRunRecord ByteRun;
@@ -470,6 +474,7 @@ void ResetCompilation() {
   RamFullReported = 0;
   GosubStackDepth = kGosubStackLevels;
   TempCounter = 0;
+  TempCounterHighWater = 0;
   TempVariableName.clear();
   BitSlotCount = 0;
   BitByteCount = 0;
@@ -489,6 +494,7 @@ void ResetCompilation() {
   ConfigLine.clear();
   OscCalValue = 0;
   InterruptsUsed = 0;
+  ProgramEnablesInterrupts = 0;
   InterruptLabel.clear();
   HighInterruptLabel.clear();
   LowInterruptLabel.clear();
@@ -496,6 +502,8 @@ void ResetCompilation() {
   PollInterrupt = 0;
   PollLabel.clear();
   DataStatementSeen = 0;
+  DataInProgram = 0;
+  DataReadInProgram = 0;
   DataEndEmitted = 0;
   DataEndLabel.clear();
   ByteRun = ByteRunRecord{};

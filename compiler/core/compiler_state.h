@@ -352,6 +352,8 @@ extern int GosubStackDepth;
 // Its bytes, "S@ST", "S@ST1" ... (the pointer S@STP after them).
 std::vector<std::string> GosubStackNames();
 extern int TempCounter;
+// The most temporaries in use at once so far in the pass.
+extern int TempCounterHighWater;
 extern std::string TempVariableName;  // the last name NewTempVariable made
 extern int BitSlotCount;              // DIM packs BIT variables eight a byte
 extern int BitByteCount;
@@ -382,6 +384,8 @@ extern std::string UniqueLabelName;  // the label EmitUniqueLabel wrote last
 extern std::string ConfigLine;
 extern int32_t OscCalValue;
 extern uint8_t InterruptsUsed;      // cleared once per compilation
+// The program's own code can turn interrupts on (noted after pass 4).
+extern uint8_t ProgramEnablesInterrupts;
 extern std::string InterruptLabel;  // emptied every pass
 extern std::string HighInterruptLabel;
 extern std::string LowInterruptLabel;
@@ -389,6 +393,12 @@ extern uint8_t SoftInterruptOn;
 extern uint8_t PollInterrupt;
 extern std::string PollLabel;
 extern uint8_t DataStatementSeen;
+// A DATA statement stands somewhere in the source (known from pass 2 on, kept
+// for the compilation): a READ before the table is told where the table is.
+extern uint8_t DataInProgram;
+// A READ or RESTORE after the table (known from pass 2 on, kept for the
+// compilation): the read pointer then lasts from one statement to the next.
+extern uint8_t DataReadInProgram;
 extern uint8_t DataEndEmitted;
 extern std::string DataEndLabel;
 
@@ -463,6 +473,9 @@ struct LibraryRequestFlagSet {
   // PRINT statements switch on (INVERSE; XOR or OR)
   uint8_t glcd_text = 0, glcd_font_code = 0, glcd_font_bus = 0,
           glcd_inverse = 0, glcd_combine = 0;
+  // the RAM string routine's step from bank 2 over the gap into bank 3
+  // (14-bit core), for an array that STR sends across it
+  uint8_t sb_strout_gap = 0;
   // start-up requests and switches
   uint8_t MsspStartup = 0, UsartStartup = 0, EdataUsed = 0;
 };

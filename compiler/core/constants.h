@@ -17,7 +17,7 @@ int32_t ParseBinary(const std::string& text);
 // its user cuts the result to its destination. A sign is the negation or
 // complement of the value under either rule.
 enum class ConstantRule {
-  Exact,      // always on 32 bits: DIM, SYMBOL, CON, DECLARE and the like
+  Exact,      // always on 32 bits: DIM, SYMBOL, CON, DECLARE, a LONG's value and the like
   AsProgram,  // as words where every operand fits one: the program's values
 };
 bool FitsWord(int64_t v);

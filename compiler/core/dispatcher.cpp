@@ -294,6 +294,15 @@ void DispatchStatement() {
   if (word == "DEVICE") return CompileDevice();
   if (PassNumber == 1) return;
 
+  // The DATA table ends likewise: comment lines between its statements
+  // stay inside it. The software-interrupt statements end it too: the
+  // poll routine's enable, and RESUME's return, would stand inside the
+  // table, which the program jumps over.
+  if (word != "DATA" && word != "REM" && DataStatementSeen == 1 && DataEndEmitted == 0) {
+    DataEndEmitted = 1;
+    CloseDataTable();
+  }
+
   if (word == "ON_SOFT_INTERRUPT") return CompileOnSoftInterrupt();
   if (word == "ON") {
     PeekToken();
@@ -304,13 +313,6 @@ void DispatchStatement() {
   }
   if (word == "ENABLE" || word == "DISABLE" || word == "RESUME") {
     return CompileInterruptSwitch(word);
-  }
-
-  // The DATA table ends likewise: comment lines between its statements
-  // stay inside it.
-  if (word != "DATA" && word != "REM" && DataStatementSeen == 1 && DataEndEmitted == 0) {
-    DataEndEmitted = 1;
-    CloseDataTable();
   }
 
   if (word == "ELSE" || word == "ENDIF" || word == "WEND") return;

@@ -19,6 +19,7 @@
 #include "compiler/core/settings.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
+#include "compiler/library/interrupt_enables.h"
 #include "compiler/library/interrupt_saves.h"
 #include "compiler/library/library_writer.h"
 #include "platform/file_lookup.h"
@@ -146,10 +147,12 @@ class GosubStackSizing {
     if (DeviceInfo.Core != 12 || nesting_.depth <= GosubStackDepth || ErrorCount > 0) return;
     const auto level = static_cast<std::size_t>(GosubStackDepth);
     if (level >= nesting_.sites.size()) return;
+    // The GOSUB of the first level the stack has no room for.
     ErrorMemo.push_back(ErrorLineAtCodeLine(
-        nesting_.sites[level], "GOSUB nests " + std::to_string(nesting_.depth) + " deep here (" + nesting_.chain +
-                                   "), and the RAM of the " + DeviceInfo.DeviceName + " has room for " +
-                                   std::to_string(GosubStackDepth) + " levels of GOSUB"));
+        nesting_.sites[level], "This GOSUB goes " + std::to_string(level + 1) +
+                                   " levels deep, and the program's GOSUBs nest " + std::to_string(nesting_.depth) +
+                                   " deep (" + nesting_.chain + "); the RAM of the " + DeviceInfo.DeviceName +
+                                   " has room for " + std::to_string(GosubStackDepth) + " levels of GOSUB"));
     ++ErrorCount;
   }
 
@@ -242,6 +245,7 @@ void RunPasses() {
     // The warnings of the abandoned pass 4 come again in the next.
     ErrorMemo.resize(report_lines);
   }
+  if (ErrorCount == 0 && Cancelled == 0) ChooseHandlerExits(asmlist);
 }
 
 void ReportDuplicateLabels() {
@@ -274,8 +278,10 @@ bool ReportWhatDoesNotFit() {
       return "The program needs " + std::to_string(needed) + unit + " of program memory, the device " +
              DeviceInfo.DeviceName + " has " + std::to_string(rom);
     };
-    if (ProgramSizeNeeded() > rom) {
-      ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, needs(ProgramSizeNeeded())));
+    // Words an ORG's code wrote over, told above, are no size it needs.
+    const uint32_t needed = ProgramSizeNeeded() - OverwritesByOrg();
+    if (needed > rom) {
+      ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, needs(needed)));
     } else if (CodeExtent > rom && ErrorMemo.size() == lines_before) {
       // Code past the end that no table or ORG reported above: it lies
       // beyond locations left free for alignment, which no count holds.
@@ -327,6 +333,7 @@ void BuildOutput() {
   std::vector<std::string> program = std::move(asmlist);
   asmlist.clear();
   LibraryFileFailed = 0;
+  NoteInterruptEnables(program);
   if (DeviceInfo.Core == 12) WriteLibraryFile12();
   if (DeviceInfo.Core == 14) WriteLibraryFile14();
   if (DeviceInfo.Core == 18) WriteLibraryFile18();
@@ -519,6 +526,9 @@ int CompileProgram() {
   MacroTable.assign(kMacroTableSize, std::string());
   MacroReturnTypes.fill(255);
   InterruptsUsed = 0;
+  ProgramEnablesInterrupts = 0;
+  DataInProgram = 0;
+  DataReadInProgram = 0;
   g_device_file_found = true;
 
   // A source that is one of its own build's files would be written over;

@@ -3,6 +3,7 @@
 // page selection is added around them.
 #include "compiler/core/mnemonic_statements.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -170,6 +171,33 @@ std::string StatusBitLine(const char* op_and_bit) {
   return "\t" + op + " " + status + "," + (colon + 1);
 }
 
+// The instruction is written as it stands, with no bank selection around
+// it: on a variable of the program outside RAM bank 0 it reaches the
+// register at that place of whatever bank is selected, unless the program
+// selects the variable's bank itself. Said at the line, the code kept as
+// written.
+void WarnOfUnselectedBank(const char* word) {
+  const std::string token = Token;
+  PeekToken();
+  std::string name = Token.substr(0, Token.find('.'));
+  Token = token;
+  const VariableEntry* entry = PlainNameEntry(name);
+  if (entry == nullptr) return;
+  const int kind = entry->Class;
+  if (kind == VariableClass::Register || kind == VariableClass::Constant || kind == VariableClass::UnlistedConstant) {
+    return;
+  }
+  const auto address = static_cast<int64_t>(GetVariableAddress(name));
+  for (int bank = 1; bank < static_cast<int>(DeviceInfo.BankStart.size()); ++bank) {
+    if (DeviceInfo.BankEnd[bank] <= 0 || address < DeviceInfo.BankStart[bank] || address > DeviceInfo.BankEnd[bank]) {
+      continue;
+    }
+    ReportWarning(1, std::string(word) + " does not select RAM bank " + std::to_string(bank) + ", where " +
+                         name + " lies: it reaches that variable only where the program selects the bank");
+    return;
+  }
+}
+
 // After a register operand: 'W' or '0' is the destination W, anything else F.
 std::string ReadDestination() {
   const int c = SkipSpaces();
@@ -224,8 +252,24 @@ void CompileTableAccess(const char* text) {
   EmitLine(text + copy);
 }
 
+// The shapes whose operand is a RAM register (MOVWF's too, though it is
+// read as a literal; MOVLB's is a bank number).
+bool OperandIsRegister(const Mnemonic& m) {
+  if (m.rule == R::Only18After && !Is18()) return false;  // refused after its operand
+  switch (m.shape) {
+    case S::RegisterDest:
+    case S::RegisterSuffix:
+    case S::Setf:
+    case S::Bit: return true;
+    case S::Register: return std::strcmp(m.word, "MOVLB") != 0;
+    case S::Literal: return std::strcmp(m.word, "MOVWF") == 0;
+    default: return false;
+  }
+}
+
 void CompileShape(const Mnemonic& m) {
   const std::string text = m.text;
+  if (OperandIsRegister(m)) WarnOfUnselectedBank(m.word);
   switch (m.shape) {
     case S::RegisterDest:
       TranslateMnemonicOperand(TranslatorMode::FileRegister);
@@ -266,6 +310,11 @@ void CompileShape(const Mnemonic& m) {
       // handler among them).
       if (Is18() && LIBRARY && (!HighInterruptLabel.empty() || !LowInterruptLabel.empty())) {
         EmitLine(std::string("\tGoto ") + kInterruptReturnLabel);
+      } else if (DeviceInfo.Core == 14 && InterruptsUsed == 1) {
+        // The 14-bit entry kept W, STATUS, PCLATH and FSR (and the work
+        // variables): the return gives them back, as CONTEXT RESTORE does.
+        ContextSaveRequest = 1;
+        EmitLine("\tConres");
       } else {
         EmitLine(text);
       }

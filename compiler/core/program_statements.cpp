@@ -183,7 +183,6 @@ void CompileOrg() {
   const int32_t value = EvaluateConstant();
   if (ScanPosition > 0) --ScanPosition;  // back onto the character that ended it
   EndOrgSegment();
-  EmitLine("\tOrg " + std::to_string(value));
   BeginOrgSegment(value);
 }
 

@@ -408,7 +408,12 @@ void WriteVariableDefinitions() {
       if (run_ends) flush();
     } else if (ClassIn(c, {2, 6, 8, 9})) {
       EmitLine(e.SourceName + "\t\tEQU " + address);
-      if ((c == VariableClass::Array || c == VariableClass::FixedArray) && e.Address >= 256) {
+      // An array placed past the end of the RAM is refused as such, not
+      // told of a bank it crosses as well.
+      const bool past_ram =
+          c == VariableClass::Array && e.Attribute > 0 &&
+          !InRam(GetVariableAddress(e.SourceName + "#" + std::to_string(e.Attribute - 1)));
+      if ((c == VariableClass::Array || c == VariableClass::FixedArray) && e.Address >= 256 && !past_ram) {
         for (int k = 2; k <= 3; ++k) {
           const auto bs = static_cast<uint32_t>(DeviceInfo.BankStart[k]);
           const auto be = static_cast<uint32_t>(DeviceInfo.BankEnd[k]);

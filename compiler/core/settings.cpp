@@ -22,6 +22,7 @@ void ResetPassState() {
   SystemBytesUsed = 0;
   RamFullReported = 0;
   TempCounter = 0;
+  TempCounterHighWater = 0;
   BitSlotCount = 0;
   BitByteCount = 0;
   WarningSeen = 0;

@@ -160,6 +160,8 @@ void CompileCdata14();
 void CompileCdata18();
 void CompileEdata();
 void CompileRead();
+// The word variable READ's pointer lives in ("" in a pass with no DATA).
+std::string DataReadPointerName();
 void CompileRestore();
 
 // --- Graphic LCD

@@ -1,5 +1,6 @@
 #include "compiler/core/variable_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "compiler/core/request_origins.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
+#include "compiler/library/interrupt_saves.h"
 
 namespace {
 
@@ -87,8 +89,24 @@ std::string DeclaredName(const std::string& entry) {
 }  // namespace
 
 std::string RamFullMessage(const std::string& entry) {
-  return "Too Many Variables used for this device: the " + DeviceInfo.DeviceName + " has " +
-         std::to_string(DeviceInfo.AvailableRam) + " bytes of RAM, and none is left for " + DeclaredName(entry);
+  std::string text = "Too Many Variables used for this device: the " + DeviceInfo.DeviceName + " has " +
+                     std::to_string(DeviceInfo.AvailableRam) + " bytes of RAM, and none is left for " +
+                     DeclaredName(entry);
+  // The copies an interrupt handler keeps come into the table only once a
+  // build has shown what its code changes: they are what tipped it over.
+  int copies = 0;
+  for (int i = 0; i < VariableCount; ++i) {
+    const std::string& name = VariableTable[i].SourceName;
+    for (const bool low : {false, true}) {
+      const std::string end = SaveByteName("", low);
+      if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) ++copies;
+    }
+  }
+  if (copies > 0) {
+    text += " (the interrupt handler's copies of the work variables it can change take " + std::to_string(copies) +
+            " bytes)";
+  }
+  return text;
 }
 
 void ForgetVariableIndex() {
@@ -213,8 +231,8 @@ void SkipBankGaps(bool array_element) {
 
 namespace {
 
-// The entry of an operand that is a plain name of the table (no sign, no
-// part or bit, no label); nullptr for any other operand.
+}  // namespace
+
 const VariableEntry* PlainNameEntry(const std::string& name) {
   if (name.empty() || !IsAlpha(static_cast<unsigned char>(name[0])) || name.find('.') != std::string::npos) {
     return nullptr;
@@ -223,8 +241,6 @@ const VariableEntry* PlainNameEntry(const std::string& name) {
   const int i = name.size() == 1 ? FindEntry(std::string(1, '_') + name) : FindEntry(name);
   return i < 0 ? nullptr : &VariableTable[static_cast<std::size_t>(i)];
 }
-
-}  // namespace
 
 uint32_t GetVariableAddress(std::string& name) {
   // Registers are looked up for every instruction written, nearly always by
@@ -316,6 +332,7 @@ std::string NewTempVariable(int type) {
     ++NextFreeAddress;
   }
   ++TempCounter;
+  TempCounterHighWater = std::max(TempCounterHighWater, TempCounter);
   TempVariableName = name;
   return TempVariableName;
 }

@@ -29,6 +29,10 @@ int64_t InterruptWSaveAddress(int bank);
 // past the interrupt's W byte when the bank keeps one (the run-time array
 // routines count their linear addresses the same way), else its first byte.
 uint32_t ArrayContinuationAddress(int bank);
+// The entry of an operand that is a plain name of the table (no sign, no
+// part or bit, no label); nullptr for any other operand.
+struct VariableEntry;
+const VariableEntry* PlainNameEntry(const std::string& name);
 uint32_t GetVariableAddress(std::string& name);
 uint32_t GetVariableAddress(const std::string& name);
 void DeclareSystemVariable(const std::string& name);

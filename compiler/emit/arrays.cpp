@@ -303,7 +303,12 @@ void StepOverUpperGap(const string& a) {
 
 }  // namespace
 
-bool ArrayReachedThroughFsr(const std::string& array, int element_count) { return InlineReach(array, element_count); }
+bool ArrayReachedThroughFsr(const std::string& array, int element_count) {
+  if (ArrayFitsInBank(array, element_count)) return true;
+  if (!RunsFromBank2IntoBank3(array, element_count)) return false;
+  LibraryRequestFlags.sb_strout_gap = 1;
+  return true;
+}
 
 bool IndexIsComputed() {
   const int at = ScanPosition;

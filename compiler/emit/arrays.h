@@ -13,7 +13,9 @@ bool ArrayFitsInBank(const std::string& array, int element_count);
 // the array lies inside one bank, or runs from bank 2 into bank 3 of the
 // 14-bit core, where the step over the gap between the two banks is the
 // string routine's own (the run-time element routines count addresses in
-// one byte from bank 0 and cannot reach banks 2 and 3).
+// one byte from bank 0 and cannot reach banks 2 and 3). Such an array asks
+// the string routine for that step, which only a program that sends one
+// carries.
 bool ArrayReachedThroughFsr(const std::string& array, int element_count);
 
 // The byte a statement keeps GEN3H's value in while its operands are read

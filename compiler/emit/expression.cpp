@@ -274,10 +274,14 @@ void CompileShiftExpression() {
   }
 }
 
-// The all-constant expression: folded at compile time by the rule of
-// operations between constants, cut to the destination, stored once.
+// The all-constant expression: folded at compile time, cut to the
+// destination, stored once. A LONG takes the exact 32-bit value: no
+// expression of variables reaches a LONG, so there is no word arithmetic of
+// the program for it to match; every other destination takes the value the
+// program's own word arithmetic gives.
 void StoreFoldedConstant(int kind, const std::string& name, int bit) {
-  const uint32_t v = static_cast<uint32_t>(EvaluateConstant(ConstantRule::AsProgram));
+  const ConstantRule rule = kind == OperandType::Long ? ConstantRule::Exact : ConstantRule::AsProgram;
+  const uint32_t v = static_cast<uint32_t>(EvaluateConstant(rule));
   const std::string low = std::to_string(v & 255);
   switch (kind) {
     case OperandType::Byte: NumberText = low; StoreConstToByte(NumberText, name); break;

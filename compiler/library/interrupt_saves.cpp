@@ -11,6 +11,7 @@
 
 #include "compiler/core/call_nesting.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/statement_handlers.h"
 #include "compiler/library/library_text.h"
 #include "compiler/library/library_writer.h"
 
@@ -27,6 +28,16 @@ bool IsEntrySaveByte(const std::string& name) {
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+}  // namespace
+
+bool IsLastingState(const std::string& name) {
+  if (name == "GLCD_XPOS" || name == "GLCD_YPOS") return true;
+  const std::string pointer = DataReadPointerName();
+  return !pointer.empty() && (name == pointer || name == pointer + "H");
+}
+
+namespace {
 
 bool IsSaveByte(const std::string& name) {
   return IsEntrySaveByte(name) || EndsWith(name, SaveByteName("", false)) || EndsWith(name, SaveByteName("", true));
@@ -81,7 +92,7 @@ Names KnownNames() {
     if (e.Class == VariableClass::Register) {
       names.address.emplace(e.SourceName, e.Address);
       names.register_at.emplace(e.Address, e.SourceName);
-    } else if (e.Class == VariableClass::System && !IsSaveByte(e.SourceName) &&
+    } else if (e.Class == VariableClass::System && !IsSaveByte(e.SourceName) && !IsLastingState(e.SourceName) &&
                (e.Type == OperandType::Byte || e.Type == OperandType::Word)) {
       names.address.emplace(e.SourceName, e.Address);
       names.work.emplace(e.Address, e.SourceName);
@@ -189,7 +200,8 @@ std::vector<std::string> SavesOf(const std::vector<std::string>& program, const 
       if (names.address.count(member)) registers.insert(member);
   };
   // The return puts back what the entry kept: it changes nothing of its own.
-  for (const ReachedInstruction& in : ReachableInstructions(program, library, label, {kInterruptReturnLabel})) {
+  for (const ReachedInstruction& in : ReachableInstructions(
+           program, library, label, {kInterruptReturnLabel, kHighInterruptReturnLabel, kLowInterruptReturnLabel})) {
     const std::string op = in.op;
     if (op == "mulwf" || op == "mullw" || op == "mul@wf") add_register("PRODL");
     if (op.rfind("tblrd", 0) == 0 || op.rfind("tblwt", 0) == 0) add_register("TBLPTRL");
@@ -241,4 +253,19 @@ std::vector<std::string> WorkOutHandlerSaves(const std::vector<std::string>& pro
       if (!Declared(SaveByteName(name, low))) missing.push_back(SaveByteName(name, low));
   }
   return missing;
+}
+
+void ChooseHandlerExits(std::vector<std::string>& program) {
+  if (DeviceInfo.Core != 18 || HighInterruptLabel.empty() || LowInterruptLabel.empty()) return;
+  const std::vector<std::string> library = LibraryRecordsForAnalysis();
+  const std::vector<std::string> stops = {kInterruptReturnLabel, kHighInterruptReturnLabel, kLowInterruptReturnLabel};
+  const std::vector<std::size_t> high = ReachedProgramLines(program, library, HighInterruptLabel, stops);
+  const std::vector<std::size_t> low = ReachedProgramLines(program, library, LowInterruptLabel, stops);
+  const std::set<std::size_t> from_high(high.begin(), high.end()), from_low(low.begin(), low.end());
+  const std::string shared_exit = std::string("\tGoto ") + kInterruptReturnLabel;
+  for (std::size_t i = 0; i < program.size(); ++i) {
+    if (program[i] != shared_exit) continue;
+    const bool by_high = from_high.count(i) != 0, by_low = from_low.count(i) != 0;
+    if (by_high != by_low) program[i] = std::string("\tGoto ") + (by_high ? kHighInterruptReturnLabel : kLowInterruptReturnLabel);
+  }
 }

@@ -20,9 +20,28 @@ struct InterruptSaves {
 };
 extern InterruptSaves HandlerSaves;
 
-// The library's return from a 16-bit core handler, which RETFIE in a program
-// with a handler jumps to: it puts back what the entry kept.
+// The library's returns from a 16-bit core handler, which RETFIE in a
+// program with a handler jumps to: each puts back what its entry kept. The
+// compiler sends each RETFIE to the exit of the handler that reaches it; one
+// that both handlers (or neither) reach goes through int@ret, which tells
+// them apart by GIEH (clear only in the high-priority one) at run time.
 constexpr const char* kInterruptReturnLabel = "int@ret";
+constexpr const char* kHighInterruptReturnLabel = "int@hret";
+constexpr const char* kLowInterruptReturnLabel = "int@lret";
+
+// Bytes of the compiler's that hold what lasts from one statement to the
+// next (the DATA read pointer, the graphic LCD's position): they belong to
+// the program, as its variables do, so what a handler does to them lasts.
+bool IsLastingState(const std::string& name);
+// The flag byte mixes both: the LCD has been started (bit 1) lasts, its
+// other bits are a statement's scratch. The exit puts back the scratch bits
+// and leaves the lasting ones as the handler left them.
+constexpr const char* kFlagByte = "BPF";
+constexpr int kLastingFlagBits = 0x02;
+// The bits that choose the output of the output statement in progress: a
+// handler's statements start with none chosen, and the interrupted
+// statement gets its own back at the exit.
+constexpr const char* kOutputChoiceByte = "BPFH";
 
 // The save byte of a work variable or register for the handler of that
 // priority. The 16-bit core's low-priority handler keeps W, STATUS and BSR
@@ -35,3 +54,8 @@ std::string SaveByteName(const std::string& name, bool low);
 // from the start of pass 3 and compiles again.
 std::vector<std::string> WorkOutHandlerSaves(const std::vector<std::string>& program);
 void ClearHandlerSaves();
+
+// On the 16-bit core with both handlers: sends each RETFIE of the finished
+// program text ("\tGoto int@ret") that only one handler's code reaches to
+// that handler's exit.
+void ChooseHandlerExits(std::vector<std::string>& program);

@@ -231,13 +231,26 @@ void AddPeripheralStartup18(LibraryBuild& b) {
 }
 
 void CopyBytes(LibraryBuild& b, const std::vector<std::string>& names, bool low, bool saving) {
+  std::string output_choice;
   for (const std::string& name : names) {
     bool found = false, save_found = false;
     const uint32_t address = LookupTableAddress(name, found);
     const uint32_t save = LookupTableAddress(SaveByteName(name, low), save_found);
     if (!found || !save_found) continue;
+    if (name == kOutputChoiceByte) output_choice = Num(address);
+    if (!saving && name == kFlagByte) {
+      // save ^ ((now ^ save) & lasting): the lasting bits as they are now.
+      // W and the flags come back after the copies.
+      b.Add("\tmovf " + Num(address) + ",w");
+      b.Add("\tmovff " + Num(save) + "," + Num(address));
+      b.Add("\txorwf " + Num(address) + ",w");
+      b.Add("\tandlw " + Num(kLastingFlagBits));
+      b.Add("\txorwf " + Num(address) + ",f");
+      continue;
+    }
     b.Add("\tmovff " + Num(saving ? address : save) + "," + Num(saving ? save : address));
   }
+  if (saving && !output_choice.empty()) b.Add("\tclrf " + output_choice);
 }
 
 // The vectors and the return of the handlers. Every interrupt loads the
@@ -247,12 +260,21 @@ void CopyBytes(LibraryBuild& b, const std::vector<std::string>& names, bool low,
 // copies the three into bytes of its own before it changes anything. Each
 // entry then keeps what its handler's code can change (movff needs no bank
 // and leaves the flags alone) and selects bank 0, which a handler's code
-// expects as after every label. RETFIE in a handler jumps to int@ret, which
-// tells the two handlers apart by GIEH (clear only in the high-priority
-// one) and puts back what the entry kept.
+// expects as after every label. RETFIE in a handler jumps to its handler's
+// exit, which puts back what the entry kept.
 void AddInterruptVectors18(LibraryBuild& b) {
   const bool high = !HighInterruptLabel.empty(), low = !LowInterruptLabel.empty();
-  if (!high && !low) return;
+  if (!high && !low) {
+    // A polled handler: the interrupt only clears the global enable, which
+    // the poll before each statement looks at; both vectors return at once.
+    if (SoftInterruptOn) {
+      for (const char* vector : {"\tOrg 8", "\tOrg 24"}) {
+        b.Add(vector);
+        b.Add("\treturn");
+      }
+    }
+    return;
+  }
   // The high-priority entry has 8 words before the low-priority vector.
   const bool high_elsewhere = high && low && !HandlerSaves.high.empty();
   auto high_entry = [&] {
@@ -280,13 +302,14 @@ void AddInterruptVectors18(LibraryBuild& b) {
   if (high) {
     if (low) {
       b.Add("\tbtfsc " + Num(RegisterOr("INTCON", 0xFF2)) + ",7");
-      b.Add("\tbra int@lret");
+      b.Add(std::string("\tbra ") + kLowInterruptReturnLabel);
     }
+    if (low) b.Add(kHighInterruptReturnLabel);
     CopyBytes(b, HandlerSaves.high, false, false);
     b.Add("\tretfie 1");
   }
   if (low) {
-    if (high) b.Add("int@lret");
+    if (high) b.Add(kLowInterruptReturnLabel);
     CopyBytes(b, HandlerSaves.low, true, false);
     // STATUS last: the copies before it leave the flags alone.
     CopyBytes(b, {"BSR", "WREG", "STATUS"}, true, false);

@@ -61,14 +61,26 @@ void AddHandlerSaveCopies(LibraryBuild& b, bool saving, bool in_bank0) {
   // Where bank 0 was just selected by a write of STATUS, the macros are
   // told so; the copies end there again.
   if (in_bank0) b.Add("p@b=0");
+  std::string output_choice;
   for (const std::string& name : HandlerSaves.high) {
     bool found = false, save_found = false;
     const uint32_t address = LookupTableAddress(name, found);
     const uint32_t save = LookupTableAddress(SaveByteName(name, false), save_found);
     if (!found || !save_found) continue;
+    if (name == kOutputChoiceByte) output_choice = Num(address);
+    if (!saving && name == kFlagByte) {
+      // save ^ ((now ^ save) & lasting): the lasting bits as they are now.
+      b.Add("\tmov@fw " + Num(address));
+      b.Add("\txorwf@w " + Num(save));
+      b.Add("\tandlw " + Num(kLastingFlagBits));
+      b.Add("\txorwf@w " + Num(save));
+      b.Add("\tmov@wf " + Num(address));
+      continue;
+    }
     b.Add("\tmov@fw " + Num(saving ? address : save));
     b.Add("\tmov@wf " + Num(saving ? save : address));
   }
+  if (saving && !output_choice.empty()) b.Add("\tclr@f " + output_choice);
   if (in_bank0) b.Add("\tR@B");
 }
 

@@ -211,7 +211,7 @@ void RamStringOut(LibraryBuild& b) {
   b.AddAll({"\tskpnz", "\tgoto i@nt", "\tcall ch@snd"});
   AddFailureExit(b, "\treturn");
   b.AddFilled("\tincf {PP2},f");
-  if (DeviceInfo.RamBanks > 3) {
+  if (DeviceInfo.RamBanks > 3 && LibraryRequestFlags.sb_strout_gap) {
     // A string that runs from bank 2 into bank 3 steps over the gap between
     // them when the address passes bank 2's end (only with IRP: a string in
     // bank 0 goes on through the same low byte).

@@ -5,6 +5,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/library/interrupt_enables.h"
 
 namespace {
 
@@ -100,10 +101,11 @@ void LibraryBuild::AddAll(std::initializer_list<std::string_view> line_templates
 }
 
 void AddUnlockedWrite(LibraryBuild& b, std::initializer_list<std::string_view> settle) {
-  b.AddAll({"\tbcf {STATUS},0", "\tbtfsc {INTCON},7", "\tbsf {STATUS},0", "\tbcf {INTCON},7", "\tmovlw 85",
-            "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}", "\tbsf {EECON1},WR"});
+  const bool hold = MemoryWritesHoldInterrupts();
+  if (hold) b.AddAll({"\tbcf {STATUS},0", "\tbtfsc {INTCON},7", "\tbsf {STATUS},0", "\tbcf {INTCON},7"});
+  b.AddAll({"\tmovlw 85", "\tmovwf {EECON2}", "\tmovlw 170", "\tmovwf {EECON2}", "\tbsf {EECON1},WR"});
   b.AddAll(settle);
-  b.AddAll({"\tbtfsc {STATUS},0", "\tbsf {INTCON},7"});
+  if (hold) b.AddAll({"\tbtfsc {STATUS},0", "\tbsf {INTCON},7"});
 }
 
 void AddBanner(LibraryBuild& build) {

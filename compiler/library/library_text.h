@@ -86,11 +86,12 @@ std::string SerialBaudFault();
 // impossible.
 bool AddSerialSettings(LibraryBuild& build, std::string& error);
 
-// A memory write's unlock sequence (0x55 and 0xAA into EECON2, then WR) with
-// interrupts held off: one taken inside it leaves the write undone without a
-// word. The global enable waits in the carry, which the sequence leaves
-// alone, and comes back as it was after WR and the `settle` lines (the
-// cycles a program memory write needs). WREN is the caller's.
+// A memory write's unlock sequence (0x55 and 0xAA into EECON2, then WR),
+// with interrupts held off where the program can take one: one taken inside
+// it leaves the write undone without a word. The global enable waits in the
+// carry, which the sequence leaves alone, and comes back as it was after WR
+// and the `settle` lines (the cycles a program memory write needs). WREN is
+// the caller's.
 void AddUnlockedWrite(LibraryBuild& build, std::initializer_list<std::string_view> settle = {});
 
 // Sections shared by the two writers.

@@ -166,7 +166,7 @@ bool ScanDataList(const DataListReaders& readers) {
       ++ScanPosition;
       ok = readers.quoted_text();
     } else if (CountOperands() > 1) {
-      const int32_t value = EvaluateConstant();
+      const int32_t value = EvaluateConstant(readers.rule);
       --ScanPosition;  // the evaluator stops one past the expression
       ok = readers.expression(value);
     } else {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/core/constants.h"
+
 // Writes the quoted text at the scan position (just after the opening
 // quote) as "\tDT" (form 1) or "\tDE" (form 0) lines of at most 70 source
 // characters; leaves the position after the closing quote.
@@ -18,6 +20,7 @@ struct DataListReaders {
   std::function<bool()> quoted_text;          // position after the opening quote
   std::function<bool()> single_operand;       // position on the operand
   std::function<bool(int32_t)> expression;    // the constant expression's value
+  ConstantRule rule = ConstantRule::Exact;    // how the expression is computed
 };
 // Scans the list at the scan position; false when an error ended it. On a
 // clean end the position stands on the character that ended the list.

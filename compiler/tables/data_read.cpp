@@ -2,6 +2,7 @@
 // memory with a read pointer. The first DATA statement of a pass writes the
 // data-read routine and the table's start label; the dispatcher closes the
 // table with DataEndLabel before the next statement of another kind.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ const char* const kTableStart = "T@Start";
 void EmitDataReadRoutine() {
   DataStatementSeen = 1;
   DataReadLabel = "Dat@rd" + std::to_string(DataLabelCounter++);
+  // Where the program reads the table, the pointer lasts from one statement
+  // to the next: it takes a number no temporary of a statement before the
+  // table took, which a subroutine standing there, or an interrupt handler,
+  // would otherwise change between two READs.
+  if (DataReadInProgram) TempCounter = std::max(TempCounter, TempCounterHighWater);
   DataPointer = NewTempVariable(OperandType::Word);
   DataEndLabel = "Dat@end" + std::to_string(UniqueLabelCounter++);
   const std::string& p = DataPointer;
@@ -67,11 +73,32 @@ void EmitDataReadRoutine() {
   EmitLine(kTableStart);
 }
 
+// The entries of one value, alike on both cores: one entry below 256, else
+// two, its low byte first and then the byte above it, the order READ fills a
+// word in. A single operand is its value as the operand gives it (-6 is the
+// byte 250); a constant expression is computed as the program computes, so a
+// negative result is the word it makes (0 - 6 is 65530): two entries.
+std::vector<int> DataEntries(int32_t value, bool expression) {
+  const auto u = static_cast<uint32_t>(value);
+  if (expression ? u <= 255 : value < 256) return {static_cast<int>(u & 255)};
+  return {static_cast<int>(u & 255), static_cast<int>((u >> 8) & 255)};
+}
+
+// A single item's value, `word` the item as written. A complement before a
+// number works in the width the number is written in, as a minus does
+// (-6 is the byte 250): ~6 is the byte 249 and ~300 the word 65235, where
+// the operand gives the 32-bit complement, whose high byte would be lost.
+int32_t SingleItemValue(const std::string& word, int32_t value) {
+  if (word.size() < 2 || word[0] != '~' || !IsDigitStart(static_cast<unsigned char>(word[1]))) return value;
+  const uint32_t written = ~static_cast<uint32_t>(value);
+  if (written < 256) return static_cast<int32_t>(255 - written);
+  if (written < 65536) return static_cast<int32_t>(65535 - written);
+  return value;
+}
+
 // 14-bit core: one Retlw word per entry.
-void EmitRetlwValue(int32_t value, bool expression) {
-  const bool one_entry = expression ? (value >= 0 && value <= 255) : value < 256;
-  EmitLine("\tRetlw " + std::to_string(value & 255));
-  if (!one_entry) EmitLine("\tRetlw " + std::to_string(static_cast<uint32_t>(value) >> 8));
+void EmitRetlwEntries(int32_t value, bool expression) {
+  for (const int entry : DataEntries(value, expression)) EmitLine("\tRetlw " + std::to_string(entry));
 }
 
 void CompileData14() {
@@ -87,22 +114,22 @@ void CompileData14() {
           ReportError(ErrorKind::Message, "Only constant values allowed in a DATA statement");
           return false;
         }
-        EmitRetlwValue(ConstantOperandValue(), false);
+        EmitRetlwEntries(SingleItemValue(Token, ConstantOperandValue()), false);
         return true;
       },
       [](int32_t value) {
-        EmitRetlwValue(value, true);
+        EmitRetlwEntries(value, true);
         return true;
       },
+      ConstantRule::AsProgram,
   });
 }
 
 // 16-bit core: bytes in "\tDB" lines, one run for the whole table (no
-// padding between two DATA statements); a value of 256 or more low byte
-// first, the order READ fills a word.
-void AppendDataByte(std::vector<int>& entries, int32_t value) {
-  entries.push_back(value & 255);
-  if (value >= 256) entries.push_back(static_cast<int>(static_cast<uint32_t>(value) >> 8));
+// padding between two DATA statements).
+void AppendDataEntries(std::vector<int>& entries, int32_t value, bool expression) {
+  const std::vector<int> bytes = DataEntries(value, expression);
+  entries.insert(entries.end(), bytes.begin(), bytes.end());
 }
 
 void CompileData18() {
@@ -112,18 +139,27 @@ void CompileData18() {
       [&] {
         int32_t value = 0;
         if (!ReadByteListWord(value)) return false;
-        AppendDataByte(entries, value);
+        AppendDataEntries(entries, SingleItemValue(Token, value), false);
         return true;
       },
       [&](int32_t value) {
-        AppendDataByte(entries, value);
+        AppendDataEntries(entries, value, true);
         return true;
       },
+      ConstantRule::AsProgram,
   });
   if (ok) AddToByteRun("DATA", entries);
 }
 
 void CallDataRead() { EmitCallLabel(DataReadLabel); }
+
+// READ or RESTORE before the first DATA statement of the source: there is
+// no table yet where it stands.
+void RefuseBeforeTable(const char* statement, const char* no_data) {
+  if (DataInProgram == 0) return ReportError(ErrorKind::Message, no_data);
+  ReportError(ErrorKind::Message,
+              std::string("The DATA statements must stand before the first ") + statement + " in the source");
+}
 
 // Sets the read pointer from the operand at the scan position (RESTORE n and
 // READ n). False after an error; an operand that names no index (a label, a
@@ -138,8 +174,11 @@ bool SetDataPointer(const char* statement) {
 
 }  // namespace
 
+std::string DataReadPointerName() { return DataStatementSeen && DataReadInProgram ? DataPointer : std::string(); }
+
 void CompileData() {
   EchoSourceLine();
+  DataInProgram = 1;
   if (DataEndEmitted == 1) {
     // The table was closed by another statement: these values would stand
     // in the program flow and be run as instructions.
@@ -162,7 +201,8 @@ void CloseDataTable() {
 void CompileRead() {
   EchoSourceLine();
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
-  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
+  if (DataStatementSeen == 0) return RefuseBeforeTable("READ", "There is no data to read");
+  DataReadInProgram = 1;
   GetOperandToken();
   if (Token.empty()) return ReportError(ErrorKind::Syntax);
   ResolveOperand(1, Token);
@@ -197,7 +237,8 @@ void CompileRead() {
 
 void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_bit) {
   EchoSourceLine();
-  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is no data to read");
+  if (DataStatementSeen == 0) return RefuseBeforeTable("READ", "There is no data to read");
+  DataReadInProgram = 1;
   if (DeviceInfo.Core == 12) return ReportError(ErrorKind::Message, "READ is not supported on 12-bit core devices");
   if (dest_kind == OperandType::WordArray) return ReportError(ErrorKind::ArrayNotSupported, "READ");
   // The index is optional: a name, a number or an expression in
@@ -242,7 +283,8 @@ void CompileReadFunction(int dest_kind, const std::string& dest_name, int dest_b
 
 void CompileRestore() {
   EchoSourceLine();
-  if (DataStatementSeen == 0) return ReportError(ErrorKind::Message, "There is NO data to RESTORE to");
+  if (DataStatementSeen == 0) return RefuseBeforeTable("RESTORE", "There is NO data to RESTORE to");
+  DataReadInProgram = 1;
   if (SkipSpaces() != '(') {
     PeekToken();
     if (Token.empty()) return StoreConstToWord("0", DataPointer);

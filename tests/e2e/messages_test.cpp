@@ -22,6 +22,32 @@ std::string Name(std::size_t length, char first = 'A') {
   return name;
 }
 
+// After the DEVICE line: subroutines S1 to S<levels>, each calling the next
+// (the GOSUB of level k + 1 at line 9 + 4 (k - 1)).
+std::vector<std::string> GosubChain(int levels) {
+  std::vector<std::string> lines = {"DIM PAD[10]", "DIM A AS BYTE", "A = 0", "GOSUB S1", "END"};
+  for (int i = 1; i <= levels; ++i) {
+    lines.insert(lines.end(), {"S" + std::to_string(i) + ":", "A = A + 1"});
+    if (i < levels) lines.push_back("GOSUB S" + std::to_string(i + 1));
+    lines.push_back("RETURN");
+  }
+  return lines;
+}
+
+// The text with each "{NAME}" replaced by the address of the label NAME in
+// the build's list file, and "{NAME-1}" by the address before it.
+std::string WithLabelAddresses(std::string text, const KitRun& run) {
+  for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open)) {
+    const std::size_t close = text.find('}', open);
+    std::string name = text.substr(open + 1, close - open - 1);
+    const bool before = name.size() > 2 && name.compare(name.size() - 2, 2, "-1") == 0;
+    if (before) name.resize(name.size() - 2);
+    const long address = static_cast<long>(run.LabelValue(name).value_or(100000)) - (before ? 1 : 0);
+    text.replace(open, close - open + 1, std::to_string(address));
+  }
+  return text;
+}
+
 }  // namespace
 
 class MessageTest : public ProgramTest {};
@@ -140,15 +166,6 @@ TEST_F(MessageTest, EachFaultOnceAtTheLineOfItsCause) {
     lines.insert(lines.end(), {"DIM A AS BYTE", "A = 1", "W" + std::to_string(count) + " = A"});
     return lines;
   };
-  auto gosubs = [](int levels) {
-    std::vector<std::string> lines = {"DIM PAD[10]", "DIM A AS BYTE", "A = 0", "GOSUB S1", "END"};
-    for (int i = 1; i <= levels; ++i) {
-      lines.insert(lines.end(), {"S" + std::to_string(i) + ":", "A = A + 1"});
-      if (i < levels) lines.push_back("GOSUB S" + std::to_string(i + 1));
-      lines.push_back("RETURN");
-    }
-    return lines;
-  };
   const std::string delays = "it has one for XTAL 4, 8, 10, 12, 16, 20 and 24";
   const std::string assembler_word = " is a word of the assembler, the device include file or the library: give it "
                                      "another name";
@@ -173,9 +190,9 @@ TEST_F(MessageTest, EachFaultOnceAtTheLineOfItsCause) {
        "Too Many Variables used for this device: the 1QB02 has 68 bytes of RAM, and none is left for C"},
       {"1QB02", {"DIM AR[5] AS BYTE", "DIM S AS BYTE", "FOR AR[1] = 1 TO 5", "S = S + 1", "NEXT", "S = 2"}, 4,
        "FOR needs a BYTE or WORD variable of its own to count: not an array element, expression or function"},
-      {"1QA01", gosubs(12), 45,
-       "GOSUB nests 12 deep here (S1 > S2 > S3 > S4 > S5 > S6 > S7 > S8 > S9 > S10 > S11 > S12), and the RAM of the "
-       "1QA01 has room for 10 levels of GOSUB"},
+      {"1QA01", GosubChain(12), 45,
+       "This GOSUB goes 11 levels deep, and the program's GOSUBs nest 12 deep (S1 > S2 > S3 > S4 > S5 > S6 > S7 > "
+       "S8 > S9 > S10 > S11 > S12); the RAM of the 1QA01 has room for 10 levels of GOSUB"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> source = {"DEVICE " + c.device};
@@ -187,6 +204,71 @@ TEST_F(MessageTest, EachFaultOnceAtTheLineOfItsCause) {
   // SWAP exchanges variables, not array elements.
   EXPECT_TRUE(FailsWith(Build({"DEVICE 1QB02", "DIM AR[3]", "SWAP AR[1], AR[2]", "END"}), "ERROR",
                         {Head(3) + "*** ARRAY variables not supported in SWAP! ***"}));
+}
+
+// Faults that left the user guessing are told at their line, saying what to
+// mend: code that an ORG places where code stands already (the library, the
+// program's code before the first ORG, another ORG's code, with where that
+// code lies), a READ or RESTORE above the DATA statements, GOSUB deeper than
+// the 12-bit core's RAM holds (how deep this GOSUB goes, how deep the
+// program's go, how many levels fit), and an array the full RAM refuses
+// (once: no bank it would cross is told of besides). No HEX file is written.
+// An instruction statement on a variable outside bank 0 is written as it
+// stands and builds, warned of at its line; selecting the bank itself, the
+// program reaches the variable.
+TEST_F(MessageTest, FaultsSayWhatToMend) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line
+    int line;                        // of the message
+    std::string message;             // {LABEL}: the label's address
+  };
+  const std::string lands = "on lands on code that stands there: ";
+  const std::string data_first = "The DATA statements must stand before the first ";
+  const std::vector<Case> cases = {
+      {"1QC03", {"DIM B AS BYTE", "B = 1", "ORG 2", "B = 5"}, 4,
+       "The code from ORG 2 " + lands + "the library's vectors and routines (addresses 0 to {START@-1})"},
+      {"1QC03", {"DIM B AS BYTE", "B = 1", "B = 2", "HERE:", "ORG 6", "B = 5"}, 6,
+       "The code from ORG 6 " + lands + "the program's code before the first ORG (addresses {START@} to {HERE-1})"},
+      {"1QA01", {"DIM B AS BYTE", "B = 1", "HERE:", "ORG 3", "B = 5"}, 5,
+       "The code from ORG 3 " + lands + "the program's code before the first ORG (addresses {START@} to {HERE-1})"},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "HERE:", "ORG 4", "B = 5"}, 5,
+       "The code from ORG 4 " + lands + "the program's code before the first ORG (addresses {START@} to {HERE-1})"},
+      {"1QB02",
+       {"DIM A AS BYTE", "GOTO NEAR", "ORG 300", "FAR:", "A = 1", "A = 2", "HERE:", "ORG 301", "NEAR:", "A = 3",
+        "GOTO FAR"},
+       9, "The code from ORG 301 " + lands + "the code from ORG 300 at line 4 (addresses 300 to {HERE-1})"},
+      {"1QC03", {"DIM A AS BYTE", "READ A", "END", "DATA 1, 2"}, 3, data_first + "READ in the source"},
+      {"1QD04", {"DIM A AS BYTE", "A = READ + 1", "END", "DATA 1, 2"}, 3, data_first + "READ in the source"},
+      {"1QC03", {"DIM A AS BYTE", "RESTORE 1", "END", "DATA 1, 2"}, 3, data_first + "RESTORE in the source"},
+      {"1QA01", GosubChain(11), 45,
+       "This GOSUB goes 11 levels deep, and the program's GOSUBs nest 11 deep (S1 > S2 > S3 > S4 > S5 > S6 > S7 > "
+       "S8 > S9 > S10 > S11); the RAM of the 1QA01 has room for 10 levels of GOSUB"},
+      {"1QN15", {"DIM PAD[200]", "DIM BIG[40]", "PAD[1] = 1", "BIG[1] = 2"}, 3,
+       "Too Many Variables used for this device: the 1QN15 has 224 bytes of RAM, and none is left for BIG"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    const KitRun run = Build(source);
+    EXPECT_TRUE(FailsWith(run, "ERROR", {Head(c.line) + "\t*** " + WithLabelAddresses(c.message, run) + "! ***"}))
+        << c.device << ": " << c.lines[c.line - 2];
+  }
+
+  const std::string unselected = " does not select RAM bank 2, where X2 lies: it reaches that variable only where "
+                                 "the program selects the bank";
+  const ProgramRun run = Run({"DEVICE 1QC03", "DIM X2 AS BYTE AT $120", "DIM B AS BYTE", "B = 4", "MOVLW 9",
+                              "STATUS.6 = 1", "MOVWF X2", "INCF X2, F", "BSF X2, 4", "STATUS.6 = 0", "MOVWF B", "END"});
+  EXPECT_TRUE(run.Holds({{"X2", 26}, {"B", 9}}));
+  std::vector<std::string> warnings;
+  for (const std::string& line : run.build.Lines(".TWE")) {
+    if (line.rfind("Warning!", 0) == 0) warnings.push_back(line);
+  }
+  const std::string file = "]\tIn file [PROG.BAS]\t\t*** ";
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Warning! Line [7" + file + "MOVWF" + unselected + "! ***",
+                                                 "Warning! Line [8" + file + "INCF" + unselected + "! ***",
+                                                 "Warning! Line [9" + file + "BSF" + unselected + "! ***"}));
 }
 
 // FOR counts its own variable: an array element, an expression or a

@@ -62,14 +62,6 @@ Expr Constant(long v) {
   return e;
 }
 
-Expr Binary(Op op, Expr a, Expr b) {
-  Expr e;
-  e.type = Expr::Type::Binary;
-  e.op = op;
-  e.kids = {std::move(a), std::move(b)};
-  return e;
-}
-
 // A table operand here always finds its entry: what an item is left with
 // when a table finds nothing is no value of the program's.
 void FindingTable(Expr& e, const OutputMakers& make) {

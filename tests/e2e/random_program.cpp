@@ -41,12 +41,14 @@ const FeatureName kFeatureNames[] = {
     {"rev_over_16", &Features::rev_over_16},
     {"longs", &Features::longs},
     {"signed_longs", &Features::signed_longs},
+    {"long_constant_expressions", &Features::long_constant_expressions},
     {"parts", &Features::parts},
     {"aliases", &Features::aliases},
     {"var_part_aliases", &Features::var_part_aliases},
     {"placed", &Features::placed},
     {"inc_dec", &Features::inc_dec},
     {"data_read", &Features::data_read},
+    {"data_constant_expressions", &Features::data_constant_expressions},
     {"bare_read", &Features::bare_read},
     {"read_function_index", &Features::read_function_index},
     {"cread", &Features::cread},
@@ -277,17 +279,44 @@ long Digit(long v, long n) {
   return v % 10;
 }
 
+bool AllConstant(const Expr& e) {
+  if (e.type == Expr::Type::Const) return true;
+  if (e.type == Expr::Type::Binary) return AllConstant(e.kids[0]) && AllConstant(e.kids[1]);
+  return false;
+}
+
+// The value of an expression of constants alone, as words.
+long ConstantValue(const Expr& e) {
+  if (e.type == Expr::Type::Const) return Signed(e.value, e.sign);
+  return ApplyOperator(e.op, ConstantValue(e.kids[0]), ConstantValue(e.kids[1]));
+}
+
+// The exact value of an expression of constants alone, on 32 bits, as a
+// LONG takes it: a sign makes the negative number or the complement.
+long ExactValue(const Expr& e) {
+  if (e.type == Expr::Type::Const) return e.sign == '-' ? -e.value : e.sign == '~' ? ~e.value : e.value;
+  return ApplyExactOperator(e.op, ExactValue(e.kids[0]), ExactValue(e.kids[1]));
+}
+
+// A DATA item's value: a constant expression computed as words, a single
+// signed number in the width it is written in (-6 is 250, -300 is 65236,
+// ~6 is 249, ~300 is 65235).
+long DataItemValue(const TableEntry& t) {
+  if (t.constant.empty()) return t.value;
+  const Expr& e = t.constant[0];
+  if (e.type != Expr::Type::Const || !e.sign) return ConstantValue(e);
+  const long top = e.value < 256 ? 256 : 65536;
+  return e.sign == '-' ? (top - e.value) % top : top - 1 - e.value;
+}
+
 // The bytes of a DATA table (14- and 16-bit core alike: a value of 256 or
 // more is its low byte, then its high byte).
 std::vector<long> DataBytes(const std::vector<TableEntry>& items) {
   std::vector<long> out;
   for (const TableEntry& t : items) {
-    if (t.quoted || t.value < 256) {
-      out.push_back(t.value & 255);
-    } else {
-      out.push_back(t.value & 255);
-      out.push_back(t.value >> 8);
-    }
+    const long v = DataItemValue(t);
+    out.push_back(v & 255);
+    if (!t.quoted && v >= 256) out.push_back(v >> 8);
   }
   return out;
 }
@@ -507,16 +536,20 @@ class Machine {
     return 0;
   }
 
+  // The program works out every relation of a condition, left to right,
+  // whatever the ones before it gave: an element past its array anywhere in
+  // the condition is read, also after OR has found a relation that holds.
   bool Holds(const Condition& c) {
+    bool any = false;
     for (const std::vector<Relation>& all : c.any) {
       bool holds = true;
       for (const Relation& r : all) {
         const long a = Eval(r.left);
         if (!Compare(r.rel, a, Eval(r.right))) holds = false;
       }
-      if (holds) return true;
+      any = any || holds;
     }
-    return false;
+    return any;
   }
 
   void Store(const Dest& d, long v) {
@@ -558,10 +591,11 @@ class Machine {
         return;
       }
     }
-    // A LONG takes a number with all its 24 bits.
-    const long v = e.type == Expr::Type::Ref                              ? Eval(e)
-                   : kind == VarKind::Long && e.type == Expr::Type::Const ? e.value
-                                                                          : Eval(e) & 0xFFFF;
+    // A LONG takes a number or a constant expression exactly, with all its
+    // 24 bits.
+    const long v = e.type == Expr::Type::Ref                   ? Eval(e)
+                   : kind == VarKind::Long && AllConstant(e) ? ExactValue(e) & 0xFFFFFF
+                                                               : Eval(e) & 0xFFFF;
     if (ok_) Store(s.dest, v);
   }
 
@@ -595,7 +629,11 @@ class Machine {
         break;
       case Stmt::Type::While:
         Set(s.counter, 0);
-        while (ok_ && Scalar(s.counter) < s.limit && (!s.has_cond || Holds(s.cond))) {
+        while (ok_) {
+          // The loop's own test and its added one are one condition: both
+          // are worked out every time.
+          const bool counting = Scalar(s.counter) < s.limit;
+          if (!(s.has_cond ? Holds(s.cond) && counting : counting) || !ok_) break;
           Block(s.body);
           Set(s.counter, Scalar(s.counter) + 1);
         }
@@ -605,7 +643,9 @@ class Machine {
         for (;;) {
           Block(s.body);
           Set(s.counter, Scalar(s.counter) + 1);
-          if (!ok_ || Scalar(s.counter) >= s.limit || (s.has_cond && Holds(s.cond))) break;
+          if (!ok_) break;
+          const bool counted = Scalar(s.counter) >= s.limit;
+          if ((s.has_cond ? Holds(s.cond) || counted : counted) || !ok_) break;
         }
         break;
       case Stmt::Type::For: {
@@ -697,7 +737,9 @@ std::string EntriesText(const Program& p, const std::vector<TableEntry>& entries
       text += '"';
       --i;
     } else {
-      text += t.var >= 0 ? p.vars[static_cast<size_t>(t.var)].name : std::to_string(t.value);
+      text += t.var >= 0               ? p.vars[static_cast<size_t>(t.var)].name
+              : !t.constant.empty() ? RenderExpr(p, t.constant[0], true)
+                                    : std::to_string(t.value);
     }
   }
   return text;
@@ -992,23 +1034,21 @@ bool IsLongRef(const Program& p, const Expr& e) {
   return (e.type == Expr::Type::Ref || e.type == Expr::Type::Unary) && RefKind(p, e) == VarKind::Long;
 }
 
-bool AllConstant(const Expr& e) {
-  if (e.type == Expr::Type::Const) return true;
-  if (e.type == Expr::Type::Binary) return AllConstant(e.kids[0]) && AllConstant(e.kids[1]);
-  return false;
-}
-
-// The value of an expression of constants alone.
-long ConstantValue(const Expr& e) {
-  if (e.type == Expr::Type::Const) return Signed(e.value, e.sign);
-  return ApplyOperator(e.op, ConstantValue(e.kids[0]), ConstantValue(e.kids[1]));
-}
-
 // A division whose divisor the compiler knows to be 0 when it folds the
 // operation: a program the compiler refuses, naming the line.
 bool ConstantZeroDivision(const Expr& e) {
   return e.type == Expr::Type::Binary && (e.op == Op::Div || e.op == Op::Mod) && AllConstant(e.kids[0]) &&
          AllConstant(e.kids[1]) && ConstantValue(e.kids[1]) == 0;
+}
+
+// A constant expression that a LONG (exact, numbers up to 24 bits) or a DATA
+// item (words) takes: signed numbers where signed constants are on, and no
+// divisor of 0 at any depth as the compiler computes it.
+bool ValidConstantExpression(const Expr& e, bool exact, const Features& f) {
+  if (e.type == Expr::Type::Const) return e.value >= 0 && e.value <= (exact ? 0xFFFFFF : 0xFFFF) && (!e.sign || f.signed_constants);
+  if (e.type != Expr::Type::Binary) return false;
+  if ((e.op == Op::Div || e.op == Op::Mod) && (exact ? ExactValue(e.kids[1]) : ConstantValue(e.kids[1])) == 0) return false;
+  return ValidConstantExpression(e.kids[0], exact, f) && ValidConstantExpression(e.kids[1], exact, f);
 }
 
 // A sign in front of the first operand: a function or a named operator
@@ -1276,9 +1316,10 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
         const VarKind kind = DestKind(p, s.dest);
         const Expr& e = s.value;
         if (kind == VarKind::Long) {
-          // A LONG takes one number or one variable.
-          if (e.type == Expr::Type::Const) {
-            if (e.sign || e.value > 0xFFFFFF) return false;
+          // A LONG takes one number, a constant expression or one variable.
+          if (AllConstant(e)) {
+            if (!ValidConstantExpression(e, true, f)) return false;
+            if ((e.type == Expr::Type::Binary || e.sign) && !f.long_constant_expressions) return false;
           } else if (e.type == Expr::Type::Ref) {
             if (!IsLongRef(p, e) && !ValidExpr(p, e, f, true)) return false;
           } else {
@@ -1382,7 +1423,13 @@ bool ValidTables(const Program& p, const Features& f) {
   for (const CdataTable& t : p.cdata) {
     if (t.items.empty()) return false;
     for (const TableEntry& e : t.items)
-      if (e.value > (core16 ? 65535 : 16383)) return false;
+      if (e.value > (core16 ? 65535 : 16383) || !e.constant.empty()) return false;
+  }
+  // Signed numbers and constant expressions of words in DATA.
+  for (const TableEntry& t : p.data) {
+    if (t.constant.empty()) continue;
+    const Expr& e = t.constant[0];
+    if (!f.data_constant_expressions || t.quoted || !ValidConstantExpression(e, false, f)) return false;
   }
   for (const Var& v : p.vars) {
     if (v.kind == VarKind::Long && v.alias < 0 && (!f.longs || !IsDataCore(p))) return false;
@@ -1425,7 +1472,7 @@ struct DeviceSetup {
 };
 
 const DeviceSetup kSetups[] = {
-    {"1QA01", 99, 2, 1, 2, 1, 1},  {"1QP16", 34, 5, 3, 6, 2, 2}, {"1QB02", 40, 6, 3, 7, 2, 2},
+    {"1QA01", 99, 2, 1, 2, 1, 1},  {"1QP16", 34, 5, 3, 6, 2, 2}, {"1QB02", 40, 5, 3, 7, 2, 2},
     {"RQN13", 40, 5, 3, 7, 2, 2},  {"1QN15", 44, 8, 4, 8, 2, 2}, {"1QC03", 44, 10, 4, 9, 3, 2},
     {"1QD04", 48, 10, 4, 9, 3, 2},
 };
@@ -1687,7 +1734,16 @@ class Generator {
   }
 
   void MakeTables() {
-    if (f_.data_read && DataCore() && Chance(50)) p_.data = DataItems(8 + Pick(24), 65535);
+    if (f_.data_read && DataCore() && Chance(50)) {
+      p_.data = DataItems(8 + Pick(24), 65535);
+      // Signed numbers and constant expressions among the numbers.
+      for (TableEntry& t : p_.data) {
+        if (t.quoted || !f_.data_constant_expressions || !Chance(25)) continue;
+        const char sign = Chance(50) ? '-' : '~';
+        t.constant = {Chance(40) && f_.signed_constants ? Const(Chance(50) ? ByteValue() : WordValue(), sign)
+                                                        : ConstantExpression(false)};
+      }
+    }
     if (f_.cread && model_ && (core_ == 16 || model_->flash_self_write) && Chance(50)) {
       const int n = 1 + Pick(2);
       for (int i = 0; i < n; ++i) p_.cdata.push_back({DataItems(3 + Pick(10), core_ == 16 ? 65535 : 16383)});
@@ -1802,6 +1858,32 @@ class Generator {
     Expr e;
     e.type = Expr::Type::Ref;
     e.var = var;
+    return e;
+  }
+  char SomeSign() { return f_.signed_constants && Chance(25) ? (Chance(50) ? '-' : '~') : 0; }
+
+  // A constant expression of one or two operators, for a LONG (`exact`:
+  // numbers up to 24 bits) or a DATA item (words): some numbers signed,
+  // shift counts mostly small, no divisor 0 as it is computed there.
+  Expr ConstantExpression(bool exact) {
+    static const std::vector<Op> ops = {Op::Add, Op::Sub, Op::Mul, Op::MulHigh, Op::MulMid, Op::Div,
+                                        Op::Mod, Op::And, Op::Or,  Op::Xor,     Op::Shl,    Op::Shr};
+    auto number = [&] { return Const(exact && Chance(50) ? LongValue() : WordValue(), SomeSign()); };
+    Expr e = Binary(OneOf(ops), number(), number());
+    if (Chance(35)) e = Chance(50) ? Binary(OneOf(ops), e, number()) : Binary(OneOf(ops), number(), e);
+    std::function<void(Expr&)> fix = [&](Expr& x) {
+      if (x.type != Expr::Type::Binary) return;
+      fix(x.kids[0]);
+      fix(x.kids[1]);
+      Expr& right = x.kids[1];
+      if ((x.op == Op::Shl || x.op == Op::Shr) && right.type == Expr::Type::Const && Chance(70)) {
+        right = Const(Pick(exact ? 33 : 17));
+      }
+      if ((x.op == Op::Div || x.op == Op::Mod) && (exact ? ExactValue(right) : ConstantValue(right)) == 0) {
+        right = Const(1 + Pick(255));
+      }
+    };
+    fix(e);
     return e;
   }
 
@@ -2321,7 +2403,11 @@ class Generator {
     }
     const VarKind kind = DestKind(p_, s.dest);
     if (kind == VarKind::Long) {
-      // A LONG takes one number or one variable.
+      // A LONG takes one number, a constant expression or one variable.
+      if (f_.long_constant_expressions && Chance(30)) {
+        s.value = Chance(30) ? Const(LongValue(), SomeSign()) : ConstantExpression(true);
+        return s;
+      }
       if (Chance(40)) s.value = Const(LongValue());
       else if (!longs_.empty() && Chance(30)) s.value = Ref(OneOf(longs_));
       else s.value = Chance(30) && f_.parts ? PartRef(true).value_or(Ref(ReadableScalar(true))) : Ref(ReadableScalar(true));
@@ -2996,6 +3082,34 @@ long ApplyOperator(Op op, long a, long b) {
     case Op::Shr: r = b >= 16 ? 0 : a >> b; break;
   }
   return r & 0xFFFF;
+}
+
+Expr Binary(Op op, Expr a, Expr b) {
+  Expr e;
+  e.type = Expr::Type::Binary;
+  e.op = op;
+  e.kids = {std::move(a), std::move(b)};
+  return e;
+}
+
+long ApplyExactOperator(Op op, long a, long b) {
+  const int64_t x = static_cast<int32_t>(a), y = static_cast<int32_t>(b);
+  int64_t r = 0;
+  switch (op) {
+    case Op::Add: r = x + y; break;
+    case Op::Sub: r = x - y; break;
+    case Op::Div: r = y == 0 ? 0 : x / y; break;
+    case Op::Mod: r = y == 0 ? 0 : x % y; break;
+    case Op::Mul: r = x * y; break;
+    case Op::MulHigh: r = x * y / 65536; break;
+    case Op::MulMid: r = x * y / 256; break;
+    case Op::And: r = x & y; break;
+    case Op::Or: r = x | y; break;
+    case Op::Xor: r = x ^ y; break;
+    case Op::Shl: r = y < 0 || y > 31 ? 0 : static_cast<int64_t>(static_cast<uint32_t>(x) << y); break;
+    case Op::Shr: r = y < 0 || y > 31 ? 0 : x >> y; break;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(r));
 }
 
 }  // namespace hunt

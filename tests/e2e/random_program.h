@@ -21,8 +21,16 @@
 //   operand widened (high byte 0), then negated or complemented in 16 bits
 //   (-B of a byte is 65536 - B, ~B is 65535 - B, -1 is 65535), alone or
 //   inside an expression, cut to the destination like any value;
+// - a LONG takes a number or a constant expression exactly: computed on 32
+//   bits (a sign the negative number, / // and >> signed, ** and */ parts
+//   of the whole product), then cut to its 24 bits;
+// - a DATA item below 256 is one entry, any other two, low byte first; a
+//   constant expression is computed as words, and a single signed number
+//   keeps the width it is written in (-6 is 250, -300 is 65236, ~6 is 249);
 // - relations compare the values as unsigned numbers: a bit is 0 or 1, so a
-//   bit equals no constant of 2 or more; AND binds tighter than OR;
+//   bit equals no constant of 2 or more; AND binds tighter than OR; every
+//   relation of a condition is worked out, whatever the others give (so an
+//   element past its array after an OR that holds still makes no test);
 // - FOR tests its end before every pass (unsigned) and ends when the step
 //   carries or borrows out of the variable's width;
 // - functions: ABS of a single byte operand reads it as signed 8-bit, of
@@ -82,12 +90,14 @@ struct Features {
   bool rev_over_16 = true;          // REV counts above 16
   bool longs = true;                // LONG variables as sources and destinations
   bool signed_longs = true;         // a sign before a LONG source (-L, ~L)
+  bool long_constant_expressions = true;  // a LONG assigned a constant expression or a signed number
   bool parts = true;                // LOWBYTE, HIGHBYTE and bits of variables as operands and destinations
   bool aliases = true;              // DIM ... AS var, var.part, var.bit; SYMBOL and VAR aliases
   bool var_part_aliases = true;     // X VAR W.LOWBYTE (VAR with a part)
   bool placed = true;               // variables and arrays placed with AT
   bool inc_dec = true;              // INC, DEC, INCREMENT, DECREMENT
   bool data_read = true;            // DATA, READ (statement and function), RESTORE
+  bool data_constant_expressions = true;  // DATA items that are constant expressions or signed numbers
   bool bare_read = true;            // READ without an index inside an expression or condition
   bool read_function_index = true;  // READ whose index is itself a function word (READ READ 6)
   bool cread = true;                // CDATA tables read with CREAD
@@ -159,15 +169,24 @@ enum class Op { Add, Sub, Mul, MulHigh, MulMid, Div, Mod, And, Or, Xor, Shl, Shr
 // What an operator gives in the language: both operands and the result are
 // 16-bit values; a divisor of 0 gives the division routine's answers.
 long ApplyOperator(Op op, long a, long b);
+// An operator between constants computed exactly, as a LONG takes them: the
+// operands and the result signed 32-bit values, sums, differences and
+// products wrapping, / and // truncating toward 0 (no divisor is 0), ** and
+// */ the product divided by 65536 and 256, >> copying the sign, a shift past
+// 31 places giving 0.
+long ApplyExactOperator(Op op, long a, long b);
 
 // Function words in expressions.
 enum class Fn { Abs, Dcd, Ncd, Sqr, Sin, Cos, Dig, Read, Cread, Lookup, Lookupl, Lookdown, Lookdownl };
 
-// One entry of a LOOKUP family table.
+struct Expr;
+
+// One entry of a LOOKUP family table, or an item of a DATA or CDATA list.
 struct TableEntry {
   long value = 0;   // a constant or a character's code
   int var = -1;     // LOOKUPL and LOOKDOWNL: a variable whose value is taken
   bool quoted = false;  // a character written in a quoted text
+  std::vector<Expr> constant;  // DATA: a signed number or a constant expression in place of `value`
 };
 
 enum class Rel { Eq, Ne, Lt, Gt, Le, Ge };
@@ -195,6 +214,9 @@ struct Expr {
   bool has_rel = false;
   std::vector<Expr> kids;  // Binary, MinMax: left, right; Func: the arguments; Elem: a computed index
 };
+
+// a <op> b.
+Expr Binary(Op op, Expr a, Expr b);
 
 struct Relation {
   Expr left, right;

@@ -568,6 +568,18 @@ const std::vector<FoundRow> kFound = {
       "  CONTEXT RESTORE"},
      {{"XA0", 0}, {"XA1", 0}, {"HA0", 0}, {"HI0", 0}},
      ""},
+    // A DATA list last: its read pointer took the number of the
+    // temporary the main program's statement before it works in, and the
+    // handler, which keeps the temporaries it shares but lets the pointer
+    // last, left that temporary changed.
+    {"a DATA list last beside a handler that uses a temporary",
+     {"1QN15"},
+     {"DIM HCNT AS WORD", "DIM HF0 AS BIT", "DIM XA0[5] AS BYTE", "DIM HD0 AS WORD", "HCNT = 0", "HF0 = 0",
+      "XA0[1] = 0", "HD0 = 0", "' interrupt line INTF high gap 250 seed 965226", "ON_INTERRUPT GOTO XIH", "INTCON = $90",
+      "XA0[1 DIG 0] = 1 - 0", "END", "XIH:", "  HD0 = 0", "  HF0 = 0", "  HF0 = 1 << -HD0", "  HCNT = HCNT + 1",
+      "  INTCON.1 = 0", "  CONTEXT RESTORE", "DATA 184, 224, 239"},
+     {{"XA0#1", 1}},
+     ""},
     // A written form: a list going on after a quoted text that holds a
     // comma and a blank, the '_' right after the closing quote, a comment
     // after it. The line reader took the text's last word for a name that
@@ -694,6 +706,63 @@ TEST_F(RandomFoundTest, ShrunkOutputProgramsSendWhatTheModelSays) {
       p.device = device;
       p.output_channel = row.channel;
       EXPECT_EQ(Visible(hunt::SentOutputText(p, run)), Visible(row.text)) << row.name << " on " << device;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The model itself.
+
+// The program works out every relation of a condition, whatever the others
+// give: an element past its array read after an OR that already holds (in an
+// IF or the loop's own test of UNTIL) reaches memory outside the array, as
+// it does anywhere, and makes the program no test.
+TEST(RandomModel, AnElementPastItsArrayAnywhereInAConditionMakesNoTest) {
+  using hunt::Expr;
+  auto expr = [](Expr::Type type, long value, int var) {
+    Expr e;
+    e.type = type;
+    e.value = value;
+    e.var = var;
+    return e;
+  };
+  auto variable = [](const std::string& name, hunt::VarKind kind, int size, long init) {
+    hunt::Var v;
+    v.name = name;
+    v.kind = kind;
+    v.size = size;
+    v.init.assign(static_cast<std::size_t>(size), init);
+    return v;
+  };
+  for (const long index : {2L, 3L}) {
+    hunt::Program p;
+    p.device = "1QC03";
+    p.vars = {variable("XA0", hunt::VarKind::Array, 6, 0), variable("XI0", hunt::VarKind::Byte, 1, index),
+              variable("XC0", hunt::VarKind::Byte, 1, 0)};
+    // XA0[3 + XI0] > 0: one past the end when XI0 is 3.
+    Expr sum = expr(Expr::Type::Binary, 0, -1);
+    sum.kids = {expr(Expr::Type::Const, 3, -1), expr(Expr::Type::Ref, 0, 1)};
+    hunt::Relation past;
+    past.left = expr(Expr::Type::Elem, 0, 0);
+    past.left.kids = {sum};
+    past.right = expr(Expr::Type::Const, 0, -1);
+    past.rel = hunt::Rel::Gt;
+    hunt::Relation holds;  // 0 = 0
+    holds.left = holds.right = expr(Expr::Type::Const, 0, -1);
+    // REPEAT ... UNTIL XC0 >= 1 OR XA0[3 + XI0] > 0
+    hunt::Stmt repeat;
+    repeat.type = hunt::Stmt::Type::Repeat;
+    repeat.counter = 2;
+    repeat.limit = 1;
+    repeat.has_cond = true;
+    repeat.cond.any = {{past}};
+    // IF 0 = 0 OR XA0[3 + XI0] > 0 THEN ... ENDIF
+    hunt::Stmt when;
+    when.type = hunt::Stmt::Type::If;
+    when.cond.any = {{holds}, {past}};
+    for (const hunt::Stmt& s : {repeat, when}) {
+      p.main = {s};
+      EXPECT_EQ(hunt::Model(p).has_value(), index == 2) << "XI0 = " << index << "\n" << Source(p);
     }
   }
 }

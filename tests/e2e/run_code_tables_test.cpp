@@ -153,3 +153,17 @@ TEST_F(CodeTablesRunTest, QuotedTextKeepsEveryCharacter) {
     EXPECT_EQ(written, kAwkwardText) << device << ": EWRITE";
   }
 }
+
+// The DATA read pointer lasts from one READ to the next whatever runs between
+// them: a subroutine that stands before the table in the source, whose
+// condition works in temporaries, leaves it alone.
+TEST_F(CodeTablesRunTest, ReadPointerLastsThroughASubroutineBeforeTheTable) {
+  for (const char* device : {"1QC03", "1QD04"}) {
+    const ProgramRun run = Run(ProgramOn(
+        device, {"DIM A AS WORD", "DIM B AS WORD", "DIM C AS WORD", "DIM X AS BYTE", "DIM Y AS BYTE", "DIM Z AS BYTE",
+                 "B = 7 : C = 9 : A = 1", "GOTO START", "SUB1:", "IF A + B > C * 2 THEN A = A + 1", "RETURN",
+                 "START:", "DATA 11, 22, 33, 44, 55, 66, 77, 88, 99, 111, 122, 133", "READ X", "GOSUB SUB1",
+                 "READ Y", "GOSUB SUB1", "READ Z", "END"}));
+    EXPECT_TRUE(run.Holds({{"X", 11}, {"Y", 22}, {"Z", 33}, {"A", 1}})) << device;
+  }
+}

@@ -5,11 +5,13 @@
 // one, its twin with a variable in place of a constant into T; both must be
 // the value the BASIC means. Each row is a small program run on a 12-, a 14-
 // and a 16-bit core.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/e2e/program_run.h"
+#include "tests/e2e/random_program.h"
 
 namespace {
 
@@ -71,9 +73,8 @@ const std::vector<FoldRow> kRows = {
      {"DIM A AS WORD", "DIM S AS WORD", "DIM U AS WORD", "A = 7", "R = 1000000 / 400", "T = 1000000 / -400",
       "S = 70000 - 1 >> 1", "U = A + (2147483647 + 1)"},
      {{"R", 2500}, {"T", 63036}, {"S", 34999}, {"U", 7}}},
-    // A LONG takes the word the operations give, as any destination does;
-    // a wider constant keeps its 32-bit value.
-    {"into a LONG", {"DIM L AS LONG", "DIM M AS LONG", "L = 65535 + 1", "M = 100000 + 1"}, {{"L", 0}, {"M", 100001}}, true},
+    // A LONG takes the exact value (more below).
+    {"into a LONG", {"DIM L AS LONG", "DIM M AS LONG", "L = 65535 + 1", "M = 100000 + 1"}, {{"L", 65536}, {"M", 100001}}, true},
 };
 
 class ConstantFoldRunTest : public ProgramTest, public ::testing::WithParamInterface<std::string> {};
@@ -106,5 +107,146 @@ TEST_F(ProgramTest, ConstantDivisionByZeroIsRefusedAtItsLine) {
     EXPECT_TRUE(FailsWith(run, "ERROR",
                           {"Error at Line [4]\tIn file [PROG.BAS]\t\t*** Division by zero in a constant expression! ***"}))
         << body[0];
+  }
+}
+
+namespace {
+
+// The exact value on 32 bits, cut to a LONG's 24.
+long Cut(int64_t v) { return static_cast<long>(static_cast<uint32_t>(v) & 0xFFFFFF); }
+
+}  // namespace
+
+// A LONG takes the exact value of a constant expression, computed on 32 bits
+// and cut to its 24: no expression of variables reaches a LONG, so there are
+// no word variables whose arithmetic it should match. A SYMBOL gives the same.
+TEST_F(ProgramTest, LongTakesTheExactValueOfAConstantExpression) {
+  const std::vector<std::pair<std::string, long>> rows = {
+      {"300 * 300", Cut(300 * 300)},
+      {"65535 + 1", Cut(65535 + 1)},
+      {"0 - 5", Cut(0 - 5)},
+      {"1000 * 100", Cut(1000 * 100)},
+      {"(60000 + 10000) / 2", Cut((60000 + 10000) / 2)},
+      {"-(300 * 300)", Cut(-(300 * 300))},
+      {"~5 * 1000", Cut(~5 * 1000)},
+      {"2 * -3", Cut(2 * -3)},
+      {"(0 - 1) >> 1", Cut(-1 >> 1)},
+      {"0 - 70000 / 3", Cut(0 - 70000 / 3)},
+      {"-1000 */ 3", Cut(-1000 * 3 / 256)},
+      {"65535 * 65535", Cut(int64_t{65535} * 65535)},
+      {"65535 ** 65535", Cut(int64_t{65535} * 65535 / 65536)},
+      {"-17 // 5", Cut(-17 % 5)},
+      {"1 << 20", Cut(1 << 20)},
+      {"16777215 + 2", Cut(16777215 + 2)},
+  };
+  for (const std::string device : {"1QB02", "1QC03", "1QD04"}) {
+    // A few LONGs a program: the 14-bit models have little RAM.
+    for (std::size_t first = 0; first < rows.size(); first += 8) {
+      std::vector<std::string> source = {"DEVICE " + device, "SYMBOL K = 300 * 300", "DIM LK AS LONG", "LK = K"};
+      std::vector<std::pair<std::string, long>> expected = {{"LK", 300 * 300}};
+      for (std::size_t i = first; i < rows.size() && i < first + 8; ++i) {
+        const std::string name = "L" + std::to_string(i);
+        source.insert(source.end(), {"DIM " + name + " AS LONG", name + " = " + rows[i].first});
+        expected.emplace_back(name, rows[i].second);
+      }
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds(expected)) << device;
+    }
+  }
+}
+
+// DATA stores the same entries on both cores: an entry for a value below
+// 256, else two, low byte first, a constant expression computed as the
+// program computes (0 - 6 is the word 65530), a single signed number in the
+// width it is written in. Read back into words and bytes, every value comes
+// out where the list puts it.
+TEST_F(ProgramTest, DataListOfConstantExpressionsReadsBackAlikeOnBothCores) {
+  struct Item {
+    std::string text;
+    long value;
+    bool word;  // read into a word (two entries), else a byte
+  };
+  const auto w = [](long v) { return v & 0xFFFF; };
+  const std::vector<Item> items = {
+      {"0 - 6", w(0 - 6), true},       {"9", 9, false},
+      {"300 - 306", w(300 - 306), true}, {"8", 8, false},
+      {"~2 * 3", w((65535 - 2) * 3), true}, {"100 - 1", 99, false},
+      {"255 + 1", 256, true},          {"(0 - 1) >> 1", w(0xFFFF >> 1), true},
+      {"-300", w(-300), true},         {"-6", 250, false},
+      {"~300", w(~300), true},         {"~6", 249, false},
+      {"70000 + 1", w(70000 + 1), true}, {"7", 7, false},
+  };
+  for (const std::string device : {"1QC03", "1QD04"}) {
+    std::vector<std::string> source = {"DEVICE " + device};
+    std::string list;
+    std::vector<std::pair<std::string, long>> expected;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string name = "V" + std::to_string(i);
+      source.push_back("DIM " + name + (items[i].word ? " AS WORD" : " AS BYTE"));
+      list += (i == 0 ? "" : ", ") + items[i].text;
+      expected.emplace_back(name, items[i].value);
+    }
+    source.push_back("DATA " + list);
+    for (const auto& [name, value] : expected) source.push_back("READ " + name);
+    source.push_back("END");
+    const ProgramRun run = Run(source);
+    EXPECT_TRUE(run.Holds(expected)) << device;
+    // Every entry a program word holds is a byte, written as one.
+    for (const std::string& line : run.build.Lines(".ASM")) {
+      if (line.rfind("\tRetlw ", 0) == 0) {
+        EXPECT_LE(std::stol(line.substr(7)), 255) << device << ": " << line;
+      }
+    }
+  }
+}
+
+// Every operator and relation between two constants, either of them signed
+// with - or ~, gives what it gives on word variables holding those values:
+// a signed constant is the word its sign makes (~65535 is 0, -1 is 65535).
+// The relations stand alone (a branch) and in an AND chain (a value).
+TEST_F(ProgramTest, OperatorsAndRelationsBetweenSignedConstantsFoldAsWords) {
+  struct Operand {
+    std::string text;
+    long word;
+  };
+  const std::vector<std::pair<Operand, Operand>> pairs = {
+      {{"~65535", 0}, {"0", 0}},         {{"0", 0}, {"~65535", 0}},       {{"-1", 65535}, {"5", 5}},
+      {{"5", 5}, {"-1", 65535}},         {{"~5", 65530}, {"-5", 65531}},  {{"-65535", 1}, {"~0", 65535}},
+      {{"~300", 65235}, {"256", 256}},   {{"255", 255}, {"-300", 65236}}, {{"~65535", 0}, {"-65535", 1}},
+      {{"65535", 65535}, {"~1", 65534}}, {{"-0", 0}, {"~65534", 1}},
+  };
+  using hunt::Op;
+  const std::vector<std::pair<std::string, Op>> operators = {
+      {"+", Op::Add},      {"-", Op::Sub},  {"*", Op::Mul}, {"**", Op::MulHigh}, {"*/", Op::MulMid}, {"/", Op::Div},
+      {"//", Op::Mod},     {"&", Op::And},  {"|", Op::Or},  {"^", Op::Xor},     {"<<", Op::Shl},    {">>", Op::Shr},
+  };
+  const std::vector<std::pair<std::string, bool (*)(long, long)>> relations = {
+      {"=", [](long a, long b) { return a == b; }}, {"<>", [](long a, long b) { return a != b; }},
+      {"<", [](long a, long b) { return a < b; }},  {">", [](long a, long b) { return a > b; }},
+      {"<=", [](long a, long b) { return a <= b; }}, {">=", [](long a, long b) { return a >= b; }},
+  };
+  for (const std::string device : {"1QP16", "1QC03", "1QD04"}) {
+    for (const auto& [a, b] : pairs) {
+      std::vector<std::string> source = {"DEVICE " + device};
+      std::vector<std::pair<std::string, long>> expected;
+      for (std::size_t i = 0; i < operators.size(); ++i) {
+        // A division by a constant 0 is refused.
+        if ((operators[i].second == Op::Div || operators[i].second == Op::Mod) && b.word == 0) continue;
+        const std::string name = "R" + std::to_string(i);
+        source.insert(source.end(), {"DIM " + name + " AS WORD", name + " = " + a.text + " " + operators[i].first + " " + b.text});
+        expected.emplace_back(name, hunt::ApplyOperator(operators[i].second, a.word, b.word));
+      }
+      for (std::size_t i = 0; i < relations.size(); ++i) {
+        const std::string alone = "Q" + std::to_string(i), chained = "C" + std::to_string(i);
+        const std::string relation = a.text + " " + relations[i].first + " " + b.text;
+        source.insert(source.end(), {"DIM " + alone + " AS BYTE", "DIM " + chained + " AS BYTE", alone + " = 0", chained + " = 0",
+                                     "IF " + relation + " THEN " + alone + " = 1",
+                                     "IF " + relation + " AND 1 = 1 THEN " + chained + " = 1"});
+        const long holds = relations[i].second(a.word, b.word) ? 1 : 0;
+        expected.insert(expected.end(), {{alone, holds}, {chained, holds}});
+      }
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds(expected)) << device << ": " << a.text << " and " << b.text;
+    }
   }
 }

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "tests/e2e/program_run.h"
+#include "tests/sim/graphic_lcd.h"
 #include "tests/sim/instruction_set.h"
 #include "tests/sim/listing.h"
 #include "tests/sim/memory_map.h"
 #include "tests/sim/peripherals.h"
+#include "tests/sim/text_devices.h"
 
 namespace {
 
@@ -362,3 +364,316 @@ TEST_F(InterruptContextTest, MemoryWritesHoldInterruptsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main loop of the runs below: words divided by the library's routine,
+// summed; what the statements compute without any interrupt.
+const Lines kDivideVariables = {"DIM A AS WORD", "DIM Q AS WORD", "DIM S AS WORD", "DIM N AS WORD", "DIM HC AS WORD",
+                                "DIM HV AS WORD", "DIM HK AS WORD", "DIM HD AS WORD", "S = 0", "HC = 0", "HV = 0"};
+const Lines kDivideLoop = {"TOP:", "FOR N = 1 TO 300", "A = N + 700", "Q = A / 7", "S = S + Q", "NEXT", "DONE:"};
+long DivideLoopSum() {
+  long s = 0;
+  for (long n = 1; n <= 300; ++n) s = (s + (n + 700) / 7) & 0xFFFF;
+  return s;
+}
+// What the handlers' SCALE work leaves in HV: 5 * 300 / 7.
+const Lines kScale = {"SCALE:", "HV = HV * HK / HD", "RETURN"};
+constexpr long kScaled = 5 * 300 / 7;
+
+bool Core16(const std::string& device) { return device == "1QD04" || device == "1QF06_USB"; }
+
+Lines Concat(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+}  // namespace
+
+// Code a handler reaches through a call or jump of its own assembler (an ASM
+// block's lines reach the assembler text in their first column) or through
+// a macro's body changes the work variables the interrupted statement is
+// using: the entry keeps them all the same.
+TEST_F(InterruptContextTest, CallsFromAssemblerAndMacrosAreFollowed) {
+  struct Form {
+    std::string name;
+    Lines in_handler, after_handler;
+  };
+  const std::vector<Form> forms = {
+      {"ASM call", {"ASM", "call SCALE", "ENDASM"}, {}},
+      {"ASM goto and back", {"ASM", "goto HTIMES", "ENDASM", "HBACK:"}, {"HTIMES:", "HV = HV * HK / HD", "GOTO HBACK"}},
+      {"macro calling", {"HMUL"}, {}},
+  };
+  std::vector<Case> cases;
+  for (const char* device : {"1QB02", "1QN15", "RQN13", "1QC03", "1QD04", "1QF06_USB"}) {
+    for (const Form& form : forms) {
+      const bool core16 = Core16(device);
+      cases.push_back(
+          {form.name, device, {core16 ? kInt0 : kInt},
+           Concat({{"ON_INTERRUPT GOTO ISR"}, kDivideVariables, {"HMUL MACRO", "@ call SCALE", "ENDM", "INTCON = $90"},
+                   kDivideLoop, {"INTCON = 0", "END", "ISR:", "HV = 5", "HK = 300", "HD = 7"}, form.in_handler,
+                   {"HC = HC + 1", "INTCON.1 = 0", core16 ? "RETFIE" : "CONTEXT RESTORE"}, kScale, form.after_handler}),
+           {{"S", DivideLoopSum()}, {"HV", kScaled}}, "HC", ""});
+    }
+  }
+  RunCases(cases, 40);
+}
+
+// A 14-bit handler that ends with the statement RETFIE gives back what its
+// entry kept, as CONTEXT RESTORE does.
+TEST_F(InterruptContextTest, RetfieStatementEndsAHandlerAsContextRestore) {
+  std::vector<Case> cases;
+  for (const char* device : {"1QB02", "1QC03"}) {
+    cases.push_back({"RETFIE", device, {kInt},
+                     Concat({{"ON_INTERRUPT GOTO ISR"}, kDivideVariables, {"INTCON = $90"}, kDivideLoop,
+                             {"INTCON = 0", "END", "ISR:", "HV = 5", "HK = 300", "HD = 7", "GOSUB SCALE",
+                              "HC = HC + 1", "INTCON.1 = 0", "RETFIE"},
+                             kScale}),
+                     {{"S", DivideLoopSum()}, {"HV", kScaled}}, "HC", ""});
+  }
+  RunCases(cases, 40);
+}
+
+// On the 16-bit core each handler returns through its own exit, whatever it
+// does to the enable bits: the high-priority one that re-arms by writing
+// INTCON whole (GIEH set again), the low-priority one that leaves GIEH
+// clear (the main loop turns the enables on again). Each run has both
+// handlers and one interrupt source: the core's RETFIE itself sets GIEH
+// where it is clear and GIEL otherwise, so a handler that changes GIEH
+// while the other priority's handler is under way breaks its enables.
+TEST_F(InterruptContextTest, EachPriorityReturnsThroughItsOwnExit) {
+  const Lines handlers = {"HI:", "HV = 5", "HK = 300", "HD = 7", "GOSUB SCALE", "HC = HC + 1", "INTCON = $E0",
+                          "RETFIE", "LO:", "LK = 1000", "LV = LK / 9 * 7", "LC = LC + 1", "INTCON3.0 = 0",
+                          "INTCON.7 = 0", "RETFIE", "SCALE:", "HV = HV * HK / HD", "RETURN"};
+  auto program = [&handlers](const Lines& start, const std::string& loop_top) {
+    return Concat({{"ON_INTERRUPT GOTO HI", "ON_LOW_INTERRUPT GOTO LO"}, kDivideVariables,
+                   {"DIM LC AS WORD", "DIM LV AS WORD", "DIM LK AS WORD", "LC = 0", "LV = 0", "RCON.7 = 1"}, start,
+                   {"TOP:", "FOR N = 1 TO 300", loop_top, "A = N + 700", "Q = A / 7", "S = S + Q", "NEXT", "DONE:",
+                    "INTCON = 0", "END"},
+                   handlers});
+  };
+  // TMR0 at high priority, overflowing every 512 cycles.
+  const ProgramRun high = Run(ProgramOn("1QD04", program({"INTCON2.2 = 1", "T0CON = $C0", "INTCON = $E0"}, "")),
+                              WithLines({}, 1));
+  ASSERT_TRUE(high.Finished()) << high.Report();
+  EXPECT_GT(Taken(high, false), 100);
+  EXPECT_TRUE(high.Holds({{"S", DivideLoopSum()}, {"HV", kScaled}, {"HC", Taken(high, false)}, {"LC", 0}}))
+      << high.Report();
+  const ProgramRun low = Run(ProgramOn("1QD04", program({"INTCON3 = $08", "INTCON = $C0"}, "INTCON = $C0")),
+                             WithLines({kInt1}, 300));
+  ASSERT_TRUE(low.Finished()) << low.Report();
+  EXPECT_GT(Taken(low, true), 100);
+  EXPECT_TRUE(low.Holds({{"S", DivideLoopSum()}, {"LV", 1000 / 9 * 7}, {"HC", 0}, {"LC", Taken(low, true)}}))
+      << low.Report();
+}
+
+// A polled handler (ON INTERRUPT) runs between statements; the interrupt
+// itself only returns from the vector: on the 16-bit core from both. A DATA
+// table before the ON INTERRUPT ends there, so the poll's enable is not
+// jumped over with the table (the first poll would take the enable still
+// clear for an interrupt).
+TEST_F(InterruptContextTest, PolledHandlersLeaveTheVectorsAtOnce) {
+  for (const std::string device : {"1QC03", "1QD04", "1QC03 with DATA", "1QD04 with DATA"}) {
+    SCOPED_TRACE(device);
+    const Lines data = device.size() > 5 ? Lines{"DATA 1, 2, 3"} : Lines{};
+    // The INT pin's enable; the poll turns the global enable on.
+    const Lines source = Concat({kDivideVariables, {"INTCON = $10"}, data, {"ON INTERRUPT ISR"}, kDivideLoop,
+                                 {"INTCON.4 = 0", "HK = HK", "DISABLE", "END", "ISR:", "HV = 5", "HK = 300", "HD = 7",
+                                  "GOSUB SCALE", "HC = HC + 1", "INTCON.1 = 0", "RESUME"},
+                                 kScale});
+    const std::string model = device.substr(0, 5);
+    const ProgramRun run = Run(ProgramOn(model, source), WithLines({Core16(model) ? kInt0 : kInt}, 40));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    const long taken = Taken(run, false);
+    EXPECT_GT(taken, 20);
+    // The polls after the INT pin's enable is off take the last interrupt.
+    EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"HV", kScaled}, {"HC", taken}})) << run.Report();
+  }
+}
+
+namespace {
+
+// The serial text a handler sends as "1,2,3," over `passes` passes.
+std::string Counted(long passes) {
+  std::string text;
+  for (long p = 1; p <= passes; ++p) text += std::to_string(p) + ",";
+  return text;
+}
+
+std::string LcdWritten(const ProgramRun& run, sim::LcdModule& lcd) {
+  lcd.Replay(run.chip->ports().Changes());
+  return lcd.Written();
+}
+
+}  // namespace
+
+// A handler's output statement sends to its own output whatever output the
+// statement it interrupted was sending to, and that statement goes on to its
+// own: the main loop prints on the LCD while the handler sends its count on
+// a serial line.
+TEST_F(InterruptContextTest, HandlersSendToTheirOwnOutput) {
+  struct Row {
+    std::string device;
+    Line line;
+    std::string send;  // the handler's statement
+  };
+  const std::vector<Row> rows = {{"1QB02", kInt, "RSOUT DEC HC, \",\""},
+                                 {"1QC03", kInt, "HRSOUT DEC HC, \",\""},
+                                 {"1QD04", kInt0, "HRSOUT DEC HC, \",\""}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device + ": " + row.send);
+    const Lines source = {"ON_INTERRUPT GOTO ISR", "DIM N AS BYTE", "DIM HC AS WORD", "HC = 0", "INTCON = $90",
+                          "TOP:", "FOR N = 1 TO 6", "PRINT AT 1, 1, DEC 12345", "NEXT", "DONE:", "INTCON = 0", "END",
+                          "ISR:", "HC = HC + 1", row.send, "INTCON.1 = 0",
+                          Core16(row.device) ? "RETFIE" : "CONTEXT RESTORE"};
+    const ProgramRun run = Run(ProgramOn(row.device, source), WithLines({row.line}, 3000, 40'000'000));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    const long passes = Taken(run, false);
+    EXPECT_GT(passes, 5);
+    EXPECT_TRUE(run.Holds({{"HC", passes}})) << run.Report();
+    sim::LcdModule lcd({});
+    EXPECT_EQ(LcdWritten(run, lcd), "123451234512345123451234512345");
+    EXPECT_EQ(lcd.Line(1), "12345");
+    const std::string sent =
+        row.send.rfind("RSOUT", 0) == 0
+            ? sim::DecodeSerial(run.chip->ports().Changes('B', 0), 1e6 / 9600, true).Text()
+            : run.chip->uart().Text();
+    EXPECT_EQ(sent, Counted(passes));
+  }
+}
+
+// What the compiler keeps for the program from one statement to the next
+// lasts across a handler's passes, as the program's variables do: the DATA
+// read pointer (a handler that reads one entry a pass goes through the
+// table), and the LCD's "started" flag (a handler that alone prints starts
+// the LCD once, and each pass goes on where the display stands).
+TEST_F(InterruptContextTest, ProgramStateLastsAcrossHandlerPasses) {
+  const std::vector<std::pair<std::string, Line>> devices = {{"1QB02", kInt}, {"1QC03", kInt}, {"1QD04", kInt0}};
+  for (const auto& [device, line] : devices) {
+    SCOPED_TRACE(device);
+    const std::string end = Core16(device) ? "RETFIE" : "CONTEXT RESTORE";
+    const Lines reads = Concat({{"ON_INTERRUPT GOTO ISR"}, kDivideVariables,
+                                {"DIM HX AS BYTE", "DIM HS AS WORD", "DIM HP AS BYTE", "HS = 0", "HP = 0",
+                                 "DATA 5, 10, 15, 20, 25, 30, 35, 40", "INTCON = $90"},
+                                kDivideLoop,
+                                {"INTCON = 0", "END", "ISR:", "READ HX", "HS = HS + HX", "HP = HP + 1", "IF HP = 8 THEN",
+                                 "RESTORE", "HP = 0", "ENDIF", "HC = HC + 1", "INTCON.1 = 0", end}});
+    const ProgramRun read = Run(ProgramOn(device, reads), WithLines({line}, 300));
+    ASSERT_TRUE(read.Finished()) << read.Report();
+    const long passes = Taken(read, false);
+    EXPECT_GT(passes, 50);
+    long sum = 0;
+    for (long p = 0; p < passes; ++p) sum = (sum + 5 * (p % 8 + 1)) & 0xFFFF;
+    EXPECT_TRUE(read.Holds({{"S", DivideLoopSum()}, {"HS", sum}, {"HP", passes % 8}, {"HC", passes}})) << read.Report();
+
+    const Lines prints = Concat({{"ON_INTERRUPT GOTO ISR"}, kDivideVariables, {"DIM HP AS BYTE", "HP = 0", "INTCON = $90"},
+                                 kDivideLoop,
+                                 {"INTCON = 0", "END", "ISR:", "HP = HP + 1", "IF HP > 16 THEN HP = 1",
+                                  "PRINT AT 1, HP, \"*\"", "HC = HC + 1", "INTCON.1 = 0", end}});
+    const ProgramRun print = Run(ProgramOn(device, prints), WithLines({line}, 2000, 40'000'000));
+    ASSERT_TRUE(print.Finished()) << print.Report();
+    const long printed = Taken(print, false);
+    EXPECT_GT(printed, 16);
+    EXPECT_TRUE(print.Holds({{"S", DivideLoopSum()}, {"HC", printed}})) << print.Report();
+    sim::LcdModule lcd({});
+    EXPECT_EQ(LcdWritten(print, lcd), std::string(static_cast<std::size_t>(printed), '*'));
+    EXPECT_EQ(lcd.Line(1), std::string(16, '*'));
+    // The start-up sequence ends with "display on" (12).
+    const std::vector<sim::LcdTransfer>& sent = lcd.Transfers();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const sim::LcdTransfer& t) { return t.command && t.value == 12; }),
+              1);
+  }
+}
+
+// The graphic LCD's text position lasts too: a handler that writes one
+// character a pass fills the display's cells one after the other.
+TEST_F(InterruptContextTest, GraphicLcdPositionLastsAcrossHandlerPasses) {
+  const Lines source = Concat(
+      {{"DECLARE LCD_TYPE GRAPHIC", "DECLARE LCD_DTPIN PORTD.0", "DECLARE LCD_RSPIN PORTC.0",
+        "DECLARE LCD_RWPIN PORTC.1", "DECLARE LCD_ENPIN PORTC.2", "DECLARE LCD_CS1PIN PORTC.3",
+        "DECLARE LCD_CS2PIN PORTC.4", "ON_INTERRUPT GOTO ISR"},
+       kDivideVariables, {"INTCON = $90"}, kDivideLoop,
+       {"INTCON = 0", "END", "ISR:", "PRINT \"#\"", "HC = HC + 1", "INTCON.1 = 0", "CONTEXT RESTORE"}});
+  std::shared_ptr<sim::GraphicLcd> lcd;
+  RunOptions options = WithLines({kInt}, 4000);
+  const auto lines = options.setup;
+  options.setup = [&lcd, lines](sim::Chip& chip) {
+    lines(chip);
+    lcd = std::make_shared<sim::GraphicLcd>(chip.ports(), sim::GraphicLcdWiring{});
+  };
+  const ProgramRun run = Run(ProgramOn("1QC03", source), options);
+  ASSERT_TRUE(run.Finished()) << run.Report();
+  ASSERT_NE(lcd, nullptr);
+  lcd->Sync();
+  const long passes = Taken(run, false);
+  EXPECT_GT(passes, 10);
+  EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"HC", passes}})) << run.Report();
+  // 21 cells of six columns on each of the 8 pages, in text order.
+  int filled = 0;
+  for (int cell = 0; cell < 8 * 21; ++cell) {
+    bool drawn = false;
+    for (int x = 0; x < 6; ++x) drawn = drawn || lcd->Byte(cell / 21, cell % 21 * 6 + x) != 0;
+    filled += drawn ? 1 : 0;
+  }
+  EXPECT_EQ(filled, std::min<long>(passes, 8 * 21));
+}
+
+// What a handler's build says: an assembler retfie in a handler skips what
+// the entry kept (the user is told, at its line, how a handler ends), and
+// RAM that the handler's copies of the work variables fill is said to be
+// theirs.
+TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
+  auto warning = [](bool core16, std::size_t line) {
+    return "Warning! Line [" + std::to_string(line) +
+           "]\tIn file [PROG.BAS]\t\t*** retfie returns from the interrupt without giving back what its entry kept " +
+           (core16 ? "(the compiler's work variables the handler can change, and W, STATUS and BSR but where retfie 1 "
+                     "ends a high-priority handler): end the handler with the statement RETFIE! ***"
+                   : "(W, STATUS, PCLATH, FSR and the compiler's work variables): end the handler with CONTEXT "
+                     "RESTORE! ***");
+  };
+  struct Row {
+    std::string device;
+    Lines handler;
+    bool warned;
+  };
+  const std::vector<Row> rows = {
+      {"1QC03", {"HA = HA / HB", "ASM", "retfie", "ENDASM"}, true},
+      {"1QC03", {"HA = HA / HB", "ASM", "Back: RETFIE", "ENDASM"}, true},
+      {"1QC03", {"HA = HA / HB", "@ retfie"}, true},
+      {"1QC03", {"HA = HA / HB", "CONTEXT RESTORE"}, false},
+      {"1QD04", {"HA = HA / HB", "@ retfie 1"}, true},
+      {"1QD04", {"HA = 5", "ASM", "retfie 1", "ENDASM"}, false},
+      {"1QD04", {"HA = 5", "@ retfie"}, true},
+      {"1QD04", {"HA = 5", "RETFIE"}, false},
+  };
+  for (const Row& row : rows) {
+    const Lines source = Concat(
+        {{"DEVICE " + row.device, "ON_INTERRUPT GOTO ISR", "DIM HA AS WORD", "DIM HB AS WORD", "END", "ISR:"},
+         row.handler});
+    SCOPED_TRACE(Visible(source));
+    const KitRun run = Build(source);
+    EXPECT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << run.Dump();
+    const std::vector<std::string> report = run.Lines(".TWE");
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < source.size(); ++i)
+      if (source[i].find("retfie") != std::string::npos || source[i].find("RETFIE") != std::string::npos) line = i + 1;
+    if (row.warned) {
+      EXPECT_NE(std::find(report.begin(), report.end(), warning(row.device == "1QD04", line)), report.end())
+          << Visible(report);
+    } else {
+      EXPECT_TRUE(std::none_of(report.begin(), report.end(),
+                               [](const std::string& l) { return l.find("retfie") != std::string::npos; }))
+          << Visible(report);
+    }
+  }
+  // 1QB02: 68 bytes of RAM, which the program's variables and work
+  // variables leave 11 short of the handler's copies.
+  const KitRun full = Build({"DEVICE 1QB02", "ON_INTERRUPT GOTO ISR", "DIM T[38] AS BYTE", "DIM A AS WORD",
+                             "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000", "B = A / 7 + A * 3",
+                             "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"});
+  EXPECT_TRUE(FailsWith(full, "ERROR",
+                        {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the "
+                         "1QB02 has 68 bytes of RAM, and none is left for PP0H (the interrupt handler's copies of the "
+                         "work variables it can change take 11 bytes)! ***"}));
+}

@@ -235,6 +235,55 @@ TEST_F(RunLibraryTest, CwriteThenCreadReadsBackWhatWasWritten) {
   }
 }
 
+// EWRITE, CWRITE and CERASE hold interrupts off around the memory's unlock
+// sequence only in a program where an interrupt can come. One that turns the
+// global enable (bit 7 of INTCON) on, whichever way its code does it, has the
+// hold in each of its write routines: six instructions more than the same
+// program with a statement of the same size on another INTCON bit or
+// register, which never turns interrupts on. Both write what they say and
+// leave the enable as the program set it.
+TEST_F(RunLibraryTest, MemoryWritesHoldInterruptsOnlyWhereOneCanCome) {
+  struct Device {
+    const char* name;
+    Lines writes;
+    int routines;  // with an unlock sequence
+    int unit;      // program memory an instruction takes
+  };
+  const std::vector<Device> devices = {
+      {"1QB02", {"EWRITE 5, [B]"}, 1, 1},
+      {"1QC03", {"EWRITE 5, [B]", "CWRITE 3000, [B]"}, 2, 1},
+      {"1QD04", {"CERASE 8192", "EWRITE 5, [B]", "CWRITE 8192, [B]"}, 3, 2},
+  };
+  // A statement that turns interrupts on, and one of the same size that does not.
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"INTCON.7 = 1", "INTCON.5 = 1"},
+      {"INTCON = $80", "PORTB = $80"},
+      {"BSF INTCON, 7", "BSF INTCON, 4"},
+      {"@ bsf INTCON, 7", "@ bsf INTCON, 3"},
+  };
+  for (const Device& d : devices) {
+    for (const auto& [on, off] : pairs) {
+      long size[2] = {0, 0};
+      for (const bool enables : {false, true}) {
+        Lines body = {"DIM B AS BYTE", "DIM G AS BYTE", "B = 173", enables ? on : off};
+        body.insert(body.end(), d.writes.begin(), d.writes.end());
+        body.insert(body.end(), {"G = INTCON & $80", "INTCON = 0", "END"});
+        const ProgramRun run = Run(Program(d.name, body));
+        const std::string row = std::string(d.name) + ": " + (enables ? on : off);
+        EXPECT_TRUE(run.Holds({{"G", enables ? 128 : 0}})) << row;
+        if (!run.chip) continue;
+        EXPECT_EQ(run.chip->eeprom().Data(5), 173) << row;
+        if (d.routines > 1) {
+          const uint32_t code = d.unit == 1 ? 3000 : 8192;
+          EXPECT_EQ(run.chip->ProgramWord(code).value_or(0) & 255, 173) << row;
+        }
+        size[enables ? 1 : 0] = ReportedCodeSize(run.build);
+      }
+      EXPECT_EQ(size[1] - size[0], 6L * d.routines * d.unit) << d.name << ": " << on;
+    }
+  }
+}
+
 // ---- statements -----------------------------------------------------------------
 
 // INC and DEC of a LONG carry and borrow through its three bytes (modulo

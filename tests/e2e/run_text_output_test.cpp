@@ -453,6 +453,43 @@ TEST_F(TextOutputRunTest, StrOfAnArrayAcrossBanks) {
   EXPECT_TRUE(SameText(run.chip->uart().Text(), expected + "|ABC"));
 }
 
+// On a 14-bit device with four RAM banks the string routine steps from bank 2
+// over the gap into bank 3 only in a program whose STR array runs across
+// that gap: seven words that the same program sending an array inside bank 2
+// does not carry. Both send the array's bytes, by HRSOUT and by SEROUT.
+TEST_F(TextOutputRunTest, StrStepsOverTheBankGapOnlyForAnArrayAcrossIt) {
+  const long bank2_end = 0x16F, bank3_start = 0x190;
+  // INSIDE ends 4 bytes before bank 2 does, ACROSS runs on from there into
+  // bank 3; the padding puts them there (padding arrays skip the gaps between
+  // banks, so the first try may land short).
+  auto source = [](long pad, const std::string& sent) {
+    return std::vector<std::string>{"DEVICE 1QC03", "DIM PAD[200]", "DIM PAD2[" + std::to_string(pad) + "]",
+                                    "DIM INSIDE[8]", "DIM ACROSS[8]", "STR INSIDE = \"abcdefgh\"",
+                                    "STR ACROSS = \"ABCDEFGH\"", "HRSOUT STR " + sent,
+                                    "SEROUT PORTB.2, 84, [STR " + sent + "\\8]", "END"};
+  };
+  long pad = 1;
+  for (int attempt = 0; attempt < 6 && pad > 0; ++attempt) {
+    const long at = Build(source(pad, "INSIDE")).RamAddresses()["ACROSS#0"];
+    if (at == bank2_end - 3) break;
+    pad += bank2_end - 3 - at;
+  }
+  long size[2] = {0, 0};
+  for (const bool across : {false, true}) {
+    const ProgramRun run = Run(source(pad, across ? "ACROSS" : "INSIDE"));
+    ASSERT_TRUE(run.Holds({})) << run.Report();
+    const auto ram = run.build.RamAddresses();
+    ASSERT_EQ(ram.at("INSIDE#7"), bank2_end - 4);
+    ASSERT_EQ(ram.at("ACROSS#7"), bank3_start + 3);
+    const std::string text = across ? "ABCDEFGH" : "abcdefgh";
+    EXPECT_TRUE(SameText(run.chip->uart().Text(), text));
+    const sim::SerialDecoding frames = sim::DecodeSerial(run.chip->ports().Changes('B', 2), CyclesPerBit(9600), false);
+    EXPECT_TRUE(SameText(frames.Text(), text));
+    size[across ? 1 : 0] = ReportedCodeSize(run.build);
+  }
+  EXPECT_EQ(size[1] - size[0], 7);
+}
+
 // With a parity declared the UART gets seven data bits and the parity bit.
 TEST_F(TextOutputRunTest, HrsoutParity) {
   struct Case {
