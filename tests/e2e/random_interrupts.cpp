@@ -740,6 +740,22 @@ std::set<std::string> HandlerFormsOf(const Program& p) {
   return out;
 }
 
+std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build) {
+  if (Core16(p)) return "";
+  constexpr uint32_t kPageWords = 2048;
+  for (const Handler& h : p.handlers) {
+    std::vector<std::string> labels{Label(h)};
+    for (size_t k = 0; k < h.calls.size(); ++k)
+      if (h.calls[k].form != kMacroGosub) labels.push_back(CallLabel(h, h.calls[k].form == kAsmGoto ? 'J' : 'S', k));
+    if (labels.size() == 1) continue;
+    std::set<uint32_t> pages;
+    for (const std::string& label : labels)
+      if (const std::optional<uint32_t> at = build.LabelValue(label)) pages.insert(*at / kPageWords);
+    if (pages.size() > 1) return "program memory";
+  }
+  return "";
+}
+
 bool ValidInterrupts(const Program& p, const Features& f) {
   if (p.handlers.empty()) return true;
   const devices::DeviceModel* model = ModelOf(p);

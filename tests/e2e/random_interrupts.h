@@ -83,6 +83,11 @@ std::string HandlerOutputDiffers(const Program& p, const ProgramRun& run);
 std::set<std::string> HandlerFormsOf(const Program& p);
 
 bool ValidInterrupts(const Program& p, const Features& f);
+// A 14-bit handler's inline `call` and `goto` carry no page bits, as a
+// user's would not: "program memory" when the handler and the labels they
+// reach do not all stand in one page of code, so the program is skipped as
+// too large for that form; else "".
+std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build);
 // Programs one step smaller in their handlers, for shrinking: without them
 // (or without the low-priority one), a handler without a variable its
 // statements do not use, or without one of its further forms.

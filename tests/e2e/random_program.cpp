@@ -2695,6 +2695,11 @@ Verdict Check(KitTest& test, const Program& p) {
     v.details = "the build failed:\n" + Joined(report) + Joined(errors) + "--- program\n" + Joined(source);
     return v;
   }
+  if (const std::string crossing = HandlerJumpsCrossPages(p, run.build); !crossing.empty()) {
+    v.kind = Verdict::Kind::Skipped;
+    v.what = crossing;
+    return v;
+  }
   std::map<std::string, long> expected_values = *expected;
   const std::string expected_text = TakeOutputText(expected_values);
   // The main program's values; the handlers' follow from each run's passes.
