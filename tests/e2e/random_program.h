@@ -180,14 +180,7 @@ long ApplyExactOperator(Op op, long a, long b);
 enum class Fn { Abs, Dcd, Ncd, Sqr, Sin, Cos, Dig, Read, Cread, Lookup, Lookupl, Lookdown, Lookdownl };
 
 struct Expr;
-
-// One entry of a LOOKUP family table, or an item of a DATA or CDATA list.
-struct TableEntry {
-  long value = 0;   // a constant or a character's code
-  int var = -1;     // LOOKUPL and LOOKDOWNL: a variable whose value is taken
-  bool quoted = false;  // a character written in a quoted text
-  std::vector<Expr> constant;  // DATA: a signed number or a constant expression in place of `value`
-};
+struct TableEntry;
 
 enum class Rel { Eq, Ne, Lt, Gt, Le, Ge };
 
@@ -213,6 +206,14 @@ struct Expr {
   Rel rel = Rel::Eq;    // Func LOOKDOWNL
   bool has_rel = false;
   std::vector<Expr> kids;  // Binary, MinMax: left, right; Func: the arguments; Elem: a computed index
+};
+
+// One entry of a LOOKUP family table, or an item of a DATA or CDATA list.
+struct TableEntry {
+  long value = 0;   // a constant or a character's code
+  int var = -1;     // LOOKUPL and LOOKDOWNL: a variable whose value is taken
+  bool quoted = false;  // a character written in a quoted text
+  std::vector<Expr> constant = {};  // DATA: a signed number or a constant expression in place of `value`
 };
 
 // a <op> b.
