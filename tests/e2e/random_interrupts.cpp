@@ -748,10 +748,8 @@ std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build) {
     for (size_t k = 0; k < h.calls.size(); ++k)
       if (h.calls[k].form != kMacroGosub) labels.push_back(CallLabel(h, h.calls[k].form == kAsmGoto ? 'J' : 'S', k));
     if (labels.size() == 1) continue;
-    std::set<uint32_t> pages;
     for (const std::string& label : labels)
-      if (const std::optional<uint32_t> at = build.LabelValue(label)) pages.insert(*at / kPageWords);
-    if (pages.size() > 1) return "program memory";
+      if (const std::optional<uint32_t> at = build.LabelValue(label); at && *at >= kPageWords) return "program memory";
   }
   return "";
 }

@@ -84,9 +84,12 @@ std::set<std::string> HandlerFormsOf(const Program& p);
 
 bool ValidInterrupts(const Program& p, const Features& f);
 // A 14-bit handler's inline `call` and `goto` carry no page bits, as a
-// user's would not: "program memory" when the handler and the labels they
-// reach do not all stand in one page of code, so the program is skipped as
-// too large for that form; else "".
+// user's would not, and the compiled code leaves the page bits at the last
+// place it called or jumped to: only in the first page of code are they
+// known to be 0 (every place the compiled code goes to there ends in that
+// page). "program memory" when the handler or a label its inline jumps
+// reach stands past it, so the program is skipped as too large for that
+// form; else "".
 std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build);
 // Programs one step smaller in their handlers, for shrinking: without them
 // (or without the low-priority one), a handler without a variable its

@@ -114,15 +114,15 @@ struct Features {
   bool element_expression_index = true;  // an element's index computed: XA[I MIN 2], XA[LOOKUP I, [0, 2]], XA[1 + I]
   bool interrupts = true;           // an ON_INTERRUPT handler raised at random instants (random_interrupts.h)
   bool low_interrupts = true;       // on the 16-bit core an ON_LOW_INTERRUPT handler beside it
-  // Handlers' further forms (random_interrupts.h), not in the suite yet.
-  bool handler_asm_calls = false;   // a handler reaches a subroutine by call or goto in inline assembler
-  bool handler_macros = false;      // a handler uses a macro of the program's whose body calls a subroutine
-  bool handler_output = false;      // a handler's output statements, on an output of their own
-  bool handler_read = false;        // a handler READs one DATA entry a pass (the main program reads none)
-  bool handler_print_only = false;  // only a handler PRINTs: a mark at a place that moves with its passes
-  bool polled_interrupts = false;   // ON INTERRUPT: the handler runs from the poll before a statement
-  bool handler_intcon = false;      // a handler writes INTCON whole or changes the global enables
-  bool handler_retfie = false;      // 14-bit core: a handler ends with RETFIE
+  // Handlers' further forms (random_interrupts.h).
+  bool handler_asm_calls = true;    // a handler reaches a subroutine by call or goto in inline assembler
+  bool handler_macros = true;       // a handler uses a macro of the program's whose body calls a subroutine
+  bool handler_output = true;       // a handler's output statements, on an output of their own
+  bool handler_read = true;         // a handler READs one DATA entry a pass (the main program reads none)
+  bool handler_print_only = true;   // only a handler PRINTs: a mark at a place that moves with its passes
+  bool polled_interrupts = true;    // ON INTERRUPT: the handler runs from the poll before a statement
+  bool handler_intcon = true;       // a handler writes INTCON whole or changes the global enables
+  bool handler_retfie = true;       // 14-bit core: a handler ends with RETFIE
   bool output = true;               // RSOUT, HRSOUT, SEROUT and PRINT with every item (random_output.h)
   bool output_functions = true;     // function words, READ, CREAD and tables as output items
   bool output_signs = true;         // a sign before a single operand of a number output item
@@ -134,8 +134,8 @@ struct Features {
 
 // Everything on.
 Features AllFeatures();
-// The set the suite runs: the forms with known open faults left out (the
-// handlers' further forms, each off by default).
+// The set the suite runs: the forms with known open faults left out (none at
+// present: each such form is off by default).
 Features SuiteFeatures();
 // Reads "name=0,name=1,..." over a base set ("all" and "suite" name the sets);
 // unknown names are reported in `error`.

@@ -71,10 +71,13 @@ TEST_P(RandomProgramTest, AgreeWithTheModel) {
                     << "); shrunk:\n" << Source(small) << again.details;
     }
   }
-  // 1QA01 has 25 bytes of RAM, 14 of them the compiler's own. A short run
-  // (the sanitizer build's dozen) is allowed a quarter: two large programs
-  // in twelve are chance, not a trend.
-  const int allowed = device == "1QA01" ? count / 2 : count >= 50 ? count / 10 : count / 4;
+  // 1QA01 has 25 bytes of RAM, 14 of them the compiler's own; 1QB02 and
+  // RQN13 have 68 and 64, where a handler's copies of the work variables it
+  // shares (15 to 20 bytes beside its output or library routines) outgrow
+  // one program in seven. A short run (the sanitizer build's dozen) is
+  // allowed a quarter: two large programs in twelve are chance, not a trend.
+  const bool small_ram = device == "1QB02" || device == "RQN13";
+  const int allowed = device == "1QA01" ? count / 2 : count >= 50 ? (small_ram ? count / 5 : count / 10) : count / 4;
   EXPECT_LE(skipped, allowed) << "programs too large for " << device;
   if (count >= 50) {
     const devices::DeviceModel* model = devices::FindDeviceModel(device);
@@ -579,6 +582,19 @@ const std::vector<FoundRow> kFound = {
       "XA0[1 DIG 0] = 1 - 0", "END", "XIH:", "  HD0 = 0", "  HF0 = 0", "  HF0 = 1 << -HD0", "  HCNT = HCNT + 1",
       "  INTCON.1 = 0", "  CONTEXT RESTORE", "DATA 184, 224, 239"},
      {{"XA0#1", 1}},
+     ""},
+    // A polled interrupt taken just before a label's first instruction,
+    // which selects bank 0 after a store to bank 1: the vector's return
+    // goes back to where the program was broken into, no jump to the
+    // label, so the bank it finds there is right (the simulator once took
+    // it for a jump that arrived in the wrong bank).
+    {"a polled interrupt returning to a label that selects its bank",
+     {"1QN15"},
+     {"DIM HCNT AS WORD", "DIM XI AS BYTE", "DIM XP1[80] AS BYTE", "DIM XP2[20] AS BYTE", "DIM XC0 AS BYTE",
+      "HCNT = 0", "' interrupt line INTF high gap 30 seed 414467", "ON INTERRUPT GOTO XIH", "INTCON = $90",
+      "FOR XI = 1 TO 200", "  XC0 = 0", "  REPEAT", "    XC0 = XC0 + 1", "  UNTIL XC0 >= 2", "NEXT", "INTCON.4 = 0",
+      "INTCON.1 = 0", "END", "DISABLE", "XIH:", "  HCNT = HCNT + 1", "  INTCON.1 = 0", "  RESUME", "ENABLE"},
+     {{"XC0", 2}, {"XI", 201}},
      ""},
     // A written form: a list going on after a quoted text that holds a
     // comma and a blank, the '_' right after the closing quote, a comment

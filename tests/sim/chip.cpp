@@ -378,7 +378,10 @@ void Chip::ResetRegisters(bool power_on, bool keep_stack) {
   option_ = 0xFF;
   // A reset does not clear the hardware stack: a 12-bit program woken from
   // SLEEP by the watchdog returns into the routine that slept.
-  if (!keep_stack) stack_.clear();
+  if (!keep_stack) {
+    stack_.clear();
+    interrupt_frames_.clear();
+  }
   stack_full_ = stack_underflow_ = false;
   sleeping_ = false;
   wdt_count_ = 0;
@@ -524,6 +527,7 @@ void Chip::TakeInterrupt() {
   }
   Push(pc_);
   if (fault_ != Fault::kNone) return;
+  interrupt_frames_.push_back(stack_.size());
   interrupts_.push_back({pc_, low, cycles_});
   const int intcon = core() == 16 ? 0xFF2 : 0x0B;
   // The low-priority vector clears GIEL, every other entry GIE (GIEH).

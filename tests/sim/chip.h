@@ -263,6 +263,10 @@ class Chip {
   uint32_t pc_ = 0;
   uint64_t cycles_ = 0;
   std::vector<uint32_t> stack_;
+  // The stack depths at which an interrupt pushed its return address: the
+  // return that pops it goes back to where the program was broken into,
+  // which may be a label's first instruction with any bank selected.
+  std::vector<size_t> interrupt_frames_;
   int stack_limit_ = 8;
   bool stack_full_ = false, stack_underflow_ = false;  // 16-bit STKPTR marks
   uint8_t shadow_w_ = 0, shadow_status_ = 0, shadow_bsr_ = 0;  // 16-bit fast return

@@ -307,6 +307,9 @@ void Chip::Execute(const Instruction& in, uint16_t word) {
     case Op::kClrw: SetW(0); SetFlags(in.flags, 1 << kZ); return;
     case Op::kMovlb: data_[kBsr] = k & 0x0F; return;
     case Op::kRetlw: case Op::kReturn: case Op::kRetfie: {
+      while (!interrupt_frames_.empty() && interrupt_frames_.back() > stack_.size()) interrupt_frames_.pop_back();
+      const bool to_interrupted = !interrupt_frames_.empty() && interrupt_frames_.back() == stack_.size();
+      if (to_interrupted) interrupt_frames_.pop_back();
       const std::optional<uint32_t> back = Pop();
       if (!back) return;
       if (in.op == Op::kRetlw) SetW(k);
@@ -325,7 +328,7 @@ void Chip::Execute(const Instruction& in, uint16_t word) {
         data_[kStatus16] = shadow_status_;
         data_[kBsr] = shadow_bsr_;
       }
-      Jump(*back, in.op != Op::kRetfie);
+      Jump(*back, in.op != Op::kRetfie && !to_interrupted);
       extra_cycles_ += 1;
       return;
     }
