@@ -121,6 +121,10 @@ std::vector<Placement> Placements() {
   }
   // An array the compiler places over the end of bank 0.
   all.push_back({"1QC03", "of 120 placed by the compiler", "[120] AS BYTE", 120, 110, 200});
+  // From the bytes every bank of 1QP16 shares into bank 0's own, and at the
+  // top of its last bank.
+  all.push_back({"1QP16", "across the shared bytes at 13", "[6] AS BYTE AT 13", 6, 5, 10});
+  all.push_back({"1QP16", "at the top of bank 3", "[6] AS BYTE AT 122", 6, 5, 10});
   return all;
 }
 
