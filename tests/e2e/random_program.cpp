@@ -2662,6 +2662,38 @@ std::vector<int> EdgePlaces(const devices::DeviceModel& model, const Program& p,
   return fitting;
 }
 
+// The padding arrays in pieces of at most 16 bytes, `spare` bytes fewer in
+// all: a variable placed in the middle of the RAM parts it into two runs,
+// and the compiler places a variable or an array whole in one of them, so a
+// large one would leave the rest of the run before it unused and the
+// program too large for the RAM.
+void SplitPadding(Program& p, int spare) {
+  constexpr int kPiece = 16;
+  std::vector<Var> vars;
+  std::vector<int> where(p.vars.size());
+  int pads = 0;
+  for (size_t i = 0; i < p.vars.size(); ++i) {
+    const Var& v = p.vars[i];
+    where[i] = static_cast<int>(vars.size());
+    if (v.kind != VarKind::Pad) {
+      vars.push_back(v);
+      continue;
+    }
+    const int taken = std::min(spare, v.size - 1);
+    spare -= taken;
+    for (int left = v.size - taken; left > 0; left -= kPiece) {
+      Var piece = v;
+      piece.name = "XP" + std::to_string(pads++);
+      piece.size = std::min(left, kPiece);
+      vars.push_back(piece);
+    }
+  }
+  p.vars = std::move(vars);
+  RenumberVars(p, [&where](int& i) {
+    if (i >= 0) i = where[static_cast<size_t>(i)];
+  });
+}
+
 // Moves one or two of the program's variables to edges of RAM (with AT), at
 // random from the seed but apart from the choices the program was made by,
 // so that the switch changes where the variables lie and nothing else.
@@ -2678,6 +2710,7 @@ void PlaceAtEdges(Program& p, uint64_t seed, const Features& f) {
     else if (v.alias < 0 && v.kind != VarKind::Bit && v.kind != VarKind::Pad) free.push_back(static_cast<int>(i));
   }
   const int count = 1 + static_cast<int>(rng() % 2);
+  int placed = 0;
   for (int n = 0; n < count && !free.empty(); ++n) {
     const size_t pick = rng() % free.size();
     Var& v = p.vars[static_cast<size_t>(free[pick])];
@@ -2692,9 +2725,11 @@ void PlaceAtEdges(Program& p, uint64_t seed, const Features& f) {
       v.at = at;
       v.at_edge = true;
       taken.push_back({at, at + width - 1});
+      ++placed;
       break;
     }
   }
+  if (placed > 0) SplitPadding(p, 12 * placed);
 }
 
 }  // namespace
