@@ -344,7 +344,7 @@ bool IsSameBank(const std::string& x, const std::string& y) {
 }
 
 bool BankHoldsAfter(const std::string& reached, const std::string& next) {
-  return IsUnbankedRegister(next) || (IsSameBank(reached, next) && !IsUnbankedRegister(reached));
+  return IsSameBank(reached, next) && (!IsUnbankedRegister(reached) || IsUnbankedRegister(next));
 }
 
 void SelectBankAfter(const std::string& reached, const std::string& next) {
