@@ -2636,9 +2636,9 @@ namespace {
 
 // The places against the edges of RAM where a variable's bytes are reached
 // under different bank selections: each bank's last byte, the first byte of
-// the banks after the first (which an interrupt handler keeps for W), and on
-// the 12-bit core with banks the last byte every bank shares ($0F) beside
-// bank 0's first own byte ($10). A variable of `width` bytes at an edge
+// each bank after the first (where a program has no interrupt handler, which
+// keeps that byte for W), and on the 12-bit core with banks the last byte
+// every bank shares ($0F) beside bank 0's first own byte ($10). A variable of `width` bytes at an edge
 // ends on the bank's last byte, starts on its first, or (at the shared
 // bytes) holds both $0F and $10.
 std::vector<int> EdgePlaces(const devices::DeviceModel& model, const Program& p, int width, std::mt19937_64& rng) {
