@@ -89,10 +89,10 @@ TEST_P(RandomProgramTest, AgreeWithTheModel) {
 INSTANTIATE_TEST_SUITE_P(Devices, RandomProgramTest, ::testing::ValuesIn(hunt::HuntDevices()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return "D" + info.param; });
 
-// The handlers' further forms stay out of the suite's programs: each comes
-// only with its own switch, a program that has it is valid with the switch
-// and refused without it (so that shrinking keeps to the forms asked for),
-// and its source has the statements of the form.
+// The handlers' further forms: each comes only with its own switch, a
+// program that has it is valid with the switch and refused without it (so
+// that shrinking keeps to the forms asked for), and its source has the
+// statements of the form.
 TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
   struct Row {
     std::string name;
@@ -109,22 +109,24 @@ TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
       {"handler_intcon", {"1QC03", "1QD04"}, {"  INTCON = $", "  INTCON.7 = "}},
       {"handler_retfie", {"1QB02", "1QC03"}, {"  RETFIE"}},
   };
-  const hunt::Features suite = hunt::SuiteFeatures();
+  std::string none = "suite";  // the suite without any of them
+  for (const Row& row : rows) none += "," + row.name + "=0";
+  const hunt::Features without = hunt::ParseFeatures(none, hunt::SuiteFeatures(), nullptr);
   for (const Row& row : rows) {
     std::string error;
-    const hunt::Features with = hunt::ParseFeatures("suite," + row.name + "=1", suite, &error);
+    const hunt::Features with = hunt::ParseFeatures(row.name + "=1", without, &error);
     ASSERT_TRUE(error.empty()) << error;
     for (const std::string& device : row.devices) {
       int found = 0;
       for (uint64_t seed = 1; seed <= 120; ++seed) {
         const hunt::Program p = hunt::Generate(device, seed, with);
         const std::set<std::string> forms = hunt::HandlerFormsOf(p);
-        EXPECT_TRUE(hunt::HandlerFormsOf(hunt::Generate(device, seed, suite)).empty()) << device << " seed " << seed;
+        EXPECT_TRUE(hunt::HandlerFormsOf(hunt::Generate(device, seed, without)).empty()) << device << " seed " << seed;
         if (forms.empty()) continue;
         ++found;
         EXPECT_EQ(forms, std::set<std::string>{row.name}) << device << " seed " << seed;
         EXPECT_TRUE(hunt::Valid(p, with)) << row.name << " on " << device << " seed " << seed << ":\n" << Source(p);
-        EXPECT_FALSE(hunt::Valid(p, suite)) << row.name << " on " << device << " seed " << seed;
+        EXPECT_FALSE(hunt::Valid(p, without)) << row.name << " on " << device << " seed " << seed;
         const std::string source = Source(p);
         EXPECT_TRUE(std::any_of(row.texts.begin(), row.texts.end(),
                                 [&source](const std::string& t) { return source.find(t) != std::string::npos; }))
