@@ -61,7 +61,7 @@ Features HandlerFeatures(Features f, bool polled) {
   f.gosub = false;
   f.data_read = f.bare_read = f.read_function_index = false;
   f.cread = false;
-  f.placed = false;
+  f.placed = f.placed_at_edges = false;
   // The model's text is the main program's alone.
   f.output = false;
   return f;
