@@ -1302,7 +1302,10 @@ std::vector<Sweep> WordStatementRows(char w) {
         {"4660", [](const Machine&) { return 4660L; }}, {"65535", [](const Machine&) { return 65535L; }},
         {"A", [](const Machine& m) { return m.A; }},    {"P", [](const Machine& m) { return m.P; }},
         {w == 'V' ? "U" : "V", [w](const Machine& m) { return w == 'V' ? m.U : m.V; }}};
-    for (const auto& [text, value] : others) {
+    for (const auto& other : others) {
+      // Named copies: a lambda may not capture a structured binding.
+      const std::string& text = other.first;
+      const std::function<long(const Machine&)> value = other.second;
       const std::string r = hunt::RelText(rel);
       rows.push_back({'R', "1 : IF " + n + " " + r + " " + text + " THEN R = 2",
                       TwoWhen([=](const Machine& m) { return hunt::Compare(rel, word(m), value(m)); })});
