@@ -634,3 +634,34 @@ TEST_F(ArrayPlacementTest, AWorkByteTheFullRamCannotHoldIsReported) {
 }
 
 }  // namespace
+
+// On 1QP16 the bank bits are FSR's bits 5 and 6, so a read through FSR
+// selects the bank of the byte it reaches. An element read past an array at
+// the top of each bank reaches the next bank: the stores after it, into
+// every bank, must still land in their own bytes.
+TEST_F(ArrayPlacementTest, AReadPastAnArrayAtTheTopOfEachBankChangesNothing) {
+  for (const int top : {0x1C, 0x3C, 0x5C, 0x7C}) {
+    for (const char* dest : {"R", "V2"}) {
+      const std::string what = "array at " + std::to_string(top) + ", read into " + dest;
+      const Lines src = {"DEVICE 1QP16",
+                         "DIM R AS BYTE AT 8",
+                         "DIM I AS BYTE AT 9",
+                         "DIM XA[4] AS BYTE AT " + std::to_string(top),
+                         "DIM V0 AS BYTE AT 16",
+                         "DIM V1 AS BYTE AT 48",
+                         "DIM V2 AS BYTE AT 80",
+                         "DIM V3 AS BYTE AT 112",
+                         "XA[0] = 1 : XA[1] = 2 : XA[2] = 3 : XA[3] = 4",
+                         "I = 5",
+                         std::string(dest) + " = XA[I]",
+                         "V0 = 10 : V1 = 11 : V3 = 13",
+                         "IF I = 5 THEN V2 = 12",
+                         "R = 7",
+                         "END"};
+      const ProgramRun run = Run(src);
+      EXPECT_TRUE(run.Holds({{"V0", 10}, {"V1", 11}, {"V2", 12}, {"V3", 13}, {"R", 7}, {"I", 5},
+                             {"XA#0", 1}, {"XA#1", 2}, {"XA#2", 3}, {"XA#3", 4}}))
+          << what;
+    }
+  }
+}
