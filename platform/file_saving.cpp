@@ -242,9 +242,11 @@ class OldTextKeeper {
     ::close(ownFd_);
     ownFd_ = -1;
   }
-  // The copy stays (the rewrite failed), and so does its mark: where it is.
-  const std::string& Stay() {
+  // The copy stays (the rewrite failed), and so does its mark unless the
+  // file holds its old text whole again: where the copy is.
+  const std::string& Stay(bool fileWhole) {
     stays_ = true;
+    if (fileWhole) mark_.Remove();
     return where_;
   }
 
@@ -314,8 +316,10 @@ int RewriteInPlace(const WriteTarget& t, const std::string& path, std::string_vi
   int error = WriteInPlace(fd.Get(), bytes);
   if (error == 0) error = fd.Close();
   if (error != 0) {
-    if (fd.Valid()) WriteInPlace(fd.Get(), oldBytes);  // as it was, where the limit or the disk allows
-    const std::string& kept = keeper.Stay();
+    // As it was, where the limit or the disk allows: then the file is whole
+    // again, and the copy no longer the only whole old text.
+    const bool whole = fd.Valid() && WriteInPlace(fd.Get(), oldBytes) == 0;
+    const std::string& kept = keeper.Stay(whole);
     if (copy) copy->kept = kept;
   } else {
     keeper.Finished();

@@ -33,7 +33,8 @@ namespace platform {
 //   before the save counts as done; a copy made for the save alone is then
 //   removed. A rewrite that fails part-way (the file-size limit, a full
 //   disk) puts the old contents back, and copy->kept names the copy, which
-//   stays; so does the copy of a save that is killed.
+//   stays (with its mark, where they could not all be put back); so does
+//   the copy of a save that is killed, with its mark.
 // - mode: the permission bits the file is to have; -1 keeps an existing
 //   file's and gives a new file those of any new file.
 // - The temporary files that earlier saves of the same file left behind

@@ -86,7 +86,7 @@ std::string SetAsideIfUnfinished(const std::string& copy, const std::string& pat
       ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     const std::string named = ReadAll(fd);
     struct stat copyInfo {};
-    if (named.empty() || ::lstat(copy.c_str(), &copyInfo) != 0) {
+    if (named.empty() || ::lstat(copy.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode)) {
       // Never completed (its save ended before the rewrite began), or its
       // copy has gone: it guards nothing.
       ::unlink(mark.c_str());
