@@ -555,6 +555,12 @@ void TEditorMainForm::KeepClearOfReport() {
     const QRect frame = frameGeometry();
     const int chrome = frame.height() - height();  // title bar and borders
     int frameHeight = frame.height();
+    // No wider than the screen (a window just restored may be given its
+    // maximised width first), and on it.
+    const int sides = frame.width() - width();
+    const int frameWidth = std::min(frame.width(), area.width());
+    if (frameWidth < frame.width()) resize(frameWidth - sides, height());
+    const int left = std::clamp(frame.left(), area.left(), area.right() + 1 - frameWidth);
     if (frameHeight > report.top() - area.top()) {
       // The report gives up height first, down to a few lines; then this window.
       const int excess = frameHeight - (report.top() - area.top());
@@ -569,7 +575,7 @@ void TEditorMainForm::KeepClearOfReport() {
         frameHeight = height() + chrome;
       }
     }
-    move(frame.left(), std::max(area.top(), report.top() - frameHeight));
+    move(left, std::max(area.top(), report.top() - frameHeight));
   }
   if (contentsMargins().bottom() != below) setContentsMargins(0, 0, 0, below);
   keepingClearOfReport_ = false;
