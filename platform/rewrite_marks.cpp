@@ -88,7 +88,7 @@ std::string SetAsideIfUnfinished(const std::string& copy, const std::string& pat
     struct stat copyInfo {};
     if (named.empty() || ::lstat(copy.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode)) {
       // Never completed (its save ended before the rewrite began), or its
-      // copy has gone: it guards nothing.
+      // copy has gone (or is no file now): it guards nothing.
       ::unlink(mark.c_str());
     } else if (named == path) {
       now = RenameAside(copy);
