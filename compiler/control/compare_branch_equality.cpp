@@ -43,8 +43,9 @@ void ConstantWord(const CompareArgs& x, Jump jump, bool equal_member) {
   const std::string bh = High(x.b);
   const int32_t lo = v & 255;
   const int32_t hi = v >> 8;
-  auto skip_or_jump = [&](const std::string& first, const std::string& second, const std::string& plain_reg) {
-    if (IsSameBank(first, second)) {
+  // `reached` is the register the instruction before the test wrote on.
+  auto skip_or_jump = [&](const std::string& reached, const std::string& plain_reg) {
+    if (BankHoldsAfter(reached, plain_reg)) {
       EmitBtfsc("STATUS", 2);
       EmitLine("\tXorwf " + plain_reg + ",W");
     } else {
@@ -72,7 +73,7 @@ void ConstantWord(const CompareArgs& x, Jump jump, bool equal_member) {
     EmitIorwfW(b);
   } else if (v == 65535) {
     EmitIncfW(b);
-    if (equal_member && IsSameBank(b, bh)) {
+    if (equal_member && BankHoldsAfter(b, bh)) {
       EmitBtfsc("STATUS", 2);
       EmitLine("\tIncf " + bh + ",W");
     } else {
@@ -87,12 +88,12 @@ void ConstantWord(const CompareArgs& x, Jump jump, bool equal_member) {
   } else if (lo == 1 || lo == 255) {
     if (lo == 1) EmitDecfW(b); else EmitIncfW(b);
     EmitMovlw(Dec(hi));
-    skip_or_jump(bh, b, bh);
+    skip_or_jump(b, bh);
   } else {
     EmitMovfw(bh);
     EmitXorlw(Dec(hi));
     EmitMovlw(Dec(lo));
-    skip_or_jump(bh, b, b);
+    skip_or_jump(bh, b);
   }
   jump(x.target);
 }

@@ -220,7 +220,7 @@ void Ge_Word_Num(const CompareArgs& x) {
     EmitMovfw(ah); JumpNZ(x.target);
   } else {
     EmitMovlw(Dec(hi)); EmitSubwfW(ah); EmitMovlw(Dec(lo));
-    if (IsSameBank(ah, a)) {
+    if (BankHoldsAfter(ah, a)) {
       EmitBtfsc("STATUS", 2);
       EmitLine("\tSubwf " + a + ",W");
     } else {

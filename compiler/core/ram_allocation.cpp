@@ -200,8 +200,10 @@ int SpanOf(int i) {
 
 // Moves NextFreeAddress (out of bank gaps) to where `span` bytes are clear
 // of the fixed bytes and of a W save byte inside a bank, which would part
-// the bytes of a word or an array that began before it.
-void PlaceClearOf(const std::set<uint32_t>& fixed, int span) {
+// the bytes of a word or an array that began before it. The bytes past the
+// end of a bank go on in the next one, as their placement moves them (an
+// array's elements as `elements` says): those must be clear too.
+void PlaceClearOf(const std::set<uint32_t>& fixed, int span, bool elements = false) {
   for (;;) {
     SkipBankGaps();
     for (int k = 0; k <= 3; ++k) {
@@ -212,9 +214,11 @@ void PlaceClearOf(const std::set<uint32_t>& fixed, int span) {
       }
     }
     bool clear = true;
+    uint32_t byte = NextFreeAddress;
     for (int k = 0; k < span && clear; ++k) {
-      if (fixed.count(NextFreeAddress + static_cast<uint32_t>(k)) != 0) {
-        NextFreeAddress += static_cast<uint32_t>(k) + 1;
+      if (k > 0) byte = OutOfBankGap(byte + 1, elements);
+      if (fixed.count(byte) != 0) {
+        NextFreeAddress = byte + 1;
         clear = false;
       }
     }
@@ -348,7 +352,7 @@ void AllocateVariables() {
     if (part) {
       SkipBankGaps(e.Class == VariableClass::ArrayElement);
     } else {
-      PlaceClearOf(fixed, SpanOf(i));
+      PlaceClearOf(fixed, SpanOf(i), e.Class == VariableClass::Array);
     }
     e.Address = NextFreeAddress;
     // An array's head shares its first element's byte: it takes none.

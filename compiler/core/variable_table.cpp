@@ -229,6 +229,11 @@ void SkipBankGaps(bool array_element) {
   MoveOutOfBankGap(CurrentOperand.Address, array_element);
 }
 
+uint32_t OutOfBankGap(uint32_t address, bool array_element) {
+  MoveOutOfBankGap(address, array_element);
+  return address;
+}
+
 namespace {
 
 }  // namespace

@@ -19,6 +19,8 @@ void AddVariableRaw(const std::string& name, int variable_class);
 // Moves NextFreeAddress out of a gap between RAM banks and off the bytes an
 // interrupt keeps for W (see ArrayContinuationAddress for array elements).
 void SkipBankGaps(bool array_element = false);
+// The address where a byte at `address` goes, as SkipBankGaps moves it.
+uint32_t OutOfBankGap(uint32_t address, bool array_element);
 // The byte an interrupt's entry saves W into while RAM bank `bank` (0 to 3)
 // is selected. The entry stores W before it can choose a bank, so the byte
 // lies at the same offset in every bank: that of bank 0's first byte (the

@@ -235,6 +235,19 @@ void ForceBankZero12() {
   EmitResetBank();
 }
 
+// An element read through FSR at the address in W. FSR's bits 5 and 6 are
+// the bank bits of the 12-bit core, so the read leaves selected the bank of
+// the byte it reached: the array's, as the tracker notes, for an index inside
+// the array, another for one past its end, where the stores after the read
+// would then land. A device with banks selects bank 0 again after the read,
+// so that a read past the array changes nothing.
+void ReadThroughFsr12(const string& a) {
+  EmitBankTrack(a);
+  EmitMovwf("FSR");
+  EmitMovfw("INDF");
+  if (DeviceInfo.RamBanks > 1) ForceBankZero12();
+}
+
 // A source the 12-bit core reads with FSR at the element: a constant, a
 // register every bank shares, or a variable in the array's own bank.
 bool SourceReadableAtElement12(ElementSource source, const string& s, const string& a) {
@@ -393,9 +406,7 @@ void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit)
         EmitMovlw(a);
         EmitAddwfW(index.name);
       }
-      EmitBankTrack(a);
-      EmitMovwf("FSR");
-      EmitMovfw("INDF");
+      ReadThroughFsr12(a);
     } else {
       if (bit) {
         EmitMovlw(a);
@@ -499,9 +510,7 @@ void LoadArrayByte(const std::string& array, const std::string& index) {
   if (Core() == 12) {
     EmitMovlw(a);
     EmitAddwfW(index);
-    EmitBankTrack(a);
-    EmitMovwf("FSR");
-    EmitMovfw("INDF");
+    ReadThroughFsr12(a);
     return;
   }
   EmitMovfw(index);

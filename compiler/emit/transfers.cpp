@@ -20,13 +20,6 @@ bool SameAddress(const std::string& a, const std::string& b) {
   return GetVariableAddress(a) == GetVariableAddress(b);
 }
 
-// A plain store after the source's read has selected the common bank. A
-// source reached without bank selection selects nothing, so the store then
-// takes the macro that selects the destination's bank itself.
-bool SourceSelectedDestinationBank(const std::string& source, const std::string& dest) {
-  return IsSameBank(source, dest) && !IsUnbankedRegister(source);
-}
-
 // The 32-bit value's byte n (0 low) as decimal text.
 std::string ByteText(uint32_t v, int n) { return std::to_string((v >> (8 * n)) & 255u); }
 
@@ -177,7 +170,7 @@ void MoveByteToByte(const std::string& source, const std::string& dest) {
     ApplyShadowRule(dest);
   } else if (DeviceInfo.Core == 14) {
     EmitMovfw(source);
-    if (SourceSelectedDestinationBank(source, dest)) {
+    if (BankHoldsAfter(source, dest)) {
       EmitLine("\tMovwf " + dest);
     } else {
       EmitMovwf(dest);
@@ -205,7 +198,7 @@ void MoveByteToWord(const std::string& source, const std::string& dest) {
     return;
   }
   EmitMovfw(source);
-  if (SourceSelectedDestinationBank(source, dest)) {
+  if (BankHoldsAfter(source, dest)) {
     EmitLine("\tMovwf " + RegisterOperandText(dest));
   } else {
     EmitMovwf(dest);
@@ -348,4 +341,12 @@ bool IsSameBank(const std::string& x, const std::string& y) {
   const int bx = bank_of(GetVariableAddress(x));
   const int by = bank_of(GetVariableAddress(y));
   return bx >= 0 && bx == by;
+}
+
+bool BankHoldsAfter(const std::string& reached, const std::string& next) {
+  return IsSameBank(reached, next) && (!IsUnbankedRegister(reached) || IsUnbankedRegister(next));
+}
+
+void SelectBankAfter(const std::string& reached, const std::string& next) {
+  if (!BankHoldsAfter(reached, next)) EmitSelectBank(next);
 }

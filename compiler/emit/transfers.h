@@ -53,3 +53,12 @@ void EmitWregBit(const std::string& address, const std::string& var, int bit);
 // True when both registers lie in the same RAM bank of the device's bank
 // table (never on the 16-bit core).
 bool IsSameBank(const std::string& x, const std::string& y);
+// Whether a plain instruction on `next` reaches it right after a writer
+// reached `reached`, the two in one bank: the writer selected that bank (the
+// register is banked), or next needs none either. A register reached
+// without a bank selection (the 12-bit core's shared bytes) leaves the bank
+// selected before it, which says nothing of next's: the high byte of a word
+// at $0F.
+bool BankHoldsAfter(const std::string& reached, const std::string& next);
+// Selects next's bank unless BankHoldsAfter(reached, next).
+void SelectBankAfter(const std::string& reached, const std::string& next);

@@ -227,7 +227,7 @@ void AddConstWordToWord(const string& k, const string& b, const string& d) {
       EmitMovlw(IntegerScratchNames.ConstantLowText);
       EmitAddwfF(d);
     }
-    if (!IsSameBank(d, dH)) EmitSelectBank(dH);
+    SelectBankAfter(d, dH);
     if (one) {
       EmitSkpnz();
       Plain("\tIncf " + dH + ",F");
@@ -303,7 +303,7 @@ void AddRegisterBit(bool byte_operand, const string& v, const string& s, int sb,
     BitToW(s, sb);
     if (Same(d.Name, v)) {
       EmitAddwfF(d.Name);
-      if (!IsSameBank(d.Name, dH)) EmitSelectBank(dH);
+      SelectBankAfter(d.Name, dH);
       EmitSkpnc();
       Plain("\t Incf " + dH + ",F");
       return;

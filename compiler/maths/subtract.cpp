@@ -34,7 +34,7 @@ void BorrowIntoClearedHigh(const string& dH) {
 // The borrow into a high byte just cleared by StoreWToWord, which left the
 // low byte's bank selected: the high byte may lie in the next bank.
 void BorrowIntoHighAfterStore(const string& d, const string& dH) {
-  if (!IsSameBank(d, dH)) EmitSelectBank(dH);
+  SelectBankAfter(d, dH);
   EmitBtfss("STATUS", 0);
   Plain("\tDecf " + dH + ",F");
 }

@@ -37,7 +37,7 @@ void StepLong(bool up, const std::string& name) {
     EmitSubwfF(bytes[0]);
   }
   for (int i = 1; i < 3; ++i) {
-    if (!IsSameBank(bytes[i - 1], bytes[i])) EmitSelectBank(bytes[i]);
+    SelectBankAfter(bytes[i - 1], bytes[i]);
     if (up) {
       EmitSkpnz();
       EmitLine("\tIncf " + bytes[i] + ",F");

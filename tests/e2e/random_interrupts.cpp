@@ -61,7 +61,7 @@ Features HandlerFeatures(Features f, bool polled) {
   f.gosub = false;
   f.data_read = f.bare_read = f.read_function_index = false;
   f.cread = false;
-  f.placed = false;
+  f.placed = f.placed_at_edges = false;
   // The model's text is the main program's alone.
   f.output = false;
   return f;
@@ -183,6 +183,15 @@ std::string Label(const Handler& h) { return h.low ? "XIL" : "XIH"; }
 // a goto lands on, 'B' the place they jump back to, 'M' the macro, 'A' the
 // place of an '@' line's call.
 std::string CallLabel(const Handler& h, char kind, size_t k) { return Label(h) + kind + std::to_string(k); }
+// The label after the last of a handler's subroutines: where its code ends.
+std::string EndLabel(const Handler& h) { return Label(h) + 'Z'; }
+// A call or jump written in assembler (in an ASM block, on an '@' line or in
+// a macro's body), which carries no page bits.
+bool HasInlineJumps(const Handler& h) {
+  for (const HandlerCall& c : h.calls)
+    if (c.form != kMacroGosub) return true;
+  return false;
+}
 
 // The flag of the handler's interrupt line.
 std::string Flag(const Handler& h, bool core16) {
@@ -584,6 +593,7 @@ void RenderHandlers(const Program& p, std::vector<std::string>& out,
       block(h.calls[k].body, 0, h.calls[k].body.size());
       out.push_back(jump ? "  GOTO " + CallLabel(h, 'B', k) : "  RETURN");
     }
+    if (HasInlineJumps(h) && !core16) out.push_back(EndLabel(h) + ":");
   }
   if (polled) out.push_back("ENABLE");
 }
@@ -744,12 +754,9 @@ std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build) {
   if (Core16(p)) return "";
   constexpr uint32_t kPageWords = 2048;
   for (const Handler& h : p.handlers) {
-    std::vector<std::string> labels{Label(h)};
-    for (size_t k = 0; k < h.calls.size(); ++k)
-      if (h.calls[k].form != kMacroGosub) labels.push_back(CallLabel(h, h.calls[k].form == kAsmGoto ? 'J' : 'S', k));
-    if (labels.size() == 1) continue;
-    for (const std::string& label : labels)
-      if (const std::optional<uint32_t> at = build.LabelValue(label); at && *at >= kPageWords) return "program memory";
+    if (!HasInlineJumps(h)) continue;
+    const std::optional<uint32_t> end = build.LabelValue(EndLabel(h));
+    if (!end || *end > kPageWords) return "program memory";
   }
   return "";
 }

@@ -85,11 +85,12 @@ std::set<std::string> HandlerFormsOf(const Program& p);
 bool ValidInterrupts(const Program& p, const Features& f);
 // A 14-bit handler's inline `call` and `goto` carry no page bits, as a
 // user's would not, and the compiled code leaves the page bits at the last
-// place it called or jumped to: only in the first page of code are they
-// known to be 0 (every place the compiled code goes to there ends in that
-// page). "program memory" when the handler or a label its inline jumps
-// reach stands past it, so the program is skipped as too large for that
-// form; else "".
+// place it called or jumped to: only where the handler's code, the
+// subroutines it calls among it, lies in the first page of code are they
+// known to be 0 (the entry clears them, and the library lies there too; a
+// subroutine that runs on past the page's end leaves them at the next).
+// "program memory" when a handler with inline jumps has code past that page,
+// so the program is skipped as too large for that form; else "".
 std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build);
 // Programs one step smaller in their handlers, for shrinking: without them
 // (or without the low-priority one), a handler without a variable its

@@ -46,6 +46,7 @@ const FeatureName kFeatureNames[] = {
     {"aliases", &Features::aliases},
     {"var_part_aliases", &Features::var_part_aliases},
     {"placed", &Features::placed},
+    {"placed_at_edges", &Features::placed_at_edges},
     {"inc_dec", &Features::inc_dec},
     {"data_read", &Features::data_read},
     {"data_constant_expressions", &Features::data_constant_expressions},
@@ -198,6 +199,8 @@ long Signed(long v, char sign) {
   return v;
 }
 
+}  // namespace
+
 bool Compare(Rel rel, long a, long b) {
   switch (rel) {
     case Rel::Eq: return a == b;
@@ -209,6 +212,13 @@ bool Compare(Rel rel, long a, long b) {
   }
   return false;
 }
+
+const char* RelText(Rel rel) {
+  static const char* const texts[] = {"=", "<>", "<", ">", "<=", ">="};
+  return texts[static_cast<int>(rel)];
+}
+
+namespace {
 
 const char* OpText(Op op) {
   static const char* const texts[] = {"+", "-", "*", "**", "*/", "/", "//", "&", "|", "^", "<<", ">>"};
@@ -226,11 +236,6 @@ int Level(Op op) {
     case Op::Or: return 1;
     default: return 2;
   }
-}
-
-const char* RelText(Rel rel) {
-  static const char* const texts[] = {"=", "<>", "<", ">", "<=", ">="};
-  return texts[static_cast<int>(rel)];
 }
 
 const char* FnText(Fn fn) {
@@ -1433,7 +1438,7 @@ bool ValidTables(const Program& p, const Features& f) {
   }
   for (const Var& v : p.vars) {
     if (v.kind == VarKind::Long && v.alias < 0 && (!f.longs || !IsDataCore(p))) return false;
-    if (v.at >= 0 && !f.placed) return false;
+    if (v.at >= 0 && !(v.at_edge ? f.placed_at_edges : f.placed)) return false;
     if (v.alias >= 0) {
       if (!f.aliases) return false;
       if (v.form == AliasForm::Var && !v.suffix.empty() && v.bit < 0 && !f.var_part_aliases) return false;
@@ -2627,10 +2632,113 @@ class Generator {
 
 void RenumberVars(Program& p, const std::function<void(int&)>& fix) { Generator::Renumber(p, fix); }
 
+namespace {
+
+// The places against the edges of RAM where a variable's bytes are reached
+// under different bank selections: each bank's last byte, the first byte of
+// each bank after the first (where a program has no interrupt handler, which
+// keeps that byte for W), and on the 12-bit core with banks the last byte
+// every bank shares ($0F) beside bank 0's first own byte ($10). A variable of `width` bytes at an edge
+// ends on the bank's last byte, starts on its first, or (at the shared
+// bytes) holds both $0F and $10.
+std::vector<int> EdgePlaces(const devices::DeviceModel& model, const Program& p, int width, std::mt19937_64& rng) {
+  std::vector<int> places;
+  const std::vector<devices::RamRange>& banks = model.ram_banks;
+  for (size_t k = 0; k < banks.size(); ++k) {
+    places.push_back(banks[k].end - width + 1);
+    if (k > 0 && p.handlers.empty()) places.push_back(banks[k].start);
+  }
+  if (model.core == 12 && banks.size() > 1) {
+    // Below $0D the compiler keeps its copies of TRIS and OPTION.
+    const int before = width == 1 ? static_cast<int>(rng() % 2) : 1 + static_cast<int>(rng() % std::min(width - 1, 3));
+    places.push_back(0x10 - before);
+  }
+  std::vector<int> fitting;
+  for (int at : places) {
+    bool inside = false;
+    for (const devices::RamRange& b : banks) inside = inside || (at >= b.start && at + width - 1 <= b.end);
+    if (inside) fitting.push_back(at);
+  }
+  return fitting;
+}
+
+// The padding arrays in pieces of at most 16 bytes, `spare` bytes fewer in
+// all: a variable placed in the middle of the RAM parts it into two runs,
+// and the compiler places a variable or an array whole in one of them, so a
+// large one would leave the rest of the run before it unused and the
+// program too large for the RAM.
+void SplitPadding(Program& p, int spare) {
+  constexpr int kPiece = 16;
+  std::vector<Var> vars;
+  std::vector<int> where(p.vars.size());
+  int pads = 0;
+  for (size_t i = 0; i < p.vars.size(); ++i) {
+    const Var& v = p.vars[i];
+    where[i] = static_cast<int>(vars.size());
+    if (v.kind != VarKind::Pad) {
+      vars.push_back(v);
+      continue;
+    }
+    const int taken = std::min(spare, v.size - 1);
+    spare -= taken;
+    for (int left = v.size - taken; left > 0; left -= kPiece) {
+      Var piece = v;
+      piece.name = "XP" + std::to_string(pads++);
+      piece.size = std::min(left, kPiece);
+      vars.push_back(piece);
+    }
+  }
+  p.vars = std::move(vars);
+  RenumberVars(p, [&where](int& i) {
+    if (i >= 0) i = where[static_cast<size_t>(i)];
+  });
+}
+
+// Moves one or two of the program's variables to edges of RAM (with AT), at
+// random from the seed but apart from the choices the program was made by,
+// so that the switch changes where the variables lie and nothing else.
+void PlaceAtEdges(Program& p, uint64_t seed, const Features& f) {
+  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+  if (!f.placed_at_edges || !model || (model->core != 12 && model->core != 14) || model->ram_banks.empty()) return;
+  std::mt19937_64 rng(seed * 104729 + 17);
+  if (rng() % 100 >= 50) return;
+  std::vector<std::pair<int, int>> taken;  // the bytes placed variables hold
+  std::vector<int> free;
+  for (size_t i = 0; i < p.vars.size(); ++i) {
+    const Var& v = p.vars[i];
+    if (v.at >= 0) taken.push_back({v.at, v.at + BaseWidth(v) - 1});
+    else if (v.alias < 0 && v.kind != VarKind::Bit && v.kind != VarKind::Pad) free.push_back(static_cast<int>(i));
+  }
+  const int count = 1 + static_cast<int>(rng() % 2);
+  int placed = 0;
+  for (int n = 0; n < count && !free.empty(); ++n) {
+    const size_t pick = rng() % free.size();
+    Var& v = p.vars[static_cast<size_t>(free[pick])];
+    free.erase(free.begin() + static_cast<long>(pick));
+    const int width = BaseWidth(v);
+    std::vector<int> places = EdgePlaces(*model, p, width, rng);
+    std::shuffle(places.begin(), places.end(), rng);
+    for (int at : places) {
+      bool clear = true;
+      for (const auto& [first, last] : taken) clear = clear && (at + width - 1 < first || at > last);
+      if (!clear) continue;
+      v.at = at;
+      v.at_edge = true;
+      taken.push_back({at, at + width - 1});
+      ++placed;
+      break;
+    }
+  }
+  if (placed > 0) SplitPadding(p, 12 * placed);
+}
+
+}  // namespace
+
 Program Generate(const std::string& device, uint64_t seed, const Features& features) {
   for (uint64_t attempt = 0;; ++attempt) {
     Program p = Generator(device, seed * 7919 + attempt, features).Make();
     AddInterrupts(p, seed * 7919 + attempt, features);
+    PlaceAtEdges(p, seed * 7919 + attempt, features);
     ChooseWrittenForms(p, seed, features);
     if (Valid(p, features) || attempt > 50) return p;
   }

@@ -95,6 +95,8 @@ struct Features {
   bool aliases = true;              // DIM ... AS var, var.part, var.bit; SYMBOL and VAR aliases
   bool var_part_aliases = true;     // X VAR W.LOWBYTE (VAR with a part)
   bool placed = true;               // variables and arrays placed with AT
+  bool placed_at_edges = true;      // 12- and 14-bit cores: variables placed with AT against the edges of RAM
+                                    // banks, and on 1QP16 across the end of the bytes every bank shares
   bool inc_dec = true;              // INC, DEC, INCREMENT, DECREMENT
   bool data_read = true;            // DATA, READ (statement and function), RESTORE
   bool data_constant_expressions = true;  // DATA items that are constant expressions or signed numbers
@@ -155,6 +157,7 @@ struct Var {
   int size = 1;  // elements of an array
   std::vector<long> init;  // starting value(s); empty for padding and aliases
   int at = -1;   // the address given with AT, or -1
+  bool at_edge = false;  // `at` puts it against the edge of a RAM bank or of the shared bytes
   // An alias: the variable it names (never itself an alias) and the part.
   int alias = -1;
   AliasForm form = AliasForm::Dim;
@@ -183,6 +186,9 @@ struct Expr;
 struct TableEntry;
 
 enum class Rel { Eq, Ne, Lt, Gt, Le, Ge };
+// What a relation gives between two values, and how a program writes it.
+bool Compare(Rel rel, long a, long b);
+const char* RelText(Rel rel);
 
 struct Expr {
   enum class Type { Const, Ref, Elem, Unary, Binary, MinMax, Func };

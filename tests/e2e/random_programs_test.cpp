@@ -608,6 +608,33 @@ const std::vector<FoundRow> kFound = {
       "READ XB0 : READ XB0 : READ XB0 : READ XB0", "READ XW0", "END"},
      {{"XB0", 'B'}, {"XW0", 63446}},
      ""},
+    // A word from the last byte every bank of 1QP16 shares ($0F) into bank
+    // 0's own ($10): INC took the high byte to be in the bank the low byte
+    // found selected, which the store into XC1 ($30) had left at bank 1, and
+    // carried into XC1. Also through an alias.
+    {"INC of a word across the shared bytes after a store into bank 1",
+     {"1QP16"},
+     {"DIM XW1 AS WORD AT 15", "DIM XC1 AS BYTE AT 48", "XV2 VAR XW1", "XW1 = 255", "XC1 = 0", "INC XV2", "XC1 = 0",
+      "INC XW1", "END"},
+     {{"XW1", 257}, {"XC1", 0}},
+     ""},
+    // The element XA0[6] is one past the array's end (in bank 2): the read
+    // through FSR left bank 3 selected where the bank macros counted on
+    // bank 2, so the next selection of bank 0 reached bank 1, and the
+    // temporaries' stores cleared XA1[1] ($38). A read past an array now
+    // changes nothing.
+    {"a read past an array's end before stores into bank 0",
+     {"1QP16"},
+     {"DIM XD0 AS WORD", "DIM XP1[1] AS BYTE", "DIM XW1 AS WORD", "DIM XF0 AS BIT", "DIM XA1[8] AS BYTE",
+      "DIM XB0 AS BYTE", "DIM XP0[5] AS BYTE", "DIM XC0 AS BYTE", "DIM XI0 AS BYTE", "DIM XC1 AS BYTE",
+      "DIM XD1 AS WORD", "DIM XA0[6] AS BYTE", "DIM XZ2 AS WORD", "XD0 = 0", "XW1 = 0", "XF0 = 0", "XA1[0] = 0",
+      "XA1[1] = 127", "XA1[2] = 0", "XA1[3] = 0", "XA1[4] = 0", "XA1[5] = 0", "XA1[6] = 0", "XA1[7] = 0", "XB0 = 0",
+      "XC0 = 0", "XI0 = 3", "XC1 = 0", "XD1 = 0", "XA0[0] = 0", "XA0[1] = 0", "XA0[2] = 0", "XA0[3] = 0",
+      "XA0[4] = 0", "XA0[5] = 0", "XZ2 = 0", "XC0 = 0", "REPEAT", "  XC0 = XC0 + 1",
+      "UNTIL XC0 >= 1 OR XA0[3 + XI0] > 1 - 1", "XZ2 = (ABS 1) * XA0[XI0] ** ((NCD 1 << XA1[XI0]) - 1)", "END"},
+     {{"XA1#1", 127}, {"XA1#0", 0}, {"XC0", 1}, {"XI0", 3}, {"XZ2", 0}, {"XB0", 0}, {"XW1", 0}, {"XD0", 0},
+      {"XD1", 0}, {"XC1", 0}, {"XF0", 0}},
+     ""},
 };
 
 class RandomFoundTest : public ProgramTest {};

@@ -204,6 +204,9 @@ struct Layout {
   std::map<std::string, int> at;  // A B V U FLG R S FDE L; empty: the compiler places them
   size_t per_program;             // steps per program, so that the code fits the device
   RamShape shape;
+  // A statement written before every step (one that selects a RAM bank of
+  // its own), or none.
+  std::string before = {};
 };
 
 struct DeviceRam {
@@ -375,6 +378,7 @@ void RunSteps(KitTest& test, const Layout& layout, const Steps& steps, KnownGaps
     for (const std::string& line : Preset(start, layout.shape)) source.push_back(line);
     source.push_back(Label(first) + ":");
     for (size_t i = first; i < last; ++i) {
+      if (!layout.before.empty()) source.push_back(layout.before);
       for (const std::string& line : list[i].lines) source.push_back(line);
       source.push_back(Label(i + 1) + ":");
     }
@@ -1202,6 +1206,141 @@ TEST_F(ArithmeticProgramTest, SineIntoAWordAcrossTwoBanks) {
     for (int i = 0; i < pad; ++i) expected.push_back({"XP#" + std::to_string(i), 0});
     EXPECT_TRUE(run.Holds(expected)) << device;
   }
+}
+
+namespace {
+
+// 1QP16 shares its RAM bytes $08-$0F between all banks, and $10-$1F is bank
+// 0's own: a word at $0F has its low byte where no bank is selected and its
+// high byte where bank 0 must be. Each layout puts one word there or in one
+// of the banks, and before every step a statement on R in another bank, at
+// the place where that bank holds what the word's high byte is in its own,
+// so a high byte reached in the bank the low byte found selected is R.
+struct WordLayout {
+  Layout layout;
+  char word;     // the word under test
+  bool edge;     // it is the word across the shared bytes
+};
+
+std::vector<WordLayout> WordLayouts() {
+  auto layout = [](char word, int at, std::map<std::string, int> others) {
+    others[std::string(1, word)] = at;
+    char where[48];
+    std::snprintf(where, sizeof where, "with %c at $%02X", word, at);
+    return WordLayout{{"1QP16", where, others, 50, RamShape{}, "R = R"}, word, at == 0x0F};
+  };
+  return {
+      // Across the shared bytes, R where banks 1, 2 and 3 hold $10.
+      layout('S', 0x0F, {{"R", 0x30}, {"A", 0x50}, {"B", 0x70}, {"V", 0x32}, {"U", 0x52}, {"FLG", 0x72}, {"FDE", 0x11}}),
+      layout('V', 0x0F, {{"A", 0x30}, {"R", 0x50}, {"S", 0x70}, {"U", 0x32}, {"B", 0x52}, {"FLG", 0x74}, {"FDE", 0x11}}),
+      layout('U', 0x0F, {{"B", 0x30}, {"S", 0x50}, {"R", 0x70}, {"V", 0x32}, {"A", 0x52}, {"FLG", 0x74}, {"FDE", 0x11}}),
+      // Inside each bank, R where another bank holds the high byte.
+      layout('S', 0x1E, {{"R", 0x3F}, {"A", 0x50}, {"B", 0x70}, {"V", 0x32}, {"U", 0x52}, {"FLG", 0x72}, {"FDE", 0x11}}),
+      layout('V', 0x3D, {{"R", 0x7E}, {"A", 0x50}, {"B", 0x70}, {"S", 0x12}, {"U", 0x52}, {"FLG", 0x72}, {"FDE", 0x11}}),
+      layout('U', 0x5E, {{"R", 0x1F}, {"A", 0x30}, {"B", 0x70}, {"S", 0x12}, {"V", 0x32}, {"FLG", 0x72}, {"FDE", 0x11}}),
+      layout('S', 0x70, {{"R", 0x51}, {"A", 0x30}, {"B", 0x50}, {"V", 0x12}, {"U", 0x32}, {"FLG", 0x72}, {"FDE", 0x11}}),
+  };
+}
+
+long SetBit(long value, int bit, long level) { return level ? value | 1L << bit : value & ~(1L << bit); }
+
+// The statements on a word's two bytes besides the operators: INC and DEC,
+// relations with every kind of operand, bits and parts, LOOKUPL and
+// LOOKDOWN, FOR ... NEXT, plain copies and SWAP, at values whose low byte
+// carries into the high one or borrows from it.
+std::vector<Sweep> WordStatementRows(char w) {
+  const std::string n(1, w);
+  auto word = [w](const Machine& m) { return const_cast<Machine&>(m).Var(w); };
+  std::vector<Row> rows = {
+      {w, n + " : INC " + n, [=](const Machine& m) { return word(m) + 1; }},
+      {w, n + " : DEC " + n, [=](const Machine& m) { return word(m) - 1; }},
+      {w, n + " : INCREMENT " + n, [=](const Machine& m) { return word(m) + 1; }},
+      {w, n + " + 1", [=](const Machine& m) { return word(m) + 1; }},
+      {w, n + " - 1", [=](const Machine& m) { return word(m) - 1; }},
+      {w, n + " + 300", [=](const Machine& m) { return word(m) + 300; }},
+      {w, n + " - 300", [=](const Machine& m) { return word(m) - 300; }},
+      {w, n + " + P", [=](const Machine& m) { return word(m) + m.P; }},
+      {w, n + " - P", [=](const Machine& m) { return word(m) - m.P; }},
+      {w, "-" + n, [=](const Machine& m) { return -word(m); }},
+      {w, "~" + n, [=](const Machine& m) { return ~word(m); }},
+      {w, n + " << 1", [=](const Machine& m) { return word(m) << 1; }},
+      {w, n + " >> 1", [=](const Machine& m) { return word(m) >> 1; }},
+      {'T', n + ".9", [=](const Machine& m) { return word(m) >> 9; }},
+      {'T', n + ".15", [=](const Machine& m) { return word(m) >> 15; }},
+      {'R', n + ".HIGHBYTE", [=](const Machine& m) { return word(m) >> 8; }},
+      {'R', n + ".BYTE1 + 1", [=](const Machine& m) { return (word(m) >> 8) + 1; }},
+      {w, n + " : " + n + ".9 = P", [=](const Machine& m) { return SetBit(word(m), 9, m.P); }},
+      {w, n + " : " + n + ".8 = 1", [=](const Machine& m) { return SetBit(word(m), 8, 1); }},
+      {w, n + " : " + n + ".15 = 0", [=](const Machine& m) { return SetBit(word(m), 15, 0); }},
+      {w, n + " : " + n + ".HIGHBYTE = A", [=](const Machine& m) { return (word(m) & 255) | m.A << 8; }},
+      {w, n + " : " + n + ".BYTE1 = 7", [=](const Machine& m) { return (word(m) & 255) | 7 << 8; }},
+      {w, n + " : " + n + ".LOWBYTE = B", [=](const Machine& m) { return (word(m) & ~255L) | m.B; }},
+      {'R', "1 : IF " + n + ".9 = 1 THEN R = 2", TwoWhen([=](const Machine& m) { return (word(m) >> 9 & 1) == 1; })},
+      {w, "LOOKUPL B // 3, [300, " + n + ", 65535]",
+       [=](const Machine& m) { return std::vector<long>{300, word(m), 65535}[static_cast<size_t>(m.B % 3)]; }},
+      {'R', "LOOKDOWNL " + n + ", [0, 255, 256, 65535, " + n + "]", [=](const Machine& m) {
+         const long v = word(m);
+         return v == 0 ? 0 : v == 255 ? 1 : v == 256 ? 2 : v == 65535 ? 3 : 4;
+       }},
+      {w, n + " : FOR " + n + " = 254 TO 258 : NEXT", [](const Machine&) { return 259; }},
+      {w, n + " : FOR " + n + " = 258 TO 254 STEP -1 : NEXT", [](const Machine&) { return 253; }},
+      {w, n + " : FOR " + n + " = 100 TO 700 STEP 300 : NEXT", [](const Machine&) { return 1000; }},
+      {w, n + " : FOR " + n + " = 200 TO 600 STEP B : NEXT",
+       [](const Machine& m) { return 200 + m.B * ((600 - 200) / m.B + 1); }},
+      {w, "A", [](const Machine& m) { return m.A; }},
+      {w, "300", [](const Machine&) { return 300; }},
+      {w, "P", [](const Machine& m) { return m.P; }},
+  };
+  for (char other : {'S', 'V', 'U'}) {
+    if (other != w) rows.push_back({other, n, [=](const Machine& m) { return word(m); }});
+  }
+  for (const hunt::Rel rel : {hunt::Rel::Eq, hunt::Rel::Ne, hunt::Rel::Lt, hunt::Rel::Gt, hunt::Rel::Le, hunt::Rel::Ge}) {
+    const std::vector<std::pair<std::string, std::function<long(const Machine&)>>> others = {
+        {"0", [](const Machine&) { return 0L; }},       {"1", [](const Machine&) { return 1L; }},
+        {"255", [](const Machine&) { return 255L; }},   {"256", [](const Machine&) { return 256L; }},
+        {"257", [](const Machine&) { return 257L; }},   {"511", [](const Machine&) { return 511L; }},
+        {"4660", [](const Machine&) { return 4660L; }}, {"65535", [](const Machine&) { return 65535L; }},
+        {"A", [](const Machine& m) { return m.A; }},    {"P", [](const Machine& m) { return m.P; }},
+        {w == 'V' ? "U" : "V", [w](const Machine& m) { return w == 'V' ? m.U : m.V; }}};
+    for (const auto& other : others) {
+      // Named copies: a lambda may not capture a structured binding.
+      const std::string& text = other.first;
+      const std::function<long(const Machine&)> value = other.second;
+      const std::string r = hunt::RelText(rel);
+      rows.push_back({'R', "1 : IF " + n + " " + r + " " + text + " THEN R = 2",
+                      TwoWhen([=](const Machine& m) { return hunt::Compare(rel, word(m), value(m)); })});
+      rows.push_back({'R', "1 : IF " + text + " " + r + " " + n + " THEN R = 2",
+                      TwoWhen([=](const Machine& m) { return hunt::Compare(rel, value(m), word(m)); })});
+    }
+  }
+  return {{w, {255, 256, 0, 65535, 4660}, rows}};
+}
+
+}  // namespace
+
+// Every statement on a word's two bytes, and on the words across the shared
+// bytes also every operator, expression and function.
+TEST_F(ArithmeticProgramTest, WordsAcrossTheSharedBytesAndInEveryBank) {
+  KnownGaps gaps;
+  for (const WordLayout& w : WordLayouts()) {
+    Steps steps(kOperands);
+    AddSweeps(steps, WordStatementRows(w.word));
+    RunSteps(*this, w.layout, steps, gaps, "statements on a word");
+    if (!w.edge) continue;
+    Steps operators(kOperands);
+    for (const Operation& o : Operations(true)) AddOperation(operators, o);
+    AddInPlaceSteps(operators);
+    AddUnarySteps(operators);
+    AddRows(operators, kExpressions);
+    AddRows(operators, MinMaxRows());
+    RunSteps(*this, w.layout, operators, gaps, "operators");
+    for (const FunctionTable& function : kFunctions) {
+      Steps calls(kOperands);
+      AddSweeps(calls, function.sweeps);
+      RunSteps(*this, w.layout, calls, gaps, function.name, 2);
+    }
+  }
+  TWV_SKIP_IF_GAPS(gaps);
 }
 
 TEST_P(ArithmeticRunTest, LongAssignments) {

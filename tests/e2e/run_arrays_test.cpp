@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/device_models.h"
 #include "tests/e2e/program_run.h"
 
 namespace {
@@ -121,6 +122,10 @@ std::vector<Placement> Placements() {
   }
   // An array the compiler places over the end of bank 0.
   all.push_back({"1QC03", "of 120 placed by the compiler", "[120] AS BYTE", 120, 110, 200});
+  // From the bytes every bank of 1QP16 shares into bank 0's own, and at the
+  // top of its last bank.
+  all.push_back({"1QP16", "across the shared bytes at 13", "[6] AS BYTE AT 13", 6, 5, 10});
+  all.push_back({"1QP16", "at the top of bank 3", "[6] AS BYTE AT 122", 6, 5, 10});
   return all;
 }
 
@@ -540,6 +545,49 @@ TEST_F(ArrayPlacementTest, PlacedVariablesAtTheEndOfABank) {
     if (!core12) want.push_back({"L", 70000});
     EXPECT_TRUE(run.Holds(want)) << row.device;
     EXPECT_TRUE(run.WroteOnlyMappedRam()) << row.device;
+  }
+}
+
+// A word or an array that the compiler lets run over the end of a bank goes
+// on at the next bank's first byte: where that byte holds a variable placed
+// with AT, the word or array goes after it whole. The padding leaves the
+// bank's last byte (its last two for the array) to them.
+TEST_F(ArrayPlacementTest, AVariableOverTheEndOfABankLeavesAPlacedOneAlone) {
+  struct Row {
+    const char* device;
+    int end, next;  // a bank's last RAM byte, the next bank's first
+  };
+  auto program = [](const Row& row, int pad, bool array) {
+    Lines src = {std::string("DEVICE ") + row.device, "DIM XF AS BYTE AT " + std::to_string(row.next),
+                 "DIM XP[" + std::to_string(pad) + "] AS BYTE", array ? "DIM XA[3] AS BYTE" : "DIM XW AS WORD", "XF = 99"};
+    if (array) src.insert(src.end(), {"XA[0] = 1", "XA[1] = 2", "XA[2] = 3"});
+    else src.push_back("XW = 1234");
+    src.push_back("END");
+    return src;
+  };
+  for (const Row& row : {Row{"1QP16", 0x1F, 0x30}, Row{"1QP16", 0x3F, 0x50}, Row{"1QN15", 0x7F, 0xA0},
+                         Row{"1QN15", 0xEF, 0x120}, Row{"1QC03", 0x7F, 0xA0}}) {
+    // Where the padding starts, then the RAM bytes from there to the end.
+    const KitRun probe = Build(program(row, 1, false));
+    const std::map<std::string, long> ram = probe.RamAddresses();
+    ASSERT_TRUE(ram.count("XP")) << probe.Dump();
+    const devices::DeviceModel* model = devices::FindDeviceModel(row.device);
+    ASSERT_NE(model, nullptr);
+    int bytes = 0;
+    for (const devices::RamRange& bank : model->ram_banks)
+      for (int a = bank.start; a <= bank.end; ++a) bytes += a >= ram.at("XP") && a <= row.end ? 1 : 0;
+    for (const bool array : {false, true}) {
+      const std::string what = std::string(row.device) + (array ? ", an array" : ", a word") + " over " + std::to_string(row.end);
+      const int pad = bytes - (array ? 2 : 1);
+      const ProgramRun run = Run(program(row, pad, array));
+      const std::map<std::string, long> at = run.build.RamAddresses();
+      const std::string last_pad = "XP#" + std::to_string(pad - 1);
+      EXPECT_EQ(at.count(last_pad) ? at.at(last_pad) : -1, row.end - (array ? 2 : 1)) << what;
+      std::vector<std::pair<std::string, long>> want = {{"XF", 99}};
+      if (array) want.insert(want.end(), {{"XA#0", 1}, {"XA#1", 2}, {"XA#2", 3}});
+      else want.push_back({"XW", 1234});
+      EXPECT_TRUE(run.Holds(want)) << what;
+    }
   }
 }
 
