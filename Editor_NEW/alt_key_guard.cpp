@@ -4,6 +4,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,6 +24,9 @@ class AltKeyGuard : public QObject {
 };
 
 bool TakesTypedText(const QObject* receiver) {
+  // An editable combo box has the keyboard itself and hands the keys to its
+  // line edit directly, past any filter.
+  if (const auto* combo = qobject_cast<const QComboBox*>(receiver)) return combo->isEditable();
   return qobject_cast<const QsciScintillaBase*>(receiver) || qobject_cast<const QLineEdit*>(receiver) ||
          qobject_cast<const QPlainTextEdit*>(receiver) || qobject_cast<const QTextEdit*>(receiver) ||
          qobject_cast<const QAbstractSpinBox*>(receiver);

@@ -3,6 +3,16 @@
 #include <cerrno>
 
 #include "platform/file_saving.h"
+#include "platform/rewrite_marks.h"
+
+namespace {
+
+// Where the backup copy is kept when the file's folder cannot hold it.
+std::string KeptBackupPathOf(const std::string& path, const std::string& folder) {
+  return folder.empty() ? std::string() : folder + "/" + platform::KeptCopyName(BackupPathOf(path));
+}
+
+}  // namespace
 
 std::string BackupPathOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -19,19 +29,31 @@ int MakeBackupCopyOf(const std::string& path, std::string* where) {
   // Nothing to keep: no file yet, or none that a save could replace.
   if (error == ENOENT || error == EINVAL) return 0;
   if (error != 0) return error;
+  // The copy replaced holds the text of the file before its last save, which
+  // goes now in any case: a save of it cut short loses nothing.
+  const auto save = [&](const std::string& copy) {
+    // The only whole old text of a rewrite that did not finish, or the copy
+    // of one under way: never written over.
+    if (platform::IsMarkedCopy(copy)) return EBUSY;
+    platform::OldTextCopy replaced;
+    replaced.expendable = true;
+    return platform::SaveUserFile(copy, bytes, static_cast<int>(mode & 0777), &replaced);
+  };
   const std::string beside = BackupPathOf(path);
-  const int besideError = platform::SaveUserFile(beside, bytes, static_cast<int>(mode & 0777));
+  const int besideError = save(beside);
   if (besideError == 0) {
     if (where) *where = beside;
     return 0;
   }
   // The old text must not be lost for want of room beside the file.
-  if (const std::string folder = platform::KeptCopiesFolder(); !folder.empty()) {
-    const std::string kept = folder + "/" + platform::KeptCopyName(beside);
-    if (platform::SaveUserFile(kept, bytes, static_cast<int>(mode & 0777)) == 0) {
-      if (where) *where = kept;
-      return 0;
-    }
+  if (const std::string kept = KeptBackupPathOf(path, platform::KeptCopiesFolder()); !kept.empty() && save(kept) == 0) {
+    if (where) *where = kept;
+    return 0;
   }
   return besideError;
+}
+
+std::vector<std::string> SetAsideUnfinishedSaves(const std::string& path) {
+  return platform::SetAsideUnfinishedRewrites(
+      path, {BackupPathOf(path), KeptBackupPathOf(path, platform::KeptCopiesFolderPath())});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The backup copy a document save keeps of the file it replaces.
 #include <string>
+#include <vector>
 
 // The backup copy of a file: the same folder and name with the extension
 // ".BAK" (a name without an extension gains ".BAK").
@@ -12,7 +13,15 @@ std::string BackupPathOf(const std::string& path);
 // would follow. Where the file's folder cannot hold the backup copy (a
 // folder the user may not write in), it is kept in the user's own folder for
 // such copies instead (platform::KeptCopiesFolder), under the name of the
-// backup copy's path. *where (when given) names the copy made. 0 when done
-// or when there is no file to copy yet; else the system's error number (of
-// the copy beside the file).
+// backup copy's path. A copy that holds the only whole old text of a save
+// that did not finish (see platform::RewriteMark) is never written over: the
+// other place serves, or none. *where (when given) names the copy made. 0
+// when done or when there is no file to copy yet; else the system's error
+// number (of the copy beside the file).
 int MakeBackupCopyOf(const std::string& path, std::string* where = nullptr);
+
+// The whole old texts that saves of the file which did not finish left (in
+// its backup copy, or in copies of the user's folder for such copies), each
+// set aside under a name no save writes (see
+// platform::SetAsideUnfinishedRewrites): where they are now.
+std::vector<std::string> SetAsideUnfinishedSaves(const std::string& path);

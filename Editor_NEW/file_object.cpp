@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include "backup_copy.h"
+#include "file_names.h"
 #include "highlighters.h"
 #include "platform/file_saving.h"
 #include "platform/text_file.h"
@@ -24,43 +28,10 @@ QString TooLargeToEditText(const QString& path, qint64 size) {
 
 FileStamp StampOf(const QString& path) {
   struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+  if (::stat(FileNameBytes(path).constData(), &info) != 0) return {};
   return {static_cast<qint64>(info.st_size), qint64{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec,
           static_cast<quint64>(info.st_ino), static_cast<quint64>(info.st_dev)};
 }
-
-namespace {
-
-// The length of the well-formed UTF-8 sequence at i (no overlong forms, no
-// surrogates, nothing above U+10FFFF) and its code point; 0 when there is none.
-size_t Utf8Sequence(const std::string& s, size_t i, char32_t* codePoint) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  size_t length = 0;
-  char32_t cp = 0, least = 0;
-  if (lead < 0x80) {
-    *codePoint = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, cp = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, cp = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, cp = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  *codePoint = cp;
-  return length;
-}
-
-}  // namespace
 
 DecodedText DecodeFileBytes(const std::string& bytes) {
   DecodedText decoded;
@@ -171,7 +142,7 @@ bool LoadDocument(TFileObject& doc, QsciScintilla& control, const QString& path,
   // Taken before the read: a change while it reads counts as a change.
   doc.diskStamp = StampOf(path);
   platform::ReadProblem problem = platform::ReadProblem::kNone;
-  auto bytes = platform::ReadRegularFileUpTo(QFile::encodeName(path).toStdString(),
+  auto bytes = platform::ReadRegularFileUpTo(FileNameBytes(path).toStdString(),
                                              static_cast<size_t>(kLargestDocumentBytes), problem);
   bool ok = bytes.has_value();
   // Loading is not an edit: the text comes without undo history and unmodified.
@@ -204,7 +175,7 @@ SaveResult SaveDocument(TFileObject& doc, QsciScintilla& control, const QString&
   TextEncoding encoding = doc.encoding;
   const std::optional<std::string> bytes = EncodeFileBytes(ControlBytes(control), &encoding);
   if (!bytes) return SaveResult::kNotEncodable;
-  const int failure = platform::SaveUserFile(QFile::encodeName(path).toStdString(), *bytes, -1, copy);
+  const int failure = platform::SaveUserFile(FileNameBytes(path).toStdString(), *bytes, -1, copy);
   if (error) *error = failure;
   if (failure != 0) return SaveResult::kNotWritten;
   doc.encoding = encoding;
@@ -226,18 +197,34 @@ QsciScintilla::EolMode LineEndsOf(const std::string& text) {
 }
 
 QString BackupPathFor(const QString& path) {
-  return QFile::decodeName(QByteArray::fromStdString(BackupPathOf(QFile::encodeName(path).toStdString())));
+  return FileNameFromBytes(QByteArray::fromStdString(BackupPathOf(FileNameBytes(path).toStdString())));
 }
 
-bool MakeBackupCopy(const QString& path, QString* where) {
+bool MakeBackupCopy(const QString& path, QString* where, int* error) {
   std::string made;
-  if (MakeBackupCopyOf(QFile::encodeName(path).toStdString(), &made) != 0) return false;
-  if (where) *where = QFile::decodeName(QByteArray::fromStdString(made));
+  const int failure = MakeBackupCopyOf(FileNameBytes(path).toStdString(), &made);
+  if (error) *error = failure;
+  if (failure != 0) return false;
+  if (where) *where = FileNameFromBytes(QByteArray::fromStdString(made));
   return true;
+}
+
+QStringList SetAsideUnfinishedSaves(const QString& path) {
+  QStringList aside;
+  for (const std::string& copy : SetAsideUnfinishedSaves(FileNameBytes(path).toStdString()))
+    aside.append(FileNameFromBytes(QByteArray::fromStdString(copy)));
+  return aside;
 }
 
 bool SameFile(const QString& a, const QString& b) {
   if (a == b) return true;
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+  // Read through links, as bytes: a name need not be valid in the locale.
+  const auto canonical = [](const QString& path) {
+    char* real = ::realpath(FileNameBytes(path).constData(), nullptr);
+    const QByteArray bytes = real ? QByteArray(real) : QByteArray();
+    std::free(real);
+    return bytes;
+  };
+  const QByteArray ca = canonical(a);
+  return !ca.isEmpty() && ca == canonical(b);
 }

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -119,8 +120,13 @@ QsciScintilla::EolMode LineEndsOf(const std::string& text);
 // with the extension ".BAK" (a name without extension gains ".BAK"), or in
 // the user's folder for such copies where the file's folder cannot hold it
 // (see MakeBackupCopyOf); *where names it. False when it cannot be made
-// (nothing to copy is not a failure).
-bool MakeBackupCopy(const QString& path, QString* where = nullptr);
+// (nothing to copy is not a failure); *error then says why it cannot be
+// made beside the file.
+bool MakeBackupCopy(const QString& path, QString* where = nullptr, int* error = nullptr);
+// The whole old texts that saves of the file which did not finish left, set
+// aside where no save writes over them (see SetAsideUnfinishedSaves of
+// backup_copy.h): where they are now.
+QStringList SetAsideUnfinishedSaves(const QString& path);
 QString BackupPathFor(const QString& path);
 
 // Whether two paths name the same file (a path in another form, "a/../b",

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "file_names.h"
 #include "kit_paths.h"
 #include "main_form.h"
 #include "platform/file_lookup.h"
@@ -50,8 +51,7 @@ int main(int argc, char** argv) {
   // No display name: the window manager would add it to every window's
   // title, and the dialogs' own titles would be cut short.
 
-  const QStringList args = QApplication::arguments();
-  const QString file = args.size() > 1 ? QFileInfo(args[1]).absoluteFilePath() : QString();
+  const QString file = argc > 1 ? CommandLineFileName(argv[1]) : QString();
 
   TOneInstance guard(TOneInstance::GuardFolder());
   switch (guard.StartEditor(file, kHandOverPatienceMs)) {

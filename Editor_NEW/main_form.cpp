@@ -2,6 +2,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +26,7 @@
 
 #include "alt_key_guard.h"
 #include "device_loading.h"
+#include "file_names.h"
 #include "highlighters.h"
 #include "output_windows.h"
 #include "prompter.h"
@@ -442,7 +445,7 @@ void TEditorMainForm::SyntaxMemo1Change() {
     SetPanel(5, editor_->isReadOnly() ? QStringLiteral(" Read only")
                                       : overwrite ? QStringLiteral(" Overwrite") : QStringLiteral(" Insert"));
   }
-  if (current_) setWindowTitle(current_->fileName);
+  if (current_) setWindowTitle(ShownFileName(current_->fileName));
 }
 
 QFont TEditorMainForm::EditorFontInUse() const {
@@ -538,14 +541,26 @@ void TEditorMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TEditorMainForm::KeepClearOfReport() {
-  if (keepingClearOfReport_ || !isVisible() || !report_->isVisible() || isMaximized() || isFullScreen()) return;
+  if (keepingClearOfReport_ || !isVisible()) return;
   keepingClearOfReport_ = true;
   const QRect area = screen()->availableGeometry();
   QRect report = report_->DockedFrame();
-  const QRect frame = frameGeometry();
-  if (frame.intersects(report)) {
+  int below = 0;  // the foot of the window the report covers, kept empty
+  if (isMaximized() || isFullScreen()) {
+    // Such a window cannot give way: what it shows ends above the report.
+    const QRect inside(mapToGlobal(QPoint(0, 0)), size());
+    if (report_->isVisible() && inside.intersects(report))
+      below = std::clamp(inside.bottom() + 1 - report.top(), 0, std::max(0, height() - minimumSizeHint().height()));
+  } else if (report_->isVisible() && frameGeometry().intersects(report)) {
+    const QRect frame = frameGeometry();
     const int chrome = frame.height() - height();  // title bar and borders
     int frameHeight = frame.height();
+    // No wider than the screen (a window just restored may be given its
+    // maximised width first), and on it.
+    const int sides = frame.width() - width();
+    const int frameWidth = std::min(frame.width(), area.width());
+    if (frameWidth < frame.width()) resize(frameWidth - sides, height());
+    const int left = std::clamp(frame.left(), area.left(), area.right() + 1 - frameWidth);
     if (frameHeight > report.top() - area.top()) {
       // The report gives up height first, down to a few lines; then this window.
       const int excess = frameHeight - (report.top() - area.top());
@@ -560,9 +575,28 @@ void TEditorMainForm::KeepClearOfReport() {
         frameHeight = height() + chrome;
       }
     }
-    move(frame.left(), std::max(area.top(), report.top() - frameHeight));
+    move(left, std::max(area.top(), report.top() - frameHeight));
   }
+  if (contentsMargins().bottom() != below) setContentsMargins(0, 0, 0, below);
   keepingClearOfReport_ = false;
+}
+
+void TEditorMainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  // The window's new place and size come from the window manager after
+  // this (see resizeEvent); a window restored is placed once it has them.
+  stateChanged_.start();
+  if (isMaximized() || isFullScreen()) QTimer::singleShot(0, this, [this] { KeepClearOfReport(); });
+}
+
+void TEditorMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Maximised, and just after the window was maximised or restored: the size
+  // is the window manager's, and the report must not cover what it shows.
+  constexpr qint64 kSettlingMs = 2000;
+  if (isMaximized() || isFullScreen() || (stateChanged_.isValid() && stateChanged_.elapsed() < kSettlingMs))
+    QTimer::singleShot(0, this, [this] { KeepClearOfReport(); });
 }
 
 void TEditorMainForm::SetWindowChecked(QAction* action, bool checked) { action->setChecked(checked); }

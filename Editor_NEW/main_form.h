@@ -1,6 +1,7 @@
 #pragma once
 // The editor's main window TEditorMainForm: tool bar, document tabs over one
 // editor control, status bar, and the command handlers of its menus.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QFont>
 #include <QPointer>
@@ -167,6 +168,8 @@ class TEditorMainForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -191,8 +194,12 @@ class TEditorMainForm : public QMainWindow {
   // encoding, or the user agrees to another; and its save to a path, the
   // failure shown.
   bool EncodingAgreed();
-  // backup: the copy of the file's old contents made before (none: "").
-  bool SaveCurrentTo(const QString& path, const QString& backup = QString());
+  // backup: the copy of the file's old contents made before (none: "", and
+  // backupError why none could be made beside the file).
+  bool SaveCurrentTo(const QString& path, const QString& backup = QString(), int backupError = 0);
+  // Sets aside the whole old texts that saves of the file which did not
+  // finish left, and tells the user where they are, in a box.
+  void TellOfUnfinishedSaves(const QString& path);
   void AddToRecentFiles(const QString& path);
   void SetPanel(int i, const QString& text);
   QString DerivedFile(const QString& ext) const;
@@ -203,7 +210,9 @@ class TEditorMainForm : public QMainWindow {
   bool WriteSetting(const char* section, const char* key, const QString& value);
   void SetFileMenuVisible(bool open);
   // Moves the window (and when it cannot fit, shrinks the report, then
-  // itself) so that the docked report covers none of it.
+  // itself) so that the docked report covers none of it; a window that
+  // fills the screen (maximised) keeps its size, and what it shows ends
+  // above the report.
   void KeepClearOfReport();
 
   KitPaths paths_;
@@ -235,6 +244,7 @@ class TEditorMainForm : public QMainWindow {
   std::deque<QString> handOvers_;  // files handed over, not opened yet
   bool takingHandOvers_ = false;
   bool keepingClearOfReport_ = false;
+  QElapsedTimer stateChanged_;  // since the window was last maximised or restored
   QTimer handOverTimer_;           // looks again once the user has answered
   QFont lineNumberFont_;
   EditorOptions options_;

@@ -13,9 +13,11 @@
 #include <cstring>
 
 #include "execute_and_wait.h"
+#include "file_names.h"
 #include "highlighters.h"
 #include "main_form.h"
 #include "prompter.h"
+#include "platform/file_saving.h"
 #include "settings_file.h"
 
 namespace {
@@ -70,7 +72,7 @@ void TEditorMainForm::SwitchTo(int index) {
 void TEditorMainForm::OpenFilesTabChange(int index) {
   if (index < 0 || index >= static_cast<int>(docs_.size()) || docs_[index].get() == current_) return;
   SwitchTo(index);
-  setWindowTitle(current_->fileName);
+  setWindowTitle(ShownFileName(current_->fileName));
   SyntaxMemo1Change();
   RefreshViews();
 }
@@ -103,14 +105,16 @@ void TEditorMainForm::OpenButtonClick() {
 
 bool TEditorMainForm::OpenFile(const QString& path) {
   const QString full = QFileInfo(path).absoluteFilePath();
-  if (!QFileInfo(full).isFile()) {
-    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot Find or Open File\r\"%1\"").arg(path));
+  qint64 size = 0;
+  if (!IsPlainFile(full, &size)) {
+    prompter_->ShowError(QStringLiteral("Error"),
+                         QStringLiteral("Cannot Find or Open File\r\"%1\"").arg(ShownFileName(path)));
     openedByDrop_ = false;
     return false;
   }
   // Refused before it is read: the control would hold it all, and more.
-  if (const qint64 size = QFileInfo(full).size(); size > kLargestDocumentBytes) {
-    prompter_->ShowError(QStringLiteral("Error"), TooLargeToEditText(full, size));
+  if (size > kLargestDocumentBytes) {
+    prompter_->ShowError(QStringLiteral("Error"), TooLargeToEditText(ShownFileName(full), size));
     openedByDrop_ = false;
     return false;
   }
@@ -123,7 +127,7 @@ bool TEditorMainForm::OpenFile(const QString& path) {
     RefreshViews();
     TFileObject* asked = docs_[open].get();
     const auto answer = prompter_->AskYesNoCancel(
-        QStringLiteral("Confirm"), QStringLiteral("File \"%1\" is already open\rDo you wish to reload ?").arg(full));
+        QStringLiteral("Confirm"), QStringLiteral("File \"%1\" is already open\rDo you wish to reload ?").arg(ShownFileName(full)));
     if (answer != Prompter::Answer::kYes) {
       openedByDrop_ = false;
       return false;
@@ -154,7 +158,7 @@ bool TEditorMainForm::OpenFile(const QString& path) {
   }
   auto doc = std::make_unique<TFileObject>();
   if (!LoadDocument(*doc, *editor_, full, parsers_.get())) {
-    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot open file %1").arg(full));
+    prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot open file %1").arg(ShownFileName(full)));
     if (previous) RestoreState(*previous, *editor_, parsers_.get());
     openedByDrop_ = false;
     SyntaxMemo1Change();
@@ -164,7 +168,7 @@ bool TEditorMainForm::OpenFile(const QString& path) {
   RestoreState(*current_, *editor_, parsers_.get());
   ApplyEditorOptions();
   showAllActive_ = current_->showAll;
-  AddTab(std::move(doc), QFileInfo(full).fileName());
+  AddTab(std::move(doc), ShownFileName(QFileInfo(full).fileName()));
   SelectTab(FindTab(full));
   editArea_->show();
   editor_->setFocus();
@@ -174,6 +178,7 @@ bool TEditorMainForm::OpenFile(const QString& path) {
   if (!openedByDrop_) WriteSetting("WORKING_DIRECTORY", "PATHNAME", workingFolder_);
   openedByDrop_ = false;
   RefreshViews();
+  TellOfUnfinishedSaves(full);
   return true;
 }
 
@@ -248,10 +253,21 @@ bool TEditorMainForm::EncodingAgreed() {
   return true;
 }
 
-bool TEditorMainForm::SaveCurrentTo(const QString& path, const QString& backup) {
+void TEditorMainForm::TellOfUnfinishedSaves(const QString& path) {
+  const QStringList aside = SetAsideUnfinishedSaves(path);
+  if (aside.isEmpty()) return;
+  QString text = QStringLiteral("A save of \"%1\" did not finish: the file may be cut short.\r"
+                                "The whole text it had before that save is kept in")
+                     .arg(ShownFileName(path));
+  for (const QString& copy : aside) text += QStringLiteral("\r\"%1\"").arg(ShownFileName(copy));
+  text += QStringLiteral("\rLater saves do not write over it.");
+  prompter_->ShowWarning(QStringLiteral("Warning"), text);
+}
+
+bool TEditorMainForm::SaveCurrentTo(const QString& path, const QString& backup, int backupError) {
   int error = 0;
   platform::OldTextCopy copy;
-  copy.made = QFile::encodeName(backup).toStdString();
+  copy.made = FileNameBytes(backup).toStdString();
   switch (SaveDocument(*current_, *editor_, path, &error, &copy)) {
     case SaveResult::kSaved:
       return true;
@@ -260,10 +276,20 @@ bool TEditorMainForm::SaveCurrentTo(const QString& path, const QString& backup) 
     case SaveResult::kNotWritten:
       break;
   }
-  QString text = QStringLiteral("Cannot create file \"%1\"\r%2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+  const auto reason = [](int number) { return QString::fromLocal8Bit(std::strerror(number)); };
+  QString text;
+  if (copy.noCopy) {
+    // The file could be written, but not without a copy of what it holds.
+    text = QStringLiteral("Cannot save \"%1\": no copy of the text it has now could be kept, so it is left as it "
+                          "was.\rA copy was tried as \"%2\" (%3) and in \"%4\".")
+               .arg(ShownFileName(path), ShownFileName(BackupPathFor(path)), reason(backupError ? backupError : error),
+                    ShownFileName(FileNameFromBytes(QByteArray::fromStdString(platform::KeptCopiesFolderPath()))));
+  } else {
+    text = QStringLiteral("Cannot create file \"%1\"\r%2").arg(ShownFileName(path), reason(error));
+  }
   if (!copy.kept.empty()) {
     text += QStringLiteral("\rThe text the file had before is kept in \"%1\"")
-                .arg(QFile::decodeName(QByteArray::fromStdString(copy.kept)));
+                .arg(ShownFileName(FileNameFromBytes(QByteArray::fromStdString(copy.kept))));
   }
   prompter_->ShowError(QStringLiteral("Error"), text);
   return false;
@@ -275,16 +301,20 @@ bool TEditorMainForm::SaveButtonClick() {
   // Nothing is written, not even the backup copy, until the text can be
   // saved in the file's encoding.
   if (!EncodingAgreed()) return false;
+  // A save that did not finish left the only whole old text: it is set
+  // aside before this save makes its own copy.
+  TellOfUnfinishedSaves(current_->fileName);
   // The old contents are kept as the .BAK copy (in the user's own folder
   // for such copies where the file's folder cannot hold it); a copy that
   // cannot be made does not stop the save.
   QString backup;
-  if (!MakeBackupCopy(current_->fileName, &backup)) {
-    ShowStatusHint(QStringLiteral("No backup copy: cannot write ") + BackupPathFor(current_->fileName));
+  int backupError = 0;
+  if (!MakeBackupCopy(current_->fileName, &backup, &backupError)) {
+    ShowStatusHint(QStringLiteral("No backup copy: cannot write ") + ShownFileName(BackupPathFor(current_->fileName)));
   } else if (!backup.isEmpty() && backup != BackupPathFor(current_->fileName)) {
-    ShowStatusHint(QStringLiteral("Backup copy kept in ") + backup);
+    ShowStatusHint(QStringLiteral("Backup copy kept in ") + ShownFileName(backup));
   }
-  if (!SaveCurrentTo(current_->fileName, backup)) return false;
+  if (!SaveCurrentTo(current_->fileName, backup, backupError)) return false;
   SyntaxMemo1Change();
   return true;
 }
@@ -316,7 +346,7 @@ bool TEditorMainForm::SaveAs1Click() {
   }
   if (!EncodingAgreed() || !SaveCurrentTo(chosen)) return false;
   if (current_->fileName != oldName) {
-    tabs_->setTabText(index, QFileInfo(current_->fileName).fileName());
+    tabs_->setTabText(index, ShownFileName(QFileInfo(current_->fileName).fileName()));
     SelectTab(FindTab(current_->fileName));
     SetPanel(1, QString());
   }

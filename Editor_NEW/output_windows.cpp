@@ -298,6 +298,11 @@ void TReport::showEvent(QShowEvent* event) {
   Dock(height());
 }
 
+void TReport::hideEvent(QHideEvent* event) {
+  TToolWindow::hideEvent(event);
+  if (onDocked) onDocked();
+}
+
 bool TReport::event(QEvent* event) {
   const bool result = TToolWindow::event(event);
   // The window manager frames the window after it is shown: once the frame

@@ -106,11 +106,12 @@ class TReport : public TToolWindow {
   // Where the docked window lies, frame and all.
   QRect DockedFrame() const;
   // Called whenever the window has been docked while shown, so that the
-  // main window can move out of its way.
+  // main window can move out of its way, and when it has been hidden.
   std::function<void()> onDocked;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
 
  private:

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,12 +17,14 @@
 #include <string>
 #include <thread>
 
+#include "file_names.h"
 #include "platform/user_folders.h"
 
 namespace {
 
 const QString kGuardName = QStringLiteral("TARNWICKVANEINSTANCE");
-constexpr qint64 kLongestRequest = 64 * 1024;  // a path and its line end
+constexpr qint64 kLongestRequest = 64 * 1024;  // a path
+constexpr qsizetype kLongestHead = 8;            // its length in digits and a line end
 
 qint64 Now() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -49,21 +52,49 @@ bool WaitFor(int socket, short events, qint64 deadline) {
 
 }  // namespace
 
-TOneInstance::TOneInstance(const QString& folder) : folder_(folder) {}
+TOneInstance::TOneInstance(const QString& folder) : folder_(folder) {
+  if (folder.isEmpty()) return;
+  // The folder is held from here on: the lock and the socket are made in
+  // the folder checked, whatever is put in its place under its name since.
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()) {
+    folderFd_ = fd;
+    // The socket is reached through the folder held, where the system
+    // gives a name to it.
+    const QString held = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    struct stat seen {};
+    heldFolder_ = ::stat(QFile::encodeName(held).constData(), &seen) == 0 && seen.st_ino == info.st_ino &&
+                          seen.st_dev == info.st_dev
+                      ? held
+                      : folder;
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+}
 
-TOneInstance::~TOneInstance() { Release(); }
+TOneInstance::~TOneInstance() {
+  Release();
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
 
 QString TOneInstance::GuardFolder() { return QFile::decodeName(QByteArray::fromStdString(platform::UserRuntimeFolder())); }
 
 QString TOneInstance::SocketPath() const { return folder_ + '/' + kGuardName; }
 
+QString TOneInstance::HeldSocketPath() const { return heldFolder_ + '/' + kGuardName; }
+
 QString TOneInstance::LockPath() const { return folder_ + '/' + kGuardName + QStringLiteral(".lock"); }
 
 TOneInstance::Start TOneInstance::StartEditor(const QString& file, int patienceMs) {
-  if (folder_.isEmpty()) return Start::kUnguarded;
-  const int lock = ::open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (folderFd_ < 0) return Start::kUnguarded;
+  const int lock = ::openat(folderFd_, QFile::encodeName(kGuardName + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock < 0) return Start::kUnguarded;
-  const QByteArray request = file.toUtf8() + '\n';
+  // The name's length, then its bytes, whatever they are (a line end, a
+  // byte the locale has no character for).
+  const QByteArray name = FileNameBytes(file);
+  const QByteArray request = QByteArray::number(name.size()) + '\n' + name;
   const qint64 deadline = Now() + patienceMs;
   for (;;) {
     // Whoever holds the lock lives: its guard is never taken over.
@@ -85,7 +116,7 @@ TOneInstance::Start TOneInstance::StartEditor(const QString& file, int patienceM
 }
 
 TOneInstance::Try TOneInstance::HandOver(const QByteArray& request, qint64 deadline) {
-  const QByteArray path = QFile::encodeName(SocketPath());
+  const QByteArray path = QFile::encodeName(HeldSocketPath());
   sockaddr_un address{};
   if (static_cast<size_t>(path.size()) >= sizeof address.sun_path) return Try::kAgain;
   address.sun_family = AF_UNIX;
@@ -122,8 +153,8 @@ bool TOneInstance::Listen(std::function<void(const QString&)> onRequest) {
   if (lock_ < 0) return false;
   // A socket left by an editor that ended without cleaning up: the lock is
   // this editor's, so no living editor listens there.
-  QLocalServer::removeServer(SocketPath());
-  if (!server_.listen(SocketPath())) {
+  QLocalServer::removeServer(HeldSocketPath());
+  if (!server_.listen(HeldSocketPath())) {
     Release();
     return false;
   }
@@ -149,14 +180,24 @@ void TOneInstance::Release() {
 }
 
 void TOneInstance::TakeRequest(QLocalSocket* socket) {
-  // A request is one line: a path. Anything longer is no request.
-  if (!socket->canReadLine()) {
-    if (socket->bytesAvailable() > kLongestRequest) socket->abort();
+  // A request: the length of a path in decimal digits, a line end, and the
+  // path's bytes. Anything else is no request.
+  const QByteArray head = socket->peek(kLongestHead);
+  const qsizetype end = head.indexOf('\n');
+  if (end < 0) {
+    if (head.size() >= kLongestHead) socket->abort();
     return;
   }
-  QByteArray line = socket->readLine(kLongestRequest);
-  if (line.endsWith('\n')) line.chop(1);
-  const QString file = QString::fromUtf8(line);
+  bool number = end > 0;
+  for (qsizetype i = 0; i < end; ++i) number = number && head[i] >= '0' && head[i] <= '9';
+  const qint64 length = number ? head.left(end).toLongLong() : -1;
+  if (length < 0 || length > kLongestRequest) {
+    socket->abort();
+    return;
+  }
+  if (socket->bytesAvailable() < end + 1 + length) return;
+  socket->skip(end + 1);
+  const QString file = FileNameFromBytes(socket->read(length));
   disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
   // The answer goes out at once; a start that has stopped waiting for it
   // (and told its user so) is gone, and its file is not opened.

@@ -5,7 +5,10 @@
 //
 // The guard lives in a folder only the user reaches (the user's runtime
 // folder): a lock file that the running editor holds locked for its whole
-// life, and the socket it listens on. The lock, not an answer, tells whether
+// life, and the socket it listens on. The folder is held open from the
+// start, and both are made and reached through it, so that a folder renamed
+// in its place meanwhile never splits them. A request carries the file's
+// name whole, whatever bytes it holds. The lock, not an answer, tells whether
 // an editor lives, so a busy or stopped editor keeps its guard: a later
 // start waits for its answer instead of taking its place. Each side checks
 // the other's user id before it sends anything.
@@ -19,7 +22,7 @@
 class TOneInstance : public QObject {
  public:
   // folder: where the guard lives (GuardFolder(), or a test's own folder);
-  // empty: there is no guard.
+  // empty, or not a folder of the user's: there is no guard.
   explicit TOneInstance(const QString& folder);
   ~TOneInstance() override;
   TOneInstance(const TOneInstance&) = delete;
@@ -52,6 +55,7 @@ class TOneInstance : public QObject {
   // Lets go of the guard (an editor that ends before its window opens).
   void Release();
 
+  // Where the socket and the lock are, by the folder's name.
   QString SocketPath() const;
   QString LockPath() const;
 
@@ -60,7 +64,13 @@ class TOneInstance : public QObject {
   Try HandOver(const QByteArray& request, qint64 deadline);
   void TakeRequest(QLocalSocket* socket);
 
+  // The socket in the folder held (by the folder's name where the system
+  // gives the held folder none).
+  QString HeldSocketPath() const;
+
   QString folder_;
+  int folderFd_ = -1;   // the folder, held
+  QString heldFolder_;  // a name of the folder held
   int lock_ = -1;  // the lock file, locked while this editor is the first
   QLocalServer server_;
   std::function<void(const QString&)> onRequest_;

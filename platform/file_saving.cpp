@@ -1,6 +1,7 @@
 #include "platform/file_saving.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +14,14 @@
 #include <random>
 
 #include "platform/output_file.h"
+#include "platform/rewrite_marks.h"
 #include "platform/temporary_files.h"
 #include "platform/user_folders.h"
 
 namespace platform {
+
+void (*g_midRewriteHook)() = nullptr;
+
 namespace {
 
 // A file descriptor closed when it goes.
@@ -36,6 +41,11 @@ class Fd {
   Fd& operator=(const Fd&) = delete;
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -172,25 +182,31 @@ std::string RandomLetters() {
 }
 
 // A complete copy of a file's old contents, kept while the file is
-// rewritten in place: the caller's copy when it holds exactly those
-// contents, else one made in the kept-copies folder, which goes when the
-// rewrite is done unless it is to stay.
+// rewritten in place, with its mark beside it (see RewriteMark): the
+// caller's copy when it holds exactly those contents and no mark stands
+// beside it, else one made in the kept-copies folder, which goes when the
+// rewrite is done unless it is to stay. A copy made here is held locked
+// while its save runs, so that a later save can tell the leftovers of a
+// killed save from a save at work.
 class OldTextKeeper {
  public:
   OldTextKeeper() = default;
   OldTextKeeper(const OldTextKeeper&) = delete;
   OldTextKeeper& operator=(const OldTextKeeper&) = delete;
   ~OldTextKeeper() {
-    if (own_ && !stays_) ::unlink(where_.c_str());
+    // Nothing was rewritten: the copy made for the save is of no use.
+    if (!stays_) Finished();
+    if (ownFd_ >= 0) ::close(ownFd_);
   }
 
-  // 0 once a synced copy is there, else the error.
+  // 0 once a synced copy and its mark are there, else the error.
   int Keep(const std::string& old, const std::string& made, const std::string& path) {
+    RemoveAbandonedCopiesOf(path);
     std::string theirs;
     unsigned mode = 0;
-    if (!made.empty() && ReadUserFile(made, &theirs, &mode) == 0 && theirs == old) {
+    if (!made.empty() && !IsMarkedCopy(made) && ReadUserFile(made, &theirs, &mode) == 0 && theirs == old) {
       Fd fd(::open(made.c_str(), O_RDONLY | O_CLOEXEC));
-      if (fd.Valid() && Sync(fd.Get()) == 0) {
+      if (fd.Valid() && Sync(fd.Get()) == 0 && mark_.Put(made, path) == 0) {
         where_ = made;
         return 0;
       }
@@ -198,32 +214,46 @@ class OldTextKeeper {
     const std::string folder = KeptCopiesFolder();
     if (folder.empty()) return EACCES;
     for (int attempt = 0; attempt < 8; ++attempt) {
-      const std::string name = folder + "/" + KeptCopyName(path) + "." + RandomLetters();
-      Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      const std::string name = folder + "/" + OwnCopyName(path, RandomLetters());
+      Fd fd(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (!fd.Valid() && errno == EEXIST) continue;
       if (!fd.Valid()) return errno;
+      // Taken for a leftover and removed before it was held: another name.
+      struct stat info {};
+      if (::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &info) != 0 || info.st_nlink == 0) continue;
       int error = WriteAllBytes(fd.Get(), old);
       if (error == 0) error = Sync(fd.Get());
-      if (error == 0) error = fd.Close();
+      if (error == 0) error = mark_.Put(name, path);
       if (error != 0) {
         ::unlink(name.c_str());
         return error;
       }
       where_ = name;
-      own_ = true;
+      ownFd_ = fd.Release();
       return 0;
     }
     return EEXIST;
   }
-  // The copy stays (the rewrite failed): where it is.
-  const std::string& Stay() {
+  // The rewrite has finished: the mark and a copy made for the save go.
+  void Finished() {
+    mark_.Remove();
+    if (ownFd_ < 0) return;
+    ::unlink(where_.c_str());
+    ::close(ownFd_);
+    ownFd_ = -1;
+  }
+  // The copy stays (the rewrite failed), and so does its mark unless the
+  // file holds its old text whole again: where the copy is.
+  const std::string& Stay(bool fileWhole) {
     stays_ = true;
+    if (fileWhole) mark_.Remove();
     return where_;
   }
 
  private:
+  RewriteMark mark_;
   std::string where_;
-  bool own_ = false;
+  int ownFd_ = -1;  // the copy made for the save, held locked
   bool stays_ = false;
 };
 
@@ -255,6 +285,7 @@ int WriteInPlace(int fd, std::string_view bytes) {
     return errno;
   if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
   if (const int error = WriteAllBytes(fd, bytes)) return error;
+  if (g_midRewriteHook) g_midRewriteHook();
   if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
   return Sync(fd);
 }
@@ -273,14 +304,25 @@ int RewriteInPlace(const WriteTarget& t, const std::string& path, std::string_vi
   std::string oldBytes;
   if (const int error = ReadRest(fd.Get(), &oldBytes)) return error;
   if (oldBytes == bytes) return fd.Close();
+  if (copy && copy->expendable) {
+    const int error = WriteInPlace(fd.Get(), bytes);
+    return error != 0 ? error : fd.Close();
+  }
   OldTextKeeper keeper;
-  if (const int error = keeper.Keep(oldBytes, copy ? copy->made : std::string(), path)) return error;
+  if (const int error = keeper.Keep(oldBytes, copy ? copy->made : std::string(), path)) {
+    if (copy) copy->noCopy = true;
+    return error;
+  }
   int error = WriteInPlace(fd.Get(), bytes);
   if (error == 0) error = fd.Close();
   if (error != 0) {
-    if (fd.Valid()) WriteInPlace(fd.Get(), oldBytes);  // as it was, where the limit or the disk allows
-    const std::string& kept = keeper.Stay();
+    // As it was, where the limit or the disk allows: then the file is whole
+    // again, and the copy no longer the only whole old text.
+    const bool whole = fd.Valid() && WriteInPlace(fd.Get(), oldBytes) == 0;
+    const std::string& kept = keeper.Stay(whole);
     if (copy) copy->kept = kept;
+  } else {
+    keeper.Finished();
   }
   return error;
 }
@@ -341,9 +383,13 @@ int ReadUserFile(const std::string& path, std::string* bytes, unsigned* mode) {
   return 0;
 }
 
+std::string KeptCopiesFolderPath() {
+  const std::string data = UserDataFolderPath();
+  return data.empty() ? std::string() : data + "/kept";
+}
+
 std::string KeptCopiesFolder() {
-  const std::string data = UserDataFolder();
-  return data.empty() ? std::string() : MakePrivateFolder(data + "/kept");
+  return UserDataFolder().empty() ? std::string() : MakePrivateFolder(KeptCopiesFolderPath());
 }
 
 std::string KeptCopyName(const std::string& path) {

@@ -33,23 +33,42 @@ namespace platform {
 //   before the save counts as done; a copy made for the save alone is then
 //   removed. A rewrite that fails part-way (the file-size limit, a full
 //   disk) puts the old contents back, and copy->kept names the copy, which
-//   stays; so does the copy of a save that is killed.
+//   stays (with its mark, where they could not all be put back); so does
+//   the copy of a save that is killed, with its mark.
 // - mode: the permission bits the file is to have; -1 keeps an existing
 //   file's and gives a new file those of any new file.
 // - The temporary files that earlier saves of the same file left behind
 //   when they were killed are removed; in a program that asked for it (see
 //   RemoveTemporariesOnSignals) a termination signal takes the save's own
 //   with it.
+// - While the file is rewritten in place, a mark stands beside the copy of
+//   its old contents (see RewriteMark); a rewrite that does not finish
+//   leaves it standing, and that copy is then never used again for a later
+//   save nor written over by one (see SetAsideUnfinishedRewrites). The
+//   copies saves made for themselves and left when they were killed before
+//   or after their rewrite are removed by the next rewrite of the file.
 struct OldTextCopy {
-  std::string made;  // in: a file holding the file's present contents ("": none)
-  std::string kept;  // out: where the old contents are kept after a failed rewrite in place
+  std::string made;     // in: a file holding the file's present contents ("": none)
+  std::string kept;     // out: where the old contents are kept after a failed rewrite in place
+  bool noCopy = false;  // out: the save was refused because no copy of the old contents could be kept
+  // in: the present contents need no copy (a backup copy replaced by the
+  // text of the file it copies, which holds that text still)
+  bool expendable = false;
 };
 int SaveUserFile(const std::string& path, std::string_view bytes, int mode = -1, OldTextCopy* copy = nullptr);
+
+// For tests: when set, called in the middle of every rewrite in place (the
+// new contents written, the file not yet cut to their length nor synced),
+// where a test stops the save as a kill would.
+extern void (*g_midRewriteHook)();
 
 // The user's own folder for copies of files' old contents that a file's own
 // folder cannot hold: "kept" in the user's data folder (see
 // UserDataFolder), private to the user; empty when there is none.
 std::string KeptCopiesFolder();
+// Where that folder is to be, whether or not it can be had ("": the user
+// has no home folder).
+std::string KeptCopiesFolderPath();
 // The name under which a copy of the file `path` is kept there: the file's
 // name (its first 100 bytes), "-" and 16 hexadecimal digits made from the
 // whole path. A copy a save makes for itself adds "." and six letters or

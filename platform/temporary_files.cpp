@@ -87,8 +87,8 @@ bool IsRandomPart(const std::string& name) {
   return true;
 }
 
-// Unlinks the file of this name in the folder when it is a plain file of
-// this user that nobody holds locked, and still the file that was checked.
+}  // namespace
+
 void RemoveIfAbandoned(int folder, const char* name) {
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
@@ -103,6 +103,8 @@ void RemoveIfAbandoned(int folder, const char* name) {
   }
   ::close(fd);
 }
+
+namespace {
 
 // The temporary files of the folder whose names begin with one of the
 // prefixes (a final file's name and ".tmp").

@@ -66,4 +66,9 @@ void RemoveStaleTemporaries(const std::vector<std::filesystem::path>& files);
 // The same for the file `name` of the open folder `folder`.
 void RemoveStaleTemporariesBeside(int folder, const std::string& name);
 
+// Unlinks the file of this name in the open folder when it is a plain file
+// of this user that nobody holds locked, and still the file that was
+// checked.
+void RemoveIfAbandoned(int folder, const char* name);
+
 }  // namespace platform

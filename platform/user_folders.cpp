@@ -40,6 +40,20 @@ std::string BaseFolder(const char* name, const char* fallback) {
   return base;
 }
 
+// Whether a user other than this one may rename the entries of the folder
+// that holds path, and so put another folder in its place at any moment:
+// one who may write in it (unless it is sticky, where only an entry's
+// owner may), or who owns it and may make it so.
+bool OthersMayRenameBeside(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string above = slash == 0 ? std::string("/") : path.substr(0, slash);
+  struct stat info {};
+  if (::stat(above.c_str(), &info) != 0) return true;
+  const bool ownerSafe = info.st_uid == ::geteuid() || info.st_uid == 0;
+  const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
+  return !ownerSafe || othersWrite;
+}
+
 }  // namespace
 
 bool IsPrivateFolder(const std::string& path, uid_t uid) {
@@ -74,15 +88,18 @@ std::string UserRuntimeFolder() {
   if (!cache.empty()) candidates.push_back(cache + "/TARNWICK_VANE");
   for (const std::string& folder : candidates) {
     if (folder.size() > kLongestRuntimeFolder) continue;
-    if (std::string made = MakePrivateFolder(folder); !made.empty()) return made;
+    std::string made = MakePrivateFolder(folder);
+    if (!made.empty() && !OthersMayRenameBeside(made)) return made;
   }
   return {};
 }
 
-std::string UserDataFolder() {
+std::string UserDataFolderPath() {
   const std::string data = BaseFolder("XDG_DATA_HOME", "/.local/share");
-  return data.empty() ? std::string() : MakePrivateFolder(data + "/TARNWICK_VANE");
+  return data.empty() ? std::string() : data + "/TARNWICK_VANE";
 }
+
+std::string UserDataFolder() { return MakePrivateFolder(UserDataFolderPath()); }
 
 bool PeerUserId(int socket, uid_t* uid) {
   ucred credentials{};

@@ -26,7 +26,8 @@ std::string MakePrivateFolder(const std::string& path);
 // $XDG_RUNTIME_DIR when that is the user's private folder, else
 // "TARNWICK_VANE-<uid>" in the temporary folder ($TMPDIR or /tmp), else
 // "TARNWICK_VANE" in the user's cache folder ($XDG_CACHE_HOME or
-// ~/.cache); the first that is (or can be made) the user's private folder
+// ~/.cache); the first that is (or can be made) the user's private folder,
+// in a folder where no other user may rename it or put another in its place,
 // and whose path is short enough for a socket in it (80 characters). Empty
 // when there is none.
 std::string UserRuntimeFolder();
@@ -35,6 +36,9 @@ std::string UserRuntimeFolder();
 // $XDG_DATA_HOME (or ~/.local/share), made and checked as by
 // MakePrivateFolder; empty when it cannot be had.
 std::string UserDataFolder();
+// Where that folder is to be, whether or not it can be had ("": the user
+// has no home folder).
+std::string UserDataFolderPath();
 
 // The user id of the process at the other end of a connected local
 // socket. False when the system does not tell.

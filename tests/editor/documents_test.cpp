@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <deque>
 #include <functional>
@@ -98,6 +103,87 @@ TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMadeBesideTheFile) {
       platform::KeptCopiesFolder() + "/" + platform::KeptCopyName(QFile::encodeName(kit.File("prog.BAK")).toStdString())));
   EXPECT_EQ(TestKit::Read(kept), QStringLiteral("OLD\r\n"));
   EXPECT_EQ(form->StatusPanel(5).trimmed(), QStringLiteral("Backup copy kept in ") + kept);
+}
+
+// A save that must rewrite the file in place (here: a file with a second
+// name) and is killed part-way leaves the file cut short and the whole old
+// text in its copy. When the editor opens the file again it says where that
+// copy is, in a message that waits to be read, and no later save writes
+// over it.
+TEST_F(MainWindowTest, AKilledSaveLeavesTheOldTextWholeAndTheUserIsToldWhere) {
+  struct Case {
+    const char* name;
+    bool besideBlocked;  // the backup copy cannot go beside the file
+  };
+  const Case cases[] = {{"the backup copy beside the file", false}, {"the copy in the user's folder", true}};
+  QStringList lines;
+  for (int i = 0; i < 2000; ++i) lines.append(QStringLiteral("OLD LINE %1").arg(i));
+  const QString old = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = QStringLiteral("c%1").arg(&c - cases);
+    ASSERT_TRUE(QDir(kit.dir.path()).mkdir(folder));
+    const QString file = kit.Write(folder + QStringLiteral("/prog.bas"), lines);
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(kit.File(folder + "/other.bas")).constData()), 0);
+    if (c.besideBlocked) QDir(kit.dir.path()).mkdir(folder + QStringLiteral("/prog.BAK"));
+    Start(file);
+    form->Editor()->selectAll();
+    form->Editor()->replaceSelectedText(QStringLiteral("NEW\r\n"));
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+      platform::g_midRewriteHook = [] { ::raise(SIGKILL); };
+      form->SaveButtonClick();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(saver, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped part-way";
+    const QString torn = TestKit::Read(file);
+    ASSERT_TRUE(torn != old && torn != QStringLiteral("NEW\r\n"));
+    // The editor starts again on the file.
+    prompter.answers.assign(4, Answer::kNo);
+    form->FormClose();
+    form.reset();
+    prompter.messages.clear();
+    Start(file);
+    ASSERT_EQ(prompter.messages.size(), 1) << "the user was not told";
+    const QRegularExpressionMatch where =
+        QRegularExpression(QStringLiteral("did not finish.*kept in\r\"([^\"]+)\""),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(prompter.messages[0]);
+    ASSERT_TRUE(where.hasMatch()) << prompter.messages[0].toStdString();
+    EXPECT_EQ(TestKit::Read(where.captured(1)), old);
+    // Saved again, and again: the whole old text stays where the user was told.
+    for (const char* typed : {"A", "B"}) {
+      Type(QString::fromLatin1(typed));
+      ASSERT_TRUE(form->SaveButtonClick());
+      EXPECT_EQ(TestKit::Read(where.captured(1)), old);
+    }
+    EXPECT_EQ(TestKit::Read(file), QStringLiteral("BA") + torn);
+    EXPECT_EQ(prompter.messages.size(), 1);
+  }
+}
+
+// Where no copy of the old text can be kept (nowhere beside the file, no
+// folder of the user's for such copies), the save is refused, saying so and
+// where a copy was tried.
+TEST_F(MainWindowTest, ASaveWithNowhereToKeepTheOldTextSaysSoAndWhere) {
+  const QString file = kit.Write(QStringLiteral("prog.bas"), {"OLD"});
+  ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(kit.File("other.bas")).constData()), 0);
+  QDir(kit.dir.path()).mkdir(QStringLiteral("prog.BAK"));
+  kit.Write(QStringLiteral("a-file"), {"x"});
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(kit.File("a-file/share")));
+  Start(file);
+  Type(QStringLiteral("NEW "));
+  EXPECT_FALSE(form->SaveButtonClick());
+  qputenv("XDG_DATA_HOME", dataHome);
+  EXPECT_EQ(TestKit::Read(file), QStringLiteral("OLD\r\n"));
+  ASSERT_EQ(prompter.messages.size(), 1);
+  const QString refusal = prompter.messages[0];
+  EXPECT_TRUE(refusal.contains(QStringLiteral("no copy of the text it has now could be kept"))) << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains(QStringLiteral("\"%1\" (").arg(kit.File("prog.BAK")))) << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains(QStringLiteral("\"%1\"").arg(kit.File("a-file/share/TARNWICK_VANE/kept")))) << refusal.toStdString();
 }
 
 TEST_F(MainWindowTest, UntitledSaveAsksForANameAndCancelWritesNothing) {

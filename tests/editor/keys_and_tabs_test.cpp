@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -39,6 +40,11 @@ TEST(AltKeyGuard, AltKeysTypeNothingOtherKeysType) {
       [] { return std::make_unique<QsciScintilla>(); },
       [] { return std::make_unique<QLineEdit>(); },
       [] { return std::make_unique<QPlainTextEdit>(); },
+      [] {
+        auto box = std::make_unique<QComboBox>();  // a field with a list of earlier texts
+        box->setEditable(true);
+        return box;
+      },
   };
   for (const auto& make : fields) {
     for (const Case& c : cases) {
@@ -49,6 +55,7 @@ TEST(AltKeyGuard, AltKeysTypeNothingOtherKeysType) {
       if (auto* s = qobject_cast<QsciScintilla*>(field.get())) text = s->text();
       if (auto* l = qobject_cast<QLineEdit*>(field.get())) text = l->text();
       if (auto* p = qobject_cast<QPlainTextEdit*>(field.get())) text = p->toPlainText();
+      if (auto* b = qobject_cast<QComboBox*>(field.get())) text = b->currentText();
       EXPECT_EQ(text, c.typed ? c.text : QString()) << field->metaObject()->className() << ": " << c.name;
     }
   }

@@ -7,8 +7,14 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +28,9 @@
 #include <vector>
 
 #include "editor_test_support.h"
+#include "file_names.h"
+#include "main_form.h"
+#include "open_files_tab.h"
 #include "other_user.h"
 #include "single_instance.h"
 
@@ -87,6 +96,55 @@ TEST(SingleInstance, ALaterStartHandsItsFileToTheFirstAndTheGuardPassesOnWhenItE
   }
   // Without a folder there is no guard.
   EXPECT_EQ(TOneInstance(QString()).StartEditor(QString(), 100), Start::kUnguarded);
+}
+
+// A file's name is bytes: one that holds a line end, or a byte the locale
+// has no character for (a Latin-1 name on a UTF-8 system), comes whole from
+// the command line of a first start and from a later start's hand-over, and
+// the file opens and saves under it.
+TEST(SingleInstance, NamesOfAnyBytesAreHandedOverWholeAndOpened) {
+  TestKit kit;
+  ScriptedPrompter prompter;
+  TEditorMainForm form(kit.paths, &prompter);
+  form.FormShow();
+  form.FormActivate();
+  QTemporaryDir folder;
+  TOneInstance first(folder.path());
+  ASSERT_EQ(first.StartEditor(QString(), 1000), Start::kFirst);
+  QStringList handed;
+  ASSERT_TRUE(first.Listen([&](const QString& f) { handed.append(f); }));
+  const QByteArray text = "DEVICE 1QB02\r\n";
+  for (const QByteArray& name : {QByteArray("ask\ned.bas"), QByteArray("caf\xe9.bas")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QByteArray path = QFile::encodeName(kit.dir.path()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.constData(), static_cast<size_t>(text.size())), text.size());
+    ::close(fd);
+    // Started in the file's folder with its name.
+    const QString here = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(kit.dir.path()));
+    const QString started = CommandLineFileName(name.constData());
+    QDir::setCurrent(here);
+    EXPECT_EQ(FileNameBytes(started), path);
+    EXPECT_EQ(StartAll(folder.path(), {started}, 5000), std::vector<Start>{Start::kHandedOver});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 5000));
+    EXPECT_EQ(FileNameBytes(handed.last()), path);
+    form.HandOver(handed.takeLast());
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+    EXPECT_EQ(form.Editor()->text(), QString::fromLatin1(text));
+    EXPECT_EQ(form.Tabs()->tabText(form.Tabs()->currentIndex()), ShownFileName(QFileInfo(started).fileName()));
+    form.Editor()->insert(QStringLiteral("' x\r\n"));
+    ASSERT_TRUE(form.SaveButtonClick());
+    const int in = ::open(path.constData(), O_RDONLY);
+    char bytes[64] = {};
+    EXPECT_EQ(QByteArray(bytes, static_cast<int>(::read(in, bytes, sizeof bytes))), "' x\r\n" + text);
+    ::close(in);
+  }
+  form.FormClose();
+  // Names the test folder's own removal cannot spell.
+  for (const char* name : {"ask\ned.bas", "ask\ned.BAK", "caf\xe9.bas", "caf\xe9.BAK"})
+    ::unlink((QFile::encodeName(kit.dir.path()) + '/' + name).constData());
 }
 
 // An editor too busy to answer (its events do not run): the start waits,
@@ -196,6 +254,39 @@ TEST(SingleInstanceAndOtherUsers, AForeignListenerAtTheGuardsPlaceGetsNothing) {
   ASSERT_EQ(squatter.Read(1), "L");
   EXPECT_EQ(mine.StartEditor(QStringLiteral("/home/me/secret plans.bas"), 1000), Start::kNoAnswer);
   EXPECT_EQ(squatter.Read(1, 300), "") << "the editor sent its request to another user";
+}
+
+// Another user who may rename the entries of the folder above the guard's
+// swaps the guard's folder for another folder of the user's between the
+// first editor's start and its listening, and back: the lock and the socket
+// stay together, in the folder the editor took, where later starts find
+// both.
+TEST(SingleInstanceAndOtherUsers, AFolderSwappedByAnotherUserKeepsTheGuardWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  QTemporaryDir parent;
+  ASSERT_EQ(::chmod(QFile::encodeName(parent.path()).constData(), 0777), 0);
+  const QByteArray guard = QFile::encodeName(parent.path() + QStringLiteral("/TARNWICK_VANE"));
+  const QByteArray other = QFile::encodeName(parent.path() + QStringLiteral("/other"));
+  ASSERT_EQ(::mkdir(guard.constData(), 0700), 0);
+  ASSERT_EQ(::mkdir(other.constData(), 0700), 0);
+  const auto swap = [&] {
+    OtherUserProcess swapper(Nobody(), [&](int out) {
+      const bool swapped =
+          ::renameat2(AT_FDCWD, guard.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE) == 0;
+      if (::write(out, swapped ? "S" : "F", 1) != 1) return;
+    });
+    return swapper.Read(1);
+  };
+  TOneInstance first(QFile::decodeName(guard));
+  ASSERT_EQ(first.StartEditor(QString(), 1000), Start::kFirst);
+  ASSERT_EQ(swap(), "S");
+  QStringList handed;
+  ASSERT_TRUE(first.Listen([&](const QString& f) { handed.append(f); }));
+  ASSERT_EQ(swap(), "S");
+  EXPECT_TRUE(QFileInfo::exists(first.SocketPath()));
+  EXPECT_EQ(StartAll(QFile::decodeName(guard), {QStringLiteral("/work/x.bas")}, 3000),
+            std::vector<Start>{Start::kHandedOver});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handed == QStringList{QStringLiteral("/work/x.bas")}; }, 5000));
 }
 
 // A start by another user who reaches the editor's socket gets no answer,

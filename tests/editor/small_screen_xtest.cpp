@@ -8,6 +8,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -132,6 +133,39 @@ class SmallScreen : public ::testing::Test {
     ASSERT_TRUE(HasKeyboard(form.get()));
   }
 
+  // The editor on a source whose build fails (the report opens at once),
+  // the build started once `before` has been done.
+  void StartFailingBuild(const std::function<void()>& before = nullptr) {
+    Start(kit.Write(QStringLiteral("prog.bas"),
+                    {"DEVICE 1QB02", "FOO BAR", "'TWE ERROR",
+                     "'TWE Error at Line [2]\tIn file [prog.bas]\t*** Variable ' FOO ' not defined! ***"}));
+    if (before) before();
+    form->CompileButtonClick();
+  }
+
+  // What the user reads while mending the error lies on the screen, inside
+  // the editor's window, clear of the docked report: the caret's line and
+  // column, "Modified", the device, code and RAM fields, and the horizontal
+  // scroll bar; and the editor keeps room for text.
+  void ExpectInSightBesideTheReport() {
+    const QRect screen(QPoint(0, 0), kSmallScreen);
+    const QRect main = FrameOnScreen(form->winId()), docked = FrameOnScreen(form->ReportWindow()->winId());
+    const QRect status = OnScreen(form->statusBar());
+    EXPECT_TRUE(main.contains(status) && screen.contains(status) && !status.intersects(docked))
+        << "status bar at " << status.x() << "," << status.y() << ", report from " << docked.y() << ", the window at "
+        << main.x() << "," << main.y() << " to " << main.right() << "," << main.bottom();
+    EXPECT_EQ(form->StatusPanel(0), QStringLiteral("     1:   1"));
+    const QScrollBar* across = nullptr;
+    for (const QScrollBar* bar : form->Editor()->findChildren<QScrollBar*>()) {
+      if (bar->orientation() == Qt::Horizontal) across = bar;
+    }
+    ASSERT_NE(across, nullptr);
+    ASSERT_TRUE(across->isVisible());
+    EXPECT_FALSE(OnScreen(across).intersects(docked)) << "the report covers the horizontal scroll bar";
+    EXPECT_TRUE(screen.contains(OnScreen(across)));
+    EXPECT_GE(form->Editor()->height(), 10 * QFontMetrics(form->Editor()->font()).height());
+  }
+
   // Types the keys through the X server into the window in front, then a
   // plain "x" whose arrival shows that the keys before it have been handled.
   void TypeThenX(QsciScintilla* into, const std::vector<const char*>& keys) {
@@ -158,11 +192,7 @@ TEST_F(SmallScreen, TheReportLeavesTheStatusBarAndScrollBarInSight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsFile(kit.paths.settingsPath).WriteInteger("REPORT_FORM", "TOP", c.reportHeight);
-    // A build that fails: the report opens at once.
-    Start(kit.Write(QStringLiteral("prog.bas"),
-                    {"DEVICE 1QB02", "FOO BAR", "'TWE ERROR",
-                     "'TWE Error at Line [2]\tIn file [prog.bas]\t*** Variable ' FOO ' not defined! ***"}));
-    form->CompileButtonClick();
+    StartFailingBuild();
     TReport* report = form->ReportWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(report, kWindowPatience));
     const auto apart = [&] {
@@ -171,29 +201,60 @@ TEST_F(SmallScreen, TheReportLeavesTheStatusBarAndScrollBarInSight) {
              screen.contains(docked);
     };
     EXPECT_TRUE(QTest::qWaitFor(apart, kWindowPatience)) << "the report and the editor overlap";
-    const QRect main = FrameOnScreen(form->winId()), docked = FrameOnScreen(report->winId());
+    const QRect docked = FrameOnScreen(report->winId());
     // The report lies along the foot of the screen, as wide as it.
     EXPECT_EQ(docked.bottom(), screen.bottom());
     EXPECT_EQ(docked.width(), screen.width());
     EXPECT_GE(report->height(), report->MinimumDockedHeight());
     EXPECT_TRUE(report->ReportMemo()->toPlainText().contains(QStringLiteral("not defined")));
-    // What the user reads while mending the error: the caret's line and
-    // column, "Modified", the device, code and RAM fields, and the
-    // horizontal scroll bar.
-    const QRect status = OnScreen(form->statusBar());
-    EXPECT_TRUE(main.contains(status) && !status.intersects(docked))
-        << "status bar at " << status.y() << ", report from " << docked.y();
-    EXPECT_EQ(form->StatusPanel(0), QStringLiteral("     1:   1"));
-    const QScrollBar* across = nullptr;
-    for (const QScrollBar* bar : form->Editor()->findChildren<QScrollBar*>()) {
-      if (bar->orientation() == Qt::Horizontal) across = bar;
-    }
-    ASSERT_NE(across, nullptr);
-    ASSERT_TRUE(across->isVisible());
-    EXPECT_FALSE(OnScreen(across).intersects(docked)) << "the report covers the horizontal scroll bar";
-    EXPECT_TRUE(screen.contains(OnScreen(across)));
-    // The editor keeps room for text.
-    EXPECT_GE(form->Editor()->height(), 10 * QFontMetrics(form->Editor()->font()).height());
+    ExpectInSightBesideTheReport();
+    TearDown();
+  }
+}
+
+// An editor that fills the screen (maximised) before the build, or while the
+// report shows, keeps its state, and what it shows ends above the report; one
+// restored while the report shows moves clear of it again.
+TEST_F(SmallScreen, AMaximisedEditorKeepsItsStatusBarInSightOfTheReport) {
+  struct Case {
+    const char* name;
+    bool maximisedBefore;
+    std::function<void(TEditorMainForm&)> whileShown;  // done while the report shows
+    bool maximisedAfter;
+  };
+  const Case cases[] = {
+      {"maximised before the build", true, nullptr, true},
+      {"maximised while the report shows", false, [](TEditorMainForm& f) { f.showMaximized(); }, true},
+      {"restored while the report shows", true, [](TEditorMainForm& f) { f.showNormal(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartFailingBuild([&] {
+      if (!c.maximisedBefore) return;
+      form->showMaximized();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return FrameOnScreen(form->winId()).height() > 700; }, kWindowPatience));
+    });
+    TReport* report = form->ReportWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report, kWindowPatience));
+    if (c.whileShown) c.whileShown(*form);
+    // The window manager places a window that changes its state in steps:
+    // what counts is where it comes to rest.
+    QElapsedTimer atRest;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QRect docked = FrameOnScreen(report->winId()), status = OnScreen(form->statusBar());
+          if (form->isMaximized() != c.maximisedAfter || docked.isEmpty() || status.intersects(docked) ||
+              !FrameOnScreen(form->winId()).contains(status)) {
+            atRest.invalidate();
+          } else if (!atRest.isValid()) {
+            atRest.start();
+          }
+          return atRest.isValid() && atRest.elapsed() > 500;
+        },
+        kWindowPatience))
+        << "the report covers the status bar";
+    EXPECT_EQ(form->isMaximized(), c.maximisedAfter);
+    ExpectInSightBesideTheReport();
     TearDown();
   }
 }

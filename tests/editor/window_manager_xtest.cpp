@@ -374,6 +374,43 @@ TEST_F(EditorUnderWindowManager, ReplaceAllTypedAsAUserTypesReplacesEveryMatch) 
   dialog->reject();
 }
 
+// A key pressed with Alt that no button of the dialog takes types nothing
+// into the fields of Find and Replace (editable lists of earlier texts).
+TEST_F(EditorUnderWindowManager, AKeyWithAltTypesNothingIntoTheSearchFields) {
+  const char* const unused[] = {"alt+a", "alt+i", "alt+j", "alt+k", "alt+l",  "alt+m",      "alt+n",
+                                "alt+q", "alt+u", "alt+y", "alt+z", "alt+1", "alt+shift+q"};
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    std::function<QComboBox*()> field;
+  };
+  const Case cases[] = {
+      {"Find: the text to find", Qt::Key_F, [this] { return form->FindDialog()->FindHistoryBox(); }},
+      {"Replace: the text to find", Qt::Key_R, [this] { return form->ReplaceDialog()->FindHistoryBox(); }},
+      {"Replace: the replacement", Qt::Key_R, [this] { return form->ReplaceDialog()->ReplHistoryBox(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatience));
+    QTest::keyClick(form->Editor(), c.key, Qt::ControlModifier);
+    QComboBox* field = c.field();
+    QWidget* dialog = field->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == dialog->winId(); }, kPatience));
+    field->setFocus();
+    field->setEditText(QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == field || field->isAncestorOf(QApplication::focusWidget()); },
+        kPatience));
+    for (const char* key : unused) ASSERT_TRUE(TypeKeys(key)) << key;
+    ASSERT_TRUE(TypeKeys("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->currentText().contains('x'); }, kPatience))
+        << "the keys did not reach the field";
+    EXPECT_EQ(field->currentText(), QStringLiteral("x"));
+    static_cast<QDialog*>(dialog)->reject();
+  }
+}
+
 TEST_F(EditorUnderWindowManager, SearchAgainNotFoundOpensAboveTheSearchDialog) {
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "Replace dialog open" : "Find dialog open");

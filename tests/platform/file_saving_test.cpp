@@ -25,6 +25,7 @@
 
 #include "platform/file_saving.h"
 #include "platform/ini_file.h"
+#include "platform/rewrite_marks.h"
 #include "platform/temporary_files.h"
 #include "platform/text_file.h"
 #include "file_size_limit.h"
@@ -449,10 +450,17 @@ class InPlaceSaving : public FileSaving {
   }
   static UserIds Saver(const InPlaceCase& c) { return c.byOtherUser ? Nobody() : UserIds{::geteuid(), ::getegid()}; }
   static std::string KeptFolder(const InPlaceCase& c) { return DataHomeOf(Saver(c).uid) + "/TARNWICK_VANE/kept"; }
-  // The copies of old texts the saver's saves keep.
+  // The mark of a rewrite beside its copy.
+  static bool IsMark(const std::string& name) {
+    return name.size() > 7 && name.compare(name.size() - 7, 7, ".saving") == 0;
+  }
+  // The copies of old texts the saver's saves keep (not the marks beside
+  // them).
   static std::vector<std::string> Copies(const InPlaceCase& c) {
     std::vector<std::string> texts;
-    for (const std::string& name : Names(KeptFolder(c))) texts.push_back(Read(KeptFolder(c) + "/" + name));
+    for (const std::string& name : Names(KeptFolder(c))) {
+      if (!IsMark(name)) texts.push_back(Read(KeptFolder(c) + "/" + name));
+    }
     return texts;
   }
   static void ForgetCopies(const InPlaceCase& c) {
@@ -527,6 +535,54 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
   }
   std::printf("%d of %d kills cut a file short\n", torn, kills);
   EXPECT_GT(torn, 0) << "no kill landed while a file was being rewritten";
+}
+
+// Saves killed at any moment of their rewrite in place leave, once a later
+// save of the file has finished, no copy of their own but those of the
+// rewrites they cut short: each beside its mark, holding the whole old text,
+// which the next look sets aside under a name no save writes.
+TEST_F(InPlaceSaving, KilledRewritesLeaveOnlyTheCopiesOfUnfinishedOnes) {
+  const InPlaceCase& c = kInPlace[0];  // no copy of the caller's: the saves make their own
+  const std::string old(1 << 18, 'o'), fresh((1 << 18) + 4096, 'n');
+  const std::string path = Prepare(c, old);
+  ForgetCopies(c);
+  const auto saveFromOld = [&](bool kill, useconds_t after) {
+    Write(path, old);  // the file itself kept: its second name too
+    const pid_t pid = StartSave(c, path, fresh);
+    if (kill) {
+      ::usleep(after);
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(saveFromOld(false, 0), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  std::mt19937 random(5);
+  for (int i = 0; i < 40; ++i)
+    saveFromOld(true, std::uniform_int_distribution<useconds_t>(0, static_cast<useconds_t>(took.count() * 6 / 5))(random));
+  ASSERT_EQ(saveFromOld(false, 0), 0);
+  size_t marks = 0;  // of rewrites cut short (a save killed while it made its mark leaves it empty)
+  for (const std::string& name : Names(KeptFolder(c))) {
+    const std::string file = KeptFolder(c) + "/" + name;
+    if (IsMark(name)) {
+      marks += Read(file).empty() ? 0 : 1;
+      continue;
+    }
+    EXPECT_EQ(::access(platform::RewriteMarkOf(file).c_str(), F_OK), 0) << name << " stayed without a rewrite cut short";
+    EXPECT_EQ(Read(file), old) << name;
+  }
+  const std::vector<std::string> aside = platform::SetAsideUnfinishedRewrites(path, {});
+  EXPECT_EQ(aside.size(), marks);
+  for (const std::string& copy : aside) {
+    EXPECT_EQ(Read(copy), old) << copy;
+    EXPECT_EQ(::access(platform::RewriteMarkOf(copy).c_str(), F_OK), -1) << copy;
+  }
+  // The next rewrite leaves the copies set aside, and nothing else.
+  ASSERT_EQ(saveFromOld(false, 0), 0);
+  EXPECT_EQ(Names(KeptFolder(c)).size(), aside.size());
 }
 
 // A rewrite in place that the file-size limit stops puts the old text back

@@ -88,6 +88,20 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
        "cache"},
       {"a file there", false, false,
        [&](const std::string& tmp, const std::string&) { ::close(::creat((tmp + squat).c_str(), 0600)); }, "cache"},
+      // Another user who may rename the entries of the folder above could
+      // put another folder of the user's in its place at any moment.
+      {"the cache folder inside a folder others may write in", false, false,
+       [&](const std::string& tmp, const std::string& cache) {
+         ::close(::creat((tmp + squat).c_str(), 0600));
+         ::chmod(cache.c_str(), 0777);
+       },
+       ""},
+      {"the cache folder inside a folder others may write in that is sticky", false, false,
+       [&](const std::string& tmp, const std::string& cache) {
+         ::close(::creat((tmp + squat).c_str(), 0600));
+         ::chmod(cache.c_str(), 01777);
+       },
+       "cache"},
       {"nowhere to be had", true, false,
        [&](const std::string& tmp, const std::string& cache) {
          ::mkdir((tmp + squat).c_str(), 0777);
