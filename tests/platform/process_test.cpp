@@ -61,14 +61,21 @@ TEST(Process, TerminateAsksFirstAndKillsAfterTheGrace) {
     std::vector<std::string> args;
     int signal;
   } cases[] = {
-      {"answers", {"-c", "exec sleep 600"}, SIGTERM},
-      {"ignores", {"-c", "trap '' TERM; exec sleep 600"}, SIGKILL},
+      {"answers", {"-c", ": > \"$0\"; exec sleep 600"}, SIGTERM},
+      {"ignores", {"-c", "trap '' TERM; : > \"$0\"; exec sleep 600"}, SIGKILL},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The shell makes this file once its trap is set: on a busy machine it
+    // may take a while to get there.
+    TestDir dir;
+    const auto ready = dir / "ready";
+    c.args.push_back(ready.string());
     platform::ChildProcess child;
     ASSERT_TRUE(child.Start("/bin/sh", c.args));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the shell has set its trap
+    for (int i = 0; i < 3000 && !std::filesystem::exists(ready); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(ready));
     child.Terminate(std::chrono::milliseconds(300));
     EXPECT_FALSE(child.Running());
     EXPECT_EQ(child.Result().signal, c.signal);
