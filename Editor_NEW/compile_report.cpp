@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "file_names.h"
 #include "platform/file_lookup.h"
 
 #include "platform/text_file.h"
@@ -31,8 +32,8 @@ CompileReport ParseCompileReport(const QStringList& lines) {
 }
 
 CompileReport ReadCompileReportFile(const QString& path) {
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return CompileReport{};
-  auto lines = platform::ReadTextLines(path.toStdString());
+  if (path.isEmpty() || !IsPlainFile(path)) return CompileReport{};
+  auto lines = platform::ReadTextLines(FileNameBytes(path).toStdString());
   if (!lines) return CompileReport{};
   QStringList list;
   for (const std::string& l : *lines) list.append(QString::fromLatin1(l));
@@ -42,13 +43,13 @@ CompileReport ReadCompileReportFile(const QString& path) {
 QString StaleHexReason(const QString& hexPath, const QString& reportPath) {
   namespace fs = std::filesystem;
   std::error_code hex_error, report_error;
-  const auto hex_time = fs::last_write_time(hexPath.toStdString(), hex_error);
-  const auto report_time = fs::last_write_time(reportPath.toStdString(), report_error);
+  const auto hex_time = fs::last_write_time(FileNameBytes(hexPath).toStdString(), hex_error);
+  const auto report_time = fs::last_write_time(FileNameBytes(reportPath).toStdString(), report_error);
   if (hex_error || report_error || hex_time > report_time) return QString();
   if (!ReadCompileReportFile(reportPath).IsFailure()) return QString();
   return QStringLiteral("The HEX file \"%1\" is older than the last build of its source, which failed "
                         "(see the report \"%2\").\r\nCompile the program without errors first.")
-      .arg(hexPath, reportPath);
+      .arg(ShownFileName(hexPath), ShownFileName(reportPath));
 }
 
 QString DevicePanelText(const CompileReport& r) {

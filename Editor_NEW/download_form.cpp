@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Editor_NEW/file_names.h"
 #include "Editor_NEW/settings_file.h"
 #include "Editor_NEW/tools.h"
 #include "platform/message_box.h"
@@ -202,11 +203,11 @@ void TDownloadForm::Activate() {
   // An empty name (a document never saved) sends nothing, rather than the
   // file of an earlier document.
   hex_name_ = hex_file_name_;
-  QString file_name = QFileInfo(hex_name_).fileName();
+  QString file_name = ShownFileName(QFileInfo(hex_name_).fileName());
   bool untitled = hex_name_.isEmpty() || file_name.compare(QLatin1String(".HEX"), Qt::CaseInsensitive) == 0;
   setWindowTitle(untitled ? QStringLiteral("TARNWICK Downloader") : file_name);
   ProcessEvents();
-  hex_found_ = !untitled && QFileInfo(hex_name_).isFile();
+  hex_found_ = !untitled && IsPlainFile(hex_name_);
 
   WriteButtonClick();
   if (downloader_.WriteOk() && close_action_->isChecked())
@@ -224,7 +225,7 @@ void TDownloadForm::StartWrite(bool clear_info) {
   }
   if (clear_info) info_->clear();
   downloader_.settings.program_eeprom = eeprom_action_->isChecked();
-  downloader_.Program(hex_name_.toStdString());
+  downloader_.Program(FileNameBytes(hex_name_).toStdString());
   if (close_pending_) {
     close_pending_ = false;
     QTimer::singleShot(0, this, [this] { close(); });
@@ -330,6 +331,13 @@ void TDownloadForm::ShowInfo(const std::string& text) {
     int wanted = width() + needed - info_->width();
     if (const QScreen* shown = screen()) wanted = std::min(wanted, shown->availableGeometry().width());
     resize(std::max(width(), wanted), height());
+    // A window already placed grows to its right: it moves left as far as
+    // it must to stay on the screen.
+    if (const QScreen* shown = screen(); shown && isVisible()) {
+      const QRect area = shown->availableGeometry();
+      const QRect frame = frameGeometry();
+      if (frame.right() > area.right()) move(std::max(area.left(), frame.left() - (frame.right() - area.right())), frame.top());
+    }
   }
   if (echo_info_) std::fprintf(stderr, "%s\n", text.c_str());
 }

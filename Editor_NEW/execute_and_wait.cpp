@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_names.h"
 #include "platform/process.h"
 
 namespace {
@@ -20,10 +21,10 @@ bool WaitingForAProgram() { return waits > 0; }
 ExecuteResult ExecuteAndWait(const QString& program, const QStringList& args, const bool* stop) {
   ExecuteResult result;
   std::vector<std::string> argv;
-  for (const QString& a : args) argv.push_back(a.toStdString());
+  for (const QString& a : args) argv.push_back(FileNameBytes(a).toStdString());
 
   auto child = std::make_unique<platform::ChildProcess>();
-  if (!child->Start(program.toStdString(), argv)) return result;
+  if (!child->Start(FileNameBytes(program).toStdString(), argv)) return result;
   result.started = true;
 
   if (!child->Poll()) {

@@ -585,18 +585,41 @@ void TEditorMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
   // The window's new place and size come from the window manager after
-  // this (see resizeEvent); a window restored is placed once it has them.
-  stateChanged_.start();
+  // this, in one or more steps and, on a busy machine, late: the window is
+  // kept clear of the report at each step until they stop.
+  settlingAfterStateChange_ = true;
+  lastSettlingStep_.invalidate();
   if (isMaximized() || isFullScreen()) QTimer::singleShot(0, this, [this] { KeepClearOfReport(); });
+}
+
+void TEditorMainForm::AfterGeometryStep() {
+  // Maximised, or while the window manager places a window just maximised
+  // or restored: the place and size are the window manager's, and the
+  // report must not cover what the window shows. A window the user moves
+  // later is left where the user puts it.
+  // No step for this long: the window is placed (the window manager's
+  // answers to the program's own first steps can take seconds on a busy
+  // machine).
+  constexpr qint64 kSettledMs = 5000;
+  if (!isMaximized() && !isFullScreen()) {
+    if (!settlingAfterStateChange_) return;
+    if (lastSettlingStep_.isValid() && lastSettlingStep_.elapsed() > kSettledMs) {
+      settlingAfterStateChange_ = false;
+      return;
+    }
+    lastSettlingStep_.start();
+  }
+  QTimer::singleShot(0, this, [this] { KeepClearOfReport(); });
 }
 
 void TEditorMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  // Maximised, and just after the window was maximised or restored: the size
-  // is the window manager's, and the report must not cover what it shows.
-  constexpr qint64 kSettlingMs = 2000;
-  if (isMaximized() || isFullScreen() || (stateChanged_.isValid() && stateChanged_.elapsed() < kSettlingMs))
-    QTimer::singleShot(0, this, [this] { KeepClearOfReport(); });
+  AfterGeometryStep();
+}
+
+void TEditorMainForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  AfterGeometryStep();
 }
 
 void TEditorMainForm::SetWindowChecked(QAction* action, bool checked) { action->setChecked(checked); }

@@ -170,6 +170,7 @@ class TEditorMainForm : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -214,6 +215,9 @@ class TEditorMainForm : public QMainWindow {
   // fills the screen (maximised) keeps its size, and what it shows ends
   // above the report.
   void KeepClearOfReport();
+  // A step of the window's place or size: kept clear of the report where
+  // the window manager takes it there (see changeEvent).
+  void AfterGeometryStep();
 
   KitPaths paths_;
   std::unique_ptr<Prompter> ownPrompter_;
@@ -244,7 +248,8 @@ class TEditorMainForm : public QMainWindow {
   std::deque<QString> handOvers_;  // files handed over, not opened yet
   bool takingHandOvers_ = false;
   bool keepingClearOfReport_ = false;
-  QElapsedTimer stateChanged_;  // since the window was last maximised or restored
+  bool settlingAfterStateChange_ = false;  // the window manager places a window maximised or restored
+  QElapsedTimer lastSettlingStep_;         // since its last step of that
   QTimer handOverTimer_;           // looks again once the user has answered
   QFont lineNumberFont_;
   EditorOptions options_;

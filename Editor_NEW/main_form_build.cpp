@@ -2,14 +2,15 @@
 // report, the refresh of the output windows, and the programmer, downloader
 // and tool commands.
 #include <Qsci/qsciscintilla.h>
+#include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "compile_report.h"
 #include "device_image.h"
 #include "device_loading.h"
 #include "execute_and_wait.h"
+#include "file_names.h"
 #include "main_form.h"
 #include "output_windows.h"
 #include "platform/text_file.h"
@@ -49,11 +50,11 @@ void TEditorMainForm::CompileButtonClick() {
   } else if (!SaveButtonClick()) {
     return;  // a source that could not be saved is not compiled
   }
-  if (current_->IsUntitled() || !QFileInfo(current_->fileName).isFile()) return;
+  if (current_->IsUntitled() || !IsPlainFile(current_->fileName)) return;
 
   // The report of an earlier build must never be taken for this build's.
   const QString reportPath = DerivedFile(QStringLiteral(".TWE"));
-  QFile::remove(reportPath);
+  ::unlink(FileNameBytes(reportPath).constData());
   ShowCompileRunning(true);
   ShowStatusHint(QStringLiteral("Compiling..."));
   const ExecuteResult run =
@@ -63,9 +64,9 @@ void TEditorMainForm::CompileButtonClick() {
     ShowStatusHint(QStringLiteral("Compilation cancelled"));
   } else if (!run.started) {
     prompter_->ShowError(QStringLiteral("Error"), QStringLiteral("Problem Running ") + paths_.CompilerPath());
-  } else if (!QFileInfo(reportPath).isFile()) {
+  } else if (!IsPlainFile(reportPath)) {
     prompter_->ShowError(QStringLiteral("Error"),
-                         QStringLiteral("The compiler ended without writing its report\r\"%1\"").arg(reportPath));
+                         QStringLiteral("The compiler ended without writing its report\r\"%1\"").arg(ShownFileName(reportPath)));
   }
   // The user may have switched tabs while waiting; the views follow the
   // document in front.
@@ -119,13 +120,13 @@ void TEditorMainForm::LoadHexInto(bool programGrid) {
   DeviceImage& image = TheDeviceImage();
   ClearDeviceImage(image);
   bool loaded = false;
-  if (!hexFileName_.isEmpty() && QFileInfo(hexFileName_).isFile()) {
-    auto lines = platform::ReadTextLines(hexFileName_.toStdString());
+  if (!hexFileName_.isEmpty() && IsPlainFile(hexFileName_)) {
+    auto lines = platform::ReadTextLines(FileNameBytes(hexFileName_).toStdString());
     HexLoadResult r = lines ? LoadHexImage(*lines, image) : HexLoadResult{false, "cannot be read"};
     if (!r.ok) {
       prompter_->ShowError(QStringLiteral("Error"),
                            QStringLiteral("The HEX file \"%1\" cannot be shown:\r%2")
-                               .arg(hexFileName_, QString::fromStdString(r.error)));
+                               .arg(ShownFileName(hexFileName_), QString::fromStdString(r.error)));
     }
     loaded = r.ok;
   }

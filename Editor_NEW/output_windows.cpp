@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "execute_and_wait.h"
+#include "file_names.h"
 #include "highlighters.h"
 #include "kit_paths.h"
 #include "platform/text_file.h"
@@ -129,7 +130,7 @@ TASMList::TASMList(QWidget* owner)
 }
 
 void TASMList::LoadFile(const QString& path) {
-  auto bytes = path.isEmpty() ? std::nullopt : platform::ReadWholeFile(path.toStdString());
+  auto bytes = path.isEmpty() ? std::nullopt : platform::ReadWholeFile(FileNameBytes(path).toStdString());
   asmText_->setText(bytes ? QString::fromLatin1(bytes->data(), static_cast<int>(bytes->size())) : QString());
   asmText_->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
   asmText_->setModified(false);
@@ -138,8 +139,8 @@ void TASMList::LoadFile(const QString& path) {
 bool TASMList::SaveAndAssemble(const QString& path, const QStringList& options) {
   const QByteArray text = asmText_->text().toLatin1();
   if (path.isEmpty() ||
-      !platform::WriteWholeFile(path.toStdString(), std::string(text.constData(), text.size()))) {
-    if (prompter) prompter->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"").arg(path));
+      !platform::WriteWholeFile(FileNameBytes(path).toStdString(), std::string(text.constData(), text.size()))) {
+    if (prompter) prompter->ShowError(QStringLiteral("Error"), QStringLiteral("Cannot create file \"%1\"").arg(ShownFileName(path)));
     return false;
   }
   ExecuteResult r = ExecuteAndWait(CurrentKitPaths().AssemblerPath(), options);

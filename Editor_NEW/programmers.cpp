@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "Editor_NEW/dialog_fields.h"
+#include "Editor_NEW/file_names.h"
 #include "Editor_NEW/prompter.h"
 #include "Editor_NEW/settings_file.h"
 #include "Editor_NEW/tools.h"
@@ -182,7 +183,7 @@ bool UserProgrammerChosen(const SettingsFile& settings) {
 void ProgramDevice(QWidget* parent, const QString& settings_path, const QString& hex_path,
                    const QString& device) {
   // The HEX file is not checked here: the programmer reports a missing file.
-  const std::string hex = hex_path.toStdString();
+  const std::string hex = FileNameBytes(hex_path).toStdString();
   const std::string jex = device.toStdString();
   SettingsFile settings(settings_path);
   if (UserProgrammerChosen(settings)) {

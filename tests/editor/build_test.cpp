@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include "compile_report.h"
+#include "file_names.h"
 #include "main_window_fixture.h"
 #include "output_windows.h"
 #include "settings_file.h"
@@ -270,6 +273,31 @@ TEST_F(MainWindowTest, OutputWindowsShowTheBuildsFiles) {
   form->ASMButtonClick();
   EXPECT_FALSE(form->AsmWindow()->isVisible());
   EXPECT_FALSE(form->AsmWindow()->isEnabled());
+}
+
+// A name that is bytes the locale has no character for (Latin-1 on a UTF-8
+// system) reaches the compiler as those bytes, and what the build wrote
+// under that name is read back: report, ASM and HEX.
+TEST_F(MainWindowTest, AFileWhoseNameTheLocaleCannotShowIsBuiltAndItsResultsShown) {
+  const std::string folder = FileNameBytes(kit.File(QString())).toStdString();
+  const std::string name = folder + "caf\xe9 \xff.bas";
+  std::ofstream(name, std::ios::binary) << "'TWE 1QB02,2,0,\r\n'ASM \tORG 0\r\n'HEX :04000000831603134D\r\n"
+                                           "'HEX :00000001FF\r\n";
+  const QString source = FileNameFromBytes(QByteArray::fromStdString(name));
+  Start(source);
+  ASSERT_EQ(form->Tabs()->count(), 1);
+  form->ASMButtonClick();
+  form->showHEXClick();
+  form->CompileButtonClick();
+  std::ifstream args(name + ".args", std::ios::binary);
+  std::string first;
+  std::getline(args, first);
+  EXPECT_EQ(first, name);
+  EXPECT_EQ((QStringList{form->StatusPanel(2), form->StatusPanel(3), form->StatusPanel(4)}),
+            (QStringList{"DEVICE 1QB02", "CODE 2", "RAM 0"}));
+  EXPECT_EQ(form->HexWindow()->Grid()->item(0, 1)->text(), QStringLiteral("1683"));
+  EXPECT_EQ(form->AsmWindow()->ASMText()->text(), QStringLiteral("\tORG 0\r\n"));
+  EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
 }
 
 TEST_F(MainWindowTest, MalformedHexFileGivesAMessageAndBlankGrids) {
