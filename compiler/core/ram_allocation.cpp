@@ -266,6 +266,27 @@ void ReportVariablesPastRam(const std::string& first_outside) {
   ++ErrorCount;
 }
 
+// A build whose library work variables could not all lie in bank 0 (see
+// AllocateVariables) is refused at the first variable placed with AT in
+// bank 0, which took the room.
+void ReportWorkVariablesPastBank0(const std::string& work_variable) {
+  if (work_variable.empty() || PassNumber != 4 || ErrorCount > 0) return;
+  std::string placed;
+  for (int i = 0; i < VariableCount && placed.empty(); ++i) {
+    const VariableEntry& e = VariableTable[i];
+    if ((e.Class == VariableClass::Fixed || e.Class == VariableClass::FixedArray) &&
+        e.Address >= static_cast<uint32_t>(DeviceInfo.BankStart[0]) &&
+        e.Address <= static_cast<uint32_t>(DeviceInfo.BankEnd[0])) {
+      placed = e.SourceName;
+    }
+  }
+  ErrorMemo.push_back(ErrorLineAtDeclaration(
+      placed, "Too Many Variables placed in bank 0: the " + DeviceInfo.DeviceName +
+                  "'s library routines keep their work variables in bank 0, and the variables placed with AT "
+                  "leave too little room there"));
+  ++ErrorCount;
+}
+
 }  // namespace
 
 namespace {
@@ -322,6 +343,15 @@ void AllocateVariables() {
   const std::size_t banked_from = system_order.size() + (pointer_first ? 1 : 0);
   system_order.insert(system_order.end(), later.begin(), later.end());
   system_order.insert(system_order.end(), stack_bytes.begin(), stack_bytes.end());
+  // The library's routines reach their work variables (and on the 14-bit
+  // core the handler's entry and exit their save bytes) with bank 0
+  // selected: one that variables placed with AT have pushed past bank 0
+  // would be another bank's byte to them.
+  std::string first_past_bank0;
+  auto reached_in_bank0 = [&](std::size_t k, const std::string& name) {
+    if (DeviceInfo.Core == 12) return k < banked_from;
+    return DeviceInfo.Core == 14 && !IsStatementTemporary(name);
+  };
   for (std::size_t k = 0; k < system_order.size(); ++k) {
     const int i = system_order[k];
     VariableEntry e = VariableTable[i];
@@ -339,6 +369,10 @@ void AllocateVariables() {
     }
     e.Address = NextFreeAddress++;
     check_in_ram(e);
+    if (first_past_bank0.empty() && InRam(e.Address) && e.Address > static_cast<uint32_t>(DeviceInfo.BankEnd[0]) &&
+        reached_in_bank0(k, e.SourceName)) {
+      first_past_bank0 = e.SourceName;
+    }
     table.push_back(std::move(e));
   }
   for (int i = 0; i < count; ++i) {
@@ -384,6 +418,7 @@ void AllocateVariables() {
   ForgetVariableIndex();
   NextFreeAddress = start;
   ReportVariablesPastRam(first_outside);
+  ReportWorkVariablesPastBank0(first_past_bank0);
 }
 
 void WriteVariableDefinitions() {

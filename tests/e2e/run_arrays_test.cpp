@@ -591,6 +591,52 @@ TEST_F(ArrayPlacementTest, AVariableOverTheEndOfABankLeavesAPlacedOneAlone) {
   }
 }
 
+// The library's routines reach their work bytes with bank 0 selected:
+// where variables placed with AT leave bank 0 (and the bytes every bank
+// shares) too little room for them, the build is refused at the first such
+// variable, since work bytes in another bank would be other variables to
+// the routines (a multiplication cleared XA1[2]). With room left the same
+// statements compute.
+TEST_F(ArrayPlacementTest, PlacedVariablesThatLeaveBankZeroNoRoomForTheWorkBytesAreRefused) {
+  struct Row {
+    const char* device;
+    Lines placed;
+    bool fits;
+  };
+  const Row rows[] = {
+      {"1QP16", {"DIM XA1[6] AS BYTE AT 15", "DIM XA0[6] AS BYTE AT 26"}, false},
+      {"1QP16", {"DIM XA0[6] AS BYTE AT 26", "DIM XA1[6] AS BYTE AT 48"}, true},
+      {"1QC03", {"DIM XA0[80] AS BYTE AT 32", "DIM XA1[16] AS BYTE AT 112"}, false},
+      {"1QC03", {"DIM XA0[80] AS BYTE AT 32", "DIM XA1[4] AS BYTE AT 124"}, true},
+      {"1QN15", {"DIM XA0[80] AS BYTE AT 32", "DIM XA1[16] AS BYTE AT 112"}, false},
+  };
+  for (const Row& row : rows) {
+    Lines src = {std::string("DEVICE ") + row.device};
+    src.insert(src.end(), row.placed.begin(), row.placed.end());
+    src.insert(src.end(), {"DIM XW0 AS WORD", "DIM XW1 AS WORD", "DIM XW2 AS WORD", "DIM XW3 AS WORD",
+                           "DIM XI0 AS BYTE", "XA0[0] = 41", "XA0[5] = 42", "XA1[2] = 43", "XW0 = 300", "XI0 = 7",
+                           "XW1 = XW0 * XI0", "XW2 = XW1 / XI0", "XW3 = XW1 ** 40", "END"});
+    const std::string what = std::string(row.device) + ": " + row.placed.back();
+    if (!row.fits) {
+      const KitRun run = Build(src);
+      EXPECT_FALSE(run.ReportSaysSuccess()) << what;
+      EXPECT_FALSE(run.Exists(".HEX")) << what;
+      const std::string error =
+          "Error at Line [2]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: the " +
+          std::string(row.device) +
+          "'s library routines keep their work variables in bank 0, and the variables placed with AT leave too "
+          "little room there! ***";
+      const std::vector<std::string> report = run.Lines(".TWE");
+      EXPECT_TRUE(std::find(report.begin(), report.end(), error) != report.end()) << what << "\n" << run.Dump();
+      continue;
+    }
+    const ProgramRun run = Run(src);
+    EXPECT_TRUE(run.Holds({{"XA0#0", 41}, {"XA0#5", 42}, {"XA1#2", 43}, {"XW1", 2100}, {"XW2", 300}, {"XW3", 1}}))
+        << what;
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << what;
+  }
+}
+
 // With NON_BANKED the elements past the end of bank 0 go on in bank 1's
 // RAM, never over its registers.
 TEST_F(ArrayPlacementTest, NonBankedArrayGoesOnInTheNextBanksRam) {
