@@ -20,7 +20,7 @@
 
 namespace platform {
 
-void (*g_midRewriteHook)() = nullptr;
+void (*g_rewriteHook)(RewriteStep) = nullptr;
 
 namespace {
 
@@ -80,18 +80,6 @@ constexpr int kLookAgain = -2;       // the name changed meanwhile: start again
 bool MayFollow(const struct stat& folder, const struct stat& link) {
   const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
   return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
-}
-
-std::deque<std::string> NamesOf(const std::string& path) {
-  std::deque<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t stop = path.find('/', start);
-    if (stop == std::string::npos) stop = path.size();
-    if (stop > start) names.push_back(path.substr(start, stop - start));
-    start = stop + 1;
-  }
-  return names;
 }
 
 // Opens a folder to walk on from (a link is not followed): 0 or the
@@ -199,14 +187,15 @@ class OldTextKeeper {
     if (ownFd_ >= 0) ::close(ownFd_);
   }
 
-  // 0 once a synced copy and its mark are there, else the error.
-  int Keep(const std::string& old, const std::string& made, const std::string& path) {
+  // 0 once a synced copy and its mark (for the rewrite with fresh) are
+  // there, else the error.
+  int Keep(const std::string& old, const std::string& made, const std::string& path, std::string_view fresh) {
     RemoveAbandonedCopiesOf(path);
     std::string theirs;
     unsigned mode = 0;
     if (!made.empty() && !IsMarkedCopy(made) && ReadUserFile(made, &theirs, &mode) == 0 && theirs == old) {
       Fd fd(::open(made.c_str(), O_RDONLY | O_CLOEXEC));
-      if (fd.Valid() && Sync(fd.Get()) == 0 && mark_.Put(made, path) == 0) {
+      if (fd.Valid() && Sync(fd.Get()) == 0 && mark_.Put(made, path, fresh) == 0) {
         where_ = made;
         return 0;
       }
@@ -223,7 +212,7 @@ class OldTextKeeper {
       if (::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &info) != 0 || info.st_nlink == 0) continue;
       int error = WriteAllBytes(fd.Get(), old);
       if (error == 0) error = Sync(fd.Get());
-      if (error == 0) error = mark_.Put(name, path);
+      if (error == 0) error = mark_.Put(name, path, fresh);
       if (error != 0) {
         ::unlink(name.c_str());
         return error;
@@ -285,7 +274,7 @@ int WriteInPlace(int fd, std::string_view bytes) {
     return errno;
   if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
   if (const int error = WriteAllBytes(fd, bytes)) return error;
-  if (g_midRewriteHook) g_midRewriteHook();
+  if (g_rewriteHook) g_rewriteHook(RewriteStep::kWritten);
   if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
   return Sync(fd);
 }
@@ -309,12 +298,14 @@ int RewriteInPlace(const WriteTarget& t, const std::string& path, std::string_vi
     return error != 0 ? error : fd.Close();
   }
   OldTextKeeper keeper;
-  if (const int error = keeper.Keep(oldBytes, copy ? copy->made : std::string(), path)) {
+  if (const int error = keeper.Keep(oldBytes, copy ? copy->made : std::string(), path, bytes)) {
     if (copy) copy->noCopy = true;
     return error;
   }
+  if (g_rewriteHook) g_rewriteHook(RewriteStep::kBegun);
   int error = WriteInPlace(fd.Get(), bytes);
   if (error == 0) error = fd.Close();
+  if (error == 0 && g_rewriteHook) g_rewriteHook(RewriteStep::kSynced);
   if (error != 0) {
     // As it was, where the limit or the disk allows: then the file is whole
     // again, and the copy no longer the only whole old text.

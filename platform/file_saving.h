@@ -44,9 +44,10 @@ namespace platform {
 // - While the file is rewritten in place, a mark stands beside the copy of
 //   its old contents (see RewriteMark); a rewrite that does not finish
 //   leaves it standing, and that copy is then never used again for a later
-//   save nor written over by one (see SetAsideUnfinishedRewrites). The
-//   copies saves made for themselves and left when they were killed before
-//   or after their rewrite are removed by the next rewrite of the file.
+//   save nor written over by one, until a look at the file finds it cut
+//   short or whole (see SetAsideUnfinishedRewrites). The copies saves made
+//   for themselves and left when they were killed before or after their
+//   rewrite are removed by that look or the next rewrite of the file.
 struct OldTextCopy {
   std::string made;     // in: a file holding the file's present contents ("": none)
   std::string kept;     // out: where the old contents are kept after a failed rewrite in place
@@ -57,10 +58,14 @@ struct OldTextCopy {
 };
 int SaveUserFile(const std::string& path, std::string_view bytes, int mode = -1, OldTextCopy* copy = nullptr);
 
-// For tests: when set, called in the middle of every rewrite in place (the
-// new contents written, the file not yet cut to their length nor synced),
+// For tests: when set, called at these steps of every rewrite in place,
 // where a test stops the save as a kill would.
-extern void (*g_midRewriteHook)();
+enum class RewriteStep {
+  kBegun,    // the copy of the old contents and its mark on the disk, no byte of the file changed
+  kWritten,  // the new contents written, the file not yet cut to their length nor synced
+  kSynced,   // the new contents whole on the disk, the mark still standing
+};
+extern void (*g_rewriteHook)(RewriteStep);
 
 // The user's own folder for copies of files' old contents that a file's own
 // folder cannot hold: "kept" in the user's data folder (see

@@ -13,6 +13,7 @@
 
 #include "platform/file_saving.h"
 #include "platform/output_file.h"
+#include "platform/sha256.h"
 #include "platform/temporary_files.h"
 
 namespace platform {
@@ -20,6 +21,9 @@ namespace {
 
 constexpr char kMark[] = ".saving";
 constexpr char kAside[] = ".before-unfinished-save";
+// After the path in a mark (a path holds no NUL byte): the digest of the
+// new text. Marks of older saves hold the path alone.
+constexpr char kNewTextDigest[] = "new-text-sha256 ";
 constexpr size_t kOwnLetters = 6;
 
 std::string FolderOf(const std::string& path) {
@@ -73,8 +77,31 @@ std::string RenameAside(const std::string& copy) {
   return {};
 }
 
+// The digest of the new text a mark holds after its path; "" when it
+// holds none (a mark of an older save, or one cut short as it was written).
+std::string NewTextDigestIn(const std::string& tail) {
+  const std::string head = kNewTextDigest;
+  if (tail.size() != head.size() + 65 || tail.compare(0, head.size(), head) != 0 || tail.back() != '\n') return {};
+  const std::string digest = tail.substr(head.size(), 64);
+  const bool hex = std::all_of(digest.begin(), digest.end(),
+                               [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return hex ? digest : std::string();
+}
+
+// Whether the file holds a whole text after a rewrite that did not finish:
+// the old one (as its copy holds it), or the new one the rewrite was
+// writing. Then nothing of either was lost.
+bool HoldsWholeText(const std::string& path, const std::string& copy, const std::string& newDigest) {
+  std::string now, old;
+  unsigned mode = 0;
+  if (ReadUserFile(path, &now, &mode) != 0) return false;
+  if (!newDigest.empty() && Sha256Hex(now) == newDigest) return true;
+  return ReadUserFile(copy, &old, &mode) == 0 && now == old;
+}
+
 // What the mark beside copy says, acted on: a copy of an unfinished rewrite
-// of path is set aside (its name now returned); a mark of no use goes.
+// of path whose file may be cut short is set aside (its name now returned);
+// a mark of no use, or of a rewrite whose file holds a whole text, goes.
 std::string SetAsideIfUnfinished(const std::string& copy, const std::string& path) {
   const std::string mark = RewriteMarkOf(copy);
   const int fd = ::open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -84,11 +111,18 @@ std::string SetAsideIfUnfinished(const std::string& copy, const std::string& pat
   // A mark a save holds is that save's, at work.
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
       ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    const std::string named = ReadAll(fd);
+    const std::string says = ReadAll(fd);
+    const size_t end = std::min(says.find('\0'), says.size());
+    const std::string named = says.substr(0, end);
+    const std::string newDigest = end < says.size() ? NewTextDigestIn(says.substr(end + 1)) : std::string();
     struct stat copyInfo {};
     if (named.empty() || ::lstat(copy.c_str(), &copyInfo) != 0 || !S_ISREG(copyInfo.st_mode)) {
       // Never completed (its save ended before the rewrite began), or its
       // copy has gone (or is no file now): it guards nothing.
+      ::unlink(mark.c_str());
+    } else if (named == path && HoldsWholeText(path, copy, newDigest)) {
+      // Killed before its first byte or after its last: the copy holds no
+      // text that the file lacks.
       ::unlink(mark.c_str());
     } else if (named == path) {
       now = RenameAside(copy);
@@ -133,7 +167,7 @@ RewriteMark::~RewriteMark() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int RewriteMark::Put(const std::string& copy, const std::string& path) {
+int RewriteMark::Put(const std::string& copy, const std::string& path, std::string_view newText) {
   const std::string name = RewriteMarkOf(copy);
   const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
@@ -141,7 +175,7 @@ int RewriteMark::Put(const std::string& copy, const std::string& path) {
   // remove it: it must still stand once this save holds it.
   struct stat info {};
   int error = ::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 ? errno : info.st_nlink == 0 ? EAGAIN : 0;
-  if (error == 0) error = WriteAllBytes(fd, path);
+  if (error == 0) error = WriteAllBytes(fd, path + '\0' + kNewTextDigest + Sha256Hex(newText) + '\n');
   if (error == 0) error = SyncFile(fd);
   if (error == 0) error = SyncFolderOf(name);
   if (error != 0) {
@@ -183,6 +217,8 @@ std::vector<std::string> SetAsideUnfinishedRewrites(const std::string& path, con
   for (const std::string& copy : candidates) {
     if (std::string now = SetAsideIfUnfinished(copy, path); !now.empty()) aside.push_back(now);
   }
+  // The copies of saves whose marks went as of no use.
+  RemoveAbandonedCopiesOf(path);
   return aside;
 }
 

@@ -7,9 +7,14 @@
 // a socket of their own in the guard's place, or read and change the copies.
 #include <sys/types.h>
 
+#include <deque>
 #include <string>
 
 namespace platform {
+
+// The names a path is made of, in order (empty ones, as between two
+// slashes, left out): the steps of a walk along it.
+std::deque<std::string> NamesOf(const std::string& path);
 
 // Whether path names a folder (not a link to one) owned by uid whose
 // permission bits are 0700.
@@ -27,9 +32,12 @@ std::string MakePrivateFolder(const std::string& path);
 // "TARNWICK_VANE-<uid>" in the temporary folder ($TMPDIR or /tmp), else
 // "TARNWICK_VANE" in the user's cache folder ($XDG_CACHE_HOME or
 // ~/.cache); the first that is (or can be made) the user's private folder,
-// in a folder where no other user may rename it or put another in its place,
-// and whose path is short enough for a socket in it (80 characters). Empty
-// when there is none.
+// on a way that no other user can change (no folder from the root down to
+// it is one where another user may rename it, or a folder above it, and
+// put another in its place: each belongs to the user or root and no one
+// else may write in it, or it is sticky, as /tmp, and the next step belongs
+// to the user or root), and whose path is short enough for a socket in it
+// (80 characters). Empty when there is none.
 std::string UserRuntimeFolder();
 
 // The user's own data folder for the kit: "TARNWICK_VANE" in

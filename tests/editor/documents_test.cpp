@@ -16,6 +16,7 @@
 #include "platform/file_saving.h"
 #include "settings_file.h"
 #include "main_window_fixture.h"
+#include "tests/platform/killed_save.h"
 
 using Answer = Prompter::Answer;
 
@@ -109,43 +110,75 @@ TEST_F(MainWindowTest, SaveGoesOnWhenTheBackupCannotBeMadeBesideTheFile) {
 // name) and is killed part-way leaves the file cut short and the whole old
 // text in its copy. When the editor opens the file again it says where that
 // copy is, in a message that waits to be read, and no later save writes
-// over it.
-TEST_F(MainWindowTest, AKilledSaveLeavesTheOldTextWholeAndTheUserIsToldWhere) {
+// over it. A save killed before the first byte of its rewrite or after the
+// last leaves the file whole, old or new: the editor then says nothing and
+// sets nothing aside, and the backup copy holds the old text as after any
+// save.
+TEST_F(MainWindowTest, AKilledSaveLeavesTheOldTextWholeAndTheUserIsToldWhereOnlyWhereTheFileMayBeCutShort) {
+  using platform::RewriteStep;
   struct Case {
     const char* name;
     bool besideBlocked;  // the backup copy cannot go beside the file
+    RewriteStep killedAt;
   };
-  const Case cases[] = {{"the backup copy beside the file", false}, {"the copy in the user's folder", true}};
+  const Case cases[] = {
+      {"cut short, the backup copy beside the file", false, RewriteStep::kWritten},
+      {"cut short, the copy in the user's folder", true, RewriteStep::kWritten},
+      {"before the first byte, the backup copy beside the file", false, RewriteStep::kBegun},
+      {"before the first byte, the copy in the user's folder", true, RewriteStep::kBegun},
+      {"after the last byte, the backup copy beside the file", false, RewriteStep::kSynced},
+      {"after the last byte, the copy in the user's folder", true, RewriteStep::kSynced},
+  };
   QStringList lines;
   for (int i = 0; i < 2000; ++i) lines.append(QStringLiteral("OLD LINE %1").arg(i));
   const QString old = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  const QString kept = QFile::decodeName(QByteArray::fromStdString(platform::KeptCopiesFolderPath()));
+  // The copies set aside and the marks left, in the case's folder and the
+  // user's folder for copies.
+  const auto leftovers = [&](const QString& folder) {
+    QStringList found;
+    for (const QString& in : {folder, kept}) {
+      for (const QString& name : QDir(in).entryList(QDir::Files))
+        if (name.contains(QStringLiteral(".before-unfinished-save")) || name.endsWith(QStringLiteral(".saving")))
+          found.append(name);
+    }
+    return found;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString folder = QStringLiteral("c%1").arg(&c - cases);
-    ASSERT_TRUE(QDir(kit.dir.path()).mkdir(folder));
-    const QString file = kit.Write(folder + QStringLiteral("/prog.bas"), lines);
-    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(kit.File(folder + "/other.bas")).constData()), 0);
-    if (c.besideBlocked) QDir(kit.dir.path()).mkdir(folder + QStringLiteral("/prog.BAK"));
+    const QString folder = kit.File(QStringLiteral("c%1").arg(&c - cases));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString file = kit.Write(QFileInfo(folder).fileName() + QStringLiteral("/prog.bas"), lines);
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(folder + "/other.bas").constData()), 0);
+    if (c.besideBlocked) QDir(folder).mkdir(QStringLiteral("prog.BAK"));
     Start(file);
+    const QStringList before = leftovers(folder);  // of the cases before
     form->Editor()->selectAll();
     form->Editor()->replaceSelectedText(QStringLiteral("NEW\r\n"));
-    const pid_t saver = ::fork();
-    if (saver == 0) {
-      platform::g_midRewriteHook = [] { ::raise(SIGKILL); };
-      form->SaveButtonClick();
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(saver, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped part-way";
-    const QString torn = TestKit::Read(file);
-    ASSERT_TRUE(torn != old && torn != QStringLiteral("NEW\r\n"));
+    ASSERT_TRUE(SaveKilledAt(c.killedAt, [&] { form->SaveButtonClick(); })) << "the save was not stopped";
+    const QString left = TestKit::Read(file);
     // The editor starts again on the file.
     prompter.answers.assign(4, Answer::kNo);
     form->FormClose();
     form.reset();
     prompter.messages.clear();
     Start(file);
+    if (c.killedAt != RewriteStep::kWritten) {
+      EXPECT_EQ(left, c.killedAt == RewriteStep::kBegun ? old : QStringLiteral("NEW\r\n"));
+      EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+      EXPECT_EQ(leftovers(folder), before);
+      const QString backup = c.besideBlocked ? kept + '/' + QFile::decodeName(QByteArray::fromStdString(platform::KeptCopyName(
+                                                                   QFile::encodeName(folder + "/prog.BAK").toStdString())))
+                                             : folder + QStringLiteral("/prog.BAK");
+      EXPECT_EQ(TestKit::Read(backup), old);
+      Type(QStringLiteral("A"));
+      ASSERT_TRUE(form->SaveButtonClick());
+      EXPECT_EQ(TestKit::Read(file), QStringLiteral("A") + left);
+      EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+      continue;
+    }
+    const QString torn = left;
+    ASSERT_TRUE(torn != old && torn != QStringLiteral("NEW\r\n"));
     ASSERT_EQ(prompter.messages.size(), 1) << "the user was not told";
     const QRegularExpressionMatch where =
         QRegularExpression(QStringLiteral("did not finish.*kept in\r\"([^\"]+)\""),

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -287,6 +288,76 @@ TEST(SingleInstanceAndOtherUsers, AFolderSwappedByAnotherUserKeepsTheGuardWhole)
   EXPECT_EQ(StartAll(QFile::decodeName(guard), {QStringLiteral("/work/x.bas")}, 3000),
             std::vector<Start>{Start::kHandedOver});
   EXPECT_TRUE(QTest::qWaitFor([&] { return handed == QStringList{QStringLiteral("/work/x.bas")}; }, 5000));
+}
+
+// Another user owns the folder above the user's temporary folder and may
+// write in it (not sticky): that user swaps the user's folder with another
+// of the user's every half millisecond while 200 editors start, each
+// looking for the guard's place as the program does. The way there is not
+// the user's alone, so the guard is never had there: every start finds the
+// one editor and hands it its file; none opens a second editor, none runs
+// unguarded.
+TEST(SingleInstanceAndOtherUsers, AFolderAboveThatAnotherUserMayRenameNeverSplitsTheGuard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  QTemporaryDir base;
+  ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+  const OtherUser other = Nobody();
+  const QByteArray shared = QFile::encodeName(base.path() + QStringLiteral("/shared"));
+  const QByteArray mine = shared + "/mine", spare = shared + "/spare";
+  ASSERT_EQ(::mkdir(shared.constData(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.constData(), 0777), 0);
+  ASSERT_EQ(::chown(shared.constData(), other.uid, other.gid), 0);
+  ASSERT_EQ(::mkdir(mine.constData(), 0700), 0);
+  ASSERT_EQ(::mkdir(spare.constData(), 0700), 0);
+  const QString cache = base.path() + QStringLiteral("/cache");
+  ASSERT_TRUE(QDir().mkdir(cache));
+  // The places the program looks in, set for the test's life.
+  struct Place {
+    const char* name;
+    std::optional<QByteArray> value, was;
+  };
+  struct Places {
+    std::vector<Place> places;
+    explicit Places(std::vector<Place> p) : places(std::move(p)) {
+      for (Place& place : places) {
+        if (qEnvironmentVariableIsSet(place.name)) place.was = qgetenv(place.name);
+        if (place.value) qputenv(place.name, *place.value);
+        else qunsetenv(place.name);
+      }
+    }
+    ~Places() {
+      for (const Place& place : places) {
+        if (place.was) qputenv(place.name, *place.was);
+        else qunsetenv(place.name);
+      }
+    }
+  } places({{"XDG_RUNTIME_DIR", std::nullopt, {}}, {"TMPDIR", mine, {}}, {"XDG_CACHE_HOME", QFile::encodeName(cache), {}}});
+  OtherUserProcess swapper(other, [&](int out) {
+    if (::write(out, "S", 1) != 1) return;
+    for (;;) {
+      ::renameat2(AT_FDCWD, mine.constData(), AT_FDCWD, spare.constData(), RENAME_EXCHANGE);
+      ::usleep(500);
+    }
+  });
+  ASSERT_EQ(swapper.Read(1), "S");
+  TOneInstance first(TOneInstance::GuardFolder());
+  ASSERT_EQ(first.StartEditor(QString(), 1000), Start::kFirst);
+  QStringList handed;
+  ASSERT_TRUE(first.Listen([&](const QString& f) { handed.append(f); }));
+  QStringList files;
+  for (int i = 0; i < 200; ++i) files.append(QStringLiteral("/work/p%1.bas").arg(i));
+  std::map<Start, int> outcomes;
+  std::atomic<bool> done{false};
+  std::thread starts([&] {
+    for (const QString& file : files) ++outcomes[TOneInstance(TOneInstance::GuardFolder()).StartEditor(file, 3000)];
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 200 * 3000 + 10000));
+  starts.join();
+  swapper.Stop();
+  EXPECT_EQ(outcomes, (std::map<Start, int>{{Start::kHandedOver, 200}}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handed.size() == files.size(); }, 5000));
+  EXPECT_EQ(handed, files);
 }
 
 // A start by another user who reaches the editor's socket gets no answer,

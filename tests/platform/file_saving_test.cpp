@@ -29,6 +29,7 @@
 #include "platform/temporary_files.h"
 #include "platform/text_file.h"
 #include "file_size_limit.h"
+#include "killed_save.h"
 #include "test_dir.h"
 
 namespace {
@@ -526,11 +527,24 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
         ::waitpid(pid, nullptr, 0);
       }
       const std::string now = Read(path);
-      if (now == old || now == fresh) continue;
+      // The look the editor takes at the file when it next opens or saves
+      // it: 0 when it set nothing aside, 1 when it set aside one copy
+      // holding the whole old text, 2 otherwise.
+      const auto look = [&] {
+        const std::vector<std::string> aside = platform::SetAsideUnfinishedRewrites(path, {});
+        return aside.empty() ? 0 : aside.size() == 1 && Read(aside[0]) == old ? 1 : 2;
+      };
+      const int looked = c.byOtherUser ? AsUser(Saver(c), look) : look();
+      if (now == old || now == fresh) {
+        EXPECT_EQ(looked, 0) << "kill " << i << " left the file whole, yet a copy was set aside";
+        EXPECT_EQ(Names(KeptFolder(c)), std::vector<std::string>{}) << "kill " << i << " left the file whole";
+        continue;
+      }
       ++torn;
       const std::vector<std::string> copies = Copies(c);
       EXPECT_NE(std::find(copies.begin(), copies.end(), old), copies.end())
           << "kill " << i << " left " << now.size() << " bytes and no copy of the old text";
+      EXPECT_EQ(looked, 1) << "kill " << i << " left " << now.size() << " bytes";
     }
   }
   std::printf("%d of %d kills cut a file short\n", torn, kills);
@@ -564,6 +578,8 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveOnlyTheCopiesOfUnfinishedOnes) {
   for (int i = 0; i < 40; ++i)
     saveFromOld(true, std::uniform_int_distribution<useconds_t>(0, static_cast<useconds_t>(took.count() * 6 / 5))(random));
   ASSERT_EQ(saveFromOld(false, 0), 0);
+  // The file as a rewrite cut short leaves it: no mark finds its text whole.
+  Write(path, fresh.substr(0, 4096) + old.substr(4096));
   size_t marks = 0;  // of rewrites cut short (a save killed while it made its mark leaves it empty)
   for (const std::string& name : Names(KeptFolder(c))) {
     const std::string file = KeptFolder(c) + "/" + name;
@@ -583,6 +599,72 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveOnlyTheCopiesOfUnfinishedOnes) {
   // The next rewrite leaves the copies set aside, and nothing else.
   ASSERT_EQ(saveFromOld(false, 0), 0);
   EXPECT_EQ(Names(KeptFolder(c)).size(), aside.size());
+}
+
+// A save killed before the first byte of its rewrite, in its middle or
+// after its last byte: the look at the file sets the copy of the old text
+// aside (and keeps its mark from standing on) only where the file may be cut
+// short; where it holds the old text or the new whole, the mark goes, and so
+// does a copy the save made for itself, while the caller's copy stays as it
+// was. A mark of an older save holds the path alone: the file is then whole
+// only where it holds the copy's text.
+TEST_F(InPlaceSaving, AKilledRewriteIsSetAsideOnlyWhereItsFileMayBeCutShort) {
+  using platform::RewriteStep;
+  struct Case {
+    const char* name;
+    RewriteStep killedAt;
+    bool callersCopy;  // the backup copy holds the old text and serves
+    bool olderMark;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"in the middle, a copy of its own", RewriteStep::kWritten, false, false, true},
+      {"in the middle, the caller's copy", RewriteStep::kWritten, true, false, true},
+      {"before the first byte, a copy of its own", RewriteStep::kBegun, false, false, false},
+      {"before the first byte, the caller's copy", RewriteStep::kBegun, true, false, false},
+      {"after the last byte, a copy of its own", RewriteStep::kSynced, false, false, false},
+      {"after the last byte, the caller's copy", RewriteStep::kSynced, true, false, false},
+      {"in the middle, an older save's mark", RewriteStep::kWritten, false, true, true},
+      {"before the first byte, an older save's mark", RewriteStep::kBegun, true, true, false},
+      {"after the last byte, an older save's mark", RewriteStep::kSynced, false, true, true},
+  };
+  const InPlaceCase& place = kInPlace[0];
+  const std::string old(1 << 16, 'o'), fresh = "n" + std::string(1 << 15, 'n');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetCopies(place);
+    const std::string path = Prepare(place, old, c.callersCopy ? old : std::string());
+    const std::string backup = path.substr(0, path.rfind('/')) + "/prog.BAK";
+    ASSERT_TRUE(SaveKilledAt(c.killedAt, [&] {
+      platform::OldTextCopy copy;
+      if (c.callersCopy) copy.made = backup;
+      platform::SaveUserFile(path, fresh, -1, &copy);
+    })) << "the save was not stopped";
+    const std::string left = Read(path);
+    EXPECT_EQ(left == old || left == fresh, !(c.killedAt == RewriteStep::kWritten)) << left.size() << " bytes";
+    std::string copy = c.callersCopy ? backup : std::string();
+    for (const std::string& name : Names(KeptFolder(place)))
+      if (!IsMark(name)) copy = KeptFolder(place) + "/" + name;
+    const std::string mark = platform::RewriteMarkOf(copy);
+    ASSERT_EQ(Read(copy), old);
+    ASSERT_EQ(::access(mark.c_str(), F_OK), 0);
+    if (c.olderMark) Write(mark, path);
+    const std::vector<std::string> aside =
+        platform::SetAsideUnfinishedRewrites(path, c.callersCopy ? std::vector<std::string>{backup} : std::vector<std::string>{});
+    EXPECT_EQ(Read(path), left);
+    EXPECT_EQ(::access(mark.c_str(), F_OK), -1) << "the mark stayed";
+    if (c.setAside) {
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(aside[0], copy + ".before-unfinished-save");
+      EXPECT_EQ(Read(aside[0]), old);
+      continue;
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{});
+    EXPECT_EQ(Names(KeptFolder(place)), std::vector<std::string>{}) << "a copy of the save's own stayed";
+    if (c.callersCopy) {
+      EXPECT_EQ(Read(backup), old);
+    }
+  }
 }
 
 // A rewrite in place that the file-size limit stops puts the old text back

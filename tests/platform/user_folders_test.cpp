@@ -56,8 +56,22 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
     bool privateRuntime;  // XDG_RUNTIME_DIR is set to a private folder of the user
     std::function<void(const std::string& tmp, const std::string& cache)> before;
     std::string expected;  // "runtime", "tmp", "cache" or "" (none)
+    std::string tmpdir = "tmp";  // $TMPDIR, in the test's folder
   };
   const std::string squat = "/TARNWICK_VANE-" + me;
+  // A folder of the user's ("shared/mine" in the test's folder) in a folder
+  // everyone may write in, not sticky.
+  const auto sharedMine = [](const std::string& tmp) {
+    ::mkdir((tmp + "/../shared").c_str(), 0777);
+    ::chmod((tmp + "/../shared").c_str(), 0777);
+    ::mkdir((tmp + "/../shared/mine").c_str(), 0700);
+  };
+  // A folder of the user's ("theirs/mine" in `in`) in another user's folder.
+  const auto theirMine = [](const std::string& in) {
+    ::mkdir((in + "/theirs").c_str(), 0755);
+    ::chown((in + "/theirs").c_str(), kStranger, kStranger);
+    ::mkdir((in + "/theirs/mine").c_str(), 0700);
+  };
   const Case cases[] = {
       {"the user's runtime folder", false, true, nullptr, "runtime"},
       {"no runtime folder: the temporary folder", false, false, nullptr, "tmp"},
@@ -102,6 +116,34 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
          ::chmod(cache.c_str(), 01777);
        },
        "cache"},
+      // Another user who may rename a folder further up could swap the
+      // whole way below it, the guard's folder with it, for another.
+      {"the temporary folder the user's own, in a folder others may write in", false, false,
+       [&](const std::string& tmp, const std::string&) { sharedMine(tmp); }, "cache", "shared/mine"},
+      {"the temporary folder two folders below a folder others may write in", false, false,
+       [&](const std::string& tmp, const std::string&) {
+         sharedMine(tmp);
+         ::mkdir((tmp + "/../shared/mine/deeper").c_str(), 0700);
+       },
+       "cache", "shared/mine/deeper"},
+      {"the temporary folder in another user's folder, private to the user", true, false,
+       [&](const std::string& tmp, const std::string&) { theirMine(tmp + "/.."); },
+       "cache", "theirs/mine"},
+      {"the temporary folder the user's own, in another user's folder inside a sticky one", true, false,
+       [&](const std::string& tmp, const std::string&) { theirMine(tmp); },
+       "cache", "tmp/theirs/mine"},
+      {"the temporary folder the user's own, inside a sticky one", false, false,
+       [&](const std::string& tmp, const std::string&) { ::mkdir((tmp + "/mine").c_str(), 0700); }, "tmp",
+       "tmp/mine"},
+      {"a link to the temporary folder, in a folder of the user's", false, false,
+       [&](const std::string& tmp, const std::string&) { ::symlink(tmp.c_str(), (tmp + "/../link").c_str()); },
+       "tmp", "link"},
+      {"a link in a folder of the user's to a folder in a folder others may write in", false, false,
+       [&](const std::string& tmp, const std::string&) {
+         sharedMine(tmp);
+         ::symlink((tmp + "/../shared/mine").c_str(), (tmp + "/../link").c_str());
+       },
+       "cache", "link"},
       {"nowhere to be had", true, false,
        [&](const std::string& tmp, const std::string& cache) {
          ::mkdir((tmp + squat).c_str(), 0777);
@@ -115,6 +157,7 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && ::geteuid() != 0) continue;  // only root makes another user's folder
     TestDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // whatever the umask: only its owner may change it
     const std::string tmp = (dir / "tmp").string(), cache = (dir / "cache").string(),
                       runtime = (dir / "run").string();
     for (const std::string& f : {tmp, cache, runtime}) ::mkdir(f.c_str(), 0700);
@@ -122,10 +165,10 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
     if (c.before) c.before(tmp, cache);
     Environment env;
     env.Set("XDG_RUNTIME_DIR", c.privateRuntime ? std::optional<std::string>(runtime) : std::nullopt);
-    env.Set("TMPDIR", tmp);
+    env.Set("TMPDIR", (dir / c.tmpdir).string());
     env.Set("XDG_CACHE_HOME", cache);
     const std::string expected = c.expected == "runtime" ? runtime + "/TARNWICK_VANE"
-                                 : c.expected == "tmp"   ? tmp + squat
+                                 : c.expected == "tmp"   ? (dir / c.tmpdir).string() + squat
                                  : c.expected == "cache" ? cache + "/TARNWICK_VANE"
                                                          : std::string();
     const std::string got = platform::UserRuntimeFolder();
