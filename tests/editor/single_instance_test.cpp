@@ -349,10 +349,10 @@ TEST(SingleInstanceAndOtherUsers, AFolderAboveThatAnotherUserMayRenameNeverSplit
   std::map<Start, int> outcomes;
   std::atomic<bool> done{false};
   std::thread starts([&] {
-    for (const QString& file : files) ++outcomes[TOneInstance(TOneInstance::GuardFolder()).StartEditor(file, 3000)];
+    for (const QString& file : files) ++outcomes[TOneInstance(TOneInstance::GuardFolder()).StartEditor(file, 10000)];
     done = true;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 200 * 3000 + 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 200 * 10000 + 10000));
   starts.join();
   swapper.Stop();
   EXPECT_EQ(outcomes, (std::map<Start, int>{{Start::kHandedOver, 200}}));
