@@ -318,6 +318,10 @@ struct VariableEntry {
   int Type = 0;            // OperandType
   int Attribute = 0;       // bit number or element count
   uint8_t Class = 0;       // VariableClass
+  // A variable the program declared SYSTEM: listed with the compiler's
+  // bytes, but the program's own, reached by its statements with its bank
+  // selected and changed by a handler for good.
+  bool ProgramOwn = false;
 };
 // The entries in use are the first VariableCount; the table grows as entries
 // are added (to at most kVariableTableSize) and may hold stale ones past them.

@@ -48,11 +48,13 @@ void WarnBankCrossing(const VariableEntry& e) {
   }
 }
 
-// Enters one compiler byte at NextFreeAddress and moves on.
-void Reserve(const std::string& name, bool counted) {
+// Enters one compiler byte at NextFreeAddress and moves on. It is counted
+// once, with the table's other bytes, by the allocation that follows at
+// the start of the pass: counted here as well, the save bytes of a program
+// with a handler took RAM twice, and a program that fits was refused.
+void Reserve(const std::string& name) {
   AddVariableRaw(name, VariableClass::System);
   ++NextFreeAddress;
-  if (counted) ++SystemBytesUsed;
 }
 
 // Where WSAVE (bank 0) and WSAVE1 to WSAVE3 live.
@@ -71,17 +73,17 @@ int WSaveBank(const std::string& name) {
 
 void ReserveSaveBlock() {
   if (InterruptsUsed != 1 || DeviceInfo.Core == 18) return;
-  if (AUTO_CONTEXT_SAVE == 1) Reserve("WSAVE", true);
-  Reserve("SSAVE", true);
-  Reserve("PSAVE", true);
-  Reserve("FSRSAVE", true);
+  if (AUTO_CONTEXT_SAVE == 1) Reserve("WSAVE");
+  Reserve("SSAVE");
+  Reserve("PSAVE");
+  Reserve("FSRSAVE");
   if (AUTO_CONTEXT_SAVE != 1) return;
   const uint32_t after = NextFreeAddress;
   const char* const names[] = {"WSAVE1", "WSAVE2", "WSAVE3"};
   for (int bank = 1; bank <= 3; ++bank) {
     if (DeviceInfo.RamBanks < bank + 1) break;
     NextFreeAddress = WSaveAddress(bank);
-    Reserve(names[bank - 1], true);
+    Reserve(names[bank - 1]);
   }
   NextFreeAddress = after;
 }
@@ -90,11 +92,11 @@ void ReserveSaveBlock() {
 // them stand in, and every store into a copy also loads the register.
 void ReserveTrisShadows() {
   NextFreeAddress = static_cast<uint32_t>(DeviceInfo.BankStart[0]);
-  Reserve("TRISB", false);
-  Reserve("PP4", false);
-  if (PortPresent.PORTA) Reserve("TRISA", false);
-  if (PortPresent.PORTC) Reserve("TRISC", false);
-  Reserve("OPTION_REG", false);
+  Reserve("TRISB");
+  Reserve("PP4");
+  if (PortPresent.PORTA) Reserve("TRISA");
+  if (PortPresent.PORTC) Reserve("TRISC");
+  Reserve("OPTION_REG");
 }
 
 // The port aliases TRISLO and TRISHI name the RAM copies on the 12-bit core
@@ -152,7 +154,7 @@ void ReserveWorkRegisters() {
              "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP4", "PP4H", "PP5",
              "PP5H", "PP6", "PP6H", "PP7", "PP7H", "GPR", "BPF", "BPFH"};
   }
-  for (const char* name : names) Reserve(name, false);
+  for (const char* name : names) Reserve(name);
 }
 
 void ReserveSaveVariables() {
@@ -319,9 +321,10 @@ void AllocateVariables() {
   }
   // The 12-bit core's library routines address their work variables (and
   // GOSUB its stack pointer, placed right after them) without a bank, so
-  // these must lie in bank 0. The statements' temporaries are written with
-  // bank selection and GOSUB's stack bytes are reached through FSR: they
-  // come after, where bank 0 may have run out.
+  // these must lie in bank 0. The statements' temporaries and the
+  // program's own SYSTEM variables are written with bank selection and
+  // GOSUB's stack bytes are reached through FSR: they come after, where
+  // bank 0 may have run out.
   std::vector<int> system_order, later, stack_bytes;
   for (int i = 0; i < count; ++i) {
     if (VariableTable[i].Class != VariableClass::System) continue;
@@ -332,7 +335,7 @@ void AllocateVariables() {
       later.insert(later.begin(), i);
     } else if (name.rfind("S@ST", 0) == 0) {
       stack_bytes.push_back(i);
-    } else if (IsStatementTemporary(name)) {
+    } else if (IsStatementTemporary(name) || VariableTable[i].ProgramOwn) {
       later.push_back(i);
     } else {
       system_order.push_back(i);
@@ -344,37 +347,76 @@ void AllocateVariables() {
   system_order.insert(system_order.end(), later.begin(), later.end());
   system_order.insert(system_order.end(), stack_bytes.begin(), stack_bytes.end());
   // The library's routines reach their work variables (and on the 14-bit
-  // core the handler's entry and exit their save bytes) with bank 0
-  // selected: one that variables placed with AT have pushed past bank 0
-  // would be another bank's byte to them.
-  std::string first_past_bank0;
-  auto reached_in_bank0 = [&](std::size_t k, const std::string& name) {
+  // core the handler's entry and exit the bytes they keep W, STATUS, PCLATH
+  // and FSR in) with bank 0 selected: one that variables placed with AT
+  // have pushed past bank 0 would be another bank's byte to them. The
+  // handler's copies are written through the bank-selecting macros.
+  auto reached_in_bank0 = [&](std::size_t k, int i) {
+    const VariableEntry& e = VariableTable[i];
     if (DeviceInfo.Core == 12) return k < banked_from;
-    return DeviceInfo.Core == 14 && !IsStatementTemporary(name);
+    const std::string& name = e.SourceName;
+    const bool copy = name.size() > 3 && name.compare(name.size() - 3, 3, "@SV") == 0;
+    return DeviceInfo.Core == 14 && !IsStatementTemporary(name) && !e.ProgramOwn && !copy;
   };
-  for (std::size_t k = 0; k < system_order.size(); ++k) {
-    const int i = system_order[k];
-    VariableEntry e = VariableTable[i];
-    ++UserBytesUsed;
-    if (DeviceInfo.Core == 12 && k >= banked_from) SkipBankGaps();
-    if (const int bank = WSaveBank(e.SourceName); bank >= 0 && DeviceInfo.Core != 18) {
-      e.Address = WSaveAddress(bank);
-      table.push_back(std::move(e));
-      continue;
+  struct SystemLayout {
+    std::vector<VariableEntry> entries;
+    std::string first_outside;     // the first placed past the RAM
+    std::string first_past_bank0;  // the first of bank 0's placed past it
+  };
+  auto lay_out = [&](const std::vector<int>& order) {
+    SystemLayout layout;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const int i = order[k];
+      VariableEntry e = VariableTable[i];
+      if (DeviceInfo.Core == 12 && k >= banked_from) SkipBankGaps();
+      if (const int bank = WSaveBank(e.SourceName); bank >= 0 && DeviceInfo.Core != 18) {
+        e.Address = WSaveAddress(bank);
+        layout.entries.push_back(std::move(e));
+        continue;
+      }
+      if (DeviceInfo.Core == 12 && e.SourceName == "S@ST") {
+        PlaceGosubStack(fixed);
+      } else if (i == 0 || !IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName)) {
+        PlaceClearOf(fixed, SpanOf(i));
+      } else {
+        // A word's next byte past the end of a bank goes on in the next
+        // bank, as a program's word does.
+        SkipBankGaps();
+      }
+      e.Address = NextFreeAddress++;
+      if (layout.first_outside.empty() && !InRam(e.Address)) layout.first_outside = e.SourceName;
+      if (layout.first_past_bank0.empty() && reached_in_bank0(k, i) &&
+          e.Address > static_cast<uint32_t>(DeviceInfo.BankEnd[0])) {
+        layout.first_past_bank0 = e.SourceName;
+      }
+      layout.entries.push_back(std::move(e));
     }
-    if (DeviceInfo.Core == 12 && e.SourceName == "S@ST") {
-      PlaceGosubStack(fixed);
-    } else if (i == 0 || !IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName)) {
-      PlaceClearOf(fixed, SpanOf(i));
+    return layout;
+  };
+  SystemLayout system = lay_out(system_order);
+  // On the 14-bit core the bytes are placed in the order they were
+  // declared in, those bank 0 must hold among those it need not: where that
+  // leaves some of the former past bank 0, the former go first.
+  if (DeviceInfo.Core == 14 && !system.first_past_bank0.empty()) {
+    std::vector<int> bank0_first;
+    for (const bool in_bank0 : {true, false}) {
+      for (std::size_t k = 0; k < system_order.size(); ++k) {
+        if (reached_in_bank0(k, system_order[k]) == in_bank0) bank0_first.push_back(system_order[k]);
+      }
     }
-    e.Address = NextFreeAddress++;
-    check_in_ram(e);
-    if (first_past_bank0.empty() && InRam(e.Address) && e.Address > static_cast<uint32_t>(DeviceInfo.BankEnd[0]) &&
-        reached_in_bank0(k, e.SourceName)) {
-      first_past_bank0 = e.SourceName;
+    const uint32_t end_in_order = NextFreeAddress;
+    NextFreeAddress = start;
+    SystemLayout again = lay_out(bank0_first);
+    if (again.first_past_bank0.empty()) {
+      system = std::move(again);
+    } else {
+      NextFreeAddress = end_in_order;
     }
-    table.push_back(std::move(e));
   }
+  UserBytesUsed += static_cast<uint32_t>(system.entries.size());
+  first_outside = system.first_outside;
+  const std::string first_past_bank0 = system.first_past_bank0;
+  for (VariableEntry& e : system.entries) table.push_back(std::move(e));
   for (int i = 0; i < count; ++i) {
     if (!ClassIn(VariableTable[i].Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
                                           VariableClass::Unlisted})) {
@@ -417,8 +459,15 @@ void AllocateVariables() {
   VariableTable = std::move(table);
   ForgetVariableIndex();
   NextFreeAddress = start;
-  ReportVariablesPastRam(first_outside);
-  ReportWorkVariablesPastBank0(first_past_bank0);
+  // Bank 0's bytes pushed out of it by the variables placed with AT are
+  // the fault where the RAM holds every byte (its count fits, or none lies
+  // past it); else the RAM is full.
+  const bool ram_full = !first_outside.empty() && UserBytesUsed > static_cast<uint32_t>(DeviceInfo.AvailableRam);
+  if (!first_past_bank0.empty() && !ram_full) {
+    ReportWorkVariablesPastBank0(first_past_bank0);
+  } else {
+    ReportVariablesPastRam(first_outside);
+  }
 }
 
 void WriteVariableDefinitions() {

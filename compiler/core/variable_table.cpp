@@ -152,7 +152,12 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   // the ones after it fit no better. The entry is made all the same, so
   // that the statements using the names report nothing more, and the line
   // goes on (the build has failed, and writes nothing).
-  if (PassNumber >= 3 && RamFullReported == 0 &&
+  // Constants, aliases (BIT variables among them) and an array's head take
+  // no byte of their own: they fit however full the RAM is.
+  const bool takes_a_byte = variable_class != VariableClass::Constant && variable_class != VariableClass::Alias &&
+                            variable_class != VariableClass::UnlistedConstant &&
+                            variable_class != VariableClass::Array && variable_class != VariableClass::FixedArray;
+  if (PassNumber >= 3 && RamFullReported == 0 && takes_a_byte &&
       SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam)) {
     RamFullReported = 1;
     const int position = ScanPosition;
@@ -331,9 +336,9 @@ std::string NewTempVariable(int type) {
   }
   if (type == OperandType::Word && !FindVariable(0, high)) {
     CurrentOperand.AsmName = high;
-    ++SystemBytesUsed;
     CurrentOperand.Type = OperandType::Byte;
     AddVariable(1, high, VariableClass::System);
+    ++SystemBytesUsed;
     ++NextFreeAddress;
   }
   ++TempCounter;

@@ -637,6 +637,89 @@ TEST_F(ArrayPlacementTest, PlacedVariablesThatLeaveBankZeroNoRoomForTheWorkBytes
   }
 }
 
+// An array placed with AT that leaves an odd number of bank 0's bytes: a
+// work word no longer fits whole in what is left, and the refusal is the
+// same as for the even sizes, at the array (it was once told as a full RAM
+// at the statement that first needed the word, though the RAM was far from
+// full). One byte of the array fewer leaves room, and the statements
+// compute.
+TEST_F(ArrayPlacementTest, AnOddRoomLeftInBankZeroIsRefusedAtThePlacedArray) {
+  struct Row {
+    const char* device;
+    int size;
+    int at;
+    bool fits;
+  };
+  const Row rows[] = {{"1QP16", 10, 16, true},  {"1QP16", 11, 16, false}, {"1QP16", 13, 16, false},
+                      {"1QC03", 87, 32, true},  {"1QC03", 89, 32, false}, {"1QC03", 91, 32, false},
+                      {"1QC03", 95, 32, false}, {"1QN15", 87, 32, true},  {"1QN15", 93, 32, false}};
+  for (const Row& row : rows) {
+    const Lines src = {std::string("DEVICE ") + row.device,
+                       "DIM BIG[" + std::to_string(row.size) + "] AS BYTE AT " + std::to_string(row.at),
+                       "DIM W1 AS WORD", "DIM W2 AS WORD", "DIM W3 AS WORD", "DIM B1 AS BYTE", "DIM W4 AS WORD",
+                       "W1 = 300", "W2 = W1 * 7", "W3 = W2 / 5", "W4 = SQR W3", "B1 = 9",
+                       "BIG[" + std::to_string(row.size - 1) + "] = B1", "END"};
+    const std::string what = std::string(row.device) + ": " + src[1];
+    if (row.fits) {
+      const ProgramRun run = Run(src);
+      EXPECT_TRUE(run.Holds({{"W2", 2100}, {"W3", 420}, {"W4", 20}, {"BIG#" + std::to_string(row.size - 1), 9}}))
+          << what;
+      EXPECT_TRUE(run.WroteOnlyMappedRam()) << what;
+      continue;
+    }
+    EXPECT_TRUE(FailsWith(Build(src), "ERROR",
+                          {"Error at Line [2]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: the " +
+                           std::string(row.device) +
+                           "'s library routines keep their work variables in bank 0, and the variables placed with "
+                           "AT leave too little room there! ***"}))
+        << what;
+  }
+}
+
+// Variables the program declares SYSTEM are its own, reached by its
+// statements with their bank selected: they need no room in bank 0 beside
+// the arrays placed there, where only the library's work bytes must lie
+// (they were refused as if they were work bytes, or took bank 0's room from
+// them). One byte more of the array than the work bytes leave is refused.
+TEST_F(ArrayPlacementTest, SystemVariablesNeedNoRoomInBankZero) {
+  struct Row {
+    const char* device;
+    int size;
+    int at;
+    bool library;  // a multiplication and a division
+    bool fits;
+  };
+  const Row rows[] = {{"1QC03", 96, 32, false, true}, {"1QC03", 87, 32, true, true}, {"1QC03", 88, 32, true, false},
+                      {"1QN15", 96, 32, false, true}, {"1QP16", 16, 16, false, true}, {"1QP16", 11, 21, true, true},
+                      {"1QP16", 12, 20, true, false}};
+  for (const Row& row : rows) {
+    const std::string last = "BIG[" + std::to_string(row.size - 1) + "]";
+    Lines src = {std::string("DEVICE ") + row.device, "DIM S1 AS BYTE SYSTEM", "DIM S2 AS WORD SYSTEM",
+                 "DIM BIG[" + std::to_string(row.size) + "] AS BYTE AT " + std::to_string(row.at), "DIM W1 AS WORD",
+                 "DIM W2 AS WORD", "W1 = 300", "S1 = 7"};
+    if (row.library) {
+      src.insert(src.end(), {"W2 = W1 * S1", "S2 = W2 / 5"});
+    } else {
+      src.insert(src.end(), {"W2 = W1 + S1", "S2 = W2 - 5"});
+    }
+    src.insert(src.end(), {last + " = S1", "BIG[0] = S2.LOWBYTE", "W1 = S2", "END"});
+    const std::string what = std::string(row.device) + ": " + src[3];
+    if (!row.fits) {
+      EXPECT_TRUE(FailsWith(Build(src), "ERROR",
+                            {"Error at Line [4]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: the " +
+                             std::string(row.device) +
+                             "'s library routines keep their work variables in bank 0, and the variables placed "
+                             "with AT leave too little room there! ***"}))
+          << what;
+      continue;
+    }
+    const long s2 = row.library ? 300 * 7 / 5 : 300 + 7 - 5;
+    const ProgramRun run = Run(src);
+    EXPECT_TRUE(run.Holds({{"W1", s2}, {"BIG#" + std::to_string(row.size - 1), 7}, {"BIG#0", s2 & 0xFF}})) << what;
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << what;
+  }
+}
+
 // With NON_BANKED the elements past the end of bank 0 go on in bank 1's
 // RAM, never over its registers.
 TEST_F(ArrayPlacementTest, NonBankedArrayGoesOnInTheNextBanksRam) {
