@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -301,6 +302,23 @@ bool IsStatementTemporary(const std::string& name) {
   return std::atoi(name.c_str() + 2) >= 7;
 }
 
+// The lowest run of `span` bytes of one RAM bank that none of `used` holds,
+// below NextFreeAddress: a gap that placement left.
+std::optional<uint32_t> GapFor(const std::set<uint32_t>& used, int span) {
+  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
+  for (int k = 0; k < banks; ++k) {
+    const auto b = static_cast<std::size_t>(k);
+    const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
+    const auto end = static_cast<uint32_t>(DeviceInfo.BankEnd[b]);
+    uint32_t run = 0;
+    for (uint32_t a = start; a <= end && a < NextFreeAddress; ++a) {
+      run = used.count(a) != 0 ? 0 : run + 1;
+      if (run == static_cast<uint32_t>(span)) return a + 1 - run;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void AllocateVariables() {
@@ -416,26 +434,78 @@ void AllocateVariables() {
   UserBytesUsed += static_cast<uint32_t>(system.entries.size());
   first_outside = system.first_outside;
   const std::string first_past_bank0 = system.first_past_bank0;
+  // The bytes taken before the program's variables come: those it placed
+  // itself, the compiler's and the interrupt's W bytes.
+  std::set<uint32_t> taken = fixed;
+  for (const VariableEntry& e : system.entries) taken.insert(e.Address);
+  for (int k = 0; k <= 3; ++k) {
+    if (const int64_t w_save = InterruptWSaveAddress(k); w_save >= 0) taken.insert(static_cast<uint32_t>(w_save));
+  }
   for (VariableEntry& e : system.entries) table.push_back(std::move(e));
-  for (int i = 0; i < count; ++i) {
-    if (!ClassIn(VariableTable[i].Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
-                                          VariableClass::Unlisted})) {
-      continue;
+  const uint32_t user_start = NextFreeAddress;
+  // The program's variables in the order they were declared, each after the
+  // last. Placement leaves bytes unused (before a variable that must not
+  // part, and where an array goes on past the interrupt's W byte in a bank):
+  // where the variables then run past the RAM, the layout is made again
+  // with the plain variables that fit one of those gaps placed in it.
+  auto lay_out_user = [&](bool fill_gaps) {
+    std::vector<VariableEntry> entries;
+    std::set<uint32_t> used = taken;
+    uint32_t gap_next = 0;
+    int gap_left = 0;  // bytes of the variable in a gap still to come
+    for (int i = 0; i < count; ++i) {
+      if (!ClassIn(VariableTable[i].Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
+                                            VariableClass::Unlisted})) {
+        continue;
+      }
+      VariableEntry e = VariableTable[i];
+      const bool part = i > 0 && (IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName) ||
+                                  e.Class == VariableClass::ArrayElement);
+      if (part && gap_left > 0) {
+        --gap_left;
+        e.Address = gap_next++;
+      } else {
+        gap_left = 0;
+        const std::optional<uint32_t> gap =
+            fill_gaps && !part && e.Class != VariableClass::Array ? GapFor(used, SpanOf(i)) : std::nullopt;
+        if (gap) {
+          e.Address = *gap;
+          gap_next = *gap + 1;
+          gap_left = SpanOf(i) - 1;
+        } else {
+          if (part) {
+            SkipBankGaps(e.Class == VariableClass::ArrayElement);
+          } else {
+            PlaceClearOf(fixed, SpanOf(i), e.Class == VariableClass::Array);
+          }
+          e.Address = NextFreeAddress;
+          // An array's head shares its first element's byte: it takes none.
+          if (e.Class != VariableClass::Array) ++NextFreeAddress;
+        }
+      }
+      if (e.Class != VariableClass::Array) used.insert(e.Address);
+      entries.push_back(std::move(e));
     }
-    VariableEntry e = VariableTable[i];
-    const bool part = i > 0 && (IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName) ||
-                                e.Class == VariableClass::ArrayElement);
-    if (part) {
-      SkipBankGaps(e.Class == VariableClass::ArrayElement);
+    return entries;
+  };
+  auto first_past_ram = [](const std::vector<VariableEntry>& entries) {
+    for (const VariableEntry& e : entries)
+      if (!InRam(e.Address)) return e.SourceName;
+    return std::string();
+  };
+  std::vector<VariableEntry> user = lay_out_user(false);
+  if (!first_past_ram(user).empty()) {
+    const uint32_t end_in_order = NextFreeAddress;
+    NextFreeAddress = user_start;
+    std::vector<VariableEntry> filled = lay_out_user(true);
+    if (first_past_ram(filled).empty()) {
+      user = std::move(filled);
     } else {
-      PlaceClearOf(fixed, SpanOf(i), e.Class == VariableClass::Array);
+      NextFreeAddress = end_in_order;
     }
-    e.Address = NextFreeAddress;
-    // An array's head shares its first element's byte: it takes none.
-    if (e.Class != VariableClass::Array) {
-      ++UserBytesUsed;
-      ++NextFreeAddress;
-    }
+  }
+  for (VariableEntry& e : user) {
+    if (e.Class != VariableClass::Array) ++UserBytesUsed;
     check_in_ram(e);
     WarnBankCrossing(e);
     table.push_back(std::move(e));

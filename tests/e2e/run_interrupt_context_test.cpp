@@ -786,3 +786,26 @@ TEST_F(InterruptContextTest, HandlerProgramsFillTheRamToItsLastByte) {
                              std::to_string(copies) + " bytes)! ***");
   }
 }
+
+// An array that goes on into bank 2 or 3 of a 4-bank device steps over the
+// bytes below the interrupt's W byte there (as the array routines count);
+// the program's plain variables that no longer fit after the arrays take
+// those bytes instead of being refused with RAM to spare.
+TEST_F(InterruptContextTest, VariablesTakeTheBytesArraysStepOver) {
+  const Lines source = Concat({{"ON_INTERRUPT GOTO ISR", "DIM P0[256] AS BYTE", "DIM P1[50] AS BYTE"}, kDivideVariables,
+                               {"DIM HM AS WORD", "DIM HG AS BYTE", "HD = 7", "HK = 300", "INTCON = $90"}, kDivideLoop,
+                               {"INTCON = 0", "P0[255] = 11", "P1[49] = 12", "END", "ISR:", "CONTEXT SAVE",
+                                "HM = HK * 5 / HD", "HG = DIG HM, 1", "HC = HC + 1", "INTCON.1 = 0", "CONTEXT RESTORE"}});
+  const ProgramRun run = Run(ProgramOn("1QC03", source), WithLines({kInt}, 300));
+  ASSERT_TRUE(run.Finished()) << run.Report();
+  const long passes = Taken(run, false);
+  EXPECT_GT(passes, 20);
+  EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"HC", passes}, {"HM", 300 * 5 / 7}, {"HG", 1}, {"P0#255", 11},
+                         {"P1#49", 12}}))
+      << run.Report();
+  EXPECT_TRUE(run.WroteOnlyMappedRam());
+  // Bank 2's bytes below its W byte ($110 to $11F) hold variables.
+  long below_w = 0;
+  for (const auto& [name, address] : run.build.RamAddresses()) below_w += address >= 0x110 && address < 0x120;
+  EXPECT_GT(below_w, 0);
+}
