@@ -1,9 +1,12 @@
 #include "compiler/core/labels_macros.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "compiler/core/assembler_names.h"
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
@@ -100,6 +103,7 @@ void CompileMacroHead(const std::string& name) {
   }
   PadToFifteen(head, count, ".");
   EmitLine(head);
+  NoteMacroBody(true);
   EmitLine("\tLocal BYTE=0,WORD=1,BIT=2,LABEL=3,OPERAND=6,NUM8=8,NUM16=16,NUM24=24,ARRAY=20,LONG=5");
   if (!last_name.empty()) EmitLine("\tLocal LST_PRM_NAME=" + last_name);
 }

@@ -271,6 +271,55 @@ TEST_F(MessageTest, FaultsSayWhatToMend) {
                                                  "Warning! Line [9" + file + "BSF" + unselected + "! ***"}));
 }
 
+// An ORG the device cannot take is refused at its line, whether the ORG
+// statement, an '@' line or a line of an ASM block writes it (the last two
+// were told only by the assembler, without a line): an address below 0 or
+// past program memory, an odd one on the 16-bit core, code placed where
+// code stands. An org to the device's EEPROM data is the program's own and
+// builds.
+TEST_F(MessageTest, OrgFaultsAtTheirLine) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line
+    int line;                        // of the message; 0: the build succeeds
+    std::string message;             // {LABEL}: the label's address
+  };
+  const std::string odd = "ORG 301 is an odd address: the 1QD04's instructions start at even addresses";
+  const std::string past = " on runs past the end of program memory (";
+  const std::vector<Case> cases = {
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "ORG 301", "B = 5"}, 4, odd},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "@ org 301", "B = 5"}, 4, odd},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "ASM", " nop", "org 0x12D", "ENDASM", "B = 5"}, 6, odd},
+      {"1QB02", {"DIM B AS BYTE", "B = 1", "ORG -2", "B = 5"}, 4,
+       "ORG -2 names no address of program memory: an ORG takes an address from 0 to 1023"},
+      {"1QA01", {"DIM B AS BYTE", "B = 1", "@ org 70000", "B = 5"}, 4,
+       "The code from ORG 70000" + past + "511 words the program may use): 0 words fit from there"},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "ASM", "org 70000", "ENDASM", "B = 5"}, 5,
+       "The code from ORG 70000" + past + "32768 bytes the program may use): 0 bytes fit from there"},
+      {"1QN15", {"DIM B AS BYTE", "B = 1", "END", "ASM", "org 4", "nop", "ENDASM"}, 6,
+       "The code from ORG 4 on lands on code that stands there: the program's code before the first ORG (addresses "
+       "{START@} to {OG@END0-1})"},
+      {"1QC03", {"DIM B AS BYTE", "B = 1", "@ org 2", "@ nop"}, 4,
+       "The code from ORG 2 on lands on code that stands there: the library's vectors and routines (addresses 0 to "
+       "{START@-1})"},
+      {"1QB02", {"DIM B AS BYTE", "B = 1", "END", "ASM-", "org 0x2100", "de 1, 2, 3", "ENDASM-"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    if (c.line == 0) {
+      // (No code after the data.)
+      const KitRun run = Build(source);
+      EXPECT_TRUE(run.ReportSaysSuccess() && run.Exists(".HEX")) << run.Dump();
+      continue;
+    }
+    source.push_back("END");
+    const KitRun run = Build(source);
+    EXPECT_TRUE(FailsWith(run, "ERROR", {Head(c.line) + "\t*** " + WithLabelAddresses(c.message, run) + "! ***"}))
+        << c.device << ": " << c.lines[c.line - 2];
+  }
+}
+
 // FOR counts its own variable: an array element, an expression or a
 // function would be counted in a temporary, the program's variable left as
 // it was. Written with a variable of its own, the loop sums right.
