@@ -252,7 +252,8 @@ std::optional<int64_t> AssemblerNumber(std::string text) {
   text = Upper(text);
   int base = 10;
   std::string digits = text;
-  if (text.size() > 3 && text[1] == '\'' && text.back() == '\'' && std::string("HDBOQ").find(text[0]) != std::string::npos) {
+  const bool quoted = text.size() > 3 && text[1] == '\'' && text.back() == '\'';
+  if (quoted && std::string("HDBOQ").find(text[0]) != std::string::npos) {
     base = text[0] == 'H' ? 16 : text[0] == 'D' ? 10 : text[0] == 'B' ? 2 : 8;
     digits = text.substr(2, text.size() - 3);
   } else if (text.size() > 2 && text[0] == '0' && text[1] == 'X') {
@@ -320,7 +321,8 @@ bool OrgAddressFits(int64_t address) {
     return false;
   }
   if (Checked() && address > PlaceableEnd()) {
-    ReportError(ErrorKind::Message, OrgMessage({{}, static_cast<int32_t>(std::min<int64_t>(address, std::numeric_limits<int32_t>::max()))}));
+    const int64_t shown = std::min<int64_t>(address, std::numeric_limits<int32_t>::max());
+    ReportError(ErrorKind::Message, OrgMessage({{}, static_cast<int32_t>(shown)}));
     return false;
   }
   if (DeviceInfo.Core == 18 && address % 2 != 0) {

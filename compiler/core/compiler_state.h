@@ -370,6 +370,10 @@ extern std::array<int, kDuplicateLabelSlots> DuplicateLabelLines;
 // The file of each duplicate (a label in an include file is reported there).
 extern std::array<std::string, kDuplicateLabelSlots> DuplicateLabelFiles;
 extern int DuplicateLabelCount;
+// Statement words written as labels ("END:"), which the line reads as the
+// statement: each word's first such line (file, 0-based line), noted in
+// pass 1, so that a jump to the word is refused there.
+extern std::map<std::string, std::pair<std::string, int>> StatementWordLabels;
 extern NameSlots MacroTable;  // kMacroTableSize slots
 extern std::array<uint8_t, kMacroTableSize> MacroReturnTypes;  // 0 BYTE, 1 WORD, 255 none
 extern uint8_t MacroReturnType;  // of the macro FindMacro found last

@@ -119,7 +119,9 @@ void DimBytes(const std::string& name, int type, int bytes) {
     if (!at_address) SkipBankGaps();
     const int before = VariableCount;
     AddVariable(1, entry, variable_class);
-    if (VariableCount > before) VariableTable[static_cast<std::size_t>(before)].ProgramOwn = variable_class == VariableClass::System;
+    if (VariableCount > before) {
+      VariableTable[static_cast<std::size_t>(before)].ProgramOwn = variable_class == VariableClass::System;
+    }
     ++NextFreeAddress;
     // Counted byte by byte, as the bytes are entered: the RAM full test of
     // the next byte counts the ones before it.

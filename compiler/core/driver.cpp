@@ -534,6 +534,7 @@ int CompileProgram() {
   LabelTable.assign(kLabelTableSize, std::string());
   DuplicateLabelLines.fill(0);
   DuplicateLabelFiles.fill(std::string());
+  StatementWordLabels.clear();
   DuplicateLabelCount = 0;
   MacroTable.assign(kMacroTableSize, std::string());
   MacroReturnTypes.fill(255);

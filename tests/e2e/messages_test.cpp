@@ -320,6 +320,46 @@ TEST_F(MessageTest, OrgFaultsAtTheirLine) {
   }
 }
 
+// A name the kit cannot take as a label is refused at the label's own line,
+// saying why: a statement word, which the line reads as its statement (a
+// jump to it was refused as a label not found, at the jump), a word or an
+// operator of the assembler (HIGH and LOW reached the assembler), a word of
+// the language. A statement word followed by ':' that nothing jumps to is
+// the statement, and another statement may follow it.
+TEST_F(MessageTest, LabelNamesTheKitCannotTake) {
+  struct Case {
+    std::string device;
+    std::string jump;  // the statement that names the label
+    std::string word;
+    std::string why;   // after "The name " and the word
+  };
+  const std::string statement = " is a statement word: the line that begins with ";
+  const std::string assembler =
+      " is a word of the assembler, the device include file or the library: give it another name";
+  auto statement_word = [&](const std::string& w) {
+    return statement + w + ": is read as the statement " + w + ", not as a label; give the label another name";
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", "GOTO", "END", statement_word("END")},       {"1QB02", "GOSUB", "RETURN", statement_word("RETURN")},
+      {"1QD04", "GOTO", "RETURN", statement_word("RETURN")}, {"1QB02", "GOTO", "SKIP", statement_word("SKIP")},
+      {"1QC03", "GOTO", "NOP", statement_word("NOP")},       {"1QB02", "GOTO", "CLS", statement_word("CLS")},
+      {"1QA01", "GOTO", "SLEEP", statement_word("SLEEP")},   {"1QA01", "GOTO", "SKPNZ", statement_word("SKPNZ")},
+      {"1QB02", "GOTO", "STOP", statement_word("STOP")},     {"1QB02", "GOTO", "REM", statement_word("REM")},
+      {"1QB02", "GOTO", "HIGH", assembler},                  {"1QB02", "GOTO", "LOW", assembler},
+      {"1QD04", "GOTO", "UPPER", assembler},                 {"1QA01", "GOTO", "BANK", assembler},
+      {"1QC03", "GOTO", "ABS", " is a word of the BASIC language: give the label another name"},
+  };
+  for (const Case& c : cases) {
+    const KitRun run = Build({"DEVICE " + c.device, "DIM A AS BYTE", "A = 1", c.jump + " " + c.word, "A = 2",
+                              c.word + ":", "A = A + 10", "END"});
+    EXPECT_TRUE(FailsWith(run, "ERROR", {Head(6) + "\t*** The name " + c.word + c.why + "! ***"}))
+        << c.device << ": " << c.word;
+  }
+  const ProgramRun run = Run({"DEVICE 1QB02", "DIM A AS BYTE", "A = 1", "GOSUB SUB1", "A = A + 1", "END", "SUB1:",
+                              "A = A * 5", "RETURN:", "END"});
+  EXPECT_TRUE(run.Holds({{"A", 6}}));
+}
+
 // FOR counts its own variable: an array element, an expression or a
 // function would be counted in a temporary, the program's variable left as
 // it was. Written with a variable of its own, the loop sums right.

@@ -701,13 +701,14 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
   const std::vector<Full> fulls = {
       {"1QB02", 42, 68, "PP0H"}, {"1QB02", 44, 68, "PP7H"}, {"RQN13", 38, 64, "PP0H"}, {"RQN13", 40, 64, "PP7H"}};
   for (const Full& f : fulls) {
-    const KitRun full = Build({"DEVICE " + f.device, "ON_INTERRUPT GOTO ISR", "DIM T[" + std::to_string(f.array) + "] AS BYTE",
-                               "DIM A AS WORD", "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000",
-                               "B = A / 7 + A * 3", "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"});
+    const KitRun full =
+        Build({"DEVICE " + f.device, "ON_INTERRUPT GOTO ISR", "DIM T[" + std::to_string(f.array) + "] AS BYTE",
+               "DIM A AS WORD", "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000", "B = A / 7 + A * 3",
+               "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"});
     EXPECT_TRUE(FailsWith(full, "ERROR",
-                          {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " +
-                           f.device + " has " + std::to_string(f.ram) + " bytes of RAM, and none is left for " +
-                           f.left_out + " (the interrupt handler's copies of the work variables it can change take 11 "
+                          {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: "
+                           "the " + f.device + " has " + std::to_string(f.ram) +
+                           " bytes of RAM, and none is left for " + f.left_out + " (the interrupt handler's copies of the work variables it can change take 11 "
                            "bytes)! ***"}))
         << f.device << " T[" << f.array << "]";
   }
@@ -792,10 +793,11 @@ TEST_F(InterruptContextTest, HandlerProgramsFillTheRamToItsLastByte) {
 // the program's plain variables that no longer fit after the arrays take
 // those bytes instead of being refused with RAM to spare.
 TEST_F(InterruptContextTest, VariablesTakeTheBytesArraysStepOver) {
-  const Lines source = Concat({{"ON_INTERRUPT GOTO ISR", "DIM P0[256] AS BYTE", "DIM P1[50] AS BYTE"}, kDivideVariables,
-                               {"DIM HM AS WORD", "DIM HG AS BYTE", "HD = 7", "HK = 300", "INTCON = $90"}, kDivideLoop,
-                               {"INTCON = 0", "P0[255] = 11", "P1[49] = 12", "END", "ISR:", "CONTEXT SAVE",
-                                "HM = HK * 5 / HD", "HG = DIG HM, 1", "HC = HC + 1", "INTCON.1 = 0", "CONTEXT RESTORE"}});
+  const Lines source =
+      Concat({{"ON_INTERRUPT GOTO ISR", "DIM P0[256] AS BYTE", "DIM P1[50] AS BYTE"}, kDivideVariables,
+              {"DIM HM AS WORD", "DIM HG AS BYTE", "HD = 7", "HK = 300", "INTCON = $90"}, kDivideLoop,
+              {"INTCON = 0", "P0[255] = 11", "P1[49] = 12", "END", "ISR:", "CONTEXT SAVE", "HM = HK * 5 / HD",
+               "HG = DIG HM, 1", "HC = HC + 1", "INTCON.1 = 0", "CONTEXT RESTORE"}});
   const ProgramRun run = Run(ProgramOn("1QC03", source), WithLines({kInt}, 300));
   ASSERT_TRUE(run.Finished()) << run.Report();
   const long passes = Taken(run, false);
