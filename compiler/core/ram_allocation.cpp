@@ -247,15 +247,7 @@ void PlaceGosubStack(const std::set<uint32_t>& fixed) {
 }
 
 // A byte of the device's general-purpose RAM.
-bool InRam(uint32_t address) {
-  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
-  for (int k = 0; k < banks; ++k) {
-    const auto b = static_cast<std::size_t>(k);
-    const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
-    if (start <= address && address <= static_cast<uint32_t>(DeviceInfo.BankEnd[b])) return true;
-  }
-  return false;
-}
+bool InRam(uint32_t address) { return InGeneralPurposeRam(address); }
 
 // The byte counts that refuse a declaration cannot see the bytes that
 // placement leaves unused (before a variable at a fixed address, before and
@@ -510,12 +502,17 @@ void AllocateVariables() {
     WarnBankCrossing(e);
     table.push_back(std::move(e));
   }
+  // A variable placed on registers, or on bytes another placed one holds,
+  // takes no RAM of its own.
+  std::set<uint32_t> placed_bytes;
   for (int i = 0; i < count; ++i) {
     const VariableEntry& e = VariableTable[i];
     if (ClassIn(e.Class, {VariableClass::Fixed, VariableClass::FixedArray,
                           VariableClass::FixedArrayElement})) {
       table.push_back(e);
-      if (e.Class != VariableClass::FixedArray) ++UserBytesUsed;
+      if (e.Class != VariableClass::FixedArray && InRam(e.Address) && placed_bytes.insert(e.Address).second) {
+        ++UserBytesUsed;
+      }
     }
   }
   for (int i = 0; i < count; ++i) {

@@ -720,6 +720,45 @@ TEST_F(ArrayPlacementTest, SystemVariablesNeedNoRoomInBankZero) {
   }
 }
 
+// A variable placed with AT takes RAM only where it lies in RAM and no
+// other placed variable holds its bytes: an array that names registers, and
+// a byte placed on a word's low byte, leave the RAM to the rest (they were
+// counted as RAM, and the program refused with bytes to spare). The RAM
+// used to its last byte builds and runs; one byte more is refused at the
+// variable that does not fit.
+TEST_F(ArrayPlacementTest, PlacedVariablesCountOnlyTheRamTheyTake) {
+  struct Row {
+    Lines placed;
+    int size;  // of P, which with W1 fills the RAM
+    Lines statements;
+    std::vector<std::pair<std::string, long>> expected;
+  };
+  const std::vector<Row> rows = {
+      {{"DIM R[2] AS BYTE AT 8"}, 66, {"W1 = 1000", "EEADR = 0", "R[1] = 9", "P[65] = EEADR"},
+       {{"P#65", 9}, {"W1", 1000}}},
+      {{"DIM A AS WORD AT $4E", "DIM B AS BYTE AT $4E"}, 64, {"W1 = 1000", "A = 300", "P[63] = B"},
+       {{"P#63", 44}, {"A", 300}}},
+  };
+  for (const Row& row : rows) {
+    auto source = [&](int size) {
+      Lines src = {"DEVICE 1QB02"};
+      src.insert(src.end(), row.placed.begin(), row.placed.end());
+      src.insert(src.end(), {"DIM P[" + std::to_string(size) + "] AS BYTE", "DIM W1 AS WORD"});
+      src.insert(src.end(), row.statements.begin(), row.statements.end());
+      src.push_back("END");
+      return src;
+    };
+    const ProgramRun run = Run(source(row.size));
+    EXPECT_TRUE(run.Holds(row.expected)) << row.placed.front();
+    EXPECT_EQ(run.build.Lines(".TWE")[0], "1QB02," + std::to_string(ReportedCodeSize(run.build)) + ",68,");
+    EXPECT_TRUE(FailsWith(Build(source(row.size + 1)), "ERROR",
+                          {"Error at Line [" + std::to_string(row.placed.size() + 3) +
+                           "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the 1QB02 has 68 "
+                           "bytes of RAM, and none is left for W1! ***"}))
+        << row.placed.front();
+  }
+}
+
 // With NON_BANKED the elements past the end of bank 0 go on in bank 1's
 // RAM, never over its registers.
 TEST_F(ArrayPlacementTest, NonBankedArrayGoesOnInTheNextBanksRam) {
