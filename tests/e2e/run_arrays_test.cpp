@@ -436,6 +436,14 @@ INSTANTIATE_TEST_SUITE_P(Placements, ArrayRunTest, ::testing::ValuesIn(Placement
 
 namespace {
 
+// The refusal of variables placed with AT that leave bank 0 too little room
+// for the library's work bytes, at the line of the first of them.
+std::string Bank0Refusal(const std::string& device, int line) {
+  return "Error at Line [" + std::to_string(line) + "]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: "
+         "the " + device + "'s library routines keep their work variables in bank 0, and the variables placed with AT "
+         "leave too little room there! ***";
+}
+
 // Arrays at fixed addresses end inside the RAM they start in (or go on
 // past the gaps with NON_BANKED), and variables the compiler places end
 // inside the device's RAM: otherwise the build says so.
@@ -621,11 +629,7 @@ TEST_F(ArrayPlacementTest, PlacedVariablesThatLeaveBankZeroNoRoomForTheWorkBytes
       const KitRun run = Build(src);
       EXPECT_FALSE(run.ReportSaysSuccess()) << what;
       EXPECT_FALSE(run.Exists(".HEX")) << what;
-      const std::string error =
-          "Error at Line [2]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: the " +
-          std::string(row.device) +
-          "'s library routines keep their work variables in bank 0, and the variables placed with AT leave too "
-          "little room there! ***";
+      const std::string error = Bank0Refusal(row.device, 2);
       const std::vector<std::string> report = run.Lines(".TWE");
       EXPECT_TRUE(std::find(report.begin(), report.end(), error) != report.end()) << what << "\n" << run.Dump();
       continue;
@@ -667,12 +671,7 @@ TEST_F(ArrayPlacementTest, AnOddRoomLeftInBankZeroIsRefusedAtThePlacedArray) {
       EXPECT_TRUE(run.WroteOnlyMappedRam()) << what;
       continue;
     }
-    EXPECT_TRUE(FailsWith(Build(src), "ERROR",
-                          {"Error at Line [2]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: the " +
-                           std::string(row.device) +
-                           "'s library routines keep their work variables in bank 0, and the variables placed with "
-                           "AT leave too little room there! ***"}))
-        << what;
+    EXPECT_TRUE(FailsWith(Build(src), "ERROR", {Bank0Refusal(row.device, 2)})) << what;
   }
 }
 
@@ -705,12 +704,7 @@ TEST_F(ArrayPlacementTest, SystemVariablesNeedNoRoomInBankZero) {
     src.insert(src.end(), {last + " = S1", "BIG[0] = S2.LOWBYTE", "W1 = S2", "END"});
     const std::string what = std::string(row.device) + ": " + src[3];
     if (!row.fits) {
-      EXPECT_TRUE(FailsWith(Build(src), "ERROR",
-                            {"Error at Line [4]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: the " +
-                             std::string(row.device) +
-                             "'s library routines keep their work variables in bank 0, and the variables placed "
-                             "with AT leave too little room there! ***"}))
-          << what;
+      EXPECT_TRUE(FailsWith(Build(src), "ERROR", {Bank0Refusal(row.device, 4)})) << what;
       continue;
     }
     const long s2 = row.library ? 300 * 7 / 5 : 300 + 7 - 5;

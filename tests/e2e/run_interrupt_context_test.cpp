@@ -708,8 +708,8 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
     EXPECT_TRUE(FailsWith(full, "ERROR",
                           {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: "
                            "the " + f.device + " has " + std::to_string(f.ram) +
-                           " bytes of RAM, and none is left for " + f.left_out + " (the interrupt handler's copies of the work variables it can change take 11 "
-                           "bytes)! ***"}))
+                           " bytes of RAM, and none is left for " + f.left_out +
+                           " (the interrupt handler's copies of the work variables it can change take 11 bytes)! ***"}))
         << f.device << " T[" << f.array << "]";
   }
 }
