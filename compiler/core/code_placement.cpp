@@ -320,14 +320,14 @@ bool OrgAddressFits(int64_t address) {
                                         (Checked() ? " to " + std::to_string(PlaceableEnd() - 1) : std::string()));
     return false;
   }
-  if (Checked() && address > PlaceableEnd()) {
-    const int64_t shown = std::min<int64_t>(address, std::numeric_limits<int32_t>::max());
-    ReportError(ErrorKind::Message, OrgMessage({{}, static_cast<int32_t>(shown)}));
-    return false;
-  }
   if (DeviceInfo.Core == 18 && address % 2 != 0) {
     ReportError(ErrorKind::Message, org + " is an odd address: the " + DeviceInfo.DeviceName +
                                         "'s instructions start at even addresses");
+    return false;
+  }
+  if (Checked() && address > PlaceableEnd()) {
+    const int64_t shown = std::min<int64_t>(address, std::numeric_limits<int32_t>::max());
+    ReportError(ErrorKind::Message, OrgMessage({{}, static_cast<int32_t>(shown)}));
     return false;
   }
   return true;
@@ -345,8 +345,9 @@ bool EmitInlineOrg(const std::string& line) {
   const std::optional<int64_t> address = AssemblerNumber(words[at + 1]);
   if (!address) return false;
   // Past program memory lie the EEPROM's data, the configuration and the
-  // ID locations, which the program may well write there itself.
-  if (InDataArea(*address)) {
+  // ID locations, which the program may well write there itself (on the
+  // 16-bit core from an even address, as the assembler takes an org).
+  if (InDataArea(*address) && (DeviceInfo.Core != 18 || *address % 2 == 0)) {
     EndOrgSegment();
     return false;
   }
