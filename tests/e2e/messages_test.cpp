@@ -290,6 +290,8 @@ TEST_F(MessageTest, OrgFaultsAtTheirLine) {
       {"1QD04", {"DIM B AS BYTE", "B = 1", "ORG 301", "B = 5"}, 4, odd},
       {"1QD04", {"DIM B AS BYTE", "B = 1", "@ org 301", "B = 5"}, 4, odd},
       {"1QD04", {"DIM B AS BYTE", "B = 1", "ASM", " nop", "org 0x12D", "ENDASM", "B = 5"}, 6, odd},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "END", "@ org 0x300001", "@ db 0x22"}, 5,
+       "ORG 3145729 is an odd address: the 1QD04's instructions start at even addresses"},
       {"1QB02", {"DIM B AS BYTE", "B = 1", "ORG -2", "B = 5"}, 4,
        "ORG -2 names no address of program memory: an ORG takes an address from 0 to 1023"},
       {"1QA01", {"DIM B AS BYTE", "B = 1", "@ org 70000", "B = 5"}, 4,
