@@ -114,10 +114,10 @@ std::string ConditionTempVariable(int type) {
   TempCounterHighWater = std::max(TempCounterHighWater, TempCounter + 1);
   auto declare = [](const std::string& entry, int entry_type) {
     if (FindVariable(0, entry)) return;
-    ++SystemBytesUsed;
     CurrentOperand.Type = entry_type;
     CurrentOperand.AsmName = entry;
     AddVariable(1, entry, VariableClass::System);
+    ++SystemBytesUsed;
     ++NextFreeAddress;
   };
   declare(name, type);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/core/assembler_names.h"
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/labels_macros.h"
@@ -109,7 +110,7 @@ void CompileAsmLine() {
   const std::size_t at = line.find('@');
   if (at != std::string::npos) line[at] = ' ';
   WarnOfReturnWithoutRestore(line);
-  EmitLine(line);
+  if (!EmitInlineOrg(line)) EmitLine(line);
   ScanPosition = LineLength;
 }
 
@@ -145,7 +146,8 @@ void CompileAsmBlock() {
         if (CommentEcho == 1) EmitLine("; End of Inline Code. No Bank Reset.");
       } else {
         WarnOfReturnWithoutRestore(LineCopy);
-        EmitLine(LineCopy);
+        ErrorOnLine = 0;
+        if (!EmitInlineOrg(LineCopy)) EmitLine(LineCopy);
       }
     }
     closed = word == "ENDASM" || word == "ENDASM-";

@@ -38,6 +38,12 @@ constexpr std::string_view kAssemblerWords[] = {
     "ADDCF", "ADDDCF", "B", "BDC", "BNDC", "CLRC", "CLRDC", "CLRZ", "LGOTO", "MOVFW", "SETC", "SETDC",
     "SETLAT", "SETZ", "SKPC", "SKPDC", "SKPNC", "SKPNDC", "SKPNZ", "SKPZ", "SUBCF", "SUBDCF", "TSTF"};
 
+// The operators of its expressions, which it reads as such wherever a name
+// could stand.
+constexpr std::string_view kAssemblerOperators[] = {
+    "BANK", "HIGH", "LOW", "UPPER", "SCNEND_HIGH", "SCNEND_LOW", "SCNEND_UPPER", "SCNSTART_HIGH", "SCNSTART_LOW",
+    "SCNSTART_UPPER", "SCNSZ_HIGH", "SCNSZ_LOW", "SCNSZ_UPPER"};
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -103,6 +109,7 @@ std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& librar
     if (!name.empty() && program.count(name) != 0) names.insert(std::move(name));
   };
   for (std::string_view word : kAssemblerWords) add(std::string(word));
+  for (std::string_view word : kAssemblerOperators) add(std::string(word));
   for (const std::string& record : library_records) {
     std::size_t start = 0;
     while (start <= record.size()) {
@@ -125,6 +132,14 @@ bool IsAssemblerWord(std::string_view word) {
   std::string upper(word);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return std::find(std::begin(kAssemblerWords), std::end(kAssemblerWords), upper) != std::end(kAssemblerWords);
+}
+
+bool IsAssemblerName(std::string_view word) {
+  if (IsAssemblerWord(word)) return true;
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::find(std::begin(kAssemblerOperators), std::end(kAssemblerOperators), upper) !=
+         std::end(kAssemblerOperators);
 }
 
 void CheckProgramNamesAgainst(const std::set<std::string>& assembler_names) {

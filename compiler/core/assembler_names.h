@@ -17,6 +17,9 @@ std::set<std::string> AssemblerLevelNames(const std::vector<std::string>& librar
 // directives, instructions or special mnemonics wherever it stands, in the
 // first column too.
 bool IsAssemblerWord(std::string_view word);
+// Those words and the operators of its expressions (HIGH, LOW ...): names
+// the program cannot give its labels and variables.
+bool IsAssemblerName(std::string_view word);
 
 // Reports the first program name that is one of them (a compile error).
 void CheckProgramNamesAgainst(const std::set<std::string>& assembler_names);

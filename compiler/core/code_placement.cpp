@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
@@ -52,6 +54,8 @@ bool g_in_org_segment = false;        // the last ORG's code is being written
 std::set<std::string> g_unplaced;     // names in the assembler's errors
 std::set<long> g_overwritten;         // addresses the assembler wrote twice
 uint32_t g_overwritten_by_org = 0;    // of those, where an ORG's code landed
+bool g_in_macro_body = false;         // a MACRO head has come, and no ENDM
+bool g_in_inline_macro = false;       // an assembler "macro" line, and no endm
 
 bool Checked() { return DeviceInfo.RomSize > 0; }
 
@@ -215,12 +219,147 @@ void EndOrgSegment() {
   if (Checked()) EmitEndCheck(std::string(kOrgPrefix) + std::to_string(g_orgs.size()));
 }
 
-void BeginOrgSegment(int32_t address) {
+namespace {
+
+// Writes the org line (the ORG statement's, or the program's own) and
+// follows the code from there as the segment of an ORG.
+void StartOrgSegment(int32_t address, const std::string& line) {
+  if (g_in_macro_body) {
+    EmitLine(line);
+    return;
+  }
+  EndOrgSegment();
   if (g_orgs.empty()) EmitLine(std::string(kOrgEndPrefix) + "0 EQU $");
-  EmitLine("\tOrg " + std::to_string(address));
+  EmitLine(line);
   g_orgs.push_back({{CurrentFileName, CurrentLineNumber, WorkLineIndex}, address});
   g_in_org_segment = true;
 }
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A number as the assembler reads it with the decimal radix the generated
+// source sets: 300, -4, .300, 0x12C, 12Ch, H'12C', D'300', B'101', O'454',
+// 454o; nullopt for anything else (names, expressions).
+std::optional<int64_t> AssemblerNumber(std::string text) {
+  bool negative = false;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    text.erase(0, 1);
+  }
+  text = Upper(text);
+  int base = 10;
+  std::string digits = text;
+  const bool quoted = text.size() > 3 && text[1] == '\'' && text.back() == '\'';
+  if (quoted && std::string("HDBOQ").find(text[0]) != std::string::npos) {
+    base = text[0] == 'H' ? 16 : text[0] == 'D' ? 10 : text[0] == 'B' ? 2 : 8;
+    digits = text.substr(2, text.size() - 3);
+  } else if (text.size() > 2 && text[0] == '0' && text[1] == 'X') {
+    base = 16;
+    digits = text.substr(2);
+  } else if (text.size() > 1 && text[0] == '.') {
+    digits = text.substr(1);
+  } else if (text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[0])) && text.back() == 'H') {
+    base = 16;
+    digits.pop_back();
+  } else if (text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[0])) &&
+             (text.back() == 'O' || text.back() == 'Q')) {
+    base = 8;
+    digits.pop_back();
+  }
+  if (digits.empty() || digits.size() > 9) return std::nullopt;
+  int64_t value = 0;
+  for (const char c : digits) {
+    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
+    if (d >= base) return std::nullopt;
+    value = value * base + d;
+  }
+  return negative ? -value : value;
+}
+
+// The words of an assembler line before its comment.
+std::vector<std::string> LineWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : line.substr(0, line.find(';'))) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// An address past program memory where the HEX file holds the device's
+// other memories: the EEPROM's data, the configuration word(s) and the ID
+// locations.
+bool InDataArea(int64_t address) {
+  if (!Checked() || address < DeviceInfo.RomSize) return false;
+  auto within = [address](int64_t first, int64_t count) { return first <= address && address < first + count; };
+  if (DeviceInfo.EepromSize > 0 && within(DeviceInfo.EepromOrigin, DeviceInfo.EepromSize)) return true;
+  switch (DeviceInfo.Core) {
+    case 12: return within(DeviceInfo.RomSize, 4) || address == 0xFFF;
+    case 14: return within(0x2000, 8);
+    default: return within(0x200000, 8) || within(0x300000, 14);
+  }
+}
+
+}  // namespace
+
+void BeginOrgSegment(int32_t address) { StartOrgSegment(address, "\tOrg " + std::to_string(address)); }
+
+bool OrgAddressFits(int64_t address) {
+  const std::string org = "ORG " + std::to_string(address);
+  if (address < 0) {
+    ReportError(ErrorKind::Message, org + " names no address of program memory: an ORG takes an address from 0" +
+                                        (Checked() ? " to " + std::to_string(PlaceableEnd() - 1) : std::string()));
+    return false;
+  }
+  if (DeviceInfo.Core == 18 && address % 2 != 0) {
+    ReportError(ErrorKind::Message, org + " is an odd address: the " + DeviceInfo.DeviceName +
+                                        "'s instructions start at even addresses");
+    return false;
+  }
+  if (Checked() && address > PlaceableEnd()) {
+    const int64_t shown = std::min<int64_t>(address, std::numeric_limits<int32_t>::max());
+    ReportError(ErrorKind::Message, OrgMessage({{}, static_cast<int32_t>(shown)}));
+    return false;
+  }
+  return true;
+}
+
+bool EmitInlineOrg(const std::string& line) {
+  const std::vector<std::string> words = LineWords(line);
+  // A macro of the program's own assembler text.
+  if (words.size() >= 2 && Upper(words[1]) == "MACRO") g_in_inline_macro = true;
+  if (!words.empty() && Upper(words[0]) == "ENDM") g_in_inline_macro = false;
+  // "org n", or a label in the first column and "org n".
+  std::size_t at = 0;
+  if (words.size() >= 3 && !line.empty() && line[0] != ' ' && line[0] != '\t' && Upper(words[1]) == "ORG") at = 1;
+  if (words.size() != at + 2 || Upper(words[at]) != "ORG" || g_in_inline_macro) return false;
+  const std::optional<int64_t> address = AssemblerNumber(words[at + 1]);
+  if (!address) return false;
+  // Past program memory lie the EEPROM's data, the configuration and the
+  // ID locations, which the program may well write there itself (on the
+  // 16-bit core from an even address, as the assembler takes an org).
+  if (InDataArea(*address) && (DeviceInfo.Core != 18 || *address % 2 == 0)) {
+    EndOrgSegment();
+    return false;
+  }
+  if (!OrgAddressFits(*address)) {
+    EmitLine(line);
+    return true;
+  }
+  StartOrgSegment(static_cast<int32_t>(*address), line);
+  return true;
+}
+
+void NoteMacroBody(bool inside) { g_in_macro_body = inside; }
 
 void ClearCodePlacements() {
   g_tables.clear();
@@ -231,6 +370,8 @@ void ClearCodePlacements() {
   g_unplaced.clear();
   g_overwritten.clear();
   g_overwritten_by_org = 0;
+  g_in_macro_body = false;
+  g_in_inline_macro = false;
 }
 
 void NoteOverwrittenAddress(long address) { g_overwritten.insert(address); }

@@ -53,6 +53,20 @@ void EndTablePlacement();
 void EndOrgSegment();
 void BeginOrgSegment(int32_t address);
 
+// An ORG's address, checked at its statement: one below 0 or past the end
+// of program memory, or an odd one on the 16-bit core (whose instructions
+// start at even addresses), is refused there. False after the refusal.
+bool OrgAddressFits(int64_t address);
+
+// A line of the program's own assembler text (an '@' line, a line of an
+// ASM block) that is an org to a number: checked and placed as the ORG
+// statement's code is, and written. False, with nothing written, for any
+// other line; an org inside a macro's body, whose text is written wherever
+// the macro is used, is passed by.
+bool EmitInlineOrg(const std::string& line);
+// The program's macro body (from its MACRO head to ENDM) is being written.
+void NoteMacroBody(bool inside);
+
 // Forgets the placements of the pass (every pass start and every
 // compilation).
 void ClearCodePlacements();

@@ -251,6 +251,7 @@ int BitByteCount = 0;
 NameSlots LabelTable(kLabelTableSize);
 std::array<int, kDuplicateLabelSlots> DuplicateLabelLines{};
 std::array<std::string, kDuplicateLabelSlots> DuplicateLabelFiles{};
+std::map<std::string, std::pair<std::string, int>> StatementWordLabels;
 int DuplicateLabelCount = 0;
 NameSlots MacroTable(kMacroTableSize);
 std::array<uint8_t, kMacroTableSize> MacroReturnTypes{};
@@ -482,6 +483,7 @@ void ResetCompilation() {
   LabelTable.assign(kLabelTableSize, std::string{});
   DuplicateLabelLines.fill(0);
   DuplicateLabelFiles.fill(std::string{});
+  StatementWordLabels.clear();
   DuplicateLabelCount = 0;
   MacroTable.assign(kMacroTableSize, std::string{});
   MacroReturnTypes.fill(255);

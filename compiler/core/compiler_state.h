@@ -318,6 +318,10 @@ struct VariableEntry {
   int Type = 0;            // OperandType
   int Attribute = 0;       // bit number or element count
   uint8_t Class = 0;       // VariableClass
+  // A variable the program declared SYSTEM: listed with the compiler's
+  // bytes, but the program's own, reached by its statements with its bank
+  // selected and changed by a handler for good.
+  bool ProgramOwn = false;
 };
 // The entries in use are the first VariableCount; the table grows as entries
 // are added (to at most kVariableTableSize) and may hold stale ones past them.
@@ -366,6 +370,10 @@ extern std::array<int, kDuplicateLabelSlots> DuplicateLabelLines;
 // The file of each duplicate (a label in an include file is reported there).
 extern std::array<std::string, kDuplicateLabelSlots> DuplicateLabelFiles;
 extern int DuplicateLabelCount;
+// Statement words written as labels ("END:"), which the line reads as the
+// statement: each word's first such line (file, 0-based line), noted in
+// pass 1, so that a jump to the word is refused there.
+extern std::map<std::string, std::pair<std::string, int>> StatementWordLabels;
 extern NameSlots MacroTable;  // kMacroTableSize slots
 extern std::array<uint8_t, kMacroTableSize> MacroReturnTypes;  // 0 BYTE, 1 WORD, 255 none
 extern uint8_t MacroReturnType;  // of the macro FindMacro found last

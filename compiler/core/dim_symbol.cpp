@@ -117,10 +117,17 @@ void DimBytes(const std::string& name, int type, int bytes) {
     CurrentOperand.Attribute = -1;
     CurrentOperand.AsmName = entry;
     if (!at_address) SkipBankGaps();
+    const int before = VariableCount;
+    // Counted byte by byte, as the bytes are entered: the RAM full test of
+    // the next byte counts the ones before it.
+    const bool counted = TakesRamByte(variable_class, NextFreeAddress);
     AddVariable(1, entry, variable_class);
+    if (VariableCount > before) {
+      VariableTable[static_cast<std::size_t>(before)].ProgramOwn = variable_class == VariableClass::System;
+    }
     ++NextFreeAddress;
+    if (counted) ++SystemBytesUsed;
   }
-  SystemBytesUsed += static_cast<uint32_t>(bytes);
   if (at_address) NextFreeAddress = saved;
 }
 
@@ -176,9 +183,11 @@ void DimByteArray(const std::string& name, int count) {
     CurrentOperand.Attribute = -1;
     CurrentOperand.AsmName = element;
     if (skip_gaps) SkipBankGaps(true);
-    AddVariable(1, element, at_address ? VariableClass::FixedArrayElement : VariableClass::ArrayElement);
+    const int element_class = at_address ? VariableClass::FixedArrayElement : VariableClass::ArrayElement;
+    const bool counted = TakesRamByte(element_class, NextFreeAddress);
+    AddVariable(1, element, element_class);
     ++NextFreeAddress;
-    ++SystemBytesUsed;
+    if (counted) ++SystemBytesUsed;
   }
   if (at_address) NextFreeAddress = saved;
 }

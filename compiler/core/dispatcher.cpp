@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/labels_macros.h"
@@ -317,7 +318,10 @@ void DispatchStatement() {
 
   if (word == "ELSE" || word == "ENDIF" || word == "WEND") return;
   if (word == "UNTIL" || word == "NEXT") return EmitPollIfOn();
-  if (word == "ENDM") return EmitLine("\tEndm");
+  if (word == "ENDM") {
+    NoteMacroBody(false);
+    return EmitLine("\tEndm");
+  }
   if (word == "EXITM") return EmitLine("\tExitm");
 
   if (FindMacro(0, word)) {

@@ -197,6 +197,7 @@ void RunPasses() {
   ClearHandlerSaves();
   const std::size_t report_lines = ErrorMemo.size();
   GosubStackSizing gosub_stack;
+  bool copies_known = false;  // a round has worked out the handler's copies
   for (int late_rounds = 0;;) {
     StartPass(3);
     ClearRequestOrigins();
@@ -208,6 +209,11 @@ void RunPasses() {
     DeclareSystemVariables(carried);
     CompilePass();
     if (ErrorCount == 0 && Cancelled == 0) DeclareLibraryWorkVariables();
+    // A program that does not fit before the handler's copies are known
+    // goes round once more with them, so that its refusal says what they
+    // take: the RAM full is then its only fault, and pass 4 still gives the
+    // text they are read from.
+    const bool only_ram_full = ErrorCount == 1 && RamFullReported == 1 && !copies_known;
 
     StartPass(4);
     LateSystemVariables.clear();
@@ -226,7 +232,13 @@ void RunPasses() {
     // An interrupt handler keeps what its code can change in bytes of its
     // own, which the next round declares from the start.
     const std::vector<std::string> saves =
-        ErrorCount == 0 ? WorkOutHandlerSaves(asmlist) : std::vector<std::string>{};
+        ErrorCount == 0 || only_ram_full ? WorkOutHandlerSaves(asmlist) : std::vector<std::string>{};
+    copies_known = copies_known || ErrorCount == 0 || only_ram_full;
+    if (only_ram_full && !saves.empty()) {
+      for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
+      ErrorMemo.resize(report_lines);
+      continue;
+    }
     if ((LateSystemVariables.empty() && saves.empty()) || ErrorCount > 0) {
       if (!gosub_stack.AnotherRound(ErrorCount == 0 && LateSystemVariables.empty() && saves.empty())) {
         gosub_stack.ReportTooDeep();
@@ -522,6 +534,7 @@ int CompileProgram() {
   LabelTable.assign(kLabelTableSize, std::string());
   DuplicateLabelLines.fill(0);
   DuplicateLabelFiles.fill(std::string());
+  StatementWordLabels.clear();
   DuplicateLabelCount = 0;
   MacroTable.assign(kMacroTableSize, std::string());
   MacroReturnTypes.fill(255);

@@ -1,9 +1,12 @@
 #include "compiler/core/labels_macros.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "compiler/core/assembler_names.h"
+#include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
@@ -100,6 +103,7 @@ void CompileMacroHead(const std::string& name) {
   }
   PadToFifteen(head, count, ".");
   EmitLine(head);
+  NoteMacroBody(true);
   EmitLine("\tLocal BYTE=0,WORD=1,BIT=2,LABEL=3,OPERAND=6,NUM8=8,NUM16=16,NUM24=24,ARRAY=20,LONG=5");
   if (!last_name.empty()) EmitLine("\tLocal LST_PRM_NAME=" + last_name);
 }
@@ -287,8 +291,21 @@ void DefineLabel(std::string name) {
   if (PassNumber >= 2) {
     NoteDeclarationPlace(name);
     if (!NameFitsAssembler("Label", name)) return;
+    // The assembler would read the label as its own word (an instruction,
+    // a directive, an operator such as HIGH): refused here, at its line.
+    if (IsAssemblerName(name)) {
+      ReportError(1, "The name " + name +
+                         " is a word of the assembler, the device include file or the library: give it another name");
+      return;
+    }
     if (FindVariable(0, name)) {
-      ReportError(1, "Duplicate LABEL and VARIABLE name found '" + name + "' ");
+      // A function's name (ABS, SIN ...) stands in the table as a reserved
+      // name, no variable.
+      if (GetKeywordCode(name) >= 0) {
+        ReportError(1, "The name " + name + " is a word of the BASIC language: give the label another name");
+      } else {
+        ReportError(1, "Duplicate LABEL and VARIABLE name found '" + name + "' ");
+      }
     }
     return;
   }
@@ -307,7 +324,28 @@ void DefineLabel(std::string name) {
 int FindLabel(int report, const std::string& name) {
   if (PassNumber == 1) return -1;
   if (!name.empty() && LabelTable.FirstSlotOf(name) >= 0) return 1;
-  if (report == 1) ReportError(1, "Label '" + name + "' not found");
+  if (report != 1) return -1;
+  // A jump to a statement word that a line writes as a label: the fault is
+  // that line's, which is read as the statement.
+  if (const auto it = StatementWordLabels.find(name); it != StatementWordLabels.end()) {
+    if (PassNumber != 3) return -1;
+    const std::string file = CurrentFileName;
+    const int line = CurrentLineNumber;
+    CurrentFileName = it->second.first;
+    CurrentLineNumber = it->second.second;
+    const std::string error = ErrorLineText(
+        ErrorKind::Message, "The name " + name + " is a statement word: the line that begins with " + name +
+                                ": is read as the statement " + name + ", not as a label; give the label another name");
+    CurrentFileName = file;
+    CurrentLineNumber = line;
+    if (ErrorCount <= kMaxErrorCountBeforeStop &&
+        std::find(ErrorMemo.begin(), ErrorMemo.end(), error) == ErrorMemo.end()) {
+      ErrorMemo.push_back(error);
+      ++ErrorCount;
+    }
+    return -1;
+  }
+  ReportError(1, "Label '" + name + "' not found");
   return -1;
 }
 

@@ -182,7 +182,7 @@ void CompileSetOscCal() {
 void CompileOrg() {
   const int32_t value = EvaluateConstant();
   if (ScanPosition > 0) --ScanPosition;  // back onto the character that ended it
-  EndOrgSegment();
+  if (!OrgAddressFits(value)) return;
   BeginOrgSegment(value);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,11 +49,13 @@ void WarnBankCrossing(const VariableEntry& e) {
   }
 }
 
-// Enters one compiler byte at NextFreeAddress and moves on.
-void Reserve(const std::string& name, bool counted) {
+// Enters one compiler byte at NextFreeAddress and moves on. It is counted
+// once, with the table's other bytes, by the allocation that follows at
+// the start of the pass: counted here as well, the save bytes of a program
+// with a handler took RAM twice, and a program that fits was refused.
+void Reserve(const std::string& name) {
   AddVariableRaw(name, VariableClass::System);
   ++NextFreeAddress;
-  if (counted) ++SystemBytesUsed;
 }
 
 // Where WSAVE (bank 0) and WSAVE1 to WSAVE3 live.
@@ -71,17 +74,17 @@ int WSaveBank(const std::string& name) {
 
 void ReserveSaveBlock() {
   if (InterruptsUsed != 1 || DeviceInfo.Core == 18) return;
-  if (AUTO_CONTEXT_SAVE == 1) Reserve("WSAVE", true);
-  Reserve("SSAVE", true);
-  Reserve("PSAVE", true);
-  Reserve("FSRSAVE", true);
+  if (AUTO_CONTEXT_SAVE == 1) Reserve("WSAVE");
+  Reserve("SSAVE");
+  Reserve("PSAVE");
+  Reserve("FSRSAVE");
   if (AUTO_CONTEXT_SAVE != 1) return;
   const uint32_t after = NextFreeAddress;
   const char* const names[] = {"WSAVE1", "WSAVE2", "WSAVE3"};
   for (int bank = 1; bank <= 3; ++bank) {
     if (DeviceInfo.RamBanks < bank + 1) break;
     NextFreeAddress = WSaveAddress(bank);
-    Reserve(names[bank - 1], true);
+    Reserve(names[bank - 1]);
   }
   NextFreeAddress = after;
 }
@@ -90,11 +93,11 @@ void ReserveSaveBlock() {
 // them stand in, and every store into a copy also loads the register.
 void ReserveTrisShadows() {
   NextFreeAddress = static_cast<uint32_t>(DeviceInfo.BankStart[0]);
-  Reserve("TRISB", false);
-  Reserve("PP4", false);
-  if (PortPresent.PORTA) Reserve("TRISA", false);
-  if (PortPresent.PORTC) Reserve("TRISC", false);
-  Reserve("OPTION_REG", false);
+  Reserve("TRISB");
+  Reserve("PP4");
+  if (PortPresent.PORTA) Reserve("TRISA");
+  if (PortPresent.PORTC) Reserve("TRISC");
+  Reserve("OPTION_REG");
 }
 
 // The port aliases TRISLO and TRISHI name the RAM copies on the 12-bit core
@@ -152,7 +155,7 @@ void ReserveWorkRegisters() {
              "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP4", "PP4H", "PP5",
              "PP5H", "PP6", "PP6H", "PP7", "PP7H", "GPR", "BPF", "BPFH"};
   }
-  for (const char* name : names) Reserve(name, false);
+  for (const char* name : names) Reserve(name);
 }
 
 void ReserveSaveVariables() {
@@ -244,15 +247,7 @@ void PlaceGosubStack(const std::set<uint32_t>& fixed) {
 }
 
 // A byte of the device's general-purpose RAM.
-bool InRam(uint32_t address) {
-  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
-  for (int k = 0; k < banks; ++k) {
-    const auto b = static_cast<std::size_t>(k);
-    const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
-    if (start <= address && address <= static_cast<uint32_t>(DeviceInfo.BankEnd[b])) return true;
-  }
-  return false;
-}
+bool InRam(uint32_t address) { return InGeneralPurposeRam(address); }
 
 // The byte counts that refuse a declaration cannot see the bytes that
 // placement leaves unused (before a variable at a fixed address, before and
@@ -299,6 +294,23 @@ bool IsStatementTemporary(const std::string& name) {
   return std::atoi(name.c_str() + 2) >= 7;
 }
 
+// The lowest run of `span` bytes of one RAM bank that none of `used` holds,
+// below NextFreeAddress: a gap that placement left.
+std::optional<uint32_t> GapFor(const std::set<uint32_t>& used, int span) {
+  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
+  for (int k = 0; k < banks; ++k) {
+    const auto b = static_cast<std::size_t>(k);
+    const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
+    const auto end = static_cast<uint32_t>(DeviceInfo.BankEnd[b]);
+    uint32_t run = 0;
+    for (uint32_t a = start; a <= end && a < NextFreeAddress; ++a) {
+      run = used.count(a) != 0 ? 0 : run + 1;
+      if (run == static_cast<uint32_t>(span)) return a + 1 - run;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void AllocateVariables() {
@@ -319,9 +331,10 @@ void AllocateVariables() {
   }
   // The 12-bit core's library routines address their work variables (and
   // GOSUB its stack pointer, placed right after them) without a bank, so
-  // these must lie in bank 0. The statements' temporaries are written with
-  // bank selection and GOSUB's stack bytes are reached through FSR: they
-  // come after, where bank 0 may have run out.
+  // these must lie in bank 0. The statements' temporaries and the
+  // program's own SYSTEM variables are written with bank selection and
+  // GOSUB's stack bytes are reached through FSR: they come after, where
+  // bank 0 may have run out.
   std::vector<int> system_order, later, stack_bytes;
   for (int i = 0; i < count; ++i) {
     if (VariableTable[i].Class != VariableClass::System) continue;
@@ -332,7 +345,7 @@ void AllocateVariables() {
       later.insert(later.begin(), i);
     } else if (name.rfind("S@ST", 0) == 0) {
       stack_bytes.push_back(i);
-    } else if (IsStatementTemporary(name)) {
+    } else if (IsStatementTemporary(name) || VariableTable[i].ProgramOwn) {
       later.push_back(i);
     } else {
       system_order.push_back(i);
@@ -344,66 +357,162 @@ void AllocateVariables() {
   system_order.insert(system_order.end(), later.begin(), later.end());
   system_order.insert(system_order.end(), stack_bytes.begin(), stack_bytes.end());
   // The library's routines reach their work variables (and on the 14-bit
-  // core the handler's entry and exit their save bytes) with bank 0
-  // selected: one that variables placed with AT have pushed past bank 0
-  // would be another bank's byte to them.
-  std::string first_past_bank0;
-  auto reached_in_bank0 = [&](std::size_t k, const std::string& name) {
+  // core the handler's entry and exit the bytes they keep W, STATUS, PCLATH
+  // and FSR in) with bank 0 selected: one that variables placed with AT
+  // have pushed past bank 0 would be another bank's byte to them. The
+  // handler's copies are written through the bank-selecting macros.
+  auto reached_in_bank0 = [&](std::size_t k, int i) {
+    const VariableEntry& e = VariableTable[i];
     if (DeviceInfo.Core == 12) return k < banked_from;
-    return DeviceInfo.Core == 14 && !IsStatementTemporary(name);
+    const std::string& name = e.SourceName;
+    const bool copy = name.size() > 3 && name.compare(name.size() - 3, 3, "@SV") == 0;
+    return DeviceInfo.Core == 14 && !IsStatementTemporary(name) && !e.ProgramOwn && !copy;
   };
-  for (std::size_t k = 0; k < system_order.size(); ++k) {
-    const int i = system_order[k];
-    VariableEntry e = VariableTable[i];
-    ++UserBytesUsed;
-    if (DeviceInfo.Core == 12 && k >= banked_from) SkipBankGaps();
-    if (const int bank = WSaveBank(e.SourceName); bank >= 0 && DeviceInfo.Core != 18) {
-      e.Address = WSaveAddress(bank);
-      table.push_back(std::move(e));
-      continue;
+  struct SystemLayout {
+    std::vector<VariableEntry> entries;
+    std::string first_outside;     // the first placed past the RAM
+    std::string first_past_bank0;  // the first of bank 0's placed past it
+  };
+  auto lay_out = [&](const std::vector<int>& order) {
+    SystemLayout layout;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const int i = order[k];
+      VariableEntry e = VariableTable[i];
+      if (DeviceInfo.Core == 12 && k >= banked_from) SkipBankGaps();
+      if (const int bank = WSaveBank(e.SourceName); bank >= 0 && DeviceInfo.Core != 18) {
+        e.Address = WSaveAddress(bank);
+        layout.entries.push_back(std::move(e));
+        continue;
+      }
+      if (DeviceInfo.Core == 12 && e.SourceName == "S@ST") {
+        PlaceGosubStack(fixed);
+      } else if (i == 0 || !IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName)) {
+        PlaceClearOf(fixed, SpanOf(i));
+      } else {
+        // A word's next byte past the end of a bank goes on in the next
+        // bank, as a program's word does.
+        SkipBankGaps();
+      }
+      e.Address = NextFreeAddress++;
+      if (layout.first_outside.empty() && !InRam(e.Address)) layout.first_outside = e.SourceName;
+      if (layout.first_past_bank0.empty() && reached_in_bank0(k, i) &&
+          e.Address > static_cast<uint32_t>(DeviceInfo.BankEnd[0])) {
+        layout.first_past_bank0 = e.SourceName;
+      }
+      layout.entries.push_back(std::move(e));
     }
-    if (DeviceInfo.Core == 12 && e.SourceName == "S@ST") {
-      PlaceGosubStack(fixed);
-    } else if (i == 0 || !IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName)) {
-      PlaceClearOf(fixed, SpanOf(i));
+    return layout;
+  };
+  SystemLayout system = lay_out(system_order);
+  // On the 14-bit core the bytes are placed in the order they were
+  // declared in, those bank 0 must hold among those it need not: where that
+  // leaves some of the former past bank 0, the former go first.
+  if (DeviceInfo.Core == 14 && !system.first_past_bank0.empty()) {
+    std::vector<int> bank0_first;
+    for (const bool in_bank0 : {true, false}) {
+      for (std::size_t k = 0; k < system_order.size(); ++k) {
+        if (reached_in_bank0(k, system_order[k]) == in_bank0) bank0_first.push_back(system_order[k]);
+      }
     }
-    e.Address = NextFreeAddress++;
-    check_in_ram(e);
-    if (first_past_bank0.empty() && InRam(e.Address) && e.Address > static_cast<uint32_t>(DeviceInfo.BankEnd[0]) &&
-        reached_in_bank0(k, e.SourceName)) {
-      first_past_bank0 = e.SourceName;
-    }
-    table.push_back(std::move(e));
-  }
-  for (int i = 0; i < count; ++i) {
-    if (!ClassIn(VariableTable[i].Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
-                                          VariableClass::Unlisted})) {
-      continue;
-    }
-    VariableEntry e = VariableTable[i];
-    const bool part = i > 0 && (IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName) ||
-                                e.Class == VariableClass::ArrayElement);
-    if (part) {
-      SkipBankGaps(e.Class == VariableClass::ArrayElement);
+    const uint32_t end_in_order = NextFreeAddress;
+    NextFreeAddress = start;
+    SystemLayout again = lay_out(bank0_first);
+    if (again.first_past_bank0.empty()) {
+      system = std::move(again);
     } else {
-      PlaceClearOf(fixed, SpanOf(i), e.Class == VariableClass::Array);
+      NextFreeAddress = end_in_order;
     }
-    e.Address = NextFreeAddress;
-    // An array's head shares its first element's byte: it takes none.
-    if (e.Class != VariableClass::Array) {
-      ++UserBytesUsed;
-      ++NextFreeAddress;
+  }
+  UserBytesUsed += static_cast<uint32_t>(system.entries.size());
+  first_outside = system.first_outside;
+  const std::string first_past_bank0 = system.first_past_bank0;
+  // The bytes taken before the program's variables come: those it placed
+  // itself, the compiler's and the interrupt's W bytes.
+  std::set<uint32_t> taken = fixed;
+  for (const VariableEntry& e : system.entries) taken.insert(e.Address);
+  for (int k = 0; k <= 3; ++k) {
+    if (const int64_t w_save = InterruptWSaveAddress(k); w_save >= 0) taken.insert(static_cast<uint32_t>(w_save));
+  }
+  for (VariableEntry& e : system.entries) table.push_back(std::move(e));
+  const uint32_t user_start = NextFreeAddress;
+  // The program's variables in the order they were declared, each after the
+  // last. Placement leaves bytes unused (before a variable that must not
+  // part, and where an array goes on past the interrupt's W byte in a bank):
+  // where the variables then run past the RAM, the layout is made again
+  // with the plain variables that fit one of those gaps placed in it.
+  auto lay_out_user = [&](bool fill_gaps) {
+    std::vector<VariableEntry> entries;
+    std::set<uint32_t> used = taken;
+    uint32_t gap_next = 0;
+    int gap_left = 0;  // bytes of the variable in a gap still to come
+    for (int i = 0; i < count; ++i) {
+      if (!ClassIn(VariableTable[i].Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
+                                            VariableClass::Unlisted})) {
+        continue;
+      }
+      VariableEntry e = VariableTable[i];
+      const bool part = i > 0 && (IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName) ||
+                                  e.Class == VariableClass::ArrayElement);
+      if (part && gap_left > 0) {
+        --gap_left;
+        e.Address = gap_next++;
+      } else {
+        gap_left = 0;
+        const std::optional<uint32_t> gap =
+            fill_gaps && !part && e.Class != VariableClass::Array ? GapFor(used, SpanOf(i)) : std::nullopt;
+        if (gap) {
+          e.Address = *gap;
+          gap_next = *gap + 1;
+          gap_left = SpanOf(i) - 1;
+        } else {
+          if (part) {
+            SkipBankGaps(e.Class == VariableClass::ArrayElement);
+          } else {
+            PlaceClearOf(fixed, SpanOf(i), e.Class == VariableClass::Array);
+          }
+          e.Address = NextFreeAddress;
+          // An array's head shares its first element's byte: it takes none.
+          if (e.Class != VariableClass::Array) ++NextFreeAddress;
+        }
+      }
+      if (e.Class != VariableClass::Array) used.insert(e.Address);
+      entries.push_back(std::move(e));
     }
+    return entries;
+  };
+  auto first_past_ram = [](const std::vector<VariableEntry>& entries) {
+    for (const VariableEntry& e : entries)
+      if (!InRam(e.Address)) return e.SourceName;
+    return std::string();
+  };
+  std::vector<VariableEntry> user = lay_out_user(false);
+  if (!first_past_ram(user).empty()) {
+    const uint32_t end_in_order = NextFreeAddress;
+    NextFreeAddress = user_start;
+    std::vector<VariableEntry> filled = lay_out_user(true);
+    if (first_past_ram(filled).empty()) {
+      user = std::move(filled);
+    } else {
+      NextFreeAddress = end_in_order;
+    }
+  }
+  for (VariableEntry& e : user) {
+    if (e.Class != VariableClass::Array) ++UserBytesUsed;
     check_in_ram(e);
     WarnBankCrossing(e);
     table.push_back(std::move(e));
   }
+  // A variable placed on registers, or on bytes another placed one holds,
+  // takes no RAM of its own.
+  std::set<uint32_t> placed_bytes;
   for (int i = 0; i < count; ++i) {
     const VariableEntry& e = VariableTable[i];
     if (ClassIn(e.Class, {VariableClass::Fixed, VariableClass::FixedArray,
                           VariableClass::FixedArrayElement})) {
       table.push_back(e);
-      if (e.Class != VariableClass::FixedArray) ++UserBytesUsed;
+      if (e.Class != VariableClass::FixedArray && InRam(e.Address) && placed_bytes.insert(e.Address).second) {
+        ++UserBytesUsed;
+      }
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -417,8 +526,15 @@ void AllocateVariables() {
   VariableTable = std::move(table);
   ForgetVariableIndex();
   NextFreeAddress = start;
-  ReportVariablesPastRam(first_outside);
-  ReportWorkVariablesPastBank0(first_past_bank0);
+  // Bank 0's bytes pushed out of it by the variables placed with AT are
+  // the fault where the RAM holds every byte (its count fits, or none lies
+  // past it); else the RAM is full.
+  const bool ram_full = !first_outside.empty() && UserBytesUsed > static_cast<uint32_t>(DeviceInfo.AvailableRam);
+  if (!first_past_bank0.empty() && !ram_full) {
+    ReportWorkVariablesPastBank0(first_past_bank0);
+  } else {
+    ReportVariablesPastRam(first_outside);
+  }
 }
 
 void WriteVariableDefinitions() {

@@ -477,7 +477,12 @@ void ReadStatementHead(int position) {
   }
   ReadHeadWord();
   const std::string word = StatementWord;
-  if (word == "REM" || IsHeadWord(word)) return;
+  if (word == "REM" || IsHeadWord(word)) {
+    if (PassNumber == 1 && LineChar(ScanPosition) == ':') {
+      StatementWordLabels.emplace(word, std::make_pair(CurrentFileName, CurrentLineNumber));
+    }
+    return;
+  }
 
   PeekToken();
   if (Token == "MACRO") {

@@ -88,6 +88,36 @@ std::string DeclaredName(const std::string& entry) {
 
 }  // namespace
 
+bool InGeneralPurposeRam(uint32_t address) {
+  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
+  for (int k = 0; k < banks; ++k) {
+    const auto b = static_cast<std::size_t>(k);
+    const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
+    if (start <= address && address <= static_cast<uint32_t>(DeviceInfo.BankEnd[b])) return true;
+  }
+  return false;
+}
+
+bool TakesRamByte(int variable_class, uint32_t address) {
+  switch (variable_class) {
+    case VariableClass::Constant:
+    case VariableClass::Alias:
+    case VariableClass::UnlistedConstant:
+    case VariableClass::Array:
+    case VariableClass::FixedArray: return false;
+    case VariableClass::Fixed:
+    case VariableClass::FixedArrayElement:
+      if (!InGeneralPurposeRam(address)) return false;
+      for (int i = 0; i < VariableCount; ++i) {
+        const VariableEntry& e = VariableTable[static_cast<std::size_t>(i)];
+        const bool placed = e.Class == VariableClass::Fixed || e.Class == VariableClass::FixedArrayElement;
+        if (placed && e.Address == address) return false;
+      }
+      return true;
+    default: return true;
+  }
+}
+
 std::string RamFullMessage(const std::string& entry) {
   std::string text = "Too Many Variables used for this device: the " + DeviceInfo.DeviceName + " has " +
                      std::to_string(DeviceInfo.AvailableRam) + " bytes of RAM, and none is left for " +
@@ -152,7 +182,11 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   // the ones after it fit no better. The entry is made all the same, so
   // that the statements using the names report nothing more, and the line
   // goes on (the build has failed, and writes nothing).
-  if (PassNumber >= 3 && RamFullReported == 0 &&
+  // Constants, aliases (BIT variables among them), an array's head and a
+  // variable placed on registers take no byte of RAM: they fit however full
+  // the RAM is.
+  const bool takes_a_byte = TakesRamByte(variable_class, allocate == 1 ? NextFreeAddress : CurrentOperand.Address);
+  if (PassNumber >= 3 && RamFullReported == 0 && takes_a_byte &&
       SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam)) {
     RamFullReported = 1;
     const int position = ScanPosition;
@@ -331,9 +365,9 @@ std::string NewTempVariable(int type) {
   }
   if (type == OperandType::Word && !FindVariable(0, high)) {
     CurrentOperand.AsmName = high;
-    ++SystemBytesUsed;
     CurrentOperand.Type = OperandType::Byte;
     AddVariable(1, high, VariableClass::System);
+    ++SystemBytesUsed;
     ++NextFreeAddress;
   }
   ++TempCounter;

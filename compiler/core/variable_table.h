@@ -12,6 +12,12 @@ bool FindVariable(int report, const std::string& name);
 // Refuses (with an error line) when RAM or the table is full.
 void AddVariable(int allocate, std::string& name, int variable_class);
 void AddVariable(int allocate, const std::string& name, int variable_class);
+// A byte of the device's general-purpose RAM.
+bool InGeneralPurposeRam(uint32_t address);
+// Whether an entry of the class at the address takes a byte of RAM of its
+// own: constants, aliases and an array's head take none, and a variable
+// placed with AT none on a register or on a byte another placed one holds.
+bool TakesRamByte(int variable_class, uint32_t address);
 // The message that the RAM has no byte left for the entry's declaration.
 std::string RamFullMessage(const std::string& entry);
 // Appends an entry named `name` (source and assembler) at NextFreeAddress.

@@ -92,7 +92,8 @@ Names KnownNames() {
     if (e.Class == VariableClass::Register) {
       names.address.emplace(e.SourceName, e.Address);
       names.register_at.emplace(e.Address, e.SourceName);
-    } else if (e.Class == VariableClass::System && !IsSaveByte(e.SourceName) && !IsLastingState(e.SourceName) &&
+    } else if (e.Class == VariableClass::System && !e.ProgramOwn && !IsSaveByte(e.SourceName) &&
+               !IsLastingState(e.SourceName) &&
                (e.Type == OperandType::Byte || e.Type == OperandType::Word)) {
       names.address.emplace(e.SourceName, e.Address);
       names.work.emplace(e.Address, e.SourceName);

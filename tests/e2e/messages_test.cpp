@@ -271,6 +271,97 @@ TEST_F(MessageTest, FaultsSayWhatToMend) {
                                                  "Warning! Line [9" + file + "BSF" + unselected + "! ***"}));
 }
 
+// An ORG the device cannot take is refused at its line, whether the ORG
+// statement, an '@' line or a line of an ASM block writes it (the last two
+// were told only by the assembler, without a line): an address below 0 or
+// past program memory, an odd one on the 16-bit core, code placed where
+// code stands. An org to the device's EEPROM data is the program's own and
+// builds.
+TEST_F(MessageTest, OrgFaultsAtTheirLine) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line
+    int line;                        // of the message; 0: the build succeeds
+    std::string message;             // {LABEL}: the label's address
+  };
+  const std::string odd = "ORG 301 is an odd address: the 1QD04's instructions start at even addresses";
+  const std::string past = " on runs past the end of program memory (";
+  const std::vector<Case> cases = {
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "ORG 301", "B = 5"}, 4, odd},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "@ org 301", "B = 5"}, 4, odd},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "ASM", " nop", "org 0x12D", "ENDASM", "B = 5"}, 6, odd},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "END", "@ org 0x300001", "@ db 0x22"}, 5,
+       "ORG 3145729 is an odd address: the 1QD04's instructions start at even addresses"},
+      {"1QB02", {"DIM B AS BYTE", "B = 1", "ORG -2", "B = 5"}, 4,
+       "ORG -2 names no address of program memory: an ORG takes an address from 0 to 1023"},
+      {"1QA01", {"DIM B AS BYTE", "B = 1", "@ org 70000", "B = 5"}, 4,
+       "The code from ORG 70000" + past + "511 words the program may use): 0 words fit from there"},
+      {"1QD04", {"DIM B AS BYTE", "B = 1", "ASM", "org 70000", "ENDASM", "B = 5"}, 5,
+       "The code from ORG 70000" + past + "32768 bytes the program may use): 0 bytes fit from there"},
+      {"1QN15", {"DIM B AS BYTE", "B = 1", "END", "ASM", "org 4", "nop", "ENDASM"}, 6,
+       "The code from ORG 4 on lands on code that stands there: the program's code before the first ORG (addresses "
+       "{START@} to {OG@END0-1})"},
+      {"1QC03", {"DIM B AS BYTE", "B = 1", "@ org 2", "@ nop"}, 4,
+       "The code from ORG 2 on lands on code that stands there: the library's vectors and routines (addresses 0 to "
+       "{START@-1})"},
+      {"1QB02", {"DIM B AS BYTE", "B = 1", "END", "ASM-", "org 0x2100", "de 1, 2, 3", "ENDASM-"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    if (c.line == 0) {
+      // (No code after the data.)
+      const KitRun run = Build(source);
+      EXPECT_TRUE(run.ReportSaysSuccess() && run.Exists(".HEX")) << run.Dump();
+      continue;
+    }
+    source.push_back("END");
+    const KitRun run = Build(source);
+    EXPECT_TRUE(FailsWith(run, "ERROR", {Head(c.line) + "\t*** " + WithLabelAddresses(c.message, run) + "! ***"}))
+        << c.device << ": " << c.lines[c.line - 2];
+  }
+}
+
+// A name the kit cannot take as a label is refused at the label's own line,
+// saying why: a statement word, which the line reads as its statement (a
+// jump to it was refused as a label not found, at the jump), a word or an
+// operator of the assembler (HIGH and LOW reached the assembler), a word of
+// the language. A statement word followed by ':' that nothing jumps to is
+// the statement, and another statement may follow it.
+TEST_F(MessageTest, LabelNamesTheKitCannotTake) {
+  struct Case {
+    std::string device;
+    std::string jump;  // the statement that names the label
+    std::string word;
+    std::string why;   // after "The name " and the word
+  };
+  const std::string statement = " is a statement word: the line that begins with ";
+  const std::string assembler =
+      " is a word of the assembler, the device include file or the library: give it another name";
+  auto statement_word = [&](const std::string& w) {
+    return statement + w + ": is read as the statement " + w + ", not as a label; give the label another name";
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", "GOTO", "END", statement_word("END")},       {"1QB02", "GOSUB", "RETURN", statement_word("RETURN")},
+      {"1QD04", "GOTO", "RETURN", statement_word("RETURN")}, {"1QB02", "GOTO", "SKIP", statement_word("SKIP")},
+      {"1QC03", "GOTO", "NOP", statement_word("NOP")},       {"1QB02", "GOTO", "CLS", statement_word("CLS")},
+      {"1QA01", "GOTO", "SLEEP", statement_word("SLEEP")},   {"1QA01", "GOTO", "SKPNZ", statement_word("SKPNZ")},
+      {"1QB02", "GOTO", "STOP", statement_word("STOP")},     {"1QB02", "GOTO", "REM", statement_word("REM")},
+      {"1QB02", "GOTO", "HIGH", assembler},                  {"1QB02", "GOTO", "LOW", assembler},
+      {"1QD04", "GOTO", "UPPER", assembler},                 {"1QA01", "GOTO", "BANK", assembler},
+      {"1QC03", "GOTO", "ABS", " is a word of the BASIC language: give the label another name"},
+  };
+  for (const Case& c : cases) {
+    const KitRun run = Build({"DEVICE " + c.device, "DIM A AS BYTE", "A = 1", c.jump + " " + c.word, "A = 2",
+                              c.word + ":", "A = A + 10", "END"});
+    EXPECT_TRUE(FailsWith(run, "ERROR", {Head(6) + "\t*** The name " + c.word + c.why + "! ***"}))
+        << c.device << ": " << c.word;
+  }
+  const ProgramRun run = Run({"DEVICE 1QB02", "DIM A AS BYTE", "A = 1", "GOSUB SUB1", "A = A + 1", "END", "SUB1:",
+                              "A = A * 5", "RETURN:", "END"});
+  EXPECT_TRUE(run.Holds({{"A", 6}}));
+}
+
 // FOR counts its own variable: an array element, an expression or a
 // function would be counted in a temporary, the program's variable left as
 // it was. Written with a variable of its own, the loop sums right.

@@ -47,6 +47,8 @@ const FeatureName kFeatureNames[] = {
     {"var_part_aliases", &Features::var_part_aliases},
     {"placed", &Features::placed},
     {"placed_at_edges", &Features::placed_at_edges},
+    {"system_variables", &Features::system_variables},
+    {"fill_ram", &Features::fill_ram},
     {"inc_dec", &Features::inc_dec},
     {"data_read", &Features::data_read},
     {"data_constant_expressions", &Features::data_constant_expressions},
@@ -351,7 +353,7 @@ class Machine {
   explicit Machine(const Program& p) : p_(p), data_(DataBytes(p.data)), core16_(IsCore16(p)) {
     for (const Var& v : p.vars) {
       std::vector<long> bytes;
-      if (v.alias < 0 && v.kind != VarKind::Pad) {
+      if (v.alias < 0 && v.kind != VarKind::Pad && !v.init.empty()) {
         if (v.kind == VarKind::Array) {
           bytes = v.init;
         } else {
@@ -372,7 +374,7 @@ class Machine {
     std::map<std::string, long> out;
     for (size_t i = 0; i < p_.vars.size(); ++i) {
       const Var& v = p_.vars[i];
-      if (v.kind == VarKind::Pad || v.alias >= 0) continue;
+      if (v.kind == VarKind::Pad || v.alias >= 0 || v.init.empty()) continue;
       if (v.kind == VarKind::Array) {
         for (int e = 0; e < v.size; ++e) out[v.name + "#" + std::to_string(e)] = values_[i][static_cast<size_t>(e)];
       } else {
@@ -834,6 +836,9 @@ long PageOrigin(const devices::DeviceModel& model, int page) {
   return size * (pages - page) + size / 8;
 }
 
+// A byte that fills the RAM (with `fill_ram`): padding of no value.
+bool IsFiller(const Var& v) { return v.role == Role::Pad && v.kind != VarKind::Pad; }
+
 class Renderer {
  public:
   explicit Renderer(const Program& p) : p_(p), model_(devices::FindDeviceModel(p.device)) {}
@@ -841,8 +846,8 @@ class Renderer {
   std::vector<std::string> Lines() {
     out_ = {"DEVICE " + p_.device};
     for (const Var& v : p_.vars) {
-      if (v.alias >= 0) continue;
-      const std::string at = v.at >= 0 ? " AT " + std::to_string(v.at) : "";
+      if (v.alias >= 0 || IsFiller(v)) continue;
+      const std::string at = v.at >= 0 ? " AT " + std::to_string(v.at) : v.system ? " SYSTEM" : "";
       switch (v.kind) {
         case VarKind::Byte: out_.push_back("DIM " + v.name + " AS BYTE" + at); break;
         case VarKind::Word: out_.push_back("DIM " + v.name + " AS WORD" + at); break;
@@ -862,7 +867,7 @@ class Renderer {
       }
     }
     for (const Var& v : p_.vars) {
-      if (v.kind == VarKind::Pad || v.alias >= 0) continue;
+      if (v.kind == VarKind::Pad || v.alias >= 0 || v.init.empty()) continue;
       if (v.kind == VarKind::Array) {
         for (int e = 0; e < v.size; ++e)
           out_.push_back(v.name + "[" + std::to_string(e) + "] = " + std::to_string(v.init[static_cast<size_t>(e)]));
@@ -902,6 +907,11 @@ class Renderer {
         out_.push_back("  GOTO " + l.back);
       }
     }
+    // Bytes that fill the RAM are declared after everything: the other
+    // variables' places, and so the code, are those of the program without
+    // them.
+    for (const Var& v : p_.vars)
+      if (IsFiller(v)) out_.push_back("DIM " + v.name + " AS BYTE");
     return out_;
   }
 
@@ -1439,6 +1449,10 @@ bool ValidTables(const Program& p, const Features& f) {
   for (const Var& v : p.vars) {
     if (v.kind == VarKind::Long && v.alias < 0 && (!f.longs || !IsDataCore(p))) return false;
     if (v.at >= 0 && !(v.at_edge ? f.placed_at_edges : f.placed)) return false;
+    if (v.system && (!f.system_variables || v.at >= 0 || v.alias >= 0 ||
+                     (v.kind != VarKind::Byte && v.kind != VarKind::Word && v.kind != VarKind::Long))) {
+      return false;
+    }
     if (v.alias >= 0) {
       if (!f.aliases) return false;
       if (v.form == AliasForm::Var && !v.suffix.empty() && v.bit < 0 && !f.var_part_aliases) return false;
@@ -1450,6 +1464,7 @@ bool ValidTables(const Program& p, const Features& f) {
 }  // namespace
 
 bool Valid(const Program& p, const Features& f) {
+  if (p.fill_ram && !f.fill_ram) return false;
   if (!ValidTables(p, f) || !ValidBlock(p, p.main, f)) return false;
   for (const std::vector<Stmt>& sub : p.subs)
     if (!ValidBlock(p, sub, f)) return false;
@@ -2694,6 +2709,29 @@ void SplitPadding(Program& p, int spare) {
   });
 }
 
+// On the banked 12-bit device the library's work bytes (and GOSUB's stack
+// pointer) lie in bank 0, after the copies of TRIS and OPTION at its start,
+// its words side by side: variables placed there must leave them room, or
+// the compiler refuses the program at the first of them.
+bool LeavesBank0Room(const devices::DeviceModel& model, const std::vector<std::pair<int, int>>& taken) {
+  if (model.core != 12 || model.ram_banks.size() < 2) return true;
+  constexpr int kCopies = 5;  // TRIS and OPTION's copies, and PP4
+  const devices::RamRange& bank0 = model.ram_banks[0];
+  int bytes = 0, pairs = 0, run = 0;
+  for (int a = bank0.start + kCopies; a <= bank0.end + 1; ++a) {
+    bool free = a <= bank0.end;
+    for (const auto& [first, last] : taken) free = free && (a < first || a > last);
+    if (free) {
+      ++run;
+      continue;
+    }
+    bytes += run;
+    pairs += run / 2;
+    run = 0;
+  }
+  return bytes >= 16 && pairs >= 7;
+}
+
 // Moves one or two of the program's variables to edges of RAM (with AT), at
 // random from the seed but apart from the choices the program was made by,
 // so that the switch changes where the variables lie and nothing else.
@@ -2721,7 +2759,9 @@ void PlaceAtEdges(Program& p, uint64_t seed, const Features& f) {
     for (int at : places) {
       bool clear = true;
       for (const auto& [first, last] : taken) clear = clear && (at + width - 1 < first || at > last);
-      if (!clear) continue;
+      std::vector<std::pair<int, int>> with = taken;
+      with.push_back({at, at + width - 1});
+      if (!clear || !LeavesBank0Room(*model, with)) continue;
       v.at = at;
       v.at_edge = true;
       taken.push_back({at, at + width - 1});
@@ -2732,6 +2772,20 @@ void PlaceAtEdges(Program& p, uint64_t seed, const Features& f) {
   if (placed > 0) SplitPadding(p, 12 * placed);
 }
 
+// Declares some of the program's variables (the handlers' among them)
+// SYSTEM, and chooses whether its check fills the RAM to the last byte: at
+// random from the seed but apart from the choices the program was made by.
+void ChooseRamForms(Program& p, uint64_t seed, const Features& f) {
+  std::mt19937_64 rng(seed * 2862933555777941757ULL + 3037000493ULL);
+  if (f.system_variables && rng() % 100 < 40) {
+    for (Var& v : p.vars) {
+      const bool kind = v.kind == VarKind::Byte || v.kind == VarKind::Word || v.kind == VarKind::Long;
+      if (kind && v.alias < 0 && v.at < 0 && !v.init.empty() && rng() % 100 < 30) v.system = true;
+    }
+  }
+  p.fill_ram = f.fill_ram && rng() % 100 < 25;
+}
+
 }  // namespace
 
 Program Generate(const std::string& device, uint64_t seed, const Features& features) {
@@ -2739,6 +2793,7 @@ Program Generate(const std::string& device, uint64_t seed, const Features& featu
     Program p = Generator(device, seed * 7919 + attempt, features).Make();
     AddInterrupts(p, seed * 7919 + attempt, features);
     PlaceAtEdges(p, seed * 7919 + attempt, features);
+    ChooseRamForms(p, seed * 7919 + attempt, features);
     ChooseWrittenForms(p, seed, features);
     if (Valid(p, features) || attempt > 50) return p;
   }
@@ -2777,7 +2832,101 @@ std::string TooLargeFor(const KitRun& build) {
   return "";
 }
 
-Verdict Check(KitTest& test, const Program& p) {
+namespace {
+
+// The bytes a build reports used and those the device has ("\t63 Variables
+// used in the 1QB02 from a possible 68").
+std::optional<std::pair<long, long>> RamCounts(const KitRun& build) {
+  for (const std::string& line : build.Lines(".TWE")) {
+    const std::size_t used = line.find(" Variables used in the ");
+    const std::size_t possible = line.find(" from a possible ");
+    if (used == std::string::npos || possible == std::string::npos) continue;
+    return std::make_pair(std::atol(line.c_str()), std::atol(line.c_str() + possible + 17));
+  }
+  return std::nullopt;
+}
+
+// `count` bytes of padding after the program's variables, named XQ0 ...
+// from `first` on.
+void AddPaddingBytes(Program& p, long first, long count) {
+  for (long k = 0; k < count; ++k) {
+    Var v;
+    v.name = "XQ" + std::to_string(first + k);
+    v.role = Role::Pad;
+    p.vars.push_back(v);
+  }
+}
+
+// With `fill_ram`: the RAM the report leaves free is filled with bytes of
+// padding, declared last, and the program is then checked as it stands: the
+// report of a build must count no more RAM than the device has, and where
+// one byte more is refused for the RAM, all of it. (Declared before the
+// statements, the bytes would move the compiler's temporaries to other
+// banks, where a statement may need a temporary more or fewer.) A
+// disagreement of the counts is a "ram" verdict; a program that does not
+// come to the RAM's end in a few builds is checked as it was.
+std::optional<Verdict> FillRam(KitTest& test, Program& p) {
+  Verdict v;
+  v.kind = Verdict::Kind::Disagree;
+  v.what = "ram";
+  auto build = [&](long bytes) {
+    Program q = p;
+    AddPaddingBytes(q, 0, bytes);
+    return std::make_pair(test.Build(Render(q)), q);
+  };
+  auto built = [](const KitRun& run) { return run.ReportSaysSuccess() && run.Exists(".HEX"); };
+  long bytes = 0;
+  std::optional<long> refused;  // the fewest bytes refused for the RAM
+  for (int round = 0; round < 12; ++round) {
+    const auto [run, program] = build(bytes);
+    if (!built(run)) {
+      // Only the RAM is the kit's to count; other limits (program memory
+      // for the values, GOSUB's stack in RAM) leave the program as it was.
+      if (TooLargeFor(run) != "RAM" || bytes == 0) return std::nullopt;
+      refused = bytes;
+      --bytes;
+      continue;
+    }
+    const std::optional<std::pair<long, long>> counts = RamCounts(run);
+    if (!counts) return std::nullopt;
+    const long room = counts->second - counts->first;
+    if (room < 0) {
+      v.details = "the build reports more RAM used than the device has:\n" + Joined(run.Lines(".TWE"));
+      return v;
+    }
+    if (room > 0 && refused && *refused == bytes + 1) {
+      v.details = "the report leaves " + std::to_string(room) + " bytes of RAM free, and one byte more is refused:\n" +
+                  Joined(build(bytes + 1).first.Lines(".TWE")) + "--- program\n" + Joined(Render(program));
+      return v;
+    }
+    if (room == 0) {
+      const KitRun more = build(bytes + 1).first;
+      // Variables that no longer fit after the others take the bytes
+      // placement left unused, and their code may then need fewer work
+      // bytes: the count of that build is checked in turn.
+      if (built(more)) {
+        ++bytes;
+        continue;
+      }
+      if (TooLargeFor(more) != "RAM") {
+        v.details = "one byte more than the RAM holds was refused otherwise:\n" + Joined(more.Lines(".TWE"));
+        return v;
+      }
+      p = program;
+      return std::nullopt;
+    }
+    bytes += room;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Verdict Check(KitTest& test, const Program& original) {
+  Program p = original;
+  if (p.fill_ram) {
+    if (std::optional<Verdict> counted = FillRam(test, p)) return *counted;
+  }
   Verdict v;
   const std::optional<std::map<std::string, long>> expected = Model(p);
   if (!expected) {

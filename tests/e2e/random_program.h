@@ -55,7 +55,8 @@
 // - BRANCH and BRANCHL jump to the label at the index and go on after the
 //   statement when the index is past the list;
 // - a part of a variable (LOWBYTE, HIGHBYTE, a bit, an alias) is the same
-//   RAM as the variable, and a variable placed with AT is RAM like another;
+//   RAM as the variable, and a variable placed with AT or declared SYSTEM
+//   is RAM like another (a handler's changes to it last);
 // - the output statements send the text random_output.h says; the text is
 //   compared with what the pins, the UART or the LCD give back.
 #include <cstdint>
@@ -97,6 +98,8 @@ struct Features {
   bool placed = true;               // variables and arrays placed with AT
   bool placed_at_edges = true;      // 12- and 14-bit cores: variables placed with AT against the edges of RAM
                                     // banks, and on 1QP16 across the end of the bytes every bank shares
+  bool system_variables = true;     // variables (the handlers' among them) declared SYSTEM
+  bool fill_ram = true;             // padding to the RAM's last byte, and one byte more refused
   bool inc_dec = true;              // INC, DEC, INCREMENT, DECREMENT
   bool data_read = true;            // DATA, READ (statement and function), RESTORE
   bool data_constant_expressions = true;  // DATA items that are constant expressions or signed numbers
@@ -155,9 +158,10 @@ struct Var {
   VarKind kind = VarKind::Byte;  // for an alias: the kind of what it names
   Role role = Role::Free;
   int size = 1;  // elements of an array
-  std::vector<long> init;  // starting value(s); empty for padding and aliases
+  std::vector<long> init;  // starting value(s); empty for padding (whatever its kind) and aliases
   int at = -1;   // the address given with AT, or -1
   bool at_edge = false;  // `at` puts it against the edge of a RAM bank or of the shared bytes
+  bool system = false;   // declared SYSTEM (BYTE, WORD or LONG, not placed)
   // An alias: the variable it names (never itself an alias) and the part.
   int alias = -1;
   AliasForm form = AliasForm::Dim;
@@ -332,6 +336,9 @@ struct Program {
   std::vector<std::vector<Stmt>> subs;
   std::vector<Handler> handlers;
   int output_channel = -1;  // the output statements' OutputChannel; -1 none
+  // Bytes of padding are added where its check runs until the RAM is used
+  // to its last byte, and one byte more must be refused.
+  bool fill_ram = false;
   // The written forms of its second rendering (random_written.h) and the
   // seed that places them; 0 for none.
   unsigned written_forms = 0;

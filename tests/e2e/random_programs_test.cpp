@@ -137,6 +137,46 @@ TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
   }
 }
 
+// The RAM's forms come only with their switches: variables declared SYSTEM
+// (the handlers' among them), and the padding that fills the RAM to its
+// last byte where the program is checked; a program that has one is valid
+// with its switch and refused without it.
+TEST(RandomRamForms, EachComesOnlyWithItsSwitch) {
+  const hunt::Features without =
+      hunt::ParseFeatures("suite,system_variables=0,fill_ram=0", hunt::SuiteFeatures(), nullptr);
+  const hunt::Features systems = hunt::ParseFeatures("system_variables=1", without, nullptr);
+  const hunt::Features fills = hunt::ParseFeatures("fill_ram=1", without, nullptr);
+  for (const std::string device : {"1QP16", "1QB02", "1QC03", "1QD04"}) {
+    int declared = 0, filled = 0, handlers = 0;
+    for (uint64_t seed = 1; seed <= 80; ++seed) {
+      const hunt::Program plain = hunt::Generate(device, seed, without);
+      EXPECT_EQ(Source(plain).find(" SYSTEM"), std::string::npos) << device << " seed " << seed;
+      EXPECT_FALSE(plain.fill_ram) << device << " seed " << seed;
+
+      const hunt::Program p = hunt::Generate(device, seed, systems);
+      const std::string source = Source(p);
+      if (source.find(" SYSTEM") != std::string::npos) {
+        ++declared;
+        handlers += std::any_of(p.vars.begin(), p.vars.end(),
+                                [](const hunt::Var& v) { return v.system && v.name[0] == 'H'; });
+        EXPECT_TRUE(hunt::Valid(p, systems)) << device << " seed " << seed << ":\n" << source;
+        EXPECT_FALSE(hunt::Valid(p, without)) << device << " seed " << seed;
+      }
+      const hunt::Program q = hunt::Generate(device, seed, fills);
+      if (q.fill_ram) {
+        ++filled;
+        EXPECT_TRUE(hunt::Valid(q, fills)) << device << " seed " << seed;
+        EXPECT_FALSE(hunt::Valid(q, without)) << device << " seed " << seed;
+      }
+    }
+    EXPECT_GT(declared, 10) << device;
+    EXPECT_GT(filled, 10) << device;
+    if (device != "1QP16") {
+      EXPECT_GT(handlers, 0) << device;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Faults the hunt found, each as the program it shrank to, on the devices
 // where it showed, with the values the model gives. A row with a gap is a

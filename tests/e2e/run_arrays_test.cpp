@@ -436,6 +436,14 @@ INSTANTIATE_TEST_SUITE_P(Placements, ArrayRunTest, ::testing::ValuesIn(Placement
 
 namespace {
 
+// The refusal of variables placed with AT that leave bank 0 too little room
+// for the library's work bytes, at the line of the first of them.
+std::string Bank0Refusal(const std::string& device, int line) {
+  return "Error at Line [" + std::to_string(line) + "]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: "
+         "the " + device + "'s library routines keep their work variables in bank 0, and the variables placed with AT "
+         "leave too little room there! ***";
+}
+
 // Arrays at fixed addresses end inside the RAM they start in (or go on
 // past the gaps with NON_BANKED), and variables the compiler places end
 // inside the device's RAM: otherwise the build says so.
@@ -621,11 +629,7 @@ TEST_F(ArrayPlacementTest, PlacedVariablesThatLeaveBankZeroNoRoomForTheWorkBytes
       const KitRun run = Build(src);
       EXPECT_FALSE(run.ReportSaysSuccess()) << what;
       EXPECT_FALSE(run.Exists(".HEX")) << what;
-      const std::string error =
-          "Error at Line [2]\tIn file [PROG.BAS]\t\t*** Too Many Variables placed in bank 0: the " +
-          std::string(row.device) +
-          "'s library routines keep their work variables in bank 0, and the variables placed with AT leave too "
-          "little room there! ***";
+      const std::string error = Bank0Refusal(row.device, 2);
       const std::vector<std::string> report = run.Lines(".TWE");
       EXPECT_TRUE(std::find(report.begin(), report.end(), error) != report.end()) << what << "\n" << run.Dump();
       continue;
@@ -634,6 +638,118 @@ TEST_F(ArrayPlacementTest, PlacedVariablesThatLeaveBankZeroNoRoomForTheWorkBytes
     EXPECT_TRUE(run.Holds({{"XA0#0", 41}, {"XA0#5", 42}, {"XA1#2", 43}, {"XW1", 2100}, {"XW2", 300}, {"XW3", 1}}))
         << what;
     EXPECT_TRUE(run.WroteOnlyMappedRam()) << what;
+  }
+}
+
+// An array placed with AT that leaves an odd number of bank 0's bytes: a
+// work word no longer fits whole in what is left, and the refusal is the
+// same as for the even sizes, at the array (it was once told as a full RAM
+// at the statement that first needed the word, though the RAM was far from
+// full). One byte of the array fewer leaves room, and the statements
+// compute.
+TEST_F(ArrayPlacementTest, AnOddRoomLeftInBankZeroIsRefusedAtThePlacedArray) {
+  struct Row {
+    const char* device;
+    int size;
+    int at;
+    bool fits;
+  };
+  const Row rows[] = {{"1QP16", 10, 16, true},  {"1QP16", 11, 16, false}, {"1QP16", 13, 16, false},
+                      {"1QC03", 87, 32, true},  {"1QC03", 89, 32, false}, {"1QC03", 91, 32, false},
+                      {"1QC03", 95, 32, false}, {"1QN15", 87, 32, true},  {"1QN15", 93, 32, false}};
+  for (const Row& row : rows) {
+    const Lines src = {std::string("DEVICE ") + row.device,
+                       "DIM BIG[" + std::to_string(row.size) + "] AS BYTE AT " + std::to_string(row.at),
+                       "DIM W1 AS WORD", "DIM W2 AS WORD", "DIM W3 AS WORD", "DIM B1 AS BYTE", "DIM W4 AS WORD",
+                       "W1 = 300", "W2 = W1 * 7", "W3 = W2 / 5", "W4 = SQR W3", "B1 = 9",
+                       "BIG[" + std::to_string(row.size - 1) + "] = B1", "END"};
+    const std::string what = std::string(row.device) + ": " + src[1];
+    if (row.fits) {
+      const ProgramRun run = Run(src);
+      EXPECT_TRUE(run.Holds({{"W2", 2100}, {"W3", 420}, {"W4", 20}, {"BIG#" + std::to_string(row.size - 1), 9}}))
+          << what;
+      EXPECT_TRUE(run.WroteOnlyMappedRam()) << what;
+      continue;
+    }
+    EXPECT_TRUE(FailsWith(Build(src), "ERROR", {Bank0Refusal(row.device, 2)})) << what;
+  }
+}
+
+// Variables the program declares SYSTEM are its own, reached by its
+// statements with their bank selected: they need no room in bank 0 beside
+// the arrays placed there, where only the library's work bytes must lie
+// (they were refused as if they were work bytes, or took bank 0's room from
+// them). One byte more of the array than the work bytes leave is refused.
+TEST_F(ArrayPlacementTest, SystemVariablesNeedNoRoomInBankZero) {
+  struct Row {
+    const char* device;
+    int size;
+    int at;
+    bool library;  // a multiplication and a division
+    bool fits;
+  };
+  const Row rows[] = {{"1QC03", 96, 32, false, true}, {"1QC03", 87, 32, true, true}, {"1QC03", 88, 32, true, false},
+                      {"1QN15", 96, 32, false, true}, {"1QP16", 16, 16, false, true}, {"1QP16", 11, 21, true, true},
+                      {"1QP16", 12, 20, true, false}};
+  for (const Row& row : rows) {
+    const std::string last = "BIG[" + std::to_string(row.size - 1) + "]";
+    Lines src = {std::string("DEVICE ") + row.device, "DIM S1 AS BYTE SYSTEM", "DIM S2 AS WORD SYSTEM",
+                 "DIM BIG[" + std::to_string(row.size) + "] AS BYTE AT " + std::to_string(row.at), "DIM W1 AS WORD",
+                 "DIM W2 AS WORD", "W1 = 300", "S1 = 7"};
+    if (row.library) {
+      src.insert(src.end(), {"W2 = W1 * S1", "S2 = W2 / 5"});
+    } else {
+      src.insert(src.end(), {"W2 = W1 + S1", "S2 = W2 - 5"});
+    }
+    src.insert(src.end(), {last + " = S1", "BIG[0] = S2.LOWBYTE", "W1 = S2", "END"});
+    const std::string what = std::string(row.device) + ": " + src[3];
+    if (!row.fits) {
+      EXPECT_TRUE(FailsWith(Build(src), "ERROR", {Bank0Refusal(row.device, 4)})) << what;
+      continue;
+    }
+    const long s2 = row.library ? 300 * 7 / 5 : 300 + 7 - 5;
+    const ProgramRun run = Run(src);
+    EXPECT_TRUE(run.Holds({{"W1", s2}, {"BIG#" + std::to_string(row.size - 1), 7}, {"BIG#0", s2 & 0xFF}})) << what;
+    EXPECT_TRUE(run.WroteOnlyMappedRam()) << what;
+  }
+}
+
+// A variable placed with AT takes RAM only where it lies in RAM and no
+// other placed variable holds its bytes: an array that names registers, and
+// a byte placed on a word's low byte, leave the RAM to the rest (they were
+// counted as RAM, and the program refused with bytes to spare). The RAM
+// used to its last byte builds and runs; one byte more is refused at the
+// variable that does not fit.
+TEST_F(ArrayPlacementTest, PlacedVariablesCountOnlyTheRamTheyTake) {
+  struct Row {
+    Lines placed;
+    int size;  // of P, which with W1 fills the RAM
+    Lines statements;
+    std::vector<std::pair<std::string, long>> expected;
+  };
+  const std::vector<Row> rows = {
+      {{"DIM R[2] AS BYTE AT 8"}, 66, {"W1 = 1000", "EEADR = 0", "R[1] = 9", "P[65] = EEADR"},
+       {{"P#65", 9}, {"W1", 1000}}},
+      {{"DIM A AS WORD AT $4E", "DIM B AS BYTE AT $4E"}, 64, {"W1 = 1000", "A = 300", "P[63] = B"},
+       {{"P#63", 44}, {"A", 300}}},
+  };
+  for (const Row& row : rows) {
+    auto source = [&](int size) {
+      Lines src = {"DEVICE 1QB02"};
+      src.insert(src.end(), row.placed.begin(), row.placed.end());
+      src.insert(src.end(), {"DIM P[" + std::to_string(size) + "] AS BYTE", "DIM W1 AS WORD"});
+      src.insert(src.end(), row.statements.begin(), row.statements.end());
+      src.push_back("END");
+      return src;
+    };
+    const ProgramRun run = Run(source(row.size));
+    EXPECT_TRUE(run.Holds(row.expected)) << row.placed.front();
+    EXPECT_EQ(run.build.Lines(".TWE")[0], "1QB02," + std::to_string(ReportedCodeSize(run.build)) + ",68,");
+    EXPECT_TRUE(FailsWith(Build(source(row.size + 1)), "ERROR",
+                          {"Error at Line [" + std::to_string(row.placed.size() + 3) +
+                           "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the 1QB02 has 68 "
+                           "bytes of RAM, and none is left for W1! ***"}))
+        << row.placed.front();
   }
 }
 

@@ -586,6 +586,27 @@ TEST_F(InterruptContextTest, ProgramStateLastsAcrossHandlerPasses) {
   }
 }
 
+// A variable the program declares SYSTEM is the program's own, listed with
+// the compiler's bytes: what a handler does to it lasts (its copy was once
+// put back at the handler's exit, and the handler's counts were lost).
+TEST_F(InterruptContextTest, ProgramSystemVariablesKeepWhatHandlersDo) {
+  const std::vector<std::pair<std::string, Line>> devices = {{"1QB02", kInt}, {"1QC03", kInt}, {"1QD04", kInt0}};
+  for (const auto& [device, line] : devices) {
+    SCOPED_TRACE(device);
+    const Lines source =
+        Concat({{"ON_INTERRUPT GOTO ISR", "DIM SV AS WORD SYSTEM", "DIM SB AS BYTE SYSTEM"}, kDivideVariables,
+                {"SV = 0", "SB = 0", "HD = 7", "HK = 300", "INTCON = $90"}, kDivideLoop,
+                {"INTCON = 0", "HC = SV", "HK = SB", "END", "ISR:", "SV = SV + 1", "SB = SB + 3", "HV = HK * 5 / HD",
+                 "INTCON.1 = 0", Core16(device) ? "RETFIE" : "CONTEXT RESTORE"}});
+    const ProgramRun run = Run(ProgramOn(device, source), WithLines({line}, 300));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    const long passes = Taken(run, false);
+    EXPECT_GT(passes, 20);
+    EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"HC", passes}, {"HK", passes * 3 & 0xFF}, {"HV", 300 * 5 / 7}}))
+        << run.Report();
+  }
+}
+
 // The graphic LCD's text position lasts too: a handler that writes one
 // character a pass fills the display's cells one after the other.
 TEST_F(InterruptContextTest, GraphicLcdPositionLastsAcrossHandlerPasses) {
@@ -667,13 +688,126 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
           << Visible(report);
     }
   }
-  // 1QB02: 68 bytes of RAM, which the program's variables and work
-  // variables leave 11 short of the handler's copies.
-  const KitRun full = Build({"DEVICE 1QB02", "ON_INTERRUPT GOTO ISR", "DIM T[38] AS BYTE", "DIM A AS WORD",
-                             "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000", "B = A / 7 + A * 3",
-                             "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"});
-  EXPECT_TRUE(FailsWith(full, "ERROR",
-                        {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the "
-                         "1QB02 has 68 bytes of RAM, and none is left for PP0H (the interrupt handler's copies of the "
-                         "work variables it can change take 11 bytes)! ***"}));
+  // RAM that the program's variables and work variables leave too short
+  // for the handler's copies, and RAM they fill before the copies are
+  // known: either refusal says what the copies take (the latter once said
+  // nothing of them).
+  struct Full {
+    std::string device;
+    int array;
+    long ram;
+    std::string left_out;
+  };
+  const std::vector<Full> fulls = {
+      {"1QB02", 42, 68, "PP0H"}, {"1QB02", 44, 68, "PP7H"}, {"RQN13", 38, 64, "PP0H"}, {"RQN13", 40, 64, "PP7H"}};
+  for (const Full& f : fulls) {
+    const KitRun full =
+        Build({"DEVICE " + f.device, "ON_INTERRUPT GOTO ISR", "DIM T[" + std::to_string(f.array) + "] AS BYTE",
+               "DIM A AS WORD", "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000", "B = A / 7 + A * 3",
+               "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"});
+    EXPECT_TRUE(FailsWith(full, "ERROR",
+                          {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: "
+                           "the " + f.device + " has " + std::to_string(f.ram) +
+                           " bytes of RAM, and none is left for " + f.left_out +
+                           " (the interrupt handler's copies of the work variables it can change take 11 bytes)! ***"}))
+        << f.device << " T[" << f.array << "]";
+  }
+}
+
+// A program with a handler is refused for its RAM only where its layout does
+// not fit: one that uses the RAM to its last byte builds and runs with the
+// interrupt coming throughout, and one byte more is refused at the line of
+// the byte that does not fit, saying what the handler's copies take. (The
+// handler's save bytes once counted twice, and such programs were refused
+// three to six bytes before the RAM was full.)
+TEST_F(InterruptContextTest, HandlerProgramsFillTheRamToItsLastByte) {
+  struct Row {
+    std::string device;
+    long ram;
+  };
+  const std::vector<Row> rows = {{"1QB02", 68}, {"RQN13", 64}, {"1QN15", 224}, {"1QD04", 1536}};
+  for (const Row& row : rows) {
+    const bool core16 = Core16(row.device);
+    // The padding: arrays of at most 256 bytes, `bytes` in all, the first
+    // and last bytes written.
+    auto source = [&](long bytes) {
+      Lines pads, writes;
+      for (int k = 0; bytes > 0; ++k) {
+        const long size = std::min(bytes, 256L);
+        bytes -= size;
+        const std::string name = "PAD" + std::to_string(k);
+        pads.push_back("DIM " + name + "[" + std::to_string(size) + "] AS BYTE");
+        writes.insert(writes.end(), {name + "[0] = " + std::to_string(10 + k), name + "[" + std::to_string(size - 1) +
+                                                                                   "] = " + std::to_string(20 + k)});
+      }
+      return Concat({{"ON_INTERRUPT GOTO ISR"}, pads, kDivideVariables,
+                     {"DIM HM AS WORD", "DIM HG AS BYTE", "HD = 7", "HK = 300", "INTCON = $90"}, kDivideLoop,
+                     {"INTCON = 0"}, writes, {"END", "ISR:"}, core16 ? Lines{} : Lines{"CONTEXT SAVE"},
+                     {"HM = HK * 5 / HD", "HG = DIG HM, 1", "HC = HC + 1", "INTCON.1 = 0",
+                      core16 ? "RETFIE" : "CONTEXT RESTORE", "DIM LAST AS BYTE"}});
+    };
+    SCOPED_TRACE(row.device);
+    const KitRun probe = Build(ProgramOn(row.device, source(8)));
+    const std::vector<std::string> summary = probe.Lines(".TWE");
+    ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
+    const std::size_t comma = summary[0].find(',');
+    const long used = std::stol(summary[0].substr(summary[0].find(',', comma + 1) + 1));
+    const long padding = 8 + row.ram - used;
+
+    const Lines full = ProgramOn(row.device, source(padding));
+    const ProgramRun run = Run(full, WithLines({core16 ? kInt0 : kInt}, 60, 60'000'000));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    ASSERT_EQ(run.build.Lines(".TWE")[0], row.device + "," + std::to_string(ReportedCodeSize(run.build)) + "," +
+                                              std::to_string(row.ram) + ",");
+    const long passes = Taken(run, false);
+    EXPECT_GT(passes, 20);
+    std::vector<std::pair<std::string, long>> expected = {
+        {"S", DivideLoopSum()}, {"HC", passes}, {"HM", 300 * 5 / 7}, {"HG", 1}, {"PAD0#0", 10}};
+    EXPECT_TRUE(run.Holds(expected)) << run.Report();
+    EXPECT_TRUE(run.WroteOnlyMappedRam());
+    EXPECT_TRUE(InterruptedEverywhere(run, "TOP", "DONE"));
+
+    // The copies, as the build declared them.
+    long copies = 0;
+    for (const auto& [name, address] : run.build.RamAddresses()) copies += name.find("@SV") != std::string::npos;
+    ASSERT_GT(copies, 0);
+    // (The 16-bit core's padding crosses banks, which the report warns of
+    // besides.)
+    const Lines over = ProgramOn(row.device, source(padding + 1));
+    const KitRun refused = Build(over);
+    EXPECT_FALSE(refused.Exists(".HEX"));
+    const std::vector<std::string> report = refused.Lines(".TWE");
+    ASSERT_GE(report.size(), 2u) << refused.Dump();
+    EXPECT_EQ(report[0], "ERROR");
+    EXPECT_EQ(report[1], "Error at Line [" + std::to_string(over.size()) +
+                             "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " + row.device +
+                             " has " + std::to_string(row.ram) +
+                             " bytes of RAM, and none is left for LAST (the interrupt handler's copies of the work "
+                             "variables it can change take " +
+                             std::to_string(copies) + " bytes)! ***");
+  }
+}
+
+// An array that goes on into bank 2 or 3 of a 4-bank device steps over the
+// bytes below the interrupt's W byte there (as the array routines count);
+// the program's plain variables that no longer fit after the arrays take
+// those bytes instead of being refused with RAM to spare.
+TEST_F(InterruptContextTest, VariablesTakeTheBytesArraysStepOver) {
+  const Lines source =
+      Concat({{"ON_INTERRUPT GOTO ISR", "DIM P0[256] AS BYTE", "DIM P1[50] AS BYTE"}, kDivideVariables,
+              {"DIM HM AS WORD", "DIM HG AS BYTE", "HD = 7", "HK = 300", "INTCON = $90"}, kDivideLoop,
+              {"INTCON = 0", "P0[255] = 11", "P1[49] = 12", "END", "ISR:", "CONTEXT SAVE", "HM = HK * 5 / HD",
+               "HG = DIG HM, 1", "HC = HC + 1", "INTCON.1 = 0", "CONTEXT RESTORE"}});
+  const ProgramRun run = Run(ProgramOn("1QC03", source), WithLines({kInt}, 300));
+  ASSERT_TRUE(run.Finished()) << run.Report();
+  const long passes = Taken(run, false);
+  EXPECT_GT(passes, 20);
+  EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"HC", passes}, {"HM", 300 * 5 / 7}, {"HG", 1}, {"P0#255", 11},
+                         {"P1#49", 12}}))
+      << run.Report();
+  EXPECT_TRUE(run.WroteOnlyMappedRam());
+  // Bank 2's bytes below its W byte ($110 to $11F) hold variables.
+  long below_w = 0;
+  for (const auto& [name, address] : run.build.RamAddresses()) below_w += address >= 0x110 && address < 0x120;
+  EXPECT_GT(below_w, 0);
 }
