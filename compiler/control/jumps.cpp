@@ -145,6 +145,7 @@ void CompileAsmBlock() {
         if (CommentEcho == 1) EmitLine("; End of Inline Code. No Bank Reset.");
       } else {
         WarnOfReturnWithoutRestore(LineCopy);
+        NoteStatementPlace();
         EmitLine(LineCopy);
       }
     }
