@@ -146,6 +146,7 @@ void CompileAsmBlock() {
         if (CommentEcho == 1) EmitLine("; End of Inline Code. No Bank Reset.");
       } else {
         WarnOfReturnWithoutRestore(LineCopy);
+        NoteStatementPlace();
         ErrorOnLine = 0;
         if (!EmitInlineOrg(LineCopy)) EmitLine(LineCopy);
       }

@@ -438,6 +438,7 @@ class Analysis {
   }
 
   std::size_t TextLine(std::size_t entry) const { return code_[entry].text_line; }
+  std::size_t EntryCount() const { return code_.size(); }
 
   Nesting Walk(std::size_t start) {
     Nesting best;
@@ -656,4 +657,28 @@ std::vector<std::size_t> ReachedProgramLines(const std::vector<std::string>& pro
   for (const std::size_t entry : analysis.ReachEntries(*at, stops))
     if (entry >= program_start) lines.push_back(analysis.TextLine(entry));
   return lines;
+}
+
+bool IsSkipInstruction(std::string_view op) { return IsSkip(op); }
+
+std::vector<bool> ProgramLinesReached(const std::vector<std::string>& program, const std::vector<std::string>& library,
+                                      const std::vector<std::string>& labels) {
+  std::vector<bool> reached(program.size(), false);
+  std::size_t program_start = 0;
+  const Analysis analysis = ReadBoth(program, library, program_start);
+  for (const std::string& label : labels) {
+    const std::optional<std::size_t> at = label.empty() ? std::nullopt : analysis.Find(label);
+    if (!at) continue;
+    for (const std::size_t entry : analysis.ReachEntries(*at, {})) {
+      if (entry < program_start) continue;
+      // An entry runs from its line up to the next entry's (a run of plain
+      // instructions is one entry).
+      const std::size_t first = analysis.TextLine(entry);
+      const std::size_t end = entry + 1 < analysis.EntryCount()
+                                  ? std::max(first + 1, analysis.TextLine(entry + 1))
+                                  : program.size();
+      for (std::size_t line = first; line < end && line < program.size(); ++line) reached[line] = true;
+    }
+  }
+  return reached;
 }

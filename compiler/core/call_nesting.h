@@ -8,6 +8,7 @@
 // result is a warning, never an error. The same reading tells which
 // instructions an interrupt handler can run, and so what it can change.
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One instruction of the text: its operation word in lower case (a macro's
@@ -34,6 +35,15 @@ std::vector<ReachedInstruction> ReachableInstructions(const std::vector<std::str
 std::vector<std::size_t> ReachedProgramLines(const std::vector<std::string>& program,
                                              const std::vector<std::string>& library, const std::string& label,
                                              const std::vector<std::string>& stops = {});
+
+// The instruction (lower case; a library macro with '@' in its name too)
+// skips the next one.
+bool IsSkipInstruction(std::string_view op);
+
+// Which lines of the program text the code from any of the labels can run
+// (every line of a reached entry).
+std::vector<bool> ProgramLinesReached(const std::vector<std::string>& program, const std::vector<std::string>& library,
+                                      const std::vector<std::string>& labels);
 
 struct CallNestingLimits {
   int hardware = 8;   // levels of the core's return stack (0: not checked)

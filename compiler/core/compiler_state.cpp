@@ -274,6 +274,8 @@ std::string LowInterruptLabel;
 uint8_t SoftInterruptOn = 0;
 uint8_t PollInterrupt = 0;
 std::string PollLabel;
+std::string PolledHandlerLabel;
+uint8_t EnteredHandlerDeclared = 0;
 uint8_t DataStatementSeen = 0;
 uint8_t DataInProgram = 0;
 uint8_t DataReadInProgram = 0;
@@ -503,6 +505,8 @@ void ResetCompilation() {
   SoftInterruptOn = 0;
   PollInterrupt = 0;
   PollLabel.clear();
+  PolledHandlerLabel.clear();
+  EnteredHandlerDeclared = 0;
   DataStatementSeen = 0;
   DataInProgram = 0;
   DataReadInProgram = 0;

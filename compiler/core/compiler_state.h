@@ -400,6 +400,11 @@ extern std::string LowInterruptLabel;
 extern uint8_t SoftInterruptOn;
 extern uint8_t PollInterrupt;
 extern std::string PollLabel;
+// The polled handler's label (ON INTERRUPT), emptied every pass.
+extern std::string PolledHandlerLabel;
+// ON_INTERRUPT or ON_LOW_INTERRUPT met in this pass (cleared every pass): a
+// program's handlers are of one kind, entered by the interrupt or polled.
+extern uint8_t EnteredHandlerDeclared;
 extern uint8_t DataStatementSeen;
 // A DATA statement stands somewhere in the source (known from pass 2 on, kept
 // for the compilation): a READ before the table is told where the table is.

@@ -227,7 +227,9 @@ const std::unordered_map<std::string_view, Route>& RouteTable() {
         {"LOOKDOWNL", {[] { CompileLookdownl(0, 0, "NONE", 0); }, true, nullptr}},
         {"BRANCH", {CompileBranch, true, nullptr}},
         {"BRANCHL", {CompileBranchl, true, nullptr}},
-        {"DATA", {CompileData, true, "DATA"}},
+        // No poll: the table's statements stand one after another in
+        // program memory, the poll would stand among its entries.
+        {"DATA", {CompileData, false, "DATA"}},
         {"CDATA",
          {[] {
             if (DeviceInfo.Core == 18) {

@@ -257,7 +257,11 @@ void RunPasses() {
     // The warnings of the abandoned pass 4 come again in the next.
     ErrorMemo.resize(report_lines);
   }
-  if (ErrorCount == 0 && Cancelled == 0) ChooseHandlerExits(asmlist);
+  if (ErrorCount == 0 && Cancelled == 0) {
+    ChooseHandlerExits(asmlist);
+    WarnOfReturnsOutsideHandlers(asmlist);
+    WarnOfEnableClearedUnderPoll(asmlist);
+  }
 }
 
 void ReportDuplicateLabels() {
@@ -474,6 +478,7 @@ void CompileStatements() {
       // A block's statement compiles the block's lines too; their requests
       // are noted at their own lines first.
       const RequestNote note = BeginRequestNote();
+      NoteStatementPlace();
       DispatchStatement();
       EndRequestNote(note);
       if (IsBlockEnd(StatementWord)) return;

@@ -36,6 +36,21 @@ bool ReadHandlerLabel(std::string& label) {
   return FindLabel(1, label) == 1 || PassNumber == 1;
 }
 
+// A program's handlers are entered by the interrupt (ON_INTERRUPT,
+// ON_LOW_INTERRUPT) or polled (ON INTERRUPT), never both: the polled form
+// leaves the vectors to return at once, the other form enters its handler
+// from them, and each interrupt then ran both handlers. The head written
+// second is refused. True when refused.
+bool RefuseSecondHandlerKind(const std::string& head) {
+  const bool polled = head == "ON INTERRUPT" || head == "ON_SOFT_INTERRUPT";
+  if (polled ? EnteredHandlerDeclared == 0 : SoftInterruptOn == 0) return false;
+  ReportError(ErrorKind::Message,
+              head + " cannot stand beside " + (polled ? "ON_INTERRUPT or ON_LOW_INTERRUPT" : "ON INTERRUPT") +
+                  ": a program's interrupt handlers are either entered by the interrupt (ON_INTERRUPT, "
+                  "ON_LOW_INTERRUPT) or one handler polled between statements (ON INTERRUPT)");
+  return true;
+}
+
 }  // namespace
 
 void CompileDevice() {
@@ -51,8 +66,10 @@ void CompileOnInterrupt() {
     ReportError(ErrorKind::Message, "INTERRUPTS not supported on 12-bit core devices");
     return;
   }
+  if (RefuseSecondHandlerKind("ON_INTERRUPT")) return;
   std::string label;
   if (!ReadHandlerLabel(label)) return;
+  EnteredHandlerDeclared = 1;
   InterruptLabel = label;
   if (DeviceInfo.Core == 18) HighInterruptLabel = label;
   InterruptsUsed = 1;
@@ -64,8 +81,10 @@ void CompileOnLowInterrupt() {
                                         std::to_string(DeviceInfo.Core) + "-bit core devices");
     return;
   }
+  if (RefuseSecondHandlerKind("ON_LOW_INTERRUPT")) return;
   std::string label;
   if (!ReadHandlerLabel(label)) return;
+  EnteredHandlerDeclared = 1;
   LowInterruptLabel = label;
 }
 
@@ -83,11 +102,13 @@ void CompileOnSoftInterrupt() {
     GetToken();
     return;
   }
+  if (RefuseSecondHandlerKind(StatementWord == "ON_SOFT_INTERRUPT" ? StatementWord : "ON INTERRUPT")) return;
   std::string label;
   if (!ReadHandlerLabel(label)) return;
   SoftInterruptOn = 1;
   PollInterrupt = 1;
   PollLabel = label;
+  PolledHandlerLabel = label;
 
   EmitBsf("INTCON", 7);
   if (DeviceInfo.Core == 18) {

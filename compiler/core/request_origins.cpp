@@ -127,7 +127,25 @@ std::string ErrorLineAtDeclaration(const std::string& name, const std::string& t
 }
 
 void NoteCodeLinePlace() {
-  if (PassNumber == 4) g_code_lines.emplace(asmlist.size(), CurrentPlace());
+  // A statement that writes nothing leaves the line to the next one.
+  if (PassNumber == 4) g_code_lines.insert_or_assign(asmlist.size(), CurrentPlace());
+}
+
+void NoteStatementPlace() {
+  if (InterruptsUsed == 1 || !LowInterruptLabel.empty() || SoftInterruptOn == 1) NoteCodeLinePlace();
+}
+
+void ReportWarningAtCodeLine(std::size_t code_line, const std::string& text) {
+  auto it = g_code_lines.upper_bound(code_line);
+  if (it == g_code_lines.begin()) return ReportWarning(0, text);
+  --it;
+  const std::string file = CurrentFileName;
+  const int line = CurrentLineNumber;
+  CurrentFileName = it->second.file;
+  CurrentLineNumber = it->second.line;
+  ReportWarning(1, text);
+  CurrentFileName = file;
+  CurrentLineNumber = line;
 }
 
 std::string ErrorLineAtCodeLine(std::size_t code_line, const std::string& text) {

@@ -59,6 +59,11 @@ std::string ErrorLineAtDeclaration(const std::string& name, const std::string& t
 // that wrote the line (its index in the text).
 void NoteCodeLinePlace();
 std::string ErrorLineAtCodeLine(std::size_t code_line, const std::string& text);
+// In a program with an interrupt handler, where its checks of the finished
+// text warn at lines: the statement (or line of an ASM block) that writes
+// the next lines. A warning at the statement that wrote the line.
+void NoteStatementPlace();
+void ReportWarningAtCodeLine(std::size_t code_line, const std::string& text);
 
 // One error line for each statement that asked for routines, in source
 // order, naming the routines it asked for first.

@@ -44,6 +44,8 @@ void ResetPassState() {
   ByteRun = ByteRunRecord{};
   SoftInterruptOn = 0;
   PollInterrupt = 0;
+  PolledHandlerLabel.clear();
+  EnteredHandlerDeclared = 0;
   InterruptLabel.clear();
   NamedOperatorSeen = 0;
   PartialResultIndex = 7;

@@ -11,6 +11,7 @@
 
 #include "compiler/core/call_nesting.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/request_origins.h"
 #include "compiler/core/statement_handlers.h"
 #include "compiler/library/library_text.h"
 #include "compiler/library/library_writer.h"
@@ -143,11 +144,13 @@ std::vector<std::string> SplitOperands(const std::string& text) {
 // macros name one (their other operands are a destination, an access flag
 // or a bit number); movff names two; the conversion and return macros (wreg,
 // num, bit, byte, word and long, as byte_word or return_long) name the bytes
-// of their kinds; literals, jumps and calls name none.
+// of their kinds; literals, jumps, calls and returns name none (the 1 of
+// "retfie 1" is the fast return, no address).
 std::vector<std::pair<std::string, uint32_t>> AddressOperands(const std::string& op,
                                                               const std::vector<std::string>& operands) {
   static const std::set<std::string> kNone = {
       "movlw", "addlw", "sublw", "andlw", "iorlw", "xorlw", "retlw", "mullw", "movlb", "lfsr",  "call",
+      "return", "retfie",
       "rcall", "goto",  "bra",   "f@c",   "f@g",   "sgoto", "jump",  "lgoto", "bz",    "bnz",   "bc",
       "bnc",   "bn",    "bnn",   "bov",   "bnov",  "bdc",   "bndc",  "dt",    "de",    "db",    "dw",
       "org",   "if",    "else",  "endif", "local", "tris",  "option", "errorlevel", "list", "s@o"};
@@ -268,5 +271,25 @@ void ChooseHandlerExits(std::vector<std::string>& program) {
     if (program[i] != shared_exit) continue;
     const bool by_high = from_high.count(i) != 0, by_low = from_low.count(i) != 0;
     if (by_high != by_low) program[i] = std::string("\tGoto ") + (by_high ? kHighInterruptReturnLabel : kLowInterruptReturnLabel);
+  }
+}
+
+void WarnOfReturnsOutsideHandlers(const std::vector<std::string>& program) {
+  // The returns RETFIE and CONTEXT RESTORE write where a handler's entry
+  // kept the registers: the 14-bit core's restore macro, the 16-bit core's
+  // jump to the exit that both handlers (or neither) reach.
+  const std::string shared_exit = std::string("\tGoto ") + kInterruptReturnLabel;
+  const std::string restore = "\tConres";
+  std::vector<bool> reached;
+  for (std::size_t i = 0; i < program.size(); ++i) {
+    if (program[i] != (DeviceInfo.Core == 18 ? shared_exit : restore)) continue;
+    if (reached.empty()) {
+      reached = ProgramLinesReached(program, LibraryRecordsForAnalysis(),
+                                    {InterruptLabel, HighInterruptLabel, LowInterruptLabel});
+    }
+    if (reached[i]) continue;
+    ReportWarningAtCodeLine(i, "no interrupt handler's code reaches this return from the interrupt: outside a "
+                               "handler it returns from an interrupt that never came (a subroutine ends with "
+                               "RETURN)");
   }
 }

@@ -59,3 +59,8 @@ void ClearHandlerSaves();
 // program text ("\tGoto int@ret") that only one handler's code reaches to
 // that handler's exit.
 void ChooseHandlerExits(std::vector<std::string>& program);
+
+// A RETFIE or CONTEXT RESTORE that gives back what a handler's entry kept,
+// where no handler's code reaches it (in the main program), returns from an
+// interrupt that never came: warned of at its statement.
+void WarnOfReturnsOutsideHandlers(const std::vector<std::string>& program);

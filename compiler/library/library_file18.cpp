@@ -266,12 +266,20 @@ void AddInterruptVectors18(LibraryBuild& b) {
   const bool high = !HighInterruptLabel.empty(), low = !LowInterruptLabel.empty();
   if (!high && !low) {
     // A polled handler: the interrupt only clears the global enable, which
-    // the poll before each statement looks at; both vectors return at once.
+    // the poll before each statement looks at (GIEH), and both vectors
+    // return at once. A low-priority interrupt (IPEN set) clears GIEL
+    // instead: its vector clears GIEH, which holds every interrupt off as
+    // the poll finds it, and sets GIEL again (it was set, or the interrupt
+    // would not have come), so that RESUME, setting GIEH, leaves both
+    // enables as the program had them.
     if (SoftInterruptOn) {
-      for (const char* vector : {"\tOrg 8", "\tOrg 24"}) {
-        b.Add(vector);
-        b.Add("\treturn");
-      }
+      const std::string intcon = Num(RegisterOr("INTCON", 0xFF2));
+      b.Add("\tOrg 8");
+      b.Add("\treturn");
+      b.Add("\tOrg 24");
+      b.Add("\tbcf " + intcon + ",7");
+      b.Add("\tbsf " + intcon + ",6");
+      b.Add("\treturn");
     }
     return;
   }

@@ -84,7 +84,7 @@ TEST_F(RandomHunt, Hunt) {
   std::cout << "hunting from seed " << first_seed << " for " << seconds << " s on " << device_text << " with "
             << hunt::DescribeFeatures(features) << "\n";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  long programs = 0, skipped = 0, found = 0;
+  long programs = 0, skipped = 0, unfit = 0, found = 0;
   std::set<std::string> seen;  // shrunk sources already written
   for (uint64_t seed = first_seed; std::chrono::steady_clock::now() < end; ++seed) {
     const std::string& device = devices[seed % devices.size()];
@@ -92,7 +92,7 @@ TEST_F(RandomHunt, Hunt) {
     if (!hunt::Valid(p, features)) continue;
     ++programs;
     const hunt::Verdict v = hunt::Check(*this, p);
-    if (v.kind == hunt::Verdict::Kind::Skipped) ++skipped;
+    if (v.kind == hunt::Verdict::Kind::Skipped) ++(v.what == "retfie 1" ? unfit : skipped);
     if (v.kind != hunt::Verdict::Kind::Disagree) continue;
     ++found;
     // A program that spends its cycle budget costs a whole budget for every
@@ -116,5 +116,8 @@ TEST_F(RandomHunt, Hunt) {
               << std::endl;  // seen while the hunt goes on
   }
   std::cout << programs << " programs, " << skipped << " skipped as too large, " << found << " disagreements, "
-            << seen.size() << " distinct after shrinking\n";
+            << seen.size() << " distinct after shrinking";
+  // A handler ending in retfie 1 whose entry keeps work variables.
+  if (unfit > 0) std::cout << ", " << unfit << " skipped as their retfie 1 leaves what the entry kept";
+  std::cout << "\n";
 }

@@ -171,6 +171,7 @@ Program PassOf(const Program& p, const Handler& h) {
   t.subs.clear();
   t.handlers.clear();
   t.data.clear();
+  t.data_layout = 0;
   t.cdata.clear();
   t.output_channel = h.output_channel;
   for (Var& v : t.vars) v.at = -1;
@@ -201,8 +202,14 @@ std::string Flag(const Handler& h, bool core16) {
 
 long Passes(const ProgramRun& run, const Handler& h) {
   long passes = 0;
-  for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts()) passes += t.low == h.low ? 1 : 0;
+  // A polled handler with priorities takes the interrupts of both.
+  for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts()) passes += t.low == h.low || h.priorities ? 1 : 0;
   return passes;
+}
+
+// The line of the low priority beside a polled handler's (polled_priorities).
+std::string PriorityLineComment(const Handler& h) {
+  return "' interrupt line INT1IF low gap " + std::to_string(h.max_gap) + " seed " + std::to_string(h.seed + 1);
 }
 
 // Adds one handler made from the statements of a program generated for it.
@@ -471,21 +478,41 @@ void AddInterrupts(Program& p, uint64_t seed, const Features& f) {
       if (!h.low) h.max_gap *= 4;
   }
   AddForms(p, rng, f);
+  // The further forms of the later switches, each drawn only where its
+  // switch is on.
+  Handler& h = p.handlers.front();
+  if (f.polled_priorities && polled && model->core == 16 && rng() % 2 == 0) h.priorities = true;
+  if (f.handler_retfie_fast && !polled && model->core == 16 && p.handlers.size() == 1 && h.intcon != kGieEarly &&
+      rng() % 3 == 0) {
+    h.fast_return = 1 + static_cast<int>(rng() % 2);
+    // Most statements call library routines, whose work variables the
+    // entry then keeps and retfie 1 leaves (the program is skipped): a
+    // short handler, often with none, keeps nothing.
+    if (rng() % 2 == 0) {
+      h.body.clear();
+      h.calls.clear();
+    } else if (h.body.size() > 1) {
+      h.body.resize(1);
+    }
+  }
+  if (f.polled_data_tables && polled && !p.data.empty()) p.data_layout = rng() | 1;
 }
 
 void RenderInterruptStart(const Program& p, std::vector<std::string>& out) {
   if (p.handlers.empty()) return;
-  bool low = false, context_save = false, polled = false;
+  bool low = false, context_save = false, polled = false, priorities = false;
   for (const Handler& h : p.handlers) {
     low = low || h.low;
     context_save = context_save || h.context_save;
     polled = polled || h.polled;
+    priorities = priorities || h.priorities;
   }
   const bool core16 = Core16(p);
   for (const Handler& h : p.handlers) {
     if (h.quiet) continue;
     out.push_back("' interrupt line " + Flag(h, core16) + (h.low ? " low" : " high") + " gap " +
                   std::to_string(h.max_gap) + " seed " + std::to_string(h.seed));
+    if (h.priorities) out.push_back(PriorityLineComment(h));
   }
   if (context_save) out.push_back("DECLARE AUTO_CONTEXT_SAVE = 0");
   // The macros the handlers use, each calling a subroutine of the
@@ -503,9 +530,12 @@ void RenderInterruptStart(const Program& p, std::vector<std::string>& out) {
     }
   }
   out.push_back(polled ? "ON INTERRUPT GOTO XIH" : "ON_INTERRUPT GOTO XIH");
-  if (low) out.insert(out.end(), {"ON_LOW_INTERRUPT GOTO XIL", "RCON.7 = 1", "INTCON3 = $08"});
-  // GIE (GIEH), GIEL where a low-priority handler is, and the INT pin.
-  out.push_back(low ? "INTCON = $D0" : "INTCON = $90");
+  if (low) out.push_back("ON_LOW_INTERRUPT GOTO XIL");
+  // Priorities (IPEN) and INT1 at low priority.
+  if (low || priorities) out.insert(out.end(), {"RCON.7 = 1", "INTCON3 = $08"});
+  // GIE (GIEH), GIEL where an interrupt of low priority can come, and the
+  // INT pin.
+  out.push_back(low || priorities ? "INTCON = $D0" : "INTCON = $90");
 }
 
 void RenderInterruptEnd(const Program& p, std::vector<std::string>& out) {
@@ -519,6 +549,35 @@ void RenderInterruptEnd(const Program& p, std::vector<std::string>& out) {
     // The line turned off; an interrupt taken just before waits for the
     // poll before the next statement.
     if (h.polled) out.insert(out.end(), {"INTCON.4 = 0", "INTCON.1 = 0"});
+    if (h.priorities) out.insert(out.end(), {"INTCON3.3 = 0", "INTCON3.0 = 0"});
+  }
+}
+
+void RenderPolledDataTable(const Program& p, std::vector<std::string>& out,
+                           const std::function<std::string(const std::vector<TableEntry>&)>& entries) {
+  std::mt19937_64 rng(p.data_layout);
+  int labels = 0;
+  size_t n_first = 0;
+  for (size_t i = 0; i < p.data.size();) {
+    // Two statements at least, with something between the first two.
+    const size_t most = i == 0 && p.data.size() > 1 ? p.data.size() - 1 : p.data.size() - i;
+    const size_t n = std::min(most, static_cast<size_t>(1 + rng() % 3));
+    const std::vector<TableEntry> part(p.data.begin() + static_cast<long>(i), p.data.begin() + static_cast<long>(i + n));
+    std::string head = "DATA ";
+    // Between two statements: a comment, a blank line, a label alone on its
+    // line or before the DATA, or nothing.
+    if (i > 0) {
+      switch (rng() % (i == n_first ? 4 : 5)) {
+        case 0: out.push_back(rng() % 2 ? "' the table goes on" : "; more entries"); break;
+        case 1: out.push_back(""); break;
+        case 2: out.push_back("XDL" + std::to_string(labels++) + ":"); break;
+        case 3: head = "XDL" + std::to_string(labels++) + ": DATA "; break;
+        default: break;
+      }
+    }
+    out.push_back(head + entries(part));
+    if (i == 0) n_first = n;
+    i += n;
   }
 }
 
@@ -586,7 +645,10 @@ void RenderHandlers(const Program& p, std::vector<std::string>& out,
       if (h.intcon == kIntconWhole) out.push_back("  INTCON = $D0");
       if (h.intcon == kGieEarly || h.intcon == kHoldGieh) out.push_back("  INTCON.7 = 1");
     }
-    out.push_back(h.polled ? "  RESUME" : core16 || h.retfie ? "  RETFIE" : "  CONTEXT RESTORE");
+    if (h.priorities) out.push_back("  INTCON3.0 = 0");
+    if (h.fast_return == 1) out.push_back("  @ retfie 1");
+    else if (h.fast_return == 2) out.insert(out.end(), {"  ASM", "    retfie 1", "  ENDASM"});
+    else out.push_back(h.polled ? "  RESUME" : core16 || h.retfie ? "  RETFIE" : "  CONTEXT RESTORE");
     for (size_t k = 0; k < h.calls.size(); ++k) {
       const bool jump = h.calls[k].form == kAsmGoto;
       out.push_back(CallLabel(h, jump ? 'J' : 'S', k) + ":");
@@ -652,8 +714,10 @@ void AddInterruptLines(const Program& p, RunOptions& options) {
   // The handlers' passes come on top of the main program's cycles.
   if (!p.handlers.empty()) options.max_cycles *= 4;
   std::vector<LineSpec> lines;
-  for (const Handler& h : p.handlers)
+  for (const Handler& h : p.handlers) {
     if (!h.quiet) lines.push_back({Flag(h, Core16(p)), h.low, h.max_gap, h.seed});
+    if (h.priorities) lines.push_back({"INT1IF", true, h.max_gap, h.seed + 1});
+  }
   AttachLines(lines, options);
 }
 
@@ -746,7 +810,10 @@ std::set<std::string> HandlerFormsOf(const Program& p) {
     if (h.polled) out.insert("polled_interrupts");
     if (h.intcon != 0 || h.quiet) out.insert("handler_intcon");
     if (h.retfie) out.insert("handler_retfie");
+    if (h.priorities) out.insert("polled_priorities");
+    if (h.fast_return != 0) out.insert("handler_retfie_fast");
   }
+  if (p.data_layout != 0 && !p.data.empty()) out.insert("polled_data_tables");
   return out;
 }
 
@@ -762,6 +829,11 @@ std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build) {
 }
 
 bool ValidInterrupts(const Program& p, const Features& f) {
+  if (p.data_layout != 0) {
+    bool polled = false;
+    for (const Handler& h : p.handlers) polled = polled || h.polled;
+    if (!f.polled_data_tables || !polled) return false;
+  }
   if (p.handlers.empty()) return true;
   const devices::DeviceModel* model = ModelOf(p);
   if (!f.interrupts || !model || model->core == 12) return false;
@@ -802,6 +874,10 @@ bool ValidInterrupts(const Program& p, const Features& f) {
     if (h.quiet && !h.low) return false;
     quiet_low = quiet_low || h.quiet;
     if (h.retfie && (!f.handler_retfie || core16 || h.polled)) return false;
+    if (h.priorities && (!f.polled_priorities || !core16 || !h.polled)) return false;
+    if (h.fast_return != 0 && (!f.handler_retfie_fast || !core16 || h.polled || h.low || h.intcon == kGieEarly ||
+                               h.fast_return > 2 || p.handlers.size() > 1))
+      return false;
     if (!Valid(PassOf(p, h), PassFeatures(f, h))) return false;
   }
   // The LCD's marks are the only text on it; SEROUT's pin is its EN.
@@ -816,12 +892,45 @@ bool ValidInterrupts(const Program& p, const Features& f) {
   return high == 1 && low <= 1;
 }
 
+std::string FastReturnDiffers(const Program& p, const KitRun& build, bool& skip) {
+  skip = false;
+  bool fast = false;
+  for (const Handler& h : p.handlers) fast = fast || h.fast_return != 0;
+  if (!fast) return "";
+  // What the high-priority entry keeps: copies before it selects bank 0.
+  const std::vector<std::string> library = build.Lines(".TWV");
+  const auto vector = std::find(library.begin(), library.end(), "\tOrg 8");
+  const bool keeps = vector == library.end() || vector + 1 == library.end() || vector[1] != "\tmovlb 0";
+  const std::vector<std::string> report = build.Lines(".TWE");
+  const bool warned = std::any_of(report.begin(), report.end(), [](const std::string& line) {
+    return line.find("retfie returns from the interrupt without giving back") != std::string::npos;
+  });
+  if (keeps) {
+    skip = true;
+    if (warned) return "retfie 1";
+    skip = false;
+    return "the handler's entry keeps work variables, which its retfie 1 does not give back, and the build did not "
+           "warn of it";
+  }
+  if (warned) return "the build warned of the retfie 1 of a handler whose entry keeps nothing";
+  const auto save = std::find_if(library.begin(), library.end(),
+                                 [](const std::string& line) { return line.find("@SV = ") != std::string::npos; });
+  if (save != library.end()) return "a handler whose entry keeps nothing has a save byte: " + *save;
+  return "";
+}
+
 std::vector<Program> SmallerHandlers(const Program& p) {
   std::vector<Program> out;
   if (p.handlers.empty()) return out;
   Program none = p;
   none.handlers.clear();
+  none.data_layout = 0;
   out.push_back(std::move(none));
+  if (p.data_layout != 0) {
+    Program plain = p;
+    plain.data_layout = 0;
+    out.push_back(std::move(plain));
+  }
   if (p.handlers.size() > 1) {
     Program high = p;
     high.handlers.erase(std::remove_if(high.handlers.begin(), high.handlers.end(), [](const Handler& h) { return h.low; }),
@@ -859,6 +968,8 @@ std::vector<Program> SmallerHandlers(const Program& p) {
     if (h.intcon != 0) without([](Handler& g) { g.intcon = 0; });
     if (h.quiet) without([](Handler& g) { g.quiet = false; });
     if (h.retfie) without([](Handler& g) { g.retfie = false; });
+    if (h.priorities) without([](Handler& g) { g.priorities = false; });
+    if (h.fast_return != 0) without([](Handler& g) { g.fast_return = 0; });
     if (h.context_save) without([](Handler& g) { g.context_save = false; });
     std::vector<bool> used(p.vars.size(), false);
     Program body = p;

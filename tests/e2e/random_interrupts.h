@@ -40,7 +40,22 @@
 //   low-priority handler then has no line raise that one, whose passes a
 //   high-priority return that sets GIEL would break), or a low-priority
 //   handler holds GIEH off for its statements;
-// - handler_retfie: a 14-bit handler ends with RETFIE.
+// - handler_retfie: a 14-bit handler ends with RETFIE;
+// - polled_data_tables: a program with a polled handler has its DATA table
+//   after ON INTERRUPT, where the poll is on, written as statements of a
+//   few entries with comments, blank lines and labels (alone on their line
+//   or before a DATA) between them: one table all the same, no poll among
+//   its entries;
+// - polled_priorities: a 16-bit polled handler with IPEN set and an
+//   interrupt line of each priority (INT0 high, INT1 low); each interrupt
+//   of either priority is a pass, and RESUME leaves both enables as they
+//   were;
+// - handler_retfie_fast: a lone 16-bit high-priority handler ends with
+//   retfie 1 (an '@' line or an ASM block). Where its entry keeps nothing,
+//   the build says nothing of it and takes no save byte; where the entry
+//   keeps work variables (its statements call library routines), retfie 1
+//   leaves them as the handler left them, as the build warns, and the
+//   program is skipped.
 #include <functional>
 #include <set>
 #include <string>
@@ -59,6 +74,10 @@ void AddInterrupts(Program& p, uint64_t seed, const Features& f);
 // of the interrupts, written after the starting values and before the main
 // program's statements.
 void RenderInterruptStart(const Program& p, std::vector<std::string>& out);
+// The DATA table of a polled program (Program::data_layout), after the
+// statements RenderInterruptStart writes; `entries` writes a statement's items.
+void RenderPolledDataTable(const Program& p, std::vector<std::string>& out,
+                           const std::function<std::string(const std::vector<TableEntry>&)>& entries);
 // What the main program ends with before its END (a polled handler's last
 // pass).
 void RenderInterruptEnd(const Program& p, std::vector<std::string>& out);
@@ -92,6 +111,11 @@ bool ValidInterrupts(const Program& p, const Features& f);
 // "program memory" when a handler with inline jumps has code past that page,
 // so the program is skipped as too large for that form; else "".
 std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build);
+// A handler that ends with retfie 1 (handler_retfie_fast): "" when the
+// build is as it should be; else, with `skip` set, why the program is
+// skipped (its entry keeps what retfie 1 does not give back), or without it
+// what differed (a warning or save bytes for an entry that keeps nothing).
+std::string FastReturnDiffers(const Program& p, const KitRun& build, bool& skip);
 // Programs one step smaller in their handlers, for shrinking: without them
 // (or without the low-priority one), a handler without a variable its
 // statements do not use, or without one of its further forms.

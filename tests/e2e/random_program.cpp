@@ -76,6 +76,9 @@ const FeatureName kFeatureNames[] = {
     {"polled_interrupts", &Features::polled_interrupts},
     {"handler_intcon", &Features::handler_intcon},
     {"handler_retfie", &Features::handler_retfie},
+    {"polled_data_tables", &Features::polled_data_tables},
+    {"polled_priorities", &Features::polled_priorities},
+    {"handler_retfie_fast", &Features::handler_retfie_fast},
     {"output", &Features::output},
     {"output_functions", &Features::output_functions},
     {"output_signs", &Features::output_signs},
@@ -876,12 +879,14 @@ class Renderer {
       }
     }
     // The DATA statements one after another form one table.
-    for (size_t i = 0; i < p_.data.size(); i += 8) {
+    for (size_t i = 0; p_.data_layout == 0 && i < p_.data.size(); i += 8) {
       const std::vector<TableEntry> part(p_.data.begin() + static_cast<long>(i),
                                          p_.data.begin() + static_cast<long>(std::min(i + 8, p_.data.size())));
       out_.push_back("DATA " + EntriesText(p_, part));
     }
     RenderInterruptStart(p_, out_);
+    if (p_.data_layout != 0)
+      RenderPolledDataTable(p_, out_, [this](const std::vector<TableEntry>& part) { return EntriesText(p_, part); });
     Block(p_.main, 0);
     RenderInterruptEnd(p_, out_);
     out_.push_back("END");
@@ -2955,6 +2960,13 @@ Verdict Check(KitTest& test, const Program& original) {
   if (const std::string crossing = HandlerJumpsCrossPages(p, run.build); !crossing.empty()) {
     v.kind = Verdict::Kind::Skipped;
     v.what = crossing;
+    return v;
+  }
+  bool skip = false;
+  if (const std::string fast = FastReturnDiffers(p, run.build, skip); !fast.empty()) {
+    v.kind = skip ? Verdict::Kind::Skipped : Verdict::Kind::Disagree;
+    v.what = skip ? fast : "build";
+    v.details = skip ? "" : fast + "\n" + Joined(run.build.Lines(".TWE")) + "--- program\n" + Joined(source);
     return v;
   }
   std::map<std::string, long> expected_values = *expected;

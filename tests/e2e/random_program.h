@@ -128,6 +128,9 @@ struct Features {
   bool polled_interrupts = true;    // ON INTERRUPT: the handler runs from the poll before a statement
   bool handler_intcon = true;       // a handler writes INTCON whole or changes the global enables
   bool handler_retfie = true;       // 14-bit core: a handler ends with RETFIE
+  bool polled_data_tables = true;   // a polled program's DATA table after ON INTERRUPT, several statements
+  bool polled_priorities = true;    // 16-bit core: a polled handler with IPEN and lines of both priorities
+  bool handler_retfie_fast = true;  // 16-bit core: a lone high-priority handler ends with retfie 1
   bool output = true;               // RSOUT, HRSOUT, SEROUT and PRINT with every item (random_output.h)
   bool output_functions = true;     // function words, READ, CREAD and tables as output items
   bool output_signs = true;         // a sign before a single operand of a number output item
@@ -320,6 +323,8 @@ struct Handler {
   int intcon = 0;           // what it does to INTCON (random_interrupts.cpp); 0 nothing more
   bool quiet = false;       // no line raises it (a high-priority handler's INTCON form needs that)
   bool retfie = false;      // 14-bit core: RETFIE in place of CONTEXT RESTORE
+  bool priorities = false;  // polled, 16-bit core: IPEN set, a line of each priority
+  int fast_return = 0;      // 16-bit core, lone high-priority: retfie 1 on an '@' line (1) or in ASM (2)
 };
 
 // A CDATA table after the program's end, read with CREAD.
@@ -331,6 +336,10 @@ struct Program {
   std::string device;
   std::vector<Var> vars;
   std::vector<TableEntry> data;  // the DATA table, at the start of the program
+  // Where a polled handler is: the table after ON INTERRUPT, as statements of
+  // a few entries with comments, blank lines and labels between them, laid
+  // out from this seed; 0 for the plain table.
+  uint64_t data_layout = 0;
   std::vector<CdataTable> cdata;
   std::vector<Stmt> main;
   std::vector<std::vector<Stmt>> subs;

@@ -89,15 +89,16 @@ TEST_P(RandomProgramTest, AgreeWithTheModel) {
 INSTANTIATE_TEST_SUITE_P(Devices, RandomProgramTest, ::testing::ValuesIn(hunt::HuntDevices()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return "D" + info.param; });
 
-// The handlers' further forms: each comes only with its own switch, a
-// program that has it is valid with the switch and refused without it (so
-// that shrinking keeps to the forms asked for), and its source has the
-// statements of the form.
+// The handlers' further forms: each comes only with its own switch (and the
+// form it builds on), a program that has it is valid with the switch and
+// refused without it (so that shrinking keeps to the forms asked for), and
+// its source has the statements of the form.
 TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
   struct Row {
     std::string name;
     std::vector<std::string> devices;
     std::vector<std::string> texts;  // pieces of lines of the form, one of which it has
+    std::string needs = {};          // the form it builds on
   };
   const std::vector<Row> rows = {
       {"handler_asm_calls", {"1QB02", "1QC03", "1QD04"}, {"    call XI", "@ call XI", "    goto XI"}},
@@ -108,25 +109,37 @@ TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
       {"polled_interrupts", {"1QB02", "1QD04"}, {"ON INTERRUPT GOTO"}},
       {"handler_intcon", {"1QC03", "1QD04"}, {"  INTCON = $", "  INTCON.7 = "}},
       {"handler_retfie", {"1QB02", "1QC03"}, {"  RETFIE"}},
+      {"polled_data_tables", {"1QB02", "1QC03", "1QD04"}, {"XDL", "' the table goes on", "; more entries", "    \n"},
+       "polled_interrupts"},
+      {"polled_priorities", {"1QD04"}, {"  INTCON3.0 = 0"}, "polled_interrupts"},
+      {"handler_retfie_fast", {"1QD04"}, {"  @ retfie 1", "    retfie 1"}},
   };
   std::string none = "suite";  // the suite without any of them
   for (const Row& row : rows) none += "," + row.name + "=0";
   const hunt::Features without = hunt::ParseFeatures(none, hunt::SuiteFeatures(), nullptr);
   for (const Row& row : rows) {
     std::string error;
-    const hunt::Features with = hunt::ParseFeatures(row.name + "=1", without, &error);
+    // Without the row's own switch, and with it.
+    const hunt::Features alone = row.needs.empty() ? without : hunt::ParseFeatures(row.needs + "=1", without, &error);
+    const hunt::Features with = hunt::ParseFeatures(row.name + "=1", alone, &error);
     ASSERT_TRUE(error.empty()) << error;
+    std::set<std::string> expected = {row.name};
+    if (!row.needs.empty()) expected.insert(row.needs);
     for (const std::string& device : row.devices) {
       int found = 0;
       for (uint64_t seed = 1; seed <= 120; ++seed) {
         const hunt::Program p = hunt::Generate(device, seed, with);
         const std::set<std::string> forms = hunt::HandlerFormsOf(p);
         EXPECT_TRUE(hunt::HandlerFormsOf(hunt::Generate(device, seed, without)).empty()) << device << " seed " << seed;
-        if (forms.empty()) continue;
+        if (!forms.count(row.name)) {
+          EXPECT_TRUE(std::includes(expected.begin(), expected.end(), forms.begin(), forms.end()))
+              << device << " seed " << seed;
+          continue;
+        }
         ++found;
-        EXPECT_EQ(forms, std::set<std::string>{row.name}) << device << " seed " << seed;
+        EXPECT_EQ(forms, expected) << device << " seed " << seed;
         EXPECT_TRUE(hunt::Valid(p, with)) << row.name << " on " << device << " seed " << seed << ":\n" << Source(p);
-        EXPECT_FALSE(hunt::Valid(p, without)) << row.name << " on " << device << " seed " << seed;
+        EXPECT_FALSE(hunt::Valid(p, alone)) << row.name << " on " << device << " seed " << seed;
         const std::string source = Source(p);
         EXPECT_TRUE(std::any_of(row.texts.begin(), row.texts.end(),
                                 [&source](const std::string& t) { return source.find(t) != std::string::npos; }))

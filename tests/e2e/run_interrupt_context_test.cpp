@@ -492,6 +492,90 @@ TEST_F(InterruptContextTest, PolledHandlersLeaveTheVectorsAtOnce) {
   }
 }
 
+// A table written as several DATA (or CDATA) statements is one table,
+// whatever comments, blank lines and labels stand between its statements:
+// no poll stands among its entries. READ and CREAD give every entry, and the
+// polled handler runs once for each interrupt taken (not at all without
+// one): a poll inside the table was read as entries and ran the handler
+// from a READ.
+TEST_F(InterruptContextTest, PolledProgramsReadTablesOfSeveralStatements) {
+  struct Table {
+    std::string name;
+    Lines lines;  // 4, 8, 15, 16, 23
+    Lines reads;
+  };
+  const Lines read_data = {"RESTORE", "READ A", "READ B", "READ C", "READ D", "READ F"};
+  const Lines read_code = {"A = CREAD T1", "B = CREAD T1 + 1", "C = CREAD T1 + 2", "D = CREAD T1 + 3",
+                           "F = CREAD T1 + 4"};
+  const std::vector<Table> tables = {
+      {"two DATA", {"DATA 4, 8, 15", "DATA 16, 23"}, read_data},
+      {"DATA with comments and blank lines", {"DATA 4, 8", "' the next two", "", "DATA 15", "; last", "DATA 16, 23"},
+       read_data},
+      {"DATA with labels", {"DATA 4", "L1:", "DATA 8, 15", "L2: DATA 16", "DATA 23"}, read_data},
+      {"DATA continued", {"DATA 4, 8, _", "15", "DATA 16, 23"}, read_data},
+      {"CDATA", {"GOTO OVER", "T1: CDATA 4, 8", "' more", "", "CDATA 15", "L1:", "CDATA 16, 23", "OVER:"}, read_code},
+  };
+  for (const std::string device : {"1QB02", "1QC03", "1QD04"}) {
+    for (const Table& t : tables) {
+      if (t.reads == read_code && device == "1QB02") continue;  // it cannot read its program memory
+      for (const bool lines : {false, true}) {
+        SCOPED_TRACE(t.name + " on " + device + (lines ? " with interrupts" : " without interrupts"));
+        const Lines source = Concat({{"DIM A AS BYTE", "DIM B AS BYTE", "DIM C AS BYTE", "DIM D AS BYTE",
+                                      "DIM F AS BYTE", "DIM S AS WORD", "DIM N AS BYTE", "DIM HC AS WORD", "S = 0",
+                                      "HC = 0", "INTCON = $10", "ON INTERRUPT GOTO ISR"},
+                                     t.lines, {"TOP:", "FOR N = 1 TO 60"}, t.reads,
+                                     {"S = S + A + B + C + D + F", "NEXT", "DONE:", "INTCON.4 = 0", "N = N",
+                                      "DISABLE", "END", "ISR:", "HC = HC + 1", "INTCON.1 = 0", "RESUME", "ENABLE"}});
+        const ProgramRun run =
+            Run(ProgramOn(device, source), WithLines(lines ? std::vector<Line>{Core16(device) ? kInt0 : kInt}
+                                                           : std::vector<Line>{},
+                                                     40));
+        ASSERT_TRUE(run.Finished()) << run.Report();
+        const long taken = Taken(run, false);
+        EXPECT_GT(taken, lines ? 20 : -1);
+        EXPECT_TRUE(run.Holds({{"A", 4}, {"B", 8}, {"C", 15}, {"D", 16}, {"F", 23}, {"S", 60 * 66}, {"HC", taken}}))
+            << run.Report();
+      }
+    }
+  }
+}
+
+// A polled handler on the 16-bit core with priorities (IPEN set): an
+// interrupt of either priority reaches it, each once, and after its RESUME
+// both enables are as the program had them (GIEL clear stays clear, and no
+// low-priority interrupt comes then). Without IPEN both lines are of the
+// one priority.
+TEST_F(InterruptContextTest, PolledHandlerTakesBothPriorities) {
+  struct Row {
+    std::string name;
+    Lines enables;
+    std::vector<Line> lines;
+    long enabled;  // GIEH and GIEL after the loop
+    bool low_taken;
+  };
+  const std::vector<Row> rows = {
+      {"low priority", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $C0"}, {kInt1}, 0xC0, true},
+      {"both priorities", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, true},
+      {"GIEL clear", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $90"}, {kInt0, kInt1}, 0x80, false},
+      {"without IPEN", {"INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Lines source =
+        Concat({kDivideVariables, {"DIM LC AS WORD", "DIM G AS BYTE", "LC = 0", "ON INTERRUPT GOTO PISR"}, row.enables,
+                kDivideLoop,
+                {"INTCON3.3 = 0", "INTCON.4 = 0", "HK = HK", "G = INTCON & $C0", "DISABLE", "END", "PISR:",
+                 "LC = LC + 1", "INTCON.1 = 0", "INTCON3.0 = 0", "RESUME", "ENABLE"}});
+    const ProgramRun run = Run(ProgramOn("1QD04", source), WithLines(row.lines, 300));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    const long high = Taken(run, false), low = Taken(run, true);
+    EXPECT_TRUE(row.low_taken ? low > 10 : low == 0) << low;
+    EXPECT_GT(high, row.lines.size() > 1 && row.enabled == 0xC0 ? 10 : -1);
+    EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"LC", high + low}, {"G", row.enabled}}))
+        << high << " + " << low << " interrupts\n" << run.Report();
+  }
+}
+
 namespace {
 
 // The serial text a handler sends as "1,2,3," over `passes` passes.
@@ -643,7 +727,10 @@ TEST_F(InterruptContextTest, GraphicLcdPositionLastsAcrossHandlerPasses) {
 // What a handler's build says: an assembler retfie in a handler skips what
 // the entry kept (the user is told, at its line, how a handler ends), and
 // RAM that the handler's copies of the work variables fill is said to be
-// theirs.
+// theirs. A lone high-priority handler of the 16-bit core that keeps
+// nothing ends rightly with retfie 1, whatever the main program does (the
+// 1 is the fast return, no address of a work variable), and takes no save
+// byte.
 TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
   auto warning = [](bool core16, std::size_t line) {
     return "Warning! Line [" + std::to_string(line) +
@@ -657,6 +744,7 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
     std::string device;
     Lines handler;
     bool warned;
+    Lines main = {};
   };
   const std::vector<Row> rows = {
       {"1QC03", {"HA = HA / HB", "ASM", "retfie", "ENDASM"}, true},
@@ -665,13 +753,16 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
       {"1QC03", {"HA = HA / HB", "CONTEXT RESTORE"}, false},
       {"1QD04", {"HA = HA / HB", "@ retfie 1"}, true},
       {"1QD04", {"HA = 5", "ASM", "retfie 1", "ENDASM"}, false},
+      {"1QD04", {"HA = 5", "ASM", "retfie 1", "ENDASM"}, false, {"HB = HB / HA"}},
+      {"1QD04", {"HA = 5", "@ retfie 1"}, false, {"HB = HB / HA", "HB = HB * HA"}},
+      {"1QD04", {"HA = HA / HB", "@ retfie 1"}, true, {"HB = HB / HA"}},
       {"1QD04", {"HA = 5", "@ retfie"}, true},
       {"1QD04", {"HA = 5", "RETFIE"}, false},
   };
   for (const Row& row : rows) {
     const Lines source = Concat(
-        {{"DEVICE " + row.device, "ON_INTERRUPT GOTO ISR", "DIM HA AS WORD", "DIM HB AS WORD", "END", "ISR:"},
-         row.handler});
+        {{"DEVICE " + row.device, "ON_INTERRUPT GOTO ISR", "DIM HA AS WORD", "DIM HB AS WORD"}, row.main,
+         {"END", "ISR:"}, row.handler});
     SCOPED_TRACE(Visible(source));
     const KitRun run = Build(source);
     EXPECT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << run.Dump();
@@ -686,6 +777,11 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
       EXPECT_TRUE(std::none_of(report.begin(), report.end(),
                                [](const std::string& l) { return l.find("retfie") != std::string::npos; }))
           << Visible(report);
+      // Its handler keeps nothing: no save byte is taken.
+      const std::vector<std::string> listing = run.Lines(".LST");
+      EXPECT_TRUE(row.device != "1QD04" ||
+                  std::none_of(listing.begin(), listing.end(),
+                               [](const std::string& l) { return l.find("@SV") != std::string::npos; }));
     }
   }
   // RAM that the program's variables and work variables leave too short
@@ -811,3 +907,138 @@ TEST_F(InterruptContextTest, VariablesTakeTheBytesArraysStepOver) {
   for (const auto& [name, address] : run.build.RamAddresses()) below_w += address >= 0x110 && address < 0x120;
   EXPECT_GT(below_w, 0);
 }
+
+// A program's handlers are of one kind: entered by the interrupt
+// (ON_INTERRUPT, ON_LOW_INTERRUPT) or polled (ON INTERRUPT); the head
+// written second is refused at its line (both built, and every interrupt
+// ran both handlers). A return that gives back what a handler's entry kept
+// (RETFIE, CONTEXT RESTORE) where no handler's code reaches it returns from
+// an interrupt that never came: warned of at its line.
+TEST_F(InterruptContextTest, HandlerKindsAndReturnsAtTheirLines) {
+  const std::string kinds =
+      " a program's interrupt handlers are either entered by the interrupt (ON_INTERRUPT, ON_LOW_INTERRUPT) or one "
+      "handler polled between statements (ON INTERRUPT)! ***";
+  struct Refused {
+    std::string device;
+    Lines heads;
+    std::size_t line;  // of the refused head
+    std::string message;
+  };
+  const std::vector<Refused> refused = {
+      {"1QC03", {"ON_INTERRUPT GOTO ISR", "ON INTERRUPT GOTO PISR"}, 3,
+       "ON INTERRUPT cannot stand beside ON_INTERRUPT or ON_LOW_INTERRUPT:"},
+      {"1QC03", {"ON INTERRUPT GOTO PISR", "ON_INTERRUPT GOTO ISR"}, 3, "ON_INTERRUPT cannot stand beside ON INTERRUPT:"},
+      {"1QD04", {"ON_LOW_INTERRUPT GOTO ISR", "ON INTERRUPT GOTO PISR"}, 3,
+       "ON INTERRUPT cannot stand beside ON_INTERRUPT or ON_LOW_INTERRUPT:"},
+      {"1QD04", {"ON INTERRUPT GOTO PISR", "DIM A AS BYTE", "ON_LOW_INTERRUPT GOTO ISR"}, 4,
+       "ON_LOW_INTERRUPT cannot stand beside ON INTERRUPT:"},
+      {"1QB02", {"ON_INTERRUPT ISR", "ON_SOFT_INTERRUPT PISR"}, 3,
+       "ON_SOFT_INTERRUPT cannot stand beside ON_INTERRUPT or ON_LOW_INTERRUPT:"},
+  };
+  for (const Refused& r : refused) {
+    const Lines source = Concat({{"DEVICE " + r.device}, r.heads, {"END", "ISR:", "RETFIE", "PISR:", "RESUME"}});
+    SCOPED_TRACE(Visible(source));
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR",
+                          {"Error at Line [" + std::to_string(r.line) + "]\tIn file [PROG.BAS]\t\t*** " + r.message +
+                           kinds}));
+  }
+  const std::string outside = "]\tIn file [PROG.BAS]\t\t*** no interrupt handler's code reaches this return from the "
+                              "interrupt: outside a handler it returns from an interrupt that never came (a "
+                              "subroutine ends with RETURN)! ***";
+  struct Row {
+    std::string device;
+    Lines heads;
+    Lines main;      // before END
+    Lines handlers;  // after it
+    std::vector<std::size_t> warned;  // lines
+  };
+  const std::vector<Row> rows = {
+      {"1QC03", {"ON_INTERRUPT GOTO ISR"}, {"GOSUB SUB", "RETFIE"}, {"SUB:", "RETFIE", "ISR:", "RETFIE"}, {4, 7}},
+      {"1QC03", {"ON_INTERRUPT GOTO ISR"}, {"GOSUB SUB"}, {"SUB:", "CONTEXT RESTORE", "ISR:", "CONTEXT RESTORE"}, {6}},
+      // Reached from the handler: through GOSUB, GOTO, or as its own end.
+      {"1QC03", {"ON_INTERRUPT GOTO ISR"}, {}, {"ISR:", "GOSUB SUB", "GOTO BACK", "SUB:", "RETURN", "BACK:", "RETFIE"},
+       {}},
+      {"1QD04", {"ON_INTERRUPT GOTO HI", "ON_LOW_INTERRUPT GOTO LO"}, {"RETFIE"}, {"HI:", "GOTO BOTH", "LO:", "BOTH:",
+       "RETFIE"}, {4}},
+      {"1QD04", {"ON_INTERRUPT GOTO HI"}, {"GOSUB SUB"}, {"HI:", "RETFIE", "SUB:", "RETFIE"}, {8}},
+      // Without a handler RETFIE is the instruction alone.
+      {"1QC03", {}, {"GOSUB SUB"}, {"SUB:", "RETFIE"}, {}},
+  };
+  for (const Row& row : rows) {
+    const Lines source = Concat({{"DEVICE " + row.device}, row.heads, row.main, {"END"}, row.handlers});
+    SCOPED_TRACE(Visible(source));
+    const KitRun run = Build(source);
+    EXPECT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << run.Dump();
+    const std::vector<std::string> report = run.Lines(".TWE");
+    std::vector<std::size_t> warned;
+    for (const std::string& l : report)
+      if (l.size() > outside.size() && l.compare(l.size() - outside.size(), outside.size(), outside) == 0)
+        warned.push_back(std::stoul(l.substr(l.find('[') + 1)));
+    EXPECT_EQ(warned, row.warned) << Visible(report);
+  }
+}
+
+// A polled program takes the global enable clear for an interrupt: a line
+// after ON INTERRUPT that clears it (GIE, GIEH on the 16-bit core) runs the
+// handler at the next poll, whose RESUME sets it again. Each such line is
+// warned of, whichever way it clears the bit; not a line before ON
+// INTERRUPT, in the handler (where the bit is clear already), one that clears
+// another bit, nor one in a program whose handler the interrupt enters.
+TEST_F(InterruptContextTest, ClearingTheEnableOfAPolledProgramIsWarnedOf) {
+  auto warning = [](const std::string& bit, std::size_t line) {
+    return "Warning! Line [" + std::to_string(line) + "]\tIn file [PROG.BAS]\t\t*** clearing " + bit +
+           " does not turn interrupts off in a program with ON INTERRUPT: the poll takes " + bit +
+           " clear for an interrupt, so the handler runs at the next poll, and its RESUME sets " + bit +
+           " again; turn an interrupt off by clearing its source's own enable bit (INTCON.4 = 0 for the INT pin)! "
+           "***";
+  };
+  struct Row {
+    Lines lines;  // at line 6, after ON INTERRUPT
+    bool warned;
+  };
+  const std::vector<Row> rows = {
+      {{"INTCON.7 = 0"}, true},
+      {{"BCF INTCON, 7"}, true},
+      {{"BCF INTCON, GIE"}, true},
+      {{"@ bcf INTCON, GIE"}, true},
+      {{"INTCON = 0"}, true},
+      {{"INTCON = $10"}, true},
+      {{"INTCON = B & $7F"}, true},
+      {{"MOVLW $10", "MOVWF INTCON"}, true},
+      {{"ASM", " movlw 0x10", " movwf INTCON", "ENDASM"}, true},
+      {{"INTCON.4 = 0"}, false},
+      {{"INTCON = $90"}, false},
+      {{"INTCON = B"}, false},
+      {{"INTCON = B | $80"}, false},
+      {{"BCF INTCON, 6"}, false},
+  };
+  for (const std::string device : {"1QC03", "1QD04"}) {
+    const std::string bit = device == "1QD04" ? "GIEH" : "GIE";
+    std::vector<Row> all = rows;
+    if (device == "1QD04") all.insert(all.end(), {{{"@ bcf INTCON, GIEH"}, true}, {{"BCF INTCON, GIEH"}, true}});
+    for (const Row& row : all) {
+      const Lines source = Concat({{"DEVICE " + device, "DIM B AS BYTE", "INTCON = 0", "ON INTERRUPT GOTO ISR",
+                                    "INTCON = $90"},
+                                   row.lines, {"B = 1", "END", "DISABLE", "ISR:", "INTCON = $10", "INTCON.7 = 0",
+                                               "RESUME", "ENABLE"}});
+      SCOPED_TRACE(Visible(source));
+      const KitRun run = Build(source);
+      EXPECT_TRUE(run.result.Succeeded() && run.ReportSaysSuccess()) << run.Dump();
+      const std::vector<std::string> report = run.Lines(".TWE");
+      std::size_t line = 0;  // the line that clears it
+      for (std::size_t i = 5; i < 5 + row.lines.size(); ++i)
+        if (source[i].find("INTCON") != std::string::npos) line = i + 1;
+      const bool found = std::find(report.begin(), report.end(), warning(bit, line)) != report.end();
+      EXPECT_EQ(found, row.warned) << Visible(report);
+      EXPECT_EQ(std::count_if(report.begin(), report.end(),
+                              [](const std::string& l) { return l.find("*** clearing") != std::string::npos; }),
+                row.warned ? 1 : 0)
+          << Visible(report);
+    }
+  }
+  // The same lines with a handler the interrupt enters: no warning.
+  const KitRun entered = Build({"DEVICE 1QC03", "ON_INTERRUPT GOTO ISR", "INTCON = $90", "INTCON.7 = 0", "END",
+                                "ISR:", "CONTEXT RESTORE"});
+  EXPECT_TRUE(entered.ReportSaysSuccess() && entered.Lines(".TWE").size() == 3) << Visible(entered.Lines(".TWE"));
+}
+

@@ -240,8 +240,10 @@ TEST_F(RunLibraryTest, CwriteThenCreadReadsBackWhatWasWritten) {
 // global enable (bit 7 of INTCON) on, whichever way its code does it, has the
 // hold in each of its write routines: six instructions more than the same
 // program with a statement of the same size on another INTCON bit or
-// register, which never turns interrupts on. Both write what they say and
-// leave the enable as the program set it.
+// register, which never turns interrupts on: a store into INTCON of a value
+// whose bit 7 is known clear ($40, a literal through ANDLW or ANDWF) is
+// none. Both write what they say and leave the enable as the program set
+// it.
 TEST_F(RunLibraryTest, MemoryWritesHoldInterruptsOnlyWhereOneCanCome) {
   struct Device {
     const char* name;
@@ -254,22 +256,28 @@ TEST_F(RunLibraryTest, MemoryWritesHoldInterruptsOnlyWhereOneCanCome) {
       {"1QC03", {"EWRITE 5, [B]", "CWRITE 3000, [B]"}, 2, 1},
       {"1QD04", {"CERASE 8192", "EWRITE 5, [B]", "CWRITE 8192, [B]"}, 3, 2},
   };
-  // A statement that turns interrupts on, and one of the same size that does not.
-  const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"INTCON.7 = 1", "INTCON.5 = 1"},
-      {"INTCON = $80", "PORTB = $80"},
-      {"BSF INTCON, 7", "BSF INTCON, 4"},
-      {"@ bsf INTCON, 7", "@ bsf INTCON, 3"},
+  // Lines that turn interrupts on, and lines of the same size that do not.
+  const std::vector<std::pair<Lines, Lines>> pairs = {
+      {{"INTCON.7 = 1"}, {"INTCON.5 = 1"}},
+      {{"INTCON = $80"}, {"PORTB = $80"}},
+      {{"BSF INTCON, 7"}, {"BSF INTCON, 4"}},
+      {{"@ bsf INTCON, 7"}, {"@ bsf INTCON, 3"}},
+      {{"INTCON = $C0"}, {"INTCON = $40"}},
+      {{"G = 0", "INTCON = G | $80"}, {"G = 0", "INTCON = G & $7F"}},
+      {{"MOVLW $C0", "MOVWF INTCON"}, {"MOVLW $40", "MOVWF INTCON"}},
+      {{"ASM", " movlw 0x40", " iorlw 0x80", " movwf INTCON", "ENDASM"},
+       {"ASM", " movlw 0xC0", " andlw 0x7F", " movwf INTCON", "ENDASM"}},
   };
   for (const Device& d : devices) {
     for (const auto& [on, off] : pairs) {
       long size[2] = {0, 0};
       for (const bool enables : {false, true}) {
-        Lines body = {"DIM B AS BYTE", "DIM G AS BYTE", "B = 173", enables ? on : off};
+        Lines body = {"DIM B AS BYTE", "DIM G AS BYTE", "B = 173"};
+        body.insert(body.end(), (enables ? on : off).begin(), (enables ? on : off).end());
         body.insert(body.end(), d.writes.begin(), d.writes.end());
         body.insert(body.end(), {"G = INTCON & $80", "INTCON = 0", "END"});
         const ProgramRun run = Run(Program(d.name, body));
-        const std::string row = std::string(d.name) + ": " + (enables ? on : off);
+        const std::string row = std::string(d.name) + ": " + Visible(enables ? on : off);
         EXPECT_TRUE(run.Holds({{"G", enables ? 128 : 0}})) << row;
         if (!run.chip) continue;
         EXPECT_EQ(run.chip->eeprom().Data(5), 173) << row;
@@ -279,7 +287,7 @@ TEST_F(RunLibraryTest, MemoryWritesHoldInterruptsOnlyWhereOneCanCome) {
         }
         size[enables ? 1 : 0] = ReportedCodeSize(run.build);
       }
-      EXPECT_EQ(size[1] - size[0], 6L * d.routines * d.unit) << d.name << ": " << on;
+      EXPECT_EQ(size[1] - size[0], 6L * d.routines * d.unit) << d.name << ": " << Visible(on);
     }
   }
 }
