@@ -478,3 +478,33 @@ TEST_F(ProgramTest, CdataItemsReadBackAsTheProgramComputesOnBothCores) {
     }
   }
 }
+
+// FOR compares its variable with a constant end as a relation does: a
+// negative end that fits a word is the value it gives the variable (-1 is
+// 255 beside a byte, 65535 beside a word, and so is a SYMBOL of 0 - 5
+// 65531), a wider one lies below every value (0 - 70000), one past 65535
+// above them; a step wider than a word carries out of the variable at once,
+// as a byte's step past 255 does. Each row counts its passes.
+TEST_F(ProgramTest, ForTakesConstantEndsAndStepsAsRelationsDo) {
+  const std::vector<std::pair<std::string, long>> loops = {
+      {"FOR B = 250 TO -1", 6},          {"FOR W = 65530 TO -1", 6},        {"FOR W = 65530 TO K", 2},
+      {"FOR B = 250 TO K", 2},           {"FOR W = 5 TO M STEP -1", 6},     {"FOR B = 0 TO M", 0},
+      {"FOR B = 0 TO -70000", 0},        {"FOR W = 65534 TO 70000", 2},     {"FOR W = 3 TO 70000 STEP -1", 0},
+      {"FOR W = 0 TO 65535 STEP 70000", 1}, {"FOR W = 65535 TO 0 STEP -70000", 1}, {"FOR B = 0 TO 255 STEP 300", 1},
+      {"FOR W = 65533 TO ~1", 2},        {"FOR B = 3 TO ~255 STEP -1", 4},
+  };
+  for (const std::string device : kEveryCore) {
+    for (std::size_t first = 0; first < loops.size(); first += 4) {
+      std::vector<std::string> source = {"DEVICE " + device, "DIM B AS BYTE", "DIM W AS WORD", "SYMBOL K = 0 - 5",
+                                         "SYMBOL M = 0 - 70000"};
+      std::vector<std::pair<std::string, long>> expected;
+      for (std::size_t i = first; i < loops.size() && i < first + 4; ++i) {
+        const std::string c = "C" + std::to_string(i);
+        source.insert(source.end(), {"DIM " + c + " AS WORD", c + " = 0", loops[i].first, c + " = " + c + " + 1", "NEXT"});
+        expected.emplace_back(c, loops[i].second);
+      }
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds(expected)) << device << ": " << loops[first].first;
+    }
+  }
+}
