@@ -3057,6 +3057,27 @@ std::vector<Expr*> Exprs(Program& p) {
   return out;
 }
 
+}  // namespace
+
+std::set<std::string> ConstantFormsOf(const Program& p) {
+  Program copy = p;
+  std::set<std::string> forms;
+  for (const Stmt* s : Statements(copy))
+    for (const auto& all : s->cond.any)
+      for (const Relation& r : all)
+        for (const Expr* side : {&r.left, &r.right})
+          if (AllConstant(*side) && HasWideNumber(*side)) forms.insert("wide_constant_relations");
+  for (const Expr* e : Exprs(copy))
+    if (ConstantWordOperatorForm(*e)) forms.insert("constant_word_operators");
+  for (const CdataTable& t : p.cdata)
+    for (const TableEntry& item : t.items)
+      if (!item.quoted && (!item.constant.empty() || item.value > (IsCore16(p) ? 65535 : 16383)))
+        forms.insert("cdata_constant_expressions");
+  return forms;
+}
+
+namespace {
+
 // The index variable a computed index is built on, or -1.
 int IndexVarIn(const Program& p, const Expr& e) {
   if (e.type == Expr::Type::Ref && p.vars[static_cast<size_t>(e.var)].role == Role::Index) return e.var;

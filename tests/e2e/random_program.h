@@ -386,6 +386,10 @@ Verdict Check(KitTest& test, const Program& p);
 // `p` itself when nothing smaller does. At most `max_checks` builds.
 Program Shrink(KitTest& test, const Program& p, const Features& f, int max_checks = 400);
 
+// The switches of the forms of constants a program has (wide_constant_relations,
+// constant_word_operators, cdata_constant_expressions).
+std::set<std::string> ConstantFormsOf(const Program& p);
+
 // The bytes a DATA table holds, in the order READ takes them.
 std::vector<long> DataTableBytes(const std::vector<TableEntry>& items);
 
