@@ -254,10 +254,13 @@ bool AppendEeprom(int value) {
   return true;
 }
 
+// A value takes the bytes it takes in DATA and CDATA, the high one first.
 bool AppendEepromValue(int32_t value, bool expression) {
-  const bool one_entry = expression ? (value >= 0 && value <= 255) : value < 256;
-  if (one_entry) return AppendEeprom(value & 255);
-  return AppendEeprom(static_cast<int>(static_cast<uint32_t>(value) >> 8)) && AppendEeprom(value & 255);
+  const std::vector<int> bytes = ListItemEntries(value, expression);
+  for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) {
+    if (!AppendEeprom(*byte)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -284,8 +287,9 @@ void CompileEdata() {
           ReportError(ErrorKind::Message, "Only constant values allowed in an EDATA statement");
           return false;
         }
-        return AppendEepromValue(ConstantOperandValue(), false);
+        return AppendEepromValue(SingleItemValue(Token, ConstantOperandValue()), false);
       },
       [](int32_t value) { return AppendEepromValue(value, true); },
+      ConstantRule::AsProgram,
   });
 }

@@ -432,49 +432,56 @@ TEST_F(ProgramTest, WordOperatorsBeforeADigOfConstantExpressions) {
   }
 }
 
-// CDATA takes DATA's rule on both cores: a constant expression is the value
-// the program computes (0 - 536 is the word 65000), a single number keeps
-// the width it is written in (-6 the byte 250, -300 the word 65236). The
-// 16-bit core's program memory holds each value below 256 in one byte, any
-// other in two, high byte first; a 14-bit program word holds the value's
-// low 14 bits. Read back with CREAD, with a label on a CDATA after them.
-TEST_F(ProgramTest, CdataItemsReadBackAsTheProgramComputesOnBothCores) {
+// CDATA and EDATA take DATA's rule on both cores: a constant expression is
+// the value the program computes (0 - 536 is the word 65000), a single
+// number keeps the width it is written in (-6 the byte 250, -300 the word
+// 65236). The 16-bit core's program memory and the EEPROM hold each value
+// below 256 in one byte, any other in two, high byte first; a 14-bit program
+// word holds the value's low 14 bits. Read back with CREAD, with a label on
+// a CDATA after them, and with EREAD; every DB and DE entry is a byte.
+TEST_F(ProgramTest, CdataAndEdataItemsReadBackAsTheProgramComputesOnBothCores) {
   const std::vector<std::pair<std::string, long>> items = {
       {"0 - 536", 65000},        {"7", 7},           {"70000", 70000},         {"-300", 65236},
       {"-6", 250},               {"65535 + 1", 0},   {"0 - 70000", -70000},    {"300 * 300", (300 * 300) & 0xFFFF},
       {"~5", 250},               {"~300", 65235},    {"(0 - 100) / 3", 65436 / 3}, {"1000", 1000},
       {"70000 + 1", 70001},      {"255", 255},
   };
-  for (const std::string device : {"1QC03", "1QD04"}) {
-    const bool core16 = device == "1QD04";
-    std::vector<long> units;
-    std::string list;
-    for (const auto& [text, value] : items) {
-      list += (list.empty() ? "" : ", ") + text;
-      if (!core16) {
-        units.push_back(value & 0x3FFF);
-      } else if (value >= 0 && value < 256) {
-        units.push_back(value);
-      } else {
-        units.insert(units.end(), {(value >> 8) & 255, value & 255});
-      }
+  std::string list;
+  std::vector<long> words, bytes;  // as a 14-bit program word holds them, and as bytes
+  for (const auto& [text, value] : items) {
+    list += (list.empty() ? "" : ", ") + text;
+    words.push_back(value & 0x3FFF);
+    if (value >= 0 && value < 256) {
+      bytes.push_back(value);
+    } else {
+      bytes.insert(bytes.end(), {(value >> 8) & 255, value & 255});
     }
+  }
+  for (const std::string device : {"1QC03", "1QD04"}) {
+    const std::vector<long>& units = device == "1QD04" ? bytes : words;
     std::vector<std::string> source = {"DEVICE " + device, "DIM V AS WORD", "GOTO START", "TBL: CDATA " + list,
-                                       "AFTER: CDATA 9, 300", "START:"};
+                                       "AFTER: CDATA 9, 300", "START:", "EDATA " + list};
     std::vector<std::pair<std::string, long>> expected;
     for (std::size_t i = 0; i < units.size(); ++i) {
       const std::string name = "U" + std::to_string(i);
       source.insert(source.end(), {"DIM " + name + " AS WORD", name + " = CREAD TBL + " + std::to_string(i)});
       expected.emplace_back(name, units[i]);
     }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::string name = "E" + std::to_string(i);
+      source.insert(source.end(), {"DIM " + name + " AS BYTE", name + " = EREAD " + std::to_string(i)});
+      expected.emplace_back(name, bytes[i]);
+    }
     source.insert(source.end(), {"V = CREAD AFTER", "END"});
     expected.emplace_back("V", 9);
     const ProgramRun run = Run(source);
     EXPECT_TRUE(run.Holds(expected)) << device;
-    for (const std::string& line : run.build.Lines(".ASM")) {
-      if (line.rfind("\tDB ", 0) != 0) continue;
-      std::stringstream entries(line.substr(4));
-      for (std::string entry; std::getline(entries, entry, ',');) EXPECT_LE(std::stol(entry), 255) << device << ": " << line;
+    for (const char* file : {".ASM", ".TWV"}) {
+      for (const std::string& line : run.build.Lines(file)) {
+        if (line.rfind("\tDB ", 0) != 0 && line.rfind("\tDE ", 0) != 0) continue;
+        std::stringstream entries(line.substr(4));
+        for (std::string entry; std::getline(entries, entry, ',');) EXPECT_LE(std::stol(entry), 255) << device << ": " << line;
+      }
     }
   }
 }
