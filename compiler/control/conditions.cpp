@@ -158,8 +158,14 @@ void CompilePlainOperand(char sign) {
       return;
     default: break;
   }
-  if (sign != 0 && kind == "NM") {
-    text = std::to_string(SignedConstant(sign, ConstantValue(CurrentOperand.AsmName)));
+  if (kind == "NM") {
+    const int32_t value = ConstantValue(CurrentOperand.AsmName);
+    S.Constant[Slot()] = SignedConstantValues(sign != 0 ? sign : ' ', value);
+    if (S.Constant[Slot()].wide) {
+      text = std::to_string(S.Constant[Slot()].exact);
+    } else if (sign != 0) {
+      text = std::to_string(SignedConstant(sign, value));
+    }
   } else if (sign != 0 && (kind == "BT" || kind == "WD" || kind == "BI")) {
     const std::string source = CurrentOperand.AsmName;
     const int bit = CurrentOperand.Attribute & 255;
@@ -203,6 +209,15 @@ void CompileSingleOperand() {
   CompilePlainOperand(remembered);
 }
 
+// Several constants joined by operators: the value the program's rule
+// gives it, kept under both rules for the relation (a constant wider than a
+// word is compared as the signed 32-bit value, not cut to a word).
+void CompileConstantExpressionOperand() {
+  S.Constant[Slot()] = EvaluateConstantValues();
+  --ScanPosition;  // the evaluator stops one past the expression
+  FillSlot("NM", std::to_string(S.Constant[Slot()].AsProgram()));
+}
+
 // Several operands joined by operators: a word temporary.
 void CompileExpressionOperand() {
   const std::string temp = ConditionTempVariable(OperandType::Word);
@@ -238,6 +253,7 @@ void CompileConditionFactor() {
   }
   if (S.OperandCount <= 1) return CompileSingleOperand();
   if (const std::string op = NamedOperatorAfterCount(); !op.empty()) return CompileNamedOperatorOperand(op);
+  if (AllConstantsFlag == 1) return CompileConstantExpressionOperand();
   CompileExpressionOperand();
 }
 
@@ -354,6 +370,28 @@ bool TakeOperator(const char* c) {
   return true;
 }
 
+// A relation whose value the constants in it decide: between two
+// constants, and between a variable and a constant that no variable can
+// equal or pass (a negative value or one past 65535, as a constant wider
+// than a word gives: the signed 32-bit value is compared). The slots then
+// hold two constants in the same order.
+void SettleConstantOrder() {
+  const bool left = S.Kind[1] == "NM", right = S.Kind[2] == "NM";
+  int order = 0;
+  if (left && right) {
+    order = CompareConstantValues(S.Constant[1], S.Constant[2]);
+  } else if (left || right) {
+    const ConstantValues& c = S.Constant[left ? 1 : 2];
+    if (!c.wide || (c.exact >= 0 && c.exact <= 65535)) return;
+    order = (c.exact < 0) == left ? -1 : 1;
+  } else {
+    return;
+  }
+  S.Kind[1] = S.Kind[2] = "NM";
+  S.Operand[1] = order > 0 ? "1" : "0";
+  S.Operand[2] = order < 0 ? "1" : "0";
+}
+
 void CompileRelation(const std::string& label, bool under_not) {
   CompileConditionOperand();
   const std::string op = ConditionToken;
@@ -389,6 +427,7 @@ void CompileRelation(const std::string& label, bool under_not) {
     S.BareOperand = false;
     S.Operand[2] = "0";
     S.Kind[2] = "NM";
+    S.Constant[2] = ConstantValues{};
     ++S.RelationCount;
     letters = "NE";
   } else {
@@ -398,6 +437,7 @@ void CompileRelation(const std::string& label, bool under_not) {
     ReportError(9, "conditions");
     return;
   }
+  SettleConstantOrder();
   S.RelationLetters = "CP" + letters;
   S.Selector = S.RelationLetters + S.Kind[1] + S.Kind[2];
   EmitRelation(label);

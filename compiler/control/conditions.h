@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/core/constants.h"
+
 struct ConditionStateRecord {
   std::array<std::string, 4> Operand;  // slots 1 and 2 (0 and 3 unused)
   std::array<std::string, 4> Kind;     // "BT", "WD", "BI", "NM"
+  std::array<ConstantValues, 4> Constant;  // the value of an "NM" slot under both rules
   int OperandIndex = 1;
   std::string RelationLetters;
   std::string Selector;

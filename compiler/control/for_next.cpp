@@ -27,6 +27,7 @@ struct ForSlot {
   int kind = -1;
   int bit = 0;
   std::string name;
+  ConstantValues constant;  // the end value when it is a constant, its sign applied
 };
 
 // The loop variable, start and end value; copied into each loop's own
@@ -174,12 +175,33 @@ void ReadForStartValue() {
   TakeResolvedOperand(slot, true);
 }
 
+// A signed constant is the negative number or the complement it writes
+// (-1 is -1, not the byte the number reader folds it into), for the exit
+// test to take as a relation takes it.
+bool ReadSignedConstantEnd(ForSlot& slot) {
+  const int start = ScanPosition;
+  const char sign = static_cast<char>(SkipSpaces());
+  if (sign != '-' && sign != '~') return false;
+  ++ScanPosition;
+  GetOperandToken();
+  ResolveOperand(0, Token);
+  if (CurrentOperand.Type != OperandType::Number) {
+    ScanPosition = start;
+    return false;
+  }
+  slot.kind = OperandType::Number;
+  slot.constant = SignedConstantValues(sign, ConstantValue(CurrentOperand.AsmName));
+  slot.name = std::to_string(slot.constant.exact);
+  return true;
+}
+
 void ReadForEndValue() {
   ForSlot& slot = ForOperands.end;
   if (CountOperands() != 1) {
     ReportError(1, "Only a single variable definition allowed after 'TO'");
     return;
   }
+  if (ReadSignedConstantEnd(slot)) return;
   GetOperandToken();
   ResolveOperand(1, Token);
   const int type = CurrentOperand.Type;
@@ -189,6 +211,7 @@ void ReadForEndValue() {
     return;
   }
   TakeResolvedOperand(slot, false);
+  if (type == OperandType::Number) slot.constant = SignedConstantValues(' ', ConstantValue(slot.name));
 }
 
 // Kind number of the compare members: byte 0, constant 1, word 3.
@@ -211,12 +234,26 @@ void StoreStartValue(const LoopRecord& loop) {
   }
 }
 
+// The exit test compares the variable with the end value as a relation
+// does (IF V > end): a negative constant that fits a word is the value it
+// gives the variable (-1 is 255 beside a byte, 65535 beside a word); a
+// wider one lies below every value the variable holds, and one past 65535
+// above them, so that the test's answer is the same on every pass.
 void EmitExitTest(const LoopRecord& loop) {
   const int k1 = RelationKindOf(loop.variable.kind);
   const int k2 = RelationKindOf(loop.end.kind);
   if (k1 < 0 || k1 == RelationKind::Num || k2 < 0) return;
+  std::string end = loop.end.name;
+  if (k2 == RelationKind::Num) {
+    const ConstantValues& c = loop.end.constant;
+    if (c.wide && (c.exact < 0 || c.exact > 65535)) {
+      if ((c.exact < 0) == loop.rising) EmitGotoLabel(loop.exit_label);
+      return;
+    }
+    if (c.exact < 0) end = std::to_string(c.exact & (k1 == RelationKind::Byte ? 255 : 65535));
+  }
   const int block = loop.rising ? RelationBlock::Greater : RelationBlock::Less;
-  CompareBranch(RelationMember(block, k1, k2), loop.variable.name, 0, loop.end.name, 0, loop.exit_label);
+  CompareBranch(RelationMember(block, k1, k2), loop.variable.name, 0, end, 0, loop.exit_label);
 }
 
 void CompileNext(const LoopRecord& loop) {

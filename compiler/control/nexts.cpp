@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
@@ -90,6 +91,9 @@ void IncrementHighAndLoop(const NextArgs& a) {
 void UpWordNum(const NextArgs& a) {
   const std::string n = NewNextLabel();
   const int32_t step = ConstantValue(a.s);
+  // A step wider than a word carries out of the variable at once: the loop
+  // ends after its pass, as a byte's does with a step past 255.
+  if (!FitsWord(step)) return;
   if (step == 1) {
     EmitIncfF(a.v);
     EmitSelectBank(H(a.v));
@@ -169,6 +173,7 @@ void DownWordNum(const NextArgs& a) {
   const std::string n1 = NewNextLabel();
   const std::string n2 = NewNextLabel();
   const int32_t step = ConstantValue(a.s);
+  if (!FitsWord(step)) return;  // borrows out of the variable at once
   if (step == 1) {
     EmitMovlw("1"); EmitSubwfF(a.v); BorrowFromHigh(a); JumpIfCarry(a.top);
     return;

@@ -370,12 +370,37 @@ int CompareConstants(int32_t a, int32_t b) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
-int32_t EvaluateConstant(ConstantRule rule) {
+namespace {
+
+// The expression under both rules; a division by zero is reported as `rule`
+// meets it.
+ConstantValues Evaluate(ConstantRule rule) {
   Evaluation = EvaluationRecord{};
   GetChar();
   SkipWhite();
   const Folded v = ShiftLevel();
   const bool as_words = rule == ConstantRule::AsProgram && !Evaluation.wide_operand;
   if (as_words ? Evaluation.word_zero_division : Evaluation.exact_zero_division) ReportZeroDivision();
-  return as_words ? static_cast<int32_t>(v.word) : v.exact;
+  return {v.exact, v.word, Evaluation.wide_operand};
+}
+
+}  // namespace
+
+int32_t EvaluateConstant(ConstantRule rule) {
+  const ConstantValues v = Evaluate(rule);
+  return rule == ConstantRule::AsProgram ? v.AsProgram() : v.exact;
+}
+
+ConstantValues EvaluateConstantValues() { return Evaluate(ConstantRule::AsProgram); }
+
+ConstantValues SignedConstantValues(char sign, int32_t value) {
+  Evaluation = EvaluationRecord{};
+  const Folded v = ApplySign(sign, Operand(value));
+  return {v.exact, v.word, Evaluation.wide_operand};
+}
+
+int CompareConstantValues(const ConstantValues& a, const ConstantValues& b) {
+  const int64_t x = a.wide || b.wide ? int64_t{a.exact} : int64_t{a.word};
+  const int64_t y = a.wide || b.wide ? int64_t{b.exact} : int64_t{b.word};
+  return x < y ? -1 : x > y ? 1 : 0;
 }

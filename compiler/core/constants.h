@@ -32,6 +32,24 @@ int CompareConstants(int32_t a, int32_t b);
 // a missing operand, division by zero) are reported through ReportError and
 // the evaluation still returns a value.
 int32_t EvaluateConstant(ConstantRule rule = ConstantRule::Exact);
+// A constant's value under both rules, for a relation, which may compare it
+// with a constant of the other rule: `word` as the program's word
+// arithmetic gives it, `exact` on 32 bits, and `wide` when an operand wider
+// than a word makes the exact value the program's.
+struct ConstantValues {
+  int32_t exact = 0;
+  uint32_t word = 0;
+  bool wide = false;
+  int32_t AsProgram() const { return wide ? exact : static_cast<int32_t>(word); }
+};
+// EvaluateConstant under both rules at once; a division by zero is reported
+// as the program's rule meets it.
+ConstantValues EvaluateConstantValues();
+// A single constant, its sign written before it ('-', '~' or none).
+ConstantValues SignedConstantValues(char sign, int32_t value);
+// The order of two constants in a relation: as signed 32-bit values where
+// either is wide, else as the two words.
+int CompareConstantValues(const ConstantValues& a, const ConstantValues& b);
 
 // ---- the expression scanner -------------------------------------------------
 // Look holds the lookahead character; ScanPosition points one past it.

@@ -226,8 +226,16 @@ void CompileRevOperator(int k, const string& n, int b) { CompileRevOrDig(false, 
 void CompileDigOperator(int k, const string& n, int b) { CompileRevOrDig(true, k, n, b); }
 
 void CompileOperatorWord(const string& word, int k, const string& n, int b) {
-  if (word == "MIN") CompileMinOperator(k, n, b);
-  if (word == "MAX") CompileMaxOperator(k, n, b);
-  if (word == "REV") CompileRevOperator(k, n, b);
-  if (word == "DIG") CompileDigOperator(k, n, b);
+  // The word may be the scanner's token, which the operator's own operands
+  // overwrite (DIG 1234 + 1, 0 + 1 leaves it "DIG"): one operator is chosen
+  // before either is read.
+  if (word == "MIN") {
+    CompileMinOperator(k, n, b);
+  } else if (word == "MAX") {
+    CompileMaxOperator(k, n, b);
+  } else if (word == "REV") {
+    CompileRevOperator(k, n, b);
+  } else if (word == "DIG") {
+    CompileDigOperator(k, n, b);
+  }
 }

@@ -22,24 +22,6 @@ bool IsTextEnd(char c) { return c == '"' || c == kTextEnd; }
 
 void EndQuoteExpected() { ReportError(ErrorKind::Message, "End Quote Expected"); }
 
-// Appends a value of a byte list: one entry below 256, else the high part
-// and the low eight bits (or the low eight bits first for DATA).
-void AppendSplit(std::vector<int>& entries, int32_t value, bool low_first) {
-  if (value < 256) {
-    entries.push_back(value & 255);
-    return;
-  }
-  const int high = static_cast<int>(static_cast<uint32_t>(value) >> 8);
-  const int low = value & 255;
-  if (low_first) {
-    entries.push_back(low);
-    entries.push_back(high);
-  } else {
-    entries.push_back(high);
-    entries.push_back(low);
-  }
-}
-
 }  // namespace
 
 void EmitQuotedText(int form) {
@@ -78,6 +60,20 @@ bool ReadQuotedCodes(std::vector<int>& codes) {
     if (IsTextEnd(c)) return true;
     codes.push_back(static_cast<unsigned char>(c));
   }
+}
+
+std::vector<int> ListItemEntries(int32_t value, bool expression) {
+  const auto u = static_cast<uint32_t>(value);
+  if (expression ? u <= 255 : value < 256) return {static_cast<int>(u & 255)};
+  return {static_cast<int>(u & 255), static_cast<int>((u >> 8) & 255)};
+}
+
+int32_t SingleItemValue(const std::string& word, int32_t value) {
+  if (word.size() < 2 || word[0] != '~' || !IsDigitStart(static_cast<unsigned char>(word[1]))) return value;
+  const uint32_t written = ~static_cast<uint32_t>(value);
+  if (written < 256) return static_cast<int32_t>(255 - written);
+  if (written < 65536) return static_cast<int32_t>(65535 - written);
+  return value;
 }
 
 int32_t ConstantOperandValue() {
@@ -188,6 +184,8 @@ bool ScanDataList(const DataListReaders& readers) {
 // ---------------------------------------------------------------------------
 // CDATA
 
+// A constant expression in CDATA is computed as the program computes, as in
+// DATA: 0 - 536 is the word 65000.
 void CompileCdata14() {
   auto write_value = [](int32_t value) {
     EmitLine("\tDATA " + std::to_string(value));
@@ -205,27 +203,32 @@ void CompileCdata14() {
           ReportError(ErrorKind::Syntax);
           return false;
         }
-        ResolveOperand(1, Token);
-        return write_value(CurrentOperand.Type == OperandType::Number ? ConstantOperandValue() : 0);
+        const std::string word = Token;
+        ResolveOperand(1, word);
+        return write_value(CurrentOperand.Type == OperandType::Number ? SingleItemValue(word, ConstantOperandValue()) : 0);
       },
       write_value,
+      ConstantRule::AsProgram,
   });
 }
 
+// The 16-bit core's program memory holds bytes: a value takes the entries
+// it takes in DATA, each a byte, the high one first.
 void CompileCdata18() {
   std::vector<int> entries;
+  auto append = [&](int32_t value, bool expression) {
+    const std::vector<int> bytes = ListItemEntries(value, expression);
+    entries.insert(entries.end(), bytes.rbegin(), bytes.rend());
+    return true;
+  };
   const bool ok = ScanDataList({
       [&] { return ReadQuotedCodes(entries); },
       [&] {
         int32_t value = 0;
-        if (!ReadByteListWord(value)) return false;
-        AppendSplit(entries, value, false);
-        return true;
+        return ReadByteListWord(value) && append(SingleItemValue(Token, value), false);
       },
-      [&](int32_t value) {
-        AppendSplit(entries, value, false);
-        return true;
-      },
+      [&](int32_t value) { return append(value, true); },
+      ConstantRule::AsProgram,
   });
   if (ok) AddToByteRun("CDATA", entries);
 }
@@ -251,10 +254,13 @@ bool AppendEeprom(int value) {
   return true;
 }
 
+// A value takes the bytes it takes in DATA and CDATA, the high one first.
 bool AppendEepromValue(int32_t value, bool expression) {
-  const bool one_entry = expression ? (value >= 0 && value <= 255) : value < 256;
-  if (one_entry) return AppendEeprom(value & 255);
-  return AppendEeprom(static_cast<int>(static_cast<uint32_t>(value) >> 8)) && AppendEeprom(value & 255);
+  const std::vector<int> bytes = ListItemEntries(value, expression);
+  for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) {
+    if (!AppendEeprom(*byte)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -281,8 +287,9 @@ void CompileEdata() {
           ReportError(ErrorKind::Message, "Only constant values allowed in an EDATA statement");
           return false;
         }
-        return AppendEepromValue(ConstantOperandValue(), false);
+        return AppendEepromValue(SingleItemValue(Token, ConstantOperandValue()), false);
       },
       [](int32_t value) { return AppendEepromValue(value, true); },
+      ConstantRule::AsProgram,
   });
 }

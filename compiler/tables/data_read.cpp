@@ -73,32 +73,9 @@ void EmitDataReadRoutine() {
   EmitLine(kTableStart);
 }
 
-// The entries of one value, alike on both cores: one entry below 256, else
-// two, its low byte first and then the byte above it, the order READ fills a
-// word in. A single operand is its value as the operand gives it (-6 is the
-// byte 250); a constant expression is computed as the program computes, so a
-// negative result is the word it makes (0 - 6 is 65530): two entries.
-std::vector<int> DataEntries(int32_t value, bool expression) {
-  const auto u = static_cast<uint32_t>(value);
-  if (expression ? u <= 255 : value < 256) return {static_cast<int>(u & 255)};
-  return {static_cast<int>(u & 255), static_cast<int>((u >> 8) & 255)};
-}
-
-// A single item's value, `word` the item as written. A complement before a
-// number works in the width the number is written in, as a minus does
-// (-6 is the byte 250): ~6 is the byte 249 and ~300 the word 65235, where
-// the operand gives the 32-bit complement, whose high byte would be lost.
-int32_t SingleItemValue(const std::string& word, int32_t value) {
-  if (word.size() < 2 || word[0] != '~' || !IsDigitStart(static_cast<unsigned char>(word[1]))) return value;
-  const uint32_t written = ~static_cast<uint32_t>(value);
-  if (written < 256) return static_cast<int32_t>(255 - written);
-  if (written < 65536) return static_cast<int32_t>(65535 - written);
-  return value;
-}
-
 // 14-bit core: one Retlw word per entry.
 void EmitRetlwEntries(int32_t value, bool expression) {
-  for (const int entry : DataEntries(value, expression)) EmitLine("\tRetlw " + std::to_string(entry));
+  for (const int entry : ListItemEntries(value, expression)) EmitLine("\tRetlw " + std::to_string(entry));
 }
 
 void CompileData14() {
@@ -128,7 +105,7 @@ void CompileData14() {
 // 16-bit core: bytes in "\tDB" lines, one run for the whole table (no
 // padding between two DATA statements).
 void AppendDataEntries(std::vector<int>& entries, int32_t value, bool expression) {
-  const std::vector<int> bytes = DataEntries(value, expression);
+  const std::vector<int> bytes = ListItemEntries(value, expression);
   entries.insert(entries.end(), bytes.begin(), bytes.end());
 }
 

@@ -110,8 +110,9 @@ TEST_F(RandomHunt, Hunt) {
                                details.replace(at, 1, "\n'   ");
                              return details;
                            }() << "\n";
-    std::string forms;  // the handlers' further forms it has, after shrinking
+    std::string forms;  // the handlers' further forms and forms of constants it has, after shrinking
     for (const std::string& form : hunt::HandlerFormsOf(small)) forms += " " + form;
+    for (const std::string& form : hunt::ConstantFormsOf(small)) forms += " " + form;
     std::cout << "seed " << seed << " on " << device << " disagrees (" << v.what << "):" << forms << " " << file.string()
               << std::endl;  // seen while the hunt goes on
   }

@@ -33,6 +33,8 @@ const FeatureName kFeatureNames[] = {
     {"minmax_in_expressions", &Features::minmax_in_expressions},
     {"minmax_to_arrays", &Features::minmax_to_arrays},
     {"constant_subexpressions", &Features::constant_subexpressions},
+    {"wide_constant_relations", &Features::wide_constant_relations},
+    {"constant_word_operators", &Features::constant_word_operators},
     {"gosub", &Features::gosub},
     {"bit_logic_to_arrays", &Features::bit_logic_to_arrays},
     {"functions", &Features::functions},
@@ -55,6 +57,7 @@ const FeatureName kFeatureNames[] = {
     {"bare_read", &Features::bare_read},
     {"read_function_index", &Features::read_function_index},
     {"cread", &Features::cread},
+    {"cdata_constant_expressions", &Features::cdata_constant_expressions},
     {"cread_in_expressions_16", &Features::cread_in_expressions_16},
     {"quoted_punctuation", &Features::quoted_punctuation},
     {"lookups", &Features::lookups},
@@ -308,13 +311,26 @@ long ExactValue(const Expr& e) {
   return ApplyExactOperator(e.op, ExactValue(e.kids[0]), ExactValue(e.kids[1]));
 }
 
-// A DATA item's value: a constant expression computed as words, a single
-// signed number in the width it is written in (-6 is 250, -300 is 65236,
-// ~6 is 249, ~300 is 65235).
+// A number wider than a word in an expression of constants: the compiler
+// then computes it exactly, on 32 bits.
+bool HasWideNumber(const Expr& e) {
+  if (e.type == Expr::Type::Const) return e.value > 0xFFFF;
+  for (const Expr& k : e.kids)
+    if (HasWideNumber(k)) return true;
+  return false;
+}
+
+// An expression of constants as the program computes it: exactly where a
+// number in it is wider than a word, else as words.
+long FoldedValue(const Expr& e) { return HasWideNumber(e) ? ExactValue(e) : ConstantValue(e); }
+
+// A DATA or CDATA item's value: a constant expression computed as the
+// program computes it, a single signed number in the width it is written in
+// (-6 is 250, -300 is 65236, ~6 is 249, ~300 is 65235).
 long DataItemValue(const TableEntry& t) {
   if (t.constant.empty()) return t.value;
   const Expr& e = t.constant[0];
-  if (e.type != Expr::Type::Const || !e.sign) return ConstantValue(e);
+  if (e.type != Expr::Type::Const || !e.sign) return FoldedValue(e);
   const long top = e.value < 256 ? 256 : 65536;
   return e.sign == '-' ? (top - e.value) % top : top - 1 - e.value;
 }
@@ -332,15 +348,19 @@ std::vector<long> DataBytes(const std::vector<TableEntry>& items) {
 }
 
 // What CDATA puts in program memory: on the 14-bit core one word per item,
-// on the 16-bit core bytes, a value of 256 or more high byte first.
+// its low 14 bits; on the 16-bit core bytes, a value from 0 to 255 in one,
+// any other as the two bytes of its low word, high byte first.
 std::vector<long> CdataUnits(const std::vector<TableEntry>& items, bool core16) {
   std::vector<long> out;
   for (const TableEntry& t : items) {
-    if (!core16 || t.quoted || t.value < 256) {
-      out.push_back(t.value);
+    const long v = DataItemValue(t);
+    if (!core16) {
+      out.push_back(v & 0x3FFF);
+    } else if (t.quoted || (v >= 0 && v < 256)) {
+      out.push_back(v);
     } else {
-      out.push_back(t.value >> 8);
-      out.push_back(t.value & 255);
+      out.push_back((v >> 8) & 255);
+      out.push_back(v & 255);
     }
   }
   return out;
@@ -554,8 +574,13 @@ class Machine {
     for (const std::vector<Relation>& all : c.any) {
       bool holds = true;
       for (const Relation& r : all) {
-        const long a = Eval(r.left);
-        if (!Compare(r.rel, a, Eval(r.right))) holds = false;
+        // A constant wider than a word makes the relation compare signed
+        // 32-bit values: the exact value of each constant side.
+        const bool left = AllConstant(r.left), right = AllConstant(r.right);
+        const bool wide = (left && HasWideNumber(r.left)) || (right && HasWideNumber(r.right));
+        const long a = wide && left ? ExactValue(r.left) : Eval(r.left);
+        const long b = wide && right ? ExactValue(r.right) : Eval(r.right);
+        if (!Compare(r.rel, a, b)) holds = false;
       }
       any = any || holds;
     }
@@ -1071,6 +1096,25 @@ bool ValidConstantExpression(const Expr& e, bool exact, const Features& f) {
   return ValidConstantExpression(e.kids[0], exact, f) && ValidConstantExpression(e.kids[1], exact, f);
 }
 
+// A constant expression as the compiler folds it where the program's value
+// is taken (a relation operand, a CDATA item): exactly where a number in it
+// is wider than a word, else as words, and no divisor of 0 by that rule.
+bool ValidFoldedConstant(const Expr& e, const Features& f) { return ValidConstantExpression(e, HasWideNumber(e), f); }
+
+// A constant before MIN, MAX, REV or DIG and a function of constant
+// expressions after it (9 MIN DIG 1234 + 1, 0 + 1).
+bool ConstantWordOperatorForm(const Expr& e) {
+  if (e.type != Expr::Type::MinMax || e.kids[0].type != Expr::Type::Const) return false;
+  const Expr& fn = e.kids[1];
+  if (fn.type != Expr::Type::Func) return false;
+  bool expression = false;
+  for (const Expr& k : fn.kids) {
+    if (!AllConstant(k)) return false;
+    expression = expression || k.type == Expr::Type::Binary;
+  }
+  return expression;
+}
+
 // A sign in front of the first operand: a function or a named operator
 // would take it for its whole argument.
 bool LeadingSign(const Expr& e) {
@@ -1255,6 +1299,7 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
     }
     case Expr::Type::MinMax: {
       if (!top && !f.minmax_in_expressions) return false;
+      if (!f.constant_word_operators && ConstantWordOperatorForm(e)) return false;
       const Expr& l = e.kids[0];
       if (e.word == 'R' || e.word == 'D') {
         if (!f.rev_dig) return false;
@@ -1273,6 +1318,9 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
 }
 
 bool ValidRelationOperand(const Program& p, const Expr& e, const Expr& other, const Features& f) {
+  // A constant wider than a word: its signed 32-bit value, alone or in an
+  // expression of constants.
+  if (AllConstant(e) && HasWideNumber(e)) return f.wide_constant_relations && ValidFoldedConstant(e, f);
   // A signed number beside a variable takes the variable's width (-1 is 255
   // beside a byte), a rule of relations the model leaves out; beside
   // constants alone it is the word it is anywhere.
@@ -1442,8 +1490,19 @@ bool ValidTables(const Program& p, const Features& f) {
   }
   for (const CdataTable& t : p.cdata) {
     if (t.items.empty()) return false;
-    for (const TableEntry& e : t.items)
-      if (e.value > (core16 ? 65535 : 16383) || !e.constant.empty()) return false;
+    for (const TableEntry& e : t.items) {
+      if (e.quoted) continue;
+      if (!f.cdata_constant_expressions) {
+        if (e.value > (core16 ? 65535 : 16383) || !e.constant.empty()) return false;
+        continue;
+      }
+      // A single signed number wider than a word is left out: its one
+      // entry of the low byte is DATA's rule for single numbers, not a
+      // value the item was meant to hold.
+      if (e.value < 0 || e.value > 0xFFFFFF) return false;
+      if (!e.constant.empty() && (!ValidFoldedConstant(e.constant[0], f) || (e.constant[0].sign && e.constant[0].value > 0xFFFF)))
+        return false;
+    }
   }
   // Signed numbers and constant expressions of words in DATA.
   for (const TableEntry& t : p.data) {
@@ -1772,6 +1831,25 @@ class Generator {
     if (f_.cread && model_ && (core_ == 16 || model_->flash_self_write) && Chance(50)) {
       const int n = 1 + Pick(2);
       for (int i = 0; i < n; ++i) p_.cdata.push_back({DataItems(3 + Pick(10), core_ == 16 ? 65535 : 16383)});
+      if (f_.cdata_constant_expressions) {
+        // Values a program word does not hold whole, signed numbers and
+        // constant expressions, some with numbers wider than a word.
+        for (CdataTable& table : p_.cdata) {
+          for (TableEntry& t : table.items) {
+            if (t.quoted || !Chance(30)) continue;
+            const int roll = Pick(100);
+            if (roll < 20) {
+              t.value = Chance(50) ? WordValue() : LongValue();
+            } else if (roll < 45 && f_.signed_constants) {
+              t.constant = {Const(Chance(50) ? ByteValue() : WordValue(), Chance(50) ? '-' : '~')};
+            } else {
+              Expr e = ConstantExpression(true);
+              if (!ValidFoldedConstant(e, f_)) e = Binary(Op::Sub, Const(0), Const(WordValue()));
+              t.constant = {e};
+            }
+          }
+        }
+      }
     }
   }
 
@@ -1910,6 +1988,50 @@ class Generator {
     };
     fix(e);
     return e;
+  }
+
+  // A number wider than a word, at most 24 bits.
+  long WideValue() {
+    static const std::vector<long> edges = {65536, 65537, 70000, 131071, 8388608, 16777215};
+    return Chance(35) ? OneOf(edges) : 65536 + Pick((1 << 24) - 65536);
+  }
+
+  // A constant wider than a word: alone (perhaps signed), or an expression
+  // of constants whose first number is one.
+  Expr WideConstant() {
+    if (Chance(30)) return Const(WideValue(), SomeSign());
+    Expr e = ConstantExpression(true);
+    if (!HasWideNumber(e)) {
+      // The first number is no divisor, nor part of one.
+      Expr* first = &e;
+      while (first->type == Expr::Type::Binary) first = &first->kids[0];
+      first->value = WideValue();
+    }
+    return e;
+  }
+
+  // A constant before MIN, MAX, REV or DIG, and after it a function whose
+  // arguments are constant expressions (9 MIN DIG 1234 + 1, 0 + 1).
+  Expr ConstantWordOperation() {
+    auto small_expression = [&](long top) {
+      const Op op = OneOf(std::vector<Op>{Op::Add, Op::Sub, Op::Mul, Op::And, Op::Or, Op::Xor});
+      Expr e = Binary(op, Const(Pick(static_cast<int>(top))), Const(Pick(static_cast<int>(top))));
+      return ConstantValue(e) <= top ? e : Binary(Op::And, e, Const(top));
+    };
+    const bool rev_dig = f_.rev_dig && Chance(40);
+    const char word = rev_dig ? (Chance(50) || !roots_ ? 'R' : 'D') : (Chance(50) ? 'X' : 'N');
+    Expr fn;
+    fn.type = Expr::Type::Func;
+    // A digit number stays small: DIG counts the places down one by one.
+    std::vector<Fn> fns = {Fn::Dig, Fn::Dig, Fn::Ncd};
+    if (word != 'D') fns.insert(fns.end(), {Fn::Sqr, Fn::Abs, Fn::Dcd});
+    fn.fn = OneOf(fns);
+    if (fn.fn == Fn::Dig) {
+      fn.kids = {small_expression(9999), Chance(50) ? small_expression(4) : Const(Pick(5))};
+    } else {
+      fn.kids = {small_expression(fn.fn == Fn::Dcd ? 15 : 9999)};
+    }
+    return Word(word, Const(ConstValue()), fn);
   }
 
   long ConstValue() {
@@ -2301,7 +2423,10 @@ class Generator {
 
   Expr Gen(int ops, bool top) {
     if (ops <= 0) return Leaf(true);
-    if (word_operators_ && (top || f_.minmax_in_expressions) && Chance(10)) return Named(ops - 1);
+    if (word_operators_ && (top || f_.minmax_in_expressions) && Chance(10)) {
+      if (f_.constant_word_operators && f_.functions && roots_ && Chance(30)) return ConstantWordOperation();
+      return Named(ops - 1);
+    }
     static const std::vector<Op> ops_list = {Op::Add, Op::Sub, Op::Mul, Op::MulHigh, Op::MulMid, Op::Div,
                                              Op::Mod, Op::And, Op::Or, Op::Xor, Op::Shl, Op::Shr};
     Expr e;
@@ -2367,6 +2492,12 @@ class Generator {
     // A variable compared with a value near its own makes both branches likely.
     if (r.left.type != Expr::Type::Const && r.right.type == Expr::Type::Const && Chance(50)) {
       r.right.value = Chance(50) ? Pick(3) : ByteValue();
+    }
+    if (f_.wide_constant_relations && Chance(12)) {
+      Expr& side = Chance(50) ? r.left : r.right;
+      const Expr& other = &side == &r.left ? r.right : r.left;
+      // Beside a bit only where a bit may meet a constant of 2 or more.
+      if (f_.bit_vs_big_constant || !IsBitRef(p_, other)) side = WideConstant();
     }
     if (!f_.bit_vs_big_constant) {
       for (Expr* side : {&r.left, &r.right}) {
@@ -3086,6 +3217,27 @@ std::vector<Expr*> Exprs(Program& p) {
   }
   return out;
 }
+
+}  // namespace
+
+std::set<std::string> ConstantFormsOf(const Program& p) {
+  Program copy = p;
+  std::set<std::string> forms;
+  for (const Stmt* s : Statements(copy))
+    for (const auto& all : s->cond.any)
+      for (const Relation& r : all)
+        for (const Expr* side : {&r.left, &r.right})
+          if (AllConstant(*side) && HasWideNumber(*side)) forms.insert("wide_constant_relations");
+  for (const Expr* e : Exprs(copy))
+    if (ConstantWordOperatorForm(*e)) forms.insert("constant_word_operators");
+  for (const CdataTable& t : p.cdata)
+    for (const TableEntry& item : t.items)
+      if (!item.quoted && (!item.constant.empty() || item.value > (IsCore16(p) ? 65535 : 16383)))
+        forms.insert("cdata_constant_expressions");
+  return forms;
+}
+
+namespace {
 
 // The index variable a computed index is built on, or -1.
 int IndexVarIn(const Program& p, const Expr& e) {

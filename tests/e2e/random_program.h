@@ -27,6 +27,12 @@
 // - a DATA item below 256 is one entry, any other two, low byte first; a
 //   constant expression is computed as words, and a single signed number
 //   keeps the width it is written in (-6 is 250, -300 is 65236, ~6 is 249);
+//   a CDATA item takes the same value (a constant expression with a number
+//   wider than a word its exact value), on the 16-bit core one byte below
+//   256, else two, high byte first, on the 14-bit core a word of 14 bits;
+// - a constant wider than a word (a number past 65535) in a relation, alone
+//   or in a constant expression, makes the relation compare signed 32-bit
+//   values: each constant side its exact value, each other side its value;
 // - relations compare the values as unsigned numbers: a bit is 0 or 1, so a
 //   bit equals no constant of 2 or more; AND binds tighter than OR; every
 //   relation of a condition is worked out, whatever the others give (so an
@@ -83,6 +89,10 @@ struct Features {
   bool minmax_in_expressions = true;  // MIN/MAX as one operand of a larger expression
   bool minmax_to_arrays = true;     // an array element assigned a MIN/MAX
   bool constant_subexpressions = true;  // operations between two constants (folded by the compiler)
+  bool wide_constant_relations = true;  // relation operands that are constants wider than a word, alone or in
+                                        // constant expressions (compared as signed 32-bit values)
+  bool constant_word_operators = true;  // MIN, MAX, REV and DIG of a constant and a function of constant expressions
+                                        // (9 MIN DIG 1234 + 1, 0 + 1)
   bool gosub = true;                // GOSUB and subroutines
   bool bit_logic_to_arrays = true;  // an array element assigned byte & | ^ bit
   bool functions = true;            // ABS, DCD, NCD, SQR and DIG v, n as operands
@@ -106,6 +116,8 @@ struct Features {
   bool bare_read = true;            // READ without an index inside an expression or condition
   bool read_function_index = true;  // READ whose index is itself a function word (READ READ 6)
   bool cread = true;                // CDATA tables read with CREAD
+  bool cdata_constant_expressions = true;  // CDATA items that are constant expressions, signed numbers or wider
+                                           // than a word
   bool cread_in_expressions_16 = true;  // on the 16-bit core CREAD inside an expression or condition
   bool quoted_punctuation = true;   // ':' ';' and "'" in the quoted texts of DATA and CDATA (16-bit core)
   bool lookups = true;              // LOOKUP, LOOKUPL, LOOKDOWN, LOOKDOWNL as values and relation operands
@@ -389,6 +401,10 @@ Verdict Check(KitTest& test, const Program& p);
 // A smaller program that disagrees as `p` does (the same kind and class);
 // `p` itself when nothing smaller does. At most `max_checks` builds.
 Program Shrink(KitTest& test, const Program& p, const Features& f, int max_checks = 400);
+
+// The switches of the forms of constants a program has (wide_constant_relations,
+// constant_word_operators, cdata_constant_expressions).
+std::set<std::string> ConstantFormsOf(const Program& p);
 
 // The bytes a DATA table holds, in the order READ takes them.
 std::vector<long> DataTableBytes(const std::vector<TableEntry>& items);

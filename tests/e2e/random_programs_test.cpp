@@ -89,35 +89,25 @@ TEST_P(RandomProgramTest, AgreeWithTheModel) {
 INSTANTIATE_TEST_SUITE_P(Devices, RandomProgramTest, ::testing::ValuesIn(hunt::HuntDevices()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return "D" + info.param; });
 
-// The handlers' further forms: each comes only with its own switch (and the
-// form it builds on), a program that has it is valid with the switch and
-// refused without it (so that shrinking keeps to the forms asked for), and
-// its source has the statements of the form.
-TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
-  struct Row {
-    std::string name;
-    std::vector<std::string> devices;
-    std::vector<std::string> texts;  // pieces of lines of the form, one of which it has
-    std::string needs = {};          // the form it builds on
-  };
-  const std::vector<Row> rows = {
-      {"handler_asm_calls", {"1QB02", "1QC03", "1QD04"}, {"    call XI", "@ call XI", "    goto XI"}},
-      {"handler_macros", {"1QB02", "1QC03", "1QD04"}, {" MACRO"}},
-      {"handler_output", {"1QB02", "RQN13", "1QD04"}, {"  PRINT ", "  RSOUT ", "  HRSOUT ", "  SEROUT "}},
-      {"handler_read", {"1QB02", "1QN15", "1QD04"}, {"    RESTORE"}},
-      {"handler_print_only", {"1QB02", "1QD04"}, {"  PRINT AT HCNT", "  PRINT AT LCNT"}},
-      {"polled_interrupts", {"1QB02", "1QD04"}, {"ON INTERRUPT GOTO"}},
-      {"handler_intcon", {"1QC03", "1QD04"}, {"  INTCON = $", "  INTCON.7 = "}},
-      {"handler_retfie", {"1QB02", "1QC03"}, {"  RETFIE"}},
-      {"polled_data_tables", {"1QB02", "1QC03", "1QD04"}, {"XDL", "' the table goes on", "; more entries", "    \n"},
-       "polled_interrupts"},
-      {"polled_priorities", {"1QD04"}, {"  INTCON3.0 = 0"}, "polled_interrupts"},
-      {"handler_retfie_fast", {"1QD04"}, {"  @ retfie 1", "    retfie 1"}},
-  };
+namespace {
+
+struct FormRow {
+  std::string name;
+  std::vector<std::string> devices;
+  std::vector<std::string> texts;  // pieces of lines of the form, one of which it has (none: not checked)
+  std::string needs = {};          // the form it builds on
+};
+
+// Each form comes only with its own switch (and the form it builds on), a
+// program that has it is valid with the switch and refused without it (so
+// that shrinking keeps to the forms asked for), and its source has the
+// statements of the form.
+void CheckFormsComeOnlyWithTheirSwitch(const std::vector<FormRow>& rows,
+                                       std::set<std::string> (*forms_of)(const hunt::Program&)) {
   std::string none = "suite";  // the suite without any of them
-  for (const Row& row : rows) none += "," + row.name + "=0";
+  for (const FormRow& row : rows) none += "," + row.name + "=0";
   const hunt::Features without = hunt::ParseFeatures(none, hunt::SuiteFeatures(), nullptr);
-  for (const Row& row : rows) {
+  for (const FormRow& row : rows) {
     std::string error;
     // Without the row's own switch, and with it.
     const hunt::Features alone = row.needs.empty() ? without : hunt::ParseFeatures(row.needs + "=1", without, &error);
@@ -129,8 +119,8 @@ TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
       int found = 0;
       for (uint64_t seed = 1; seed <= 120; ++seed) {
         const hunt::Program p = hunt::Generate(device, seed, with);
-        const std::set<std::string> forms = hunt::HandlerFormsOf(p);
-        EXPECT_TRUE(hunt::HandlerFormsOf(hunt::Generate(device, seed, without)).empty()) << device << " seed " << seed;
+        const std::set<std::string> forms = forms_of(p);
+        EXPECT_TRUE(forms_of(hunt::Generate(device, seed, without)).empty()) << device << " seed " << seed;
         if (!forms.count(row.name)) {
           EXPECT_TRUE(std::includes(expected.begin(), expected.end(), forms.begin(), forms.end()))
               << device << " seed " << seed;
@@ -140,6 +130,7 @@ TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
         EXPECT_EQ(forms, expected) << device << " seed " << seed;
         EXPECT_TRUE(hunt::Valid(p, with)) << row.name << " on " << device << " seed " << seed << ":\n" << Source(p);
         EXPECT_FALSE(hunt::Valid(p, alone)) << row.name << " on " << device << " seed " << seed;
+        if (row.texts.empty()) continue;
         const std::string source = Source(p);
         EXPECT_TRUE(std::any_of(row.texts.begin(), row.texts.end(),
                                 [&source](const std::string& t) { return source.find(t) != std::string::npos; }))
@@ -148,6 +139,28 @@ TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
       EXPECT_GT(found, 5) << row.name << " on " << device;
     }
   }
+}
+
+}  // namespace
+
+// The handlers' further forms.
+TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
+  CheckFormsComeOnlyWithTheirSwitch(
+      {
+          {"handler_asm_calls", {"1QB02", "1QC03", "1QD04"}, {"    call XI", "@ call XI", "    goto XI"}},
+          {"handler_macros", {"1QB02", "1QC03", "1QD04"}, {" MACRO"}},
+          {"handler_output", {"1QB02", "RQN13", "1QD04"}, {"  PRINT ", "  RSOUT ", "  HRSOUT ", "  SEROUT "}},
+          {"handler_read", {"1QB02", "1QN15", "1QD04"}, {"    RESTORE"}},
+          {"handler_print_only", {"1QB02", "1QD04"}, {"  PRINT AT HCNT", "  PRINT AT LCNT"}},
+          {"polled_interrupts", {"1QB02", "1QD04"}, {"ON INTERRUPT GOTO"}},
+          {"handler_intcon", {"1QC03", "1QD04"}, {"  INTCON = $", "  INTCON.7 = "}},
+          {"handler_retfie", {"1QB02", "1QC03"}, {"  RETFIE"}},
+          {"polled_data_tables", {"1QB02", "1QC03", "1QD04"}, {"XDL", "' the table goes on", "; more entries", "    \n"},
+           "polled_interrupts"},
+          {"polled_priorities", {"1QD04"}, {"  INTCON3.0 = 0"}, "polled_interrupts"},
+          {"handler_retfie_fast", {"1QD04"}, {"  @ retfie 1", "    retfie 1"}},
+      },
+      hunt::HandlerFormsOf);
 }
 
 // The RAM's forms come only with their switches: variables declared SYSTEM
@@ -188,6 +201,19 @@ TEST(RandomRamForms, EachComesOnlyWithItsSwitch) {
       EXPECT_GT(handlers, 0) << device;
     }
   }
+}
+
+// The forms of constants: relations with constants wider than a word, word
+// operators of constants and functions of constant expressions, and CDATA
+// items that are constant expressions.
+TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
+  CheckFormsComeOnlyWithTheirSwitch(
+      {
+          {"wide_constant_relations", {"1QP16", "1QB02", "1QD04"}, {}},
+          {"constant_word_operators", {"1QB02", "1QC03", "1QD04"}, {" MIN ", " MAX ", " REV ", " DIG "}},
+          {"cdata_constant_expressions", {"1QC03", "1QD04"}, {": CDATA "}},
+      },
+      hunt::ConstantFormsOf);
 }
 
 // ---------------------------------------------------------------------------
@@ -687,6 +713,46 @@ const std::vector<FoundRow> kFound = {
       "UNTIL XC0 >= 1 OR XA0[3 + XI0] > 1 - 1", "XZ2 = (ABS 1) * XA0[XI0] ** ((NCD 1 << XA1[XI0]) - 1)", "END"},
      {{"XA1#1", 127}, {"XA1#0", 0}, {"XC0", 1}, {"XI0", 3}, {"XZ2", 0}, {"XB0", 0}, {"XW1", 0}, {"XD0", 0},
       {"XD1", 0}, {"XC1", 0}, {"XF0", 0}},
+     ""},
+    // Relations whose operand is a constant wider than a word compared the
+    // value cut to a word: the signed 32-bit value is below every variable
+    // (or above it), also as a single signed number and inside a chain.
+    {"a negative constant expression wider than a word against a constant",
+     {"1QP16"},
+     {"DIM XB1 AS BYTE", "XB1 = 0", "IF 0 >= -8388608 - 1 THEN", "  XB1 = 1", "ENDIF", "END"},
+     {{"XB1", 1}},
+     ""},
+    {"a signed constant wider than a word against a byte",
+     {"1QP16"},
+     {"DIM XF0 AS BIT", "DIM XC0 AS BYTE", "XV2 VAR XF0", "XF0 = 1", "XC0 = 0", "IF -8388608 < XC0 THEN",
+      "  XV2 = 0", "ENDIF", "END"},
+     {{"XF0", 0}},
+     ""},
+    {"an element against a negative constant wider than a word",
+     {"1QA01"},
+     {"DIM XB0 AS BYTE", "DIM XA0[2] AS BYTE", "XB0 = 0", "XA0[0] = 0", "XA0[1] = 0", "IF XA0[0] <= -12633378 THEN",
+      "  XB0 = 1", "ENDIF", "END"},
+     {{"XB0", 0}},
+     ""},
+    {"a shifted constant wider than a word in an UNTIL chain",
+     {"1QD04"},
+     {"DIM XC1 AS BYTE", "XC1 = 0", "REPEAT", "  XC1 = XC1 + 1", "UNTIL XC1 >= 4 OR 5567035 << 21 < 1", "END"},
+     {{"XC1", 4}},
+     ""},
+    // MAX before a DIG whose value and digit are constant expressions: the
+    // DIG was compiled a second time at the end of the line, "Integer
+    // Expected".
+    {"MAX of a constant and a DIG of constant expressions",
+     {"1QC03"},
+     {"DIM XF0 AS BIT", "XF0 = 0", "XF0 = 1 MAX DIG 1 * 1, 1 & 1", "END"},
+     {{"XF0", 1}},
+     ""},
+    // A single complemented number in CDATA on the 16-bit core was one byte:
+    // ~972 is the word 64563, two bytes, high byte first.
+    {"CDATA of a complemented number on the 16-bit core",
+     {"1QD04"},
+     {"DIM XB0 AS BYTE", "XB0 = 0", "XB0 = CREAD XT0 + 1", "END", "XT0: CDATA ~972, \"Q:\", 580230, \"T&Ap\", 20703, \"3\""},
+     {{"XB0", 51}},
      ""},
 };
 

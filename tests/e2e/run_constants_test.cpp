@@ -5,7 +5,10 @@
 // one, its twin with a variable in place of a constant into T; both must be
 // the value the BASIC means. Each row is a small program run on a 12-, a 14-
 // and a 16-bit core.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,6 +250,268 @@ TEST_F(ProgramTest, OperatorsAndRelationsBetweenSignedConstantsFoldAsWords) {
       }
       source.push_back("END");
       EXPECT_TRUE(Run(source).Holds(expected)) << device << ": " << a.text << " and " << b.text;
+    }
+  }
+}
+
+namespace {
+
+// A constant wider than a word in a relation, and its exact 32-bit value.
+struct WideConstant {
+  std::string text;
+  int64_t exact;
+};
+const std::vector<WideConstant> kWideConstants = {
+    {"70000 - 70001", -1},  {"0 - 70000", -70000},           {"65536 * 2 - 1", 131071}, {"140000 / 2", 70000},
+    {"70001 - 70000", 1},   {"(0 - 70000) >> 4", -70000 >> 4}, {"-70000", -70000},      {"70000", 70000},
+};
+
+struct RelationText {
+  std::string text;
+  bool (*holds)(int64_t, int64_t);
+};
+const std::vector<RelationText> kRelationTexts = {
+    {"=", [](int64_t a, int64_t b) { return a == b; }},  {"<>", [](int64_t a, int64_t b) { return a != b; }},
+    {"<", [](int64_t a, int64_t b) { return a < b; }},   {">", [](int64_t a, int64_t b) { return a > b; }},
+    {"<=", [](int64_t a, int64_t b) { return a <= b; }}, {">=", [](int64_t a, int64_t b) { return a >= b; }},
+};
+
+// A relation of a program and whether it holds.
+struct CheckedRelation {
+  std::string text;
+  bool holds;
+};
+
+using RelationForm = std::function<std::vector<std::string>(const std::string& relation, const std::string& set,
+                                                              std::size_t index)>;
+
+const char* const kEveryCore[] = {"1QA01", "1QP16", "1QB02", "1QC03", "1QD04"};
+
+class WideRelationTest : public ProgramTest {
+ protected:
+  // Programs that set bit i % 16 of the word Ri/16 where relation i holds,
+  // `per_program` relations each, over B (a byte, 255), N (a word, 65535)
+  // and F (a bit, 1); `form` turns a relation and its result store into the
+  // statements that test it.
+  void CheckRelations(const std::string& device, const std::vector<CheckedRelation>& relations,
+                      std::size_t per_program, const RelationForm& form);
+};
+
+void WideRelationTest::CheckRelations(const std::string& device, const std::vector<CheckedRelation>& relations,
+                                      std::size_t per_program, const RelationForm& form) {
+  for (std::size_t first = 0; first < relations.size(); first += per_program) {
+    const std::size_t count = std::min(per_program, relations.size() - first);
+    std::vector<std::string> source = {"DEVICE " + device, "DIM B AS BYTE", "DIM N AS WORD", "DIM F AS BIT",
+                                       "DIM C AS BYTE", "B = 255", "N = 65535", "F = 1"};
+    std::vector<std::pair<std::string, long>> expected;
+    for (std::size_t w = 0; w * 16 < count; ++w) {
+      const std::string r = "R" + std::to_string(w);
+      source.insert(source.end(), {"DIM " + r + " AS WORD", r + " = 0"});
+      long bits = 0;
+      for (std::size_t i = w * 16; i < count && i < w * 16 + 16; ++i) bits |= relations[first + i].holds ? 1L << (i % 16) : 0;
+      expected.emplace_back(r, bits);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string r = "R" + std::to_string(i / 16);
+      const std::string set = r + " = " + r + " | " + std::to_string(1L << (i % 16));
+      const std::vector<std::string> lines = form(relations[first + i].text, set, first + i);
+      source.insert(source.end(), lines.begin(), lines.end());
+    }
+    source.push_back("END");
+    std::string texts;
+    for (std::size_t i = 0; i < count; ++i) texts += "\n  " + relations[first + i].text;
+    EXPECT_TRUE(Run(source).Holds(expected)) << device << texts;
+  }
+}
+
+}  // namespace
+
+// A relation whose operand is a constant expression wider than a word
+// compares the signed 32-bit values, as between single wide constants: the
+// value is not cut to a word (70000 - 70001 is -1, below 0 and below every
+// variable, and no word's 65535). Every relation, the constant on either
+// side, against a byte, a word, a bit and constants of both widths.
+TEST_F(WideRelationTest, RelationOfAWideConstantExpressionComparesTheSigned32BitValues) {
+  struct Other {
+    std::string text;
+    int64_t value;  // a variable's value, or a constant's exact value
+  };
+  const std::vector<Other> others = {{"B", 255}, {"N", 65535}, {"F", 1},         {"0", 0},
+                                     {"65535", 65535}, {"0 - 1", -1}, {"70000", 70000}};
+  std::vector<CheckedRelation> relations;
+  for (const WideConstant& c : kWideConstants) {
+    for (const Other& o : others) {
+      for (const RelationText& r : kRelationTexts) {
+        relations.push_back({c.text + " " + r.text + " " + o.text, r.holds(c.exact, o.value)});
+        relations.push_back({o.text + " " + r.text + " " + c.text, r.holds(o.value, c.exact)});
+      }
+    }
+  }
+  for (const std::string device : kEveryCore) {
+    const std::size_t per_program = device == "1QA01" ? 24 : device == "1QP16" || device == "1QB02" ? 64 : 224;
+    CheckRelations(device, relations, per_program, [](const std::string& relation, const std::string& set, std::size_t) {
+      return std::vector<std::string>{"IF " + relation + " THEN " + set};
+    });
+  }
+}
+
+namespace {
+
+// A loop that counts its passes in C and is left after the third.
+std::vector<std::string> CountedLoop(const std::string& head, const std::string& tail, std::size_t index,
+                                     const std::string& after) {
+  const std::string out = "OUT" + std::to_string(index);
+  return {"C = 0", head, "C = C + 1", "IF C = 3 THEN GOTO " + out, tail, out + ":", after};
+}
+
+}  // namespace
+
+// The same relations in AND and OR chains (their value in W), as UNTIL's
+// condition (a jump when it holds) and as WHILE's (a jump when it does not).
+TEST_F(WideRelationTest, WideConstantExpressionRelationsInChainsAndLoops) {
+  std::vector<CheckedRelation> relations;
+  for (const WideConstant& c : kWideConstants) {
+    for (const RelationText& r : kRelationTexts) {
+      relations.push_back({c.text + " " + r.text + " N", r.holds(c.exact, 65535)});
+      relations.push_back({"0 - 1 " + r.text + " " + c.text, r.holds(-1, c.exact)});
+    }
+  }
+  const std::vector<RelationForm> forms = {
+      [](const std::string& relation, const std::string& set, std::size_t) {
+        return std::vector<std::string>{"IF B = 255 AND " + relation + " THEN " + set};
+      },
+      [](const std::string& relation, const std::string& set, std::size_t) {
+        return std::vector<std::string>{"IF B = 0 OR " + relation + " OR F = 0 THEN " + set};
+      },
+      // One pass when the relation holds, else three.
+      [](const std::string& relation, const std::string& set, std::size_t i) {
+        return CountedLoop("REPEAT", "UNTIL " + relation, i, "IF C = 1 THEN " + set);
+      },
+      // Three passes when the relation holds, else none.
+      [](const std::string& relation, const std::string& set, std::size_t i) {
+        return CountedLoop("WHILE " + relation, "WEND", i, "IF C = 3 THEN " + set);
+      },
+  };
+  for (const std::string device : kEveryCore) {
+    const std::size_t per_program = device == "1QA01" ? 16 : device == "1QP16" || device == "1QB02" ? 32 : 96;
+    for (const RelationForm& form : forms) CheckRelations(device, relations, per_program, form);
+  }
+}
+
+// MIN, MAX and REV before a DIG whose value and digit are constant
+// expressions, and the other words and operators before DIG and before
+// functions of constants, as an assignment's value, into an element, as an
+// index, an argument and a relation's operand. DIG 1234 + 1, 0 + 1 is
+// digit 1 of 1235.
+TEST_F(ProgramTest, WordOperatorsBeforeADigOfConstantExpressions) {
+  struct Row {
+    std::string line;  // sets H (a byte), W (a word) or an element of E
+    std::pair<std::string, long> expected;
+  };
+  const std::vector<Row> rows = {
+      {"H = 9 MIN DIG 1234 + 1, 0 + 1", {"H", 3}},
+      {"H = 9 MAX DIG 1234 + 1, 0 + 1", {"H", 9}},
+      {"W = 9 REV DIG 1234 + 1, 0 + 1", {"W", 4}},
+      {"W = 9 DIG DIG 1234 + 1, 0 + 1", {"W", 0}},
+      {"W = 900 MIN DIG 1234 * 2, 3 - 1", {"W", 4}},
+      {"E[2] = 9 MIN DIG 1234 + 1, 0 + 1 : H = E[2]", {"H", 3}},
+      {"H = E[9 MIN DIG 1234 + 1, 0 + 1]", {"H", 13}},
+      {"H = 9 + DIG 1234 + 1, 0 + 1", {"H", 12}},
+      {"W = 9 * DIG 1234 + 1, 0 + 1", {"W", 27}},
+      {"W = DCD 9 MIN DIG 1234 + 1, 0 + 1", {"W", 8}},
+      {"IF 9 MIN DIG 1234 + 1, 0 + 1 = 3 THEN H = 1", {"H", 1}},
+      {"H = 50 MIN ABS 0 - 7", {"H", 7}},
+      {"H = 9 MAX SQR 100 + 21", {"H", 11}},
+  };
+  for (const std::string device : kEveryCore) {
+    for (const Row& row : rows) {
+      const ProgramRun run = Run({"DEVICE " + device, "DIM H AS BYTE", "DIM W AS WORD", "DIM E[4] AS BYTE", "H = 0",
+                                  "W = 0", "E[0] = 10 : E[1] = 11 : E[2] = 12 : E[3] = 13", row.line, "END"});
+      EXPECT_TRUE(run.Holds({row.expected})) << device << ": " << row.line;
+    }
+  }
+}
+
+// CDATA and EDATA take DATA's rule on both cores: a constant expression is
+// the value the program computes (0 - 536 is the word 65000), a single
+// number keeps the width it is written in (-6 the byte 250, -300 the word
+// 65236). The 16-bit core's program memory and the EEPROM hold each value
+// below 256 in one byte, any other in two, high byte first; a 14-bit program
+// word holds the value's low 14 bits. Read back with CREAD, with a label on
+// a CDATA after them, and with EREAD; every DB and DE entry is a byte.
+TEST_F(ProgramTest, CdataAndEdataItemsReadBackAsTheProgramComputesOnBothCores) {
+  const std::vector<std::pair<std::string, long>> items = {
+      {"0 - 536", 65000},        {"7", 7},           {"70000", 70000},         {"-300", 65236},
+      {"-6", 250},               {"65535 + 1", 0},   {"0 - 70000", -70000},    {"300 * 300", (300 * 300) & 0xFFFF},
+      {"~5", 250},               {"~300", 65235},    {"(0 - 100) / 3", 65436 / 3}, {"1000", 1000},
+      {"70000 + 1", 70001},      {"255", 255},
+  };
+  std::string list;
+  std::vector<long> words, bytes;  // as a 14-bit program word holds them, and as bytes
+  for (const auto& [text, value] : items) {
+    list += (list.empty() ? "" : ", ") + text;
+    words.push_back(value & 0x3FFF);
+    if (value >= 0 && value < 256) {
+      bytes.push_back(value);
+    } else {
+      bytes.insert(bytes.end(), {(value >> 8) & 255, value & 255});
+    }
+  }
+  for (const std::string device : {"1QC03", "1QD04"}) {
+    const std::vector<long>& units = device == "1QD04" ? bytes : words;
+    std::vector<std::string> source = {"DEVICE " + device, "DIM V AS WORD", "GOTO START", "TBL: CDATA " + list,
+                                       "AFTER: CDATA 9, 300", "START:", "EDATA " + list};
+    std::vector<std::pair<std::string, long>> expected;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const std::string name = "U" + std::to_string(i);
+      source.insert(source.end(), {"DIM " + name + " AS WORD", name + " = CREAD TBL + " + std::to_string(i)});
+      expected.emplace_back(name, units[i]);
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::string name = "E" + std::to_string(i);
+      source.insert(source.end(), {"DIM " + name + " AS BYTE", name + " = EREAD " + std::to_string(i)});
+      expected.emplace_back(name, bytes[i]);
+    }
+    source.insert(source.end(), {"V = CREAD AFTER", "END"});
+    expected.emplace_back("V", 9);
+    const ProgramRun run = Run(source);
+    EXPECT_TRUE(run.Holds(expected)) << device;
+    for (const char* file : {".ASM", ".TWV"}) {
+      for (const std::string& line : run.build.Lines(file)) {
+        if (line.rfind("\tDB ", 0) != 0 && line.rfind("\tDE ", 0) != 0) continue;
+        std::stringstream entries(line.substr(4));
+        for (std::string entry; std::getline(entries, entry, ',');) EXPECT_LE(std::stol(entry), 255) << device << ": " << line;
+      }
+    }
+  }
+}
+
+// FOR compares its variable with a constant end as a relation does: a
+// negative end that fits a word is the value it gives the variable (-1 is
+// 255 beside a byte, 65535 beside a word, and so is a SYMBOL of 0 - 5
+// 65531), a wider one lies below every value (0 - 70000), one past 65535
+// above them; a step wider than a word carries out of the variable at once,
+// as a byte's step past 255 does. Each row counts its passes.
+TEST_F(ProgramTest, ForTakesConstantEndsAndStepsAsRelationsDo) {
+  const std::vector<std::pair<std::string, long>> loops = {
+      {"FOR B = 250 TO -1", 6},          {"FOR W = 65530 TO -1", 6},        {"FOR W = 65530 TO K", 2},
+      {"FOR B = 250 TO K", 2},           {"FOR W = 5 TO M STEP -1", 6},     {"FOR B = 0 TO M", 0},
+      {"FOR B = 0 TO -70000", 0},        {"FOR W = 65534 TO 70000", 2},     {"FOR W = 3 TO 70000 STEP -1", 0},
+      {"FOR W = 0 TO 65535 STEP 70000", 1}, {"FOR W = 65535 TO 0 STEP -70000", 1}, {"FOR B = 0 TO 255 STEP 300", 1},
+      {"FOR W = 65533 TO ~1", 2},        {"FOR B = 3 TO ~255 STEP -1", 4},
+  };
+  for (const std::string device : kEveryCore) {
+    for (std::size_t first = 0; first < loops.size(); first += 4) {
+      std::vector<std::string> source = {"DEVICE " + device, "DIM B AS BYTE", "DIM W AS WORD", "SYMBOL K = 0 - 5",
+                                         "SYMBOL M = 0 - 70000"};
+      std::vector<std::pair<std::string, long>> expected;
+      for (std::size_t i = first; i < loops.size() && i < first + 4; ++i) {
+        const std::string c = "C" + std::to_string(i);
+        source.insert(source.end(), {"DIM " + c + " AS WORD", c + " = 0", loops[i].first, c + " = " + c + " + 1", "NEXT"});
+        expected.emplace_back(c, loops[i].second);
+      }
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds(expected)) << device << ": " << loops[first].first;
     }
   }
 }
