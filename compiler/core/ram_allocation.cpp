@@ -437,11 +437,18 @@ void AllocateVariables() {
   const uint32_t user_start = NextFreeAddress;
   // The program's variables in the order they were declared, each after the
   // last. Placement leaves bytes unused (before a variable that must not
-  // part, and where an array goes on past the interrupt's W byte in a bank):
-  // where the variables then run past the RAM, the layout is made again
-  // with the plain variables that fit one of those gaps placed in it.
-  auto lay_out_user = [&](bool fill_gaps) {
+  // part, and where an array goes on past the interrupt's W byte in a bank
+  // or does not fit the rest of one): where the variables then run past the
+  // RAM, the plain variables that ran past it take those gaps. The others
+  // keep their places, so that the code made for them needs no other work
+  // bytes (moving an earlier variable into a gap may put it in another bank
+  // than the statements' other operands, and their code would need more).
+  struct UserLayout {
     std::vector<VariableEntry> entries;
+    std::vector<int> indices;  // each entry's place in the table
+  };
+  auto lay_out_user = [&](int gaps_from) {
+    UserLayout layout;
     std::set<uint32_t> used = taken;
     uint32_t gap_next = 0;
     int gap_left = 0;  // bytes of the variable in a gap still to come
@@ -459,7 +466,7 @@ void AllocateVariables() {
       } else {
         gap_left = 0;
         const std::optional<uint32_t> gap =
-            fill_gaps && !part && e.Class != VariableClass::Array ? GapFor(used, SpanOf(i)) : std::nullopt;
+            i >= gaps_from && !part && e.Class != VariableClass::Array ? GapFor(used, SpanOf(i)) : std::nullopt;
         if (gap) {
           e.Address = *gap;
           gap_next = *gap + 1;
@@ -476,27 +483,43 @@ void AllocateVariables() {
         }
       }
       if (e.Class != VariableClass::Array) used.insert(e.Address);
-      entries.push_back(std::move(e));
+      layout.entries.push_back(std::move(e));
+      layout.indices.push_back(i);
     }
-    return entries;
+    return layout;
   };
-  auto first_past_ram = [](const std::vector<VariableEntry>& entries) {
-    for (const VariableEntry& e : entries)
-      if (!InRam(e.Address)) return e.SourceName;
-    return std::string();
+  // The table's place of the first variable with a byte past the RAM (its
+  // head, for a word's or an array's later byte), or -1.
+  auto first_past_ram = [](const UserLayout& layout) {
+    for (std::size_t k = 0; k < layout.entries.size(); ++k) {
+      if (InRam(layout.entries[k].Address)) continue;
+      int i = layout.indices[k];
+      while (i > 0 && (IsNextByteOf(VariableTable[i].SourceName, VariableTable[i - 1].SourceName) ||
+                       VariableTable[i].Class == VariableClass::ArrayElement)) {
+        --i;
+      }
+      return i;
+    }
+    return -1;
   };
-  std::vector<VariableEntry> user = lay_out_user(false);
-  if (!first_past_ram(user).empty()) {
+  UserLayout user = lay_out_user(count);
+  if (const int past = first_past_ram(user); past >= 0) {
     const uint32_t end_in_order = NextFreeAddress;
-    NextFreeAddress = user_start;
-    std::vector<VariableEntry> filled = lay_out_user(true);
-    if (first_past_ram(filled).empty()) {
-      user = std::move(filled);
-    } else {
-      NextFreeAddress = end_in_order;
+    bool fits = false;
+    // Where those are arrays, or the gaps too small, the earlier plain
+    // variables take them, and the rest move down.
+    for (const int gaps_from : {past, 0}) {
+      NextFreeAddress = user_start;
+      UserLayout filled = lay_out_user(gaps_from);
+      if (first_past_ram(filled) < 0) {
+        user = std::move(filled);
+        fits = true;
+        break;
+      }
     }
+    if (!fits) NextFreeAddress = end_in_order;
   }
-  for (VariableEntry& e : user) {
+  for (VariableEntry& e : user.entries) {
     if (e.Class != VariableClass::Array) ++UserBytesUsed;
     check_in_ram(e);
     WarnBankCrossing(e);
