@@ -198,6 +198,7 @@ void RunPasses() {
   const std::size_t report_lines = ErrorMemo.size();
   GosubStackSizing gosub_stack;
   bool copies_known = false;  // a round has worked out the handler's copies
+  int ram_full_rounds = 0;     // rounds run again for a RAM full at pass 3
   for (int late_rounds = 0;;) {
     StartPass(3);
     ClearRequestOrigins();
@@ -213,7 +214,8 @@ void RunPasses() {
     // goes round once more with them, so that its refusal says what they
     // take: the RAM full is then its only fault, and pass 4 still gives the
     // text they are read from.
-    const bool only_ram_full = ErrorCount == 1 && RamFullReported == 1 && !copies_known;
+    const bool ram_full_alone = ErrorCount == 1 && RamFullReported == 1;
+    const bool only_ram_full = ram_full_alone && !copies_known;
 
     StartPass(4);
     LateSystemVariables.clear();
@@ -235,6 +237,18 @@ void RunPasses() {
         ErrorCount == 0 || only_ram_full ? WorkOutHandlerSaves(asmlist) : std::vector<std::string>{};
     copies_known = copies_known || ErrorCount == 0 || only_ram_full;
     if (only_ram_full && !saves.empty()) {
+      for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
+      ErrorMemo.resize(report_lines);
+      continue;
+    }
+    // Pass 3 compiles a statement with what it knows then, and may declare
+    // work variables that its code in pass 4 no longer needs; declared from
+    // the start, the ones pass 4 declared late give pass 3 that code. A
+    // program refused for the RAM alone goes round with them before it is
+    // refused: the bytes pass 3 took for nothing may be what it lacked.
+    if (ram_full_alone && !LateSystemVariables.empty() && ram_full_rounds < 2) {
+      ++ram_full_rounds;
+      carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
       for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
       ErrorMemo.resize(report_lines);
       continue;

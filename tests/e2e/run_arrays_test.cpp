@@ -753,67 +753,66 @@ TEST_F(ArrayPlacementTest, PlacedVariablesCountOnlyTheRamTheyTake) {
   }
 }
 
-// An array too long for the rest of bank 0 leaves bytes there; the plain
-// variables that run past the RAM take them, the others keep their banks.
-// (Once the first plain variables after the gap moved into it: an index in
-// bank 0 beside its array in bank 2 needed two work bytes more, and a
-// program that the report left room for was refused.) The RAM the report
-// leaves is filled to its last byte, the program computes, and one byte
-// more is refused at its line.
-TEST_F(ArrayPlacementTest, BytesAnArrayLeavesGoToTheVariablesPastTheRam) {
-  auto source = [](int pads) {
-    Lines src = {"DEVICE 1QN15",
-                 "DIM P0[16] AS BYTE",
-                 "DIM P1[16] AS BYTE",
-                 "DIM P2[7] AS BYTE",
-                 "DIM W0 AS WORD",
-                 "DIM F0 AS BIT",
-                 "DIM P3[16] AS BYTE",
-                 "DIM P4[16] AS BYTE",
-                 "DIM P5[11] AS BYTE",
-                 "DIM L0 AS LONG",
-                 "DIM P6[16] AS BYTE",
-                 "DIM P7[2] AS BYTE",
-                 "DIM A0[2] AS BYTE AT 160",
-                 "DIM C0 AS BYTE",
-                 "DIM D0 AS WORD SYSTEM",
-                 "DIM I0 AS BYTE",
-                 "DIM D1 AS WORD",
-                 "DIM P8[16] AS BYTE",
-                 "DIM P9[10] AS BYTE",
-                 "DIM A1[8] AS BYTE",
-                 "DIM Z0[3] AS BYTE",
-                 "I0 = 2",
-                 "D1 = 0",
-                 "A1[2] = 0",
-                 "IF 1 >= 1 AND DCD A1[I0] >= 1 ** D1 THEN",
-                 "  C0 = 7",
-                 "ELSE",
-                 "  A0[0] = 1 + 1 */ (1 * (I0 // 0))",
-                 "ENDIF",
-                 "P0[0] = 1",
-                 "Z0[2] = 3",
-                 "END"};
-    for (int k = 0; k < pads; ++k) src.push_back("DIM Q" + std::to_string(k) + " AS BYTE");
-    return src;
+// A program is refused for its RAM only where its layout does not fit. The
+// RAM the report leaves is filled to its last byte with bytes declared
+// last, the program computes, and one byte more is refused at its line.
+// - An array too long for the rest of bank 0 leaves bytes there; the plain
+//   variables that run past the RAM take them, the others keep their banks
+//   (the first plain variables after the gap once moved into it: an index
+//   in bank 0 beside its array in bank 2 needed two work bytes more, and
+//   the program was refused with room left).
+// - Pass 3 compiles a statement with what it knows then, and its code may
+//   need work bytes that the final code does not; the bytes it took for
+//   nothing refused the program six bytes before the RAM was full.
+TEST_F(ArrayPlacementTest, ProgramsFillTheRamToItsLastByte) {
+  struct Row {
+    std::string name;
+    Lines program;  // after the DEVICE line, without END
+    std::vector<std::pair<std::string, long>> expected;
   };
-  const KitRun probe = Build(source(0));
-  ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
-  const std::string summary = probe.Lines(".TWE")[0];
-  const int used = std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
-  const int pads = 224 - used;
-  ASSERT_GT(pads, 0);
-  const ProgramRun run = Run(source(pads));
-  ASSERT_TRUE(run.Finished()) << run.Report();
-  EXPECT_EQ(run.build.Lines(".TWE")[0], "1QN15," + std::to_string(ReportedCodeSize(run.build)) + ",224,");
-  EXPECT_TRUE(run.Holds({{"C0", 7}, {"I0", 2}, {"P0#0", 1}, {"Z0#2", 3}})) << run.Report();
-  EXPECT_TRUE(run.WroteOnlyMappedRam());
-  const Lines over = source(pads + 1);
-  EXPECT_TRUE(FailsWith(Build(over), "ERROR",
-                        {"Error at Line [" + std::to_string(over.size()) +
-                         "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the 1QN15 has 224 "
-                         "bytes of RAM, and none is left for Q" +
-                         std::to_string(pads) + "! ***"}));
+  const std::vector<Row> rows = {
+      {"the bytes an array leaves",
+       {"DIM P0[16] AS BYTE", "DIM P1[16] AS BYTE", "DIM P2[7] AS BYTE", "DIM W0 AS WORD", "DIM F0 AS BIT",
+        "DIM P3[16] AS BYTE", "DIM P4[16] AS BYTE", "DIM P5[11] AS BYTE", "DIM L0 AS LONG", "DIM P6[16] AS BYTE",
+        "DIM P7[2] AS BYTE", "DIM A0[2] AS BYTE AT 160", "DIM C0 AS BYTE", "DIM D0 AS WORD SYSTEM", "DIM I0 AS BYTE",
+        "DIM D1 AS WORD", "DIM P8[16] AS BYTE", "DIM P9[10] AS BYTE", "DIM A1[8] AS BYTE", "DIM Z0[3] AS BYTE",
+        "I0 = 2", "D1 = 0", "A1[2] = 0", "IF 1 >= 1 AND DCD A1[I0] >= 1 ** D1 THEN", "  C0 = 7", "ELSE",
+        "  A0[0] = 1 + 1 */ (1 * (I0 // 0))", "ENDIF", "P0[0] = 1", "Z0[2] = 3"},
+       {{"C0", 7}, {"I0", 2}, {"P0#0", 1}, {"Z0#2", 3}}},
+      {"the work bytes pass 3 took for nothing",
+       {"DIM C0 AS BYTE", "DIM F2 AS BIT", "DIM P1[15] AS BYTE", "DIM B0 AS BYTE", "DIM C1 AS BYTE", "DIM L1 AS LONG",
+        "DIM A1[7] AS BYTE", "DIM W0 AS WORD", "DIM P2[40] AS BYTE", "DIM D0 AS WORD", "DIM D1 AS WORD",
+        "DIM P0[36] AS BYTE", "DIM B1 AS BYTE", "DIM P3[62] AS BYTE", "DIM I0 AS BYTE", "DIM A0[2] AS BYTE",
+        "A0[1 MIN 0] = 1 MAX 1", "B1 = 5"},
+       {{"A0#0", 1}, {"B1", 5}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto source = [&](int pads) {
+      Lines src = {"DEVICE 1QN15"};
+      src.insert(src.end(), row.program.begin(), row.program.end());
+      src.push_back("END");
+      for (int k = 0; k < pads; ++k) src.push_back("DIM Q" + std::to_string(k) + " AS BYTE");
+      return src;
+    };
+    const KitRun probe = Build(source(0));
+    ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
+    const std::string summary = probe.Lines(".TWE")[0];
+    const int used = std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
+    const int pads = 224 - used;
+    ASSERT_GT(pads, 0);
+    const ProgramRun run = Run(source(pads));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    EXPECT_EQ(run.build.Lines(".TWE")[0], "1QN15," + std::to_string(ReportedCodeSize(run.build)) + ",224,");
+    EXPECT_TRUE(run.Holds(row.expected)) << run.Report();
+    EXPECT_TRUE(run.WroteOnlyMappedRam());
+    const Lines over = source(pads + 1);
+    EXPECT_TRUE(FailsWith(Build(over), "ERROR",
+                          {"Error at Line [" + std::to_string(over.size()) +
+                           "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the 1QN15 has 224 "
+                           "bytes of RAM, and none is left for Q" +
+                           std::to_string(pads) + "! ***"}));
+  }
 }
 
 // With NON_BANKED the elements past the end of bank 0 go on in bank 1's
