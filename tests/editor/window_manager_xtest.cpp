@@ -48,7 +48,14 @@ void InstallRealKit(const QString& folder) {
   namespace fs = std::filesystem;
   const fs::path from(KIT_DIR), to(folder.toStdString());
   for (const auto& entry : fs::directory_iterator(from)) {
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
+    if (!entry.is_regular_file()) continue;
+    // Copied beside and renamed over: the compiler of the build before may
+    // still be leaving memory, and its file cannot be written while it does.
+    const fs::path target = to / entry.path().filename();
+    fs::path copy = target;
+    copy += ".new";
+    fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+    fs::rename(copy, target);
   }
   // The test kit's own settings file stays.
   fs::copy(from / "INC", to / "INC", fs::copy_options::recursive | fs::copy_options::skip_existing);
