@@ -362,6 +362,7 @@ void AddOutputStatements(Program& p, Handler& h, std::mt19937_64& rng, const Fea
   Program own = p;
   own.output_channel = h.output_channel;
   const int count = 1 + pick(2);
+  bool sent = false;
   for (int k = 0; k < count; ++k) {
     Stmt s = MakeOutputStatement(own, f, make);
     s.channel = h.output_channel;
@@ -374,7 +375,11 @@ void AddOutputStatements(Program& p, Handler& h, std::mt19937_64& rng, const Fea
                   s.items.end());
     if (s.items.empty()) continue;
     h.body.insert(h.body.begin() + pick(static_cast<int>(h.body.size()) + 1), s);
+    sent = true;
   }
+  // A handler none of whose statements was kept sends nothing: it has no
+  // output of its own.
+  if (!sent) h.output_channel = -1;
 }
 
 // The handler READs one entry a pass from a DATA table of its own (the

@@ -117,7 +117,10 @@ void CheckFormsComeOnlyWithTheirSwitch(const std::vector<FormRow>& rows,
     if (!row.needs.empty()) expected.insert(row.needs);
     for (const std::string& device : row.devices) {
       int found = 0;
-      for (uint64_t seed = 1; seed <= 120; ++seed) {
+      // 120 seeds, or more where the form is rare among them: the order in
+      // which a compiler evaluates a call's arguments changes the programs
+      // a seed makes, and with it how often a form comes.
+      for (uint64_t seed = 1; seed <= 480 && (seed <= 120 || found <= 5); ++seed) {
         const hunt::Program p = hunt::Generate(device, seed, with);
         const std::set<std::string> forms = forms_of(p);
         EXPECT_TRUE(forms_of(hunt::Generate(device, seed, without)).empty()) << device << " seed " << seed;

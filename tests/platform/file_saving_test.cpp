@@ -483,7 +483,9 @@ class InPlaceSaving : public FileSaving {
 // the new one, or, where the file was cut short, a complete copy of the old
 // text in the user's folder for such copies.
 TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
-  const std::string old(1 << 18, 'o'), fresh((1 << 18) + 4096, 'n');
+  // Large enough that the rewrite's write lasts a while: a smaller one was
+  // most often over before a kill sent as it began could land.
+  const std::string old(1 << 20, 'o'), fresh((1 << 20) + 4096, 'n');
   std::mt19937 random(11);
   int torn = 0, kills = 0;
   for (const InPlaceCase& c : kInPlace) {
