@@ -191,6 +191,15 @@ class RunningEditor : public ::testing::Test {
     editor.kill();
     editor.waitForFinished(10000);
   }
+  // The editor's state as the system has it ('T' stopped, 'Z' ended but
+  // not yet waited for), '?' when there is no such process.
+  char EditorState() const {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(editor.processId()));
+    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+  }
   // Whether a living process holds the guard's lock.
   bool LockHeld() const {
     const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/TARNWICKVANEINSTANCE.lock")).constData(), O_RDWR);
@@ -210,7 +219,11 @@ class RunningEditor : public ::testing::Test {
 // and once it goes on it answers again. The editor program started meanwhile
 // waits for it, then says that it gives up, and ends.
 TEST_F(RunningEditor, StartsAgainstAStoppedEditorNeverTakeItsGuard) {
+  ASSERT_EQ(editor.state(), QProcess::Running) << "the editor ended: " << editor.readAllStandardError().toStdString();
   ASSERT_EQ(::kill(static_cast<pid_t>(editor.processId()), SIGSTOP), 0);
+  // The stop takes effect a moment later; until then the editor may still
+  // answer (and one that had ended answers nothing either).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return EditorState() == 'T'; }, 5000)) << "the editor's state: " << EditorState();
   QProcess later;
   QProcessEnvironment env = editor.processEnvironment();
   env.insert(QStringLiteral("TWV_HEADLESS"), QStringLiteral("1"));  // its message on standard error
