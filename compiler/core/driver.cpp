@@ -236,9 +236,16 @@ void RunPasses() {
     const std::vector<std::string> saves =
         ErrorCount == 0 || only_ram_full ? WorkOutHandlerSaves(asmlist) : std::vector<std::string>{};
     copies_known = copies_known || ErrorCount == 0 || only_ram_full;
-    if (only_ram_full && !saves.empty()) {
+    // The next round declares from the start the handler's copies (and the
+    // work variables pass 4 declared late, where asked); the warnings of the
+    // abandoned pass 4 come again in it.
+    const auto carry_into_next_round = [&](bool late_too) {
+      if (late_too) carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
       for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
       ErrorMemo.resize(report_lines);
+    };
+    if (only_ram_full && !saves.empty()) {
+      carry_into_next_round(false);
       continue;
     }
     // Pass 3 compiles a statement with what it knows then, and may declare
@@ -248,9 +255,7 @@ void RunPasses() {
     // refused: the bytes pass 3 took for nothing may be what it lacked.
     if (ram_full_alone && !LateSystemVariables.empty() && ram_full_rounds < 2) {
       ++ram_full_rounds;
-      carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
-      for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
-      ErrorMemo.resize(report_lines);
+      carry_into_next_round(true);
       continue;
     }
     if ((LateSystemVariables.empty() && saves.empty()) || ErrorCount > 0) {
@@ -266,10 +271,7 @@ void RunPasses() {
       ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, "The compiler's work variables could not be placed"));
       break;
     }
-    carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
-    for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
-    // The warnings of the abandoned pass 4 come again in the next.
-    ErrorMemo.resize(report_lines);
+    carry_into_next_round(true);
   }
   if (ErrorCount == 0 && Cancelled == 0) {
     ChooseHandlerExits(asmlist);
