@@ -670,6 +670,88 @@ TEST_F(InterruptContextTest, ProgramStateLastsAcrossHandlerPasses) {
   }
 }
 
+// The same state lasts whatever bank a handler's last statement leaves
+// selected, and the entry and exit reach no byte of another bank. The
+// handler reads a DATA entry and prints a mark each pass (the LCD is
+// started in its first pass), and ends with a store into a word of another
+// bank; the main program prints only after its loop. On the 16-bit core
+// the program's own SYSTEM words fill the access bank, so that the flag
+// and output bytes lie in bank 0 past it, where a banked instruction goes
+// through BSR: the main loop keeps BSR at bank 2, and the bytes there at
+// the same place (G) must keep their value. The exit once merged the
+// started flag in the handler's bank and restored the flag byte whole, so
+// every print started the LCD again; the entry cleared the output choice in
+// the interrupted code's bank. With both priorities the low-priority
+// handler prints, and the high-priority one, breaking into it, sends its
+// count on the UART: each output must carry only its own text.
+TEST_F(InterruptContextTest, HandlerStateLastsWhateverBankTheHandlerLeaves) {
+  struct Row {
+    std::string device;
+    std::vector<Line> lines;
+    std::string last_at, loop_at;  // where the handler's last word and the main loop's word lie
+  };
+  Line rare_int0 = kInt0;
+  rare_int0.max_gap = 4000;
+  const std::vector<Row> rows = {
+      {"1QC03", {kInt}, "$1A2", "$122"},  // banks 3 and 2
+      {"1QN15", {kInt}, "$122", "$A2"},   // banks 2 and 1
+      {"1QD04", {kInt0}, "520", "600"},   // both in bank 2
+      {"1QD04", {rare_int0, kInt1}, "520", "600"},
+  };
+  for (const Row& row : rows) {
+    const bool core16 = Core16(row.device), both = row.lines.size() > 1;
+    SCOPED_TRACE(row.device + (both ? " with both priorities" : ""));
+    Lines src = {"ON_INTERRUPT GOTO " + std::string(both ? "HI" : "ISR")};
+    if (both) src.push_back("ON_LOW_INTERRUPT GOTO ISR");
+    for (int k = 0; core16 && k < 64; ++k) src.push_back("DIM F" + std::to_string(k) + " AS WORD SYSTEM");
+    if (core16) src.insert(src.end(), {"DIM G[128] AS BYTE AT 640", "DIM J AS BYTE"});
+    src.insert(src.end(),
+               {"DIM HC AS WORD AT " + row.last_at, "DIM W2 AS WORD AT " + row.loop_at, "DIM N AS WORD",
+                "DIM X AS WORD", "DIM HX AS BYTE", "DIM HS AS WORD", "DIM HP AS BYTE", "DIM HQ AS BYTE",
+                "DIM TC AS WORD", "DATA 5, 10, 15, 20, 25, 30, 35, 40", "HC = 0", "W2 = 0", "X = 0", "HS = 0",
+                "HP = 0", "HQ = 0", "TC = 0"});
+    if (core16) src.insert(src.end(), {"FOR J = 0 TO 127", "G[J] = 165", "NEXT"});
+    if (both) src.insert(src.end(), {"RCON.7 = 1", "INTCON3 = $08"});
+    src.insert(src.end(), {both ? "INTCON = $D0" : "INTCON = $90", "TOP:", "FOR N = 1 TO 3000", "W2 = W2 + 1",
+                           "X = X + W2", "NEXT", "DONE:", "INTCON = 0", "PRINT AT 2, 1, \"END\"", "END"});
+    if (both) src.insert(src.end(), {"HI:", "TC = TC + 1", "HRSOUT DEC TC, \",\"", "INTCON.1 = 0", "RETFIE"});
+    src.insert(src.end(), {"ISR:", "READ HX", "HS = HS + HX", "HP = HP + 1", "IF HP = 8 THEN", "RESTORE", "HP = 0",
+                           "ENDIF", "HQ = HQ + 1", "IF HQ > 16 THEN HQ = 1", "PRINT AT 1, HQ, \"*\"",
+                           both ? "INTCON3.0 = 0" : "INTCON.1 = 0", "HC = HC + 1",
+                           core16 ? "RETFIE" : "CONTEXT RESTORE"});
+    const ProgramRun run = Run(ProgramOn(row.device, src), WithLines(row.lines, 2000, 60'000'000));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    const std::map<std::string, long> ram = run.build.RamAddresses();
+    for (const char* name : {"BPF", "BPFH"}) {
+      if (!core16) continue;
+      ASSERT_TRUE(ram.count(name) && ram.at(name) > 127 && ram.at(name) < 256) << name << " lies elsewhere";
+    }
+    const long passes = Taken(run, both), sent = both ? Taken(run, false) : 0;
+    EXPECT_GT(passes, 16);
+    EXPECT_TRUE(!both || sent > 2) << sent;
+    long sum = 0;
+    for (long p = 0; p < passes; ++p) sum = (sum + 5 * (p % 8 + 1)) & 0xFFFF;
+    std::vector<std::pair<std::string, long>> expected = {{"W2", 3000},        {"X", 3000L * 3001 / 2 & 0xFFFF},
+                                                          {"HC", passes},      {"HS", sum},
+                                                          {"HP", passes % 8},  {"TC", sent}};
+    for (int k = 0; core16 && k < 128; ++k) expected.push_back({"G#" + std::to_string(k), 165});
+    EXPECT_TRUE(run.Holds(expected)) << run.Report();
+    EXPECT_TRUE(run.WroteOnlyMappedRam());
+    sim::LcdModule lcd({});
+    EXPECT_EQ(LcdWritten(run, lcd), std::string(static_cast<std::size_t>(passes), '*') + "END");
+    EXPECT_EQ(lcd.Line(1), std::string(16, '*'));
+    EXPECT_EQ(lcd.Line(2), "END");
+    // The start-up sequence, which ends with "display on" (12), ran once.
+    const std::vector<sim::LcdTransfer>& transfers = lcd.Transfers();
+    EXPECT_EQ(std::count_if(transfers.begin(), transfers.end(),
+                            [](const sim::LcdTransfer& t) { return t.command && t.value == 12; }),
+              1);
+    if (both) {
+      EXPECT_EQ(run.chip->uart().Text(), Counted(sent));
+    }
+  }
+}
+
 // A variable the program declares SYSTEM is the program's own, listed with
 // the compiler's bytes: what a handler does to it lasts (its copy was once
 // put back at the handler's exit, and the handler's counts were lost).
