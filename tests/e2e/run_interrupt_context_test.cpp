@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_file.h"
 #include "tests/e2e/program_run.h"
 #include "tests/sim/graphic_lcd.h"
 #include "tests/sim/instruction_set.h"
@@ -993,9 +994,12 @@ TEST_F(InterruptContextTest, VariablesTakeTheBytesArraysStepOver) {
 // A program's handlers are of one kind: entered by the interrupt
 // (ON_INTERRUPT, ON_LOW_INTERRUPT) or polled (ON INTERRUPT); the head
 // written second is refused at its line (both built, and every interrupt
-// ran both handlers). A return that gives back what a handler's entry kept
-// (RETFIE, CONTEXT RESTORE) where no handler's code reaches it returns from
-// an interrupt that never came: warned of at its line.
+// ran both handlers). So is a second head of the same kind, saying where the
+// first names the program's handler (a second ON_INTERRUPT replaced the
+// first handler without a word, and a second ON INTERRUPT left its label to
+// be read as a statement). A return that gives back what a handler's entry
+// kept (RETFIE, CONTEXT RESTORE) where no handler's code reaches it returns
+// from an interrupt that never came: warned of at its line.
 TEST_F(InterruptContextTest, HandlerKindsAndReturnsAtTheirLines) {
   const std::string kinds =
       " a program's interrupt handlers are either entered by the interrupt (ON_INTERRUPT, ON_LOW_INTERRUPT) or one "
@@ -1017,12 +1021,29 @@ TEST_F(InterruptContextTest, HandlerKindsAndReturnsAtTheirLines) {
       {"1QB02", {"ON_INTERRUPT ISR", "ON_SOFT_INTERRUPT PISR"}, 3,
        "ON_SOFT_INTERRUPT cannot stand beside ON_INTERRUPT or ON_LOW_INTERRUPT:"},
   };
-  for (const Refused& r : refused) {
-    const Lines source = Concat({{"DEVICE " + r.device}, r.heads, {"END", "ISR:", "RETFIE", "PISR:", "RESUME"}});
-    SCOPED_TRACE(Visible(source));
-    EXPECT_TRUE(FailsWith(Build(source), "ERROR",
-                          {"Error at Line [" + std::to_string(r.line) + "]\tIn file [PROG.BAS]\t\t*** " + r.message +
-                           kinds}));
+  const std::vector<Refused> twice = {
+      {"1QC03", {"ON_INTERRUPT GOTO ISR", "ON_INTERRUPT GOTO PISR"}, 3,
+       "ON_INTERRUPT cannot stand twice: a program has one ON_INTERRUPT handler, ISR, named at line 2"},
+      {"1QD04", {"ON_INTERRUPT ISR", "DIM A AS BYTE", "ON_INTERRUPT ISR"}, 4,
+       "ON_INTERRUPT cannot stand twice: a program has one ON_INTERRUPT handler, ISR, named at line 2"},
+      {"1QD04", {"ON_LOW_INTERRUPT GOTO ISR", "ON_INTERRUPT PISR", "ON_LOW_INTERRUPT PISR"}, 4,
+       "ON_LOW_INTERRUPT cannot stand twice: a program has one ON_LOW_INTERRUPT handler, ISR, named at line 2"},
+      {"1QC03", {"ON INTERRUPT GOTO PISR", "ON INTERRUPT GOTO ISR"}, 3,
+       "ON INTERRUPT cannot stand twice: a program has one polled handler, PISR, named at line 2"},
+      {"1QD04", {"ON INTERRUPT PISR", "ON_SOFT_INTERRUPT ISR"}, 3,
+       "ON_SOFT_INTERRUPT cannot stand beside ON INTERRUPT: a program has one polled handler, PISR, named at line 2"},
+      {"1QB02", {"INCLUDE \"HEADS.BAS\"", "ON_INTERRUPT ISR"}, 3,
+       "ON_INTERRUPT cannot stand twice: a program has one ON_INTERRUPT handler, PISR, named at line 2 of HEADS.BAS"},
+  };
+  platform::WriteTextLines(dir_ / "HEADS.BAS", {"' the handler", "ON_INTERRUPT GOTO PISR"});
+  for (const std::vector<Refused>* rows : {&refused, &twice}) {
+    for (const Refused& r : *rows) {
+      const Lines source = Concat({{"DEVICE " + r.device}, r.heads, {"END", "ISR:", "RETFIE", "PISR:", "RESUME"}});
+      SCOPED_TRACE(Visible(source));
+      EXPECT_TRUE(FailsWith(Build(source), "ERROR",
+                            {"Error at Line [" + std::to_string(r.line) + "]\tIn file [PROG.BAS]\t\t*** " + r.message +
+                             (rows == &refused ? kinds : "! ***")}));
+    }
   }
   const std::string outside = "]\tIn file [PROG.BAS]\t\t*** no interrupt handler's code reaches this return from the "
                               "interrupt: outside a handler it returns from an interrupt that never came (a "
