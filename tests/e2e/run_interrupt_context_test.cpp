@@ -1066,6 +1066,12 @@ TEST_F(InterruptContextTest, HandlerKindsAndReturnsAtTheirLines) {
       {"1QD04", {"ON_INTERRUPT GOTO HI"}, {"GOSUB SUB"}, {"HI:", "RETFIE", "SUB:", "RETFIE"}, {8}},
       // Without a handler RETFIE is the instruction alone.
       {"1QC03", {}, {"GOSUB SUB"}, {"SUB:", "RETFIE"}, {}},
+      // A polled handler returns from the poll's call with retfie (RETFIE,
+      // RESUME or its own): outside it that returns from no call, and the
+      // stack underflows.
+      {"1QC03", {"ON INTERRUPT GOTO ISR"}, {"RETFIE", "RESUME"}, {"DISABLE", "ISR:", "RESUME", "ENABLE"}, {3, 4}},
+      {"1QD04", {"ON INTERRUPT GOTO ISR"}, {"GOSUB SUB", "@ retfie", "RESUME"},
+       {"DISABLE", "ISR:", "GOSUB HSUB", "RETFIE", "HSUB:", "RETURN", "SUB:", "RETFIE", "ENABLE"}, {4, 5, 14}},
   };
   for (const Row& row : rows) {
     const Lines source = Concat({{"DEVICE " + row.device}, row.heads, row.main, {"END"}, row.handlers});
@@ -1114,6 +1120,15 @@ TEST_F(InterruptContextTest, ClearingTheEnableOfAPolledProgramIsWarnedOf) {
       {{"INTCON = B"}, false},
       {{"INTCON = B | $80"}, false},
       {{"BCF INTCON, 6"}, false},
+      // Where no poll can follow the line, the enable stays clear: after
+      // DISABLE with no ENABLE after it (B = 1 and END then take no poll).
+      {{"DISABLE", "INTCON = 0"}, false},
+      {{"DISABLE", "INTCON.7 = 0"}, false},
+      // A poll follows: after ENABLE, back in the polled code, or after the
+      // return of the subroutine it stands in.
+      {{"DISABLE", "INTCON = 0", "ENABLE"}, true},
+      {{"AGAIN:", "B = B + 1", "DISABLE", "INTCON = 0", "IF B < 3 THEN GOTO AGAIN"}, true},
+      {{"GOSUB OFF", "GOTO OVER", "DISABLE", "OFF:", "INTCON = 0", "RETURN", "ENABLE", "OVER:"}, true},
   };
   for (const std::string device : {"1QC03", "1QD04"}) {
     const std::string bit = device == "1QD04" ? "GIEH" : "GIE";
