@@ -532,8 +532,13 @@ TEST_F(InterruptContextTest, PolledProgramsReadTablesOfSeveralStatements) {
                                                            : std::vector<Line>{},
                                                      40));
         ASSERT_TRUE(run.Finished()) << run.Report();
+        // Without a line no interrupt comes, and the handler never runs.
         const long taken = Taken(run, false);
-        EXPECT_GT(taken, lines ? 20 : -1);
+        if (lines) {
+          EXPECT_GT(taken, 20);
+        } else {
+          EXPECT_EQ(taken, 0);
+        }
         EXPECT_TRUE(run.Holds({{"A", 4}, {"B", 8}, {"C", 15}, {"D", 16}, {"F", 23}, {"S", 60 * 66}, {"HC", taken}}))
             << run.Report();
       }
@@ -552,13 +557,16 @@ TEST_F(InterruptContextTest, PolledHandlerTakesBothPriorities) {
     Lines enables;
     std::vector<Line> lines;
     long enabled;  // GIEH and GIEL after the loop
-    bool low_taken;
+    bool low_taken, high_taken;
   };
+  // INT0 is always of high priority; INT1 is made low with IPEN, and comes
+  // only while GIEL is set. Without IPEN every interrupt is of the one
+  // (high) priority.
   const std::vector<Row> rows = {
-      {"low priority", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $C0"}, {kInt1}, 0xC0, true},
-      {"both priorities", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, true},
-      {"GIEL clear", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $90"}, {kInt0, kInt1}, 0x80, false},
-      {"without IPEN", {"INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, false},
+      {"low priority", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $C0"}, {kInt1}, 0xC0, true, false},
+      {"both priorities", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, true, true},
+      {"GIEL clear", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $90"}, {kInt0, kInt1}, 0x80, false, true},
+      {"without IPEN", {"INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -571,7 +579,7 @@ TEST_F(InterruptContextTest, PolledHandlerTakesBothPriorities) {
     ASSERT_TRUE(run.Finished()) << run.Report();
     const long high = Taken(run, false), low = Taken(run, true);
     EXPECT_TRUE(row.low_taken ? low > 10 : low == 0) << low;
-    EXPECT_GT(high, row.lines.size() > 1 && row.enabled == 0xC0 ? 10 : -1);
+    EXPECT_TRUE(row.high_taken ? high > 10 : high == 0) << high;
     EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"LC", high + low}, {"G", row.enabled}}))
         << high << " + " << low << " interrupts\n" << run.Report();
   }
@@ -870,26 +878,49 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
   // RAM that the program's variables and work variables leave too short
   // for the handler's copies, and RAM they fill before the copies are
   // known: either refusal says what the copies take (the latter once said
-  // nothing of them).
-  struct Full {
-    std::string device;
-    int array;
-    long ram;
-    std::string left_out;
+  // nothing of them), and names the first byte none was left for.
+  //
+  // The handler computes HB * 3 through the multiply into the temporary PP7
+  // and divides that by HA: its copies are the multiply's and divide's
+  // arguments, results and partial results PP0 to PP3, the multiply's count
+  // PP6H and the temporary, 11 bytes. The main statement's work bytes are
+  // the same and the second temporary PP8: 13 bytes. Besides them the RAM
+  // holds the entry's 4 save bytes (W, STATUS, PCLATH, FSR), the program's 4
+  // words and the array; an array that leaves `left` bytes after the
+  // copies leaves the main statement's work byte number `left` (from 0, in
+  // the order the build places them) without room. With 3 left the program
+  // fits but for the copies (3 + 11 >= 13), with 1 it does not fit at all.
+  const std::set<std::string> copied = {"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP6H", "PP7",
+                                        "PP7H"};
+  const std::set<std::string> work = {"PP0",  "PP0H", "PP1", "PP1H", "PP2",  "PP2H", "PP3",
+                                      "PP3H", "PP6H", "PP7", "PP7H", "PP8", "PP8H"};
+  auto program = [](const std::string& device, long array) {
+    return Lines{"DEVICE " + device, "ON_INTERRUPT GOTO ISR", "DIM T[" + std::to_string(array) + "] AS BYTE",
+                 "DIM A AS WORD", "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000", "B = A / 7 + A * 3",
+                 "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"};
   };
-  const std::vector<Full> fulls = {
-      {"1QB02", 42, 68, "PP0H"}, {"1QB02", 44, 68, "PP7H"}, {"RQN13", 38, 64, "PP0H"}, {"RQN13", 40, 64, "PP7H"}};
-  for (const Full& f : fulls) {
-    const KitRun full =
-        Build({"DEVICE " + f.device, "ON_INTERRUPT GOTO ISR", "DIM T[" + std::to_string(f.array) + "] AS BYTE",
-               "DIM A AS WORD", "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000", "B = A / 7 + A * 3",
-               "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"});
-    EXPECT_TRUE(FailsWith(full, "ERROR",
-                          {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: "
-                           "the " + f.device + " has " + std::to_string(f.ram) +
-                           " bytes of RAM, and none is left for " + f.left_out +
-                           " (the interrupt handler's copies of the work variables it can change take 11 bytes)! ***"}))
-        << f.device << " T[" << f.array << "]";
+  for (const auto& [device, ram] : {std::pair<std::string, long>{"1QB02", 68}, {"RQN13", 64}}) {
+    const KitRun fits = Build(program(device, 1));
+    ASSERT_TRUE(fits.ReportSaysSuccess()) << fits.Dump();
+    std::set<std::string> copies;
+    std::vector<std::pair<long, std::string>> placed;  // the main statement's work bytes by address
+    for (const auto& [name, address] : fits.RamAddresses()) {
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, "@SV") == 0) copies.insert(name.substr(0, name.size() - 3));
+      if (work.count(name)) placed.push_back({address, name});
+    }
+    EXPECT_EQ(copies, copied) << device;
+    ASSERT_EQ(placed.size(), work.size()) << device;
+    std::sort(placed.begin(), placed.end());
+    for (const long left : {3L, 1L}) {
+      const long array = ram - 4 - static_cast<long>(copied.size()) - 8 - left;
+      EXPECT_TRUE(FailsWith(Build(program(device, array)), "ERROR",
+                            {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " +
+                             device + " has " + std::to_string(ram) + " bytes of RAM, and none is left for " +
+                             placed[static_cast<std::size_t>(left)].second +
+                             " (the interrupt handler's copies of the work variables it can change take " +
+                             std::to_string(copied.size()) + " bytes)! ***"}))
+          << device << " T[" << array << "]";
+    }
   }
 }
 
