@@ -698,19 +698,22 @@ TEST_F(InterruptContextTest, HandlerStateLastsWhateverBankTheHandlerLeaves) {
     std::string device;
     std::vector<Line> lines;
     std::string last_at, loop_at;  // where the handler's last word and the main loop's word lie
+    bool context_save = false;     // 14-bit core: CONTEXT SAVE makes the copies
   };
   Line rare_int0 = kInt0;
   rare_int0.max_gap = 4000;
   const std::vector<Row> rows = {
       {"1QC03", {kInt}, "$1A2", "$122"},  // banks 3 and 2
+      {"1QC03", {kInt}, "$1A2", "$122", true},
       {"1QN15", {kInt}, "$122", "$A2"},   // banks 2 and 1
       {"1QD04", {kInt0}, "520", "600"},   // both in bank 2
       {"1QD04", {rare_int0, kInt1}, "520", "600"},
   };
   for (const Row& row : rows) {
     const bool core16 = Core16(row.device), both = row.lines.size() > 1;
-    SCOPED_TRACE(row.device + (both ? " with both priorities" : ""));
+    SCOPED_TRACE(row.device + (both ? " with both priorities" : "") + (row.context_save ? " with CONTEXT SAVE" : ""));
     Lines src = {"ON_INTERRUPT GOTO " + std::string(both ? "HI" : "ISR")};
+    if (row.context_save) src.push_back("DECLARE AUTO_CONTEXT_SAVE = 0");
     if (both) src.push_back("ON_LOW_INTERRUPT GOTO ISR");
     for (int k = 0; core16 && k < 64; ++k) src.push_back("DIM F" + std::to_string(k) + " AS WORD SYSTEM");
     if (core16) src.insert(src.end(), {"DIM G[128] AS BYTE AT 640", "DIM J AS BYTE"});
@@ -724,7 +727,9 @@ TEST_F(InterruptContextTest, HandlerStateLastsWhateverBankTheHandlerLeaves) {
     src.insert(src.end(), {both ? "INTCON = $D0" : "INTCON = $90", "TOP:", "FOR N = 1 TO 3000", "W2 = W2 + 1",
                            "X = X + W2", "NEXT", "DONE:", "INTCON = 0", "PRINT AT 2, 1, \"END\"", "END"});
     if (both) src.insert(src.end(), {"HI:", "TC = TC + 1", "HRSOUT DEC TC, \",\"", "INTCON.1 = 0", "RETFIE"});
-    src.insert(src.end(), {"ISR:", "READ HX", "HS = HS + HX", "HP = HP + 1", "IF HP = 8 THEN", "RESTORE", "HP = 0",
+    src.push_back("ISR:");
+    if (row.context_save) src.push_back("CONTEXT SAVE");
+    src.insert(src.end(), {"READ HX", "HS = HS + HX", "HP = HP + 1", "IF HP = 8 THEN", "RESTORE", "HP = 0",
                            "ENDIF", "HQ = HQ + 1", "IF HQ > 16 THEN HQ = 1", "PRINT AT 1, HQ, \"*\"",
                            both ? "INTCON3.0 = 0" : "INTCON.1 = 0", "HC = HC + 1",
                            core16 ? "RETFIE" : "CONTEXT RESTORE"});
