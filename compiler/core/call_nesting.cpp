@@ -411,8 +411,11 @@ class Analysis {
     return out;
   }
 
-  // The entries of that reach, in the order the walk meets them.
-  std::vector<std::size_t> ReachEntries(std::size_t start, const std::vector<std::string>& stops) const {
+  // The entries of that reach, in the order the walk meets them. Without
+  // `into_calls` the walk stays in the routine it starts in: it steps over
+  // the calls.
+  std::vector<std::size_t> ReachEntries(std::size_t start, const std::vector<std::string>& stops,
+                                        bool into_calls = true) const {
     std::vector<std::size_t> out;
     std::vector<bool> seen(code_.size(), false);
     for (const std::string& stop : stops)
@@ -425,11 +428,13 @@ class Analysis {
         seen[i] = true;
         const CodeLine& line = code_[i];
         out.push_back(i);
+        const std::optional<std::size_t> to = line.target.empty() ? std::nullopt : Find(line.target);
+        const bool call = line.flow == Flow::Call || line.flow == Flow::Gosub;
         for (const ReachedInstruction& in : instructions_[i])
           for (const std::string& name : NamesIn(in.operands))
-            if (const std::optional<std::size_t> named = Find(name)) todo.push_back(*named);
-        const std::optional<std::size_t> to = line.target.empty() ? std::nullopt : Find(line.target);
-        if (to && line.flow != Flow::Plain) todo.push_back(*to);
+            if (const std::optional<std::size_t> named = Find(name); named && (into_calls || !call || named != to))
+              todo.push_back(*named);
+        if (to && line.flow != Flow::Plain && (into_calls || !call)) todo.push_back(*to);
         if (!FallsThrough(i)) break;
         ++i;
       }
@@ -439,6 +444,19 @@ class Analysis {
 
   std::size_t TextLine(std::size_t entry) const { return code_[entry].text_line; }
   std::size_t EntryCount() const { return code_.size(); }
+  bool Returns(std::size_t entry) const { return code_[entry].flow == Flow::Return; }
+
+  // The entry that holds a line of the text whose entries start at `first`.
+  std::optional<std::size_t> EntryOfLine(std::size_t first, std::size_t text_line) const {
+    std::size_t low = first, high = code_.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (code_[middle].text_line <= text_line) low = middle + 1;
+      else high = middle;
+    }
+    if (low == first) return std::nullopt;
+    return low - 1;
+  }
 
   Nesting Walk(std::size_t start) {
     Nesting best;
@@ -660,6 +678,24 @@ std::vector<std::size_t> ReachedProgramLines(const std::vector<std::string>& pro
 }
 
 bool IsSkipInstruction(std::string_view op) { return IsSkip(op); }
+
+std::vector<bool> LinesLeadingTo(const std::vector<std::string>& program, const std::vector<std::string>& library,
+                                 const std::vector<std::size_t>& lines, const std::string& label) {
+  std::vector<bool> leads(lines.size(), false);
+  std::size_t program_start = 0;
+  const Analysis analysis = ReadBoth(program, library, program_start);
+  const std::optional<std::size_t> target = analysis.Find(label);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::optional<std::size_t> at = analysis.EntryOfLine(program_start, lines[k]);
+    if (!at) continue;
+    const std::vector<std::size_t> reach = analysis.ReachEntries(*at, {});
+    leads[k] = target && std::find(reach.begin(), reach.end(), *target) != reach.end();
+    if (leads[k]) continue;
+    const std::vector<std::size_t> own = analysis.ReachEntries(*at, {}, false);
+    leads[k] = std::any_of(own.begin(), own.end(), [&analysis](std::size_t e) { return analysis.Returns(e); });
+  }
+  return leads;
+}
 
 std::vector<bool> ProgramLinesReached(const std::vector<std::string>& program, const std::vector<std::string>& library,
                                       const std::vector<std::string>& labels) {

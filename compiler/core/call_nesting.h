@@ -36,6 +36,13 @@ std::vector<std::size_t> ReachedProgramLines(const std::vector<std::string>& pro
                                              const std::vector<std::string>& library, const std::string& label,
                                              const std::vector<std::string>& stops = {});
 
+// For each of `lines` (places in the program text): whether the code that
+// runs from that line on can come to the code at `label`, falling, jumping
+// or branching there or calling it (also from a routine it calls), or can
+// return from the routine the line stands in, whose caller may go on there.
+std::vector<bool> LinesLeadingTo(const std::vector<std::string>& program, const std::vector<std::string>& library,
+                                 const std::vector<std::size_t>& lines, const std::string& label);
+
 // The instruction (lower case; a library macro with '@' in its name too)
 // skips the next one.
 bool IsSkipInstruction(std::string_view op);

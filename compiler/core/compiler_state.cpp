@@ -275,7 +275,7 @@ uint8_t SoftInterruptOn = 0;
 uint8_t PollInterrupt = 0;
 std::string PollLabel;
 std::string PolledHandlerLabel;
-uint8_t EnteredHandlerDeclared = 0;
+HandlerHeadsMet HandlerHeads;
 uint8_t DataStatementSeen = 0;
 uint8_t DataInProgram = 0;
 uint8_t DataReadInProgram = 0;
@@ -506,7 +506,7 @@ void ResetCompilation() {
   PollInterrupt = 0;
   PollLabel.clear();
   PolledHandlerLabel.clear();
-  EnteredHandlerDeclared = 0;
+  HandlerHeads = HandlerHeadsMet{};
   DataStatementSeen = 0;
   DataInProgram = 0;
   DataReadInProgram = 0;

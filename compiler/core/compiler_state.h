@@ -402,9 +402,22 @@ extern uint8_t PollInterrupt;
 extern std::string PollLabel;
 // The polled handler's label (ON INTERRUPT), emptied every pass.
 extern std::string PolledHandlerLabel;
-// ON_INTERRUPT or ON_LOW_INTERRUPT met in this pass (cleared every pass): a
-// program's handlers are of one kind, entered by the interrupt or polled.
-extern uint8_t EnteredHandlerDeclared;
+// The interrupt heads met in this pass (cleared every pass): a program has
+// one handler of each head, and its handlers are of one kind, entered by the
+// interrupt or polled. Each with the word it was written with, its label and
+// where it stands (line 0: none met).
+struct HandlerHead {
+  std::string word;
+  std::string label;
+  std::string file;
+  int line = 0;  // 1-based
+};
+struct HandlerHeadsMet {
+  HandlerHead entered;  // ON_INTERRUPT
+  HandlerHead low;      // ON_LOW_INTERRUPT
+  HandlerHead polled;   // ON INTERRUPT, ON_SOFT_INTERRUPT
+};
+extern HandlerHeadsMet HandlerHeads;
 extern uint8_t DataStatementSeen;
 // A DATA statement stands somewhere in the source (known from pass 2 on, kept
 // for the compilation): a READ before the table is told where the table is.

@@ -36,18 +36,49 @@ bool ReadHandlerLabel(std::string& label) {
   return FindLabel(1, label) == 1 || PassNumber == 1;
 }
 
-// A program's handlers are entered by the interrupt (ON_INTERRUPT,
-// ON_LOW_INTERRUPT) or polled (ON INTERRUPT), never both: the polled form
-// leaves the vectors to return at once, the other form enters its handler
-// from them, and each interrupt then ran both handlers. The head written
-// second is refused. True when refused.
-bool RefuseSecondHandlerKind(const std::string& head) {
-  const bool polled = head == "ON INTERRUPT" || head == "ON_SOFT_INTERRUPT";
-  if (polled ? EnteredHandlerDeclared == 0 : SoftInterruptOn == 0) return false;
+bool IsPolledHead(const std::string& head) { return head == "ON INTERRUPT" || head == "ON_SOFT_INTERRUPT"; }
+
+HandlerHead& HeadMet(const std::string& head) {
+  if (IsPolledHead(head)) return HandlerHeads.polled;
+  return head == "ON_LOW_INTERRUPT" ? HandlerHeads.low : HandlerHeads.entered;
+}
+
+// A program has one handler of each head: a second head of the same kind
+// once replaced the first one's label without a word (ON_INTERRUPT) or left
+// its label to be read as a statement (ON INTERRUPT). And a program's
+// handlers are entered by the interrupt (ON_INTERRUPT, ON_LOW_INTERRUPT) or
+// polled (ON INTERRUPT), never both: the polled form leaves the vectors to
+// return at once, the other form enters its handler from them, and each
+// interrupt then ran both handlers. The head written second is refused.
+// True when refused.
+bool RefuseSecondHandlerHead(const std::string& head) {
+  const HandlerHead& same = HeadMet(head);
+  if (same.line != 0) {
+    const std::string kind = IsPolledHead(head) ? "polled" : same.word;
+    const std::string where = "line " + std::to_string(same.line) +
+                              (same.file == CurrentFileName ? std::string() : " of " + same.file);
+    ReportError(ErrorKind::Message, head + " cannot stand " + (head == same.word ? "twice" : "beside " + same.word) +
+                                        ": a program has one " + kind + " handler, " + same.label + ", named at " +
+                                        where);
+    return true;
+  }
+  const bool polled = IsPolledHead(head);
+  const bool other = polled ? HandlerHeads.entered.line != 0 || HandlerHeads.low.line != 0
+                            : HandlerHeads.polled.line != 0;
+  if (!other) return false;
   ReportError(ErrorKind::Message,
               head + " cannot stand beside " + (polled ? "ON_INTERRUPT or ON_LOW_INTERRUPT" : "ON INTERRUPT") +
                   ": a program's interrupt handlers are either entered by the interrupt (ON_INTERRUPT, "
                   "ON_LOW_INTERRUPT) or one handler polled between statements (ON INTERRUPT)");
+  return true;
+}
+
+// Reads the handler's label after its head, refusing a head the program has
+// already (or one of the other kind); false after an error. The head is
+// noted with its label and place.
+bool ReadHandlerHead(const std::string& head, std::string& label) {
+  if (RefuseSecondHandlerHead(head) || !ReadHandlerLabel(label)) return false;
+  HeadMet(head) = HandlerHead{head, label, CurrentFileName, CurrentLineNumber + 1};
   return true;
 }
 
@@ -66,10 +97,8 @@ void CompileOnInterrupt() {
     ReportError(ErrorKind::Message, "INTERRUPTS not supported on 12-bit core devices");
     return;
   }
-  if (RefuseSecondHandlerKind("ON_INTERRUPT")) return;
   std::string label;
-  if (!ReadHandlerLabel(label)) return;
-  EnteredHandlerDeclared = 1;
+  if (!ReadHandlerHead("ON_INTERRUPT", label)) return;
   InterruptLabel = label;
   if (DeviceInfo.Core == 18) HighInterruptLabel = label;
   InterruptsUsed = 1;
@@ -81,10 +110,8 @@ void CompileOnLowInterrupt() {
                                         std::to_string(DeviceInfo.Core) + "-bit core devices");
     return;
   }
-  if (RefuseSecondHandlerKind("ON_LOW_INTERRUPT")) return;
   std::string label;
-  if (!ReadHandlerLabel(label)) return;
-  EnteredHandlerDeclared = 1;
+  if (!ReadHandlerHead("ON_LOW_INTERRUPT", label)) return;
   LowInterruptLabel = label;
 }
 
@@ -96,15 +123,8 @@ void CompileOnSoftInterrupt() {
     ReportError(ErrorKind::Message, "INTERRUPTS not supported on 12-bit core devices");
     return;
   }
-  if (SoftInterruptOn == 1) {
-    // Only the first declaration counts; the label of a later one is passed
-    // over.
-    GetToken();
-    return;
-  }
-  if (RefuseSecondHandlerKind(StatementWord == "ON_SOFT_INTERRUPT" ? StatementWord : "ON INTERRUPT")) return;
   std::string label;
-  if (!ReadHandlerLabel(label)) return;
+  if (!ReadHandlerHead(StatementWord == "ON_SOFT_INTERRUPT" ? StatementWord : "ON INTERRUPT", label)) return;
   SoftInterruptOn = 1;
   PollInterrupt = 1;
   PollLabel = label;

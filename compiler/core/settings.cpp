@@ -45,7 +45,7 @@ void ResetPassState() {
   SoftInterruptOn = 0;
   PollInterrupt = 0;
   PolledHandlerLabel.clear();
-  EnteredHandlerDeclared = 0;
+  HandlerHeads = HandlerHeadsMet{};
   InterruptLabel.clear();
   NamedOperatorSeen = 0;
   PartialResultIndex = 7;

@@ -339,13 +339,21 @@ void WarnOfEnableClearedUnderPoll(const std::vector<std::string>& program) {
   if (polls == program.end()) return;
   const std::vector<std::size_t> lines = LinesClearingEnable(program);
   if (lines.empty()) return;
-  const std::vector<bool> handler = ProgramLinesReached(program, LibraryRecordsForAnalysis(), {PolledHandlerLabel});
+  const std::vector<std::string> library = LibraryRecordsForAnalysis();
+  const std::vector<bool> handler = ProgramLinesReached(program, library, {PolledHandlerLabel});
+  std::vector<std::size_t> outside;
+  for (const std::size_t i : lines)
+    if (i > static_cast<std::size_t>(polls - program.begin()) && !handler[i]) outside.push_back(i);
+  // Where no poll can follow (after DISABLE, at the end of the program), the
+  // enable stays clear as the line leaves it.
+  const std::vector<bool> polled = LinesLeadingTo(program, library, outside, kPollRoutineLabel);
   const std::string gie = DeviceInfo.Core == 18 ? "GIEH" : "GIE";
-  for (const std::size_t i : lines) {
-    if (i <= static_cast<std::size_t>(polls - program.begin()) || handler[i]) continue;
-    ReportWarningAtCodeLine(i, "clearing " + gie + " does not turn interrupts off in a program with ON INTERRUPT: "
-                                   "the poll takes " + gie + " clear for an interrupt, so the handler runs at the "
-                                   "next poll, and its RESUME sets " + gie + " again; turn an interrupt off by "
-                                   "clearing its source's own enable bit (INTCON.4 = 0 for the INT pin)");
+  for (std::size_t k = 0; k < outside.size(); ++k) {
+    if (!polled[k]) continue;
+    ReportWarningAtCodeLine(outside[k], "clearing " + gie + " does not turn interrupts off in a program with ON "
+                                        "INTERRUPT: the poll takes " + gie + " clear for an interrupt, so the handler "
+                                        "runs at the next poll, and its RESUME sets " + gie + " again; turn an "
+                                        "interrupt off by clearing its source's own enable bit (INTCON.4 = 0 for the "
+                                        "INT pin)");
   }
 }

@@ -274,18 +274,41 @@ void ChooseHandlerExits(std::vector<std::string>& program) {
   }
 }
 
+namespace {
+
+// A line whose instruction is retfie (after a label, if it has one).
+bool IsRetfieLine(const std::string& line) {
+  std::size_t at = 0;
+  auto next_word = [&line, &at] {
+    at = line.find_first_not_of(" \t", at);
+    if (at == std::string::npos) at = line.size();
+    const std::size_t start = at;
+    at = std::min(line.find_first_of(" \t;:", at), line.size());
+    return Upper(line.substr(start, at - start));
+  };
+  const bool labelled = !line.empty() && line[0] != ' ' && line[0] != '\t';
+  std::string word = next_word();
+  if (labelled && word != "RETFIE") word = next_word();
+  return word == "RETFIE";
+}
+
+}  // namespace
+
 void WarnOfReturnsOutsideHandlers(const std::vector<std::string>& program) {
   // The returns RETFIE and CONTEXT RESTORE write where a handler's entry
   // kept the registers: the 14-bit core's restore macro, the 16-bit core's
-  // jump to the exit that both handlers (or neither) reach.
+  // jump to the exit that both handlers (or neither) reach. A polled
+  // handler, which the poll calls, returns with retfie (RETFIE, RESUME, or
+  // the program's own): outside it that returns from no call at all.
+  const bool polled = SoftInterruptOn == 1 && !PolledHandlerLabel.empty();
   const std::string shared_exit = std::string("\tGoto ") + kInterruptReturnLabel;
   const std::string restore = "\tConres";
   std::vector<bool> reached;
   for (std::size_t i = 0; i < program.size(); ++i) {
-    if (program[i] != (DeviceInfo.Core == 18 ? shared_exit : restore)) continue;
+    if (polled ? !IsRetfieLine(program[i]) : program[i] != (DeviceInfo.Core == 18 ? shared_exit : restore)) continue;
     if (reached.empty()) {
       reached = ProgramLinesReached(program, LibraryRecordsForAnalysis(),
-                                    {InterruptLabel, HighInterruptLabel, LowInterruptLabel});
+                                    {InterruptLabel, HighInterruptLabel, LowInterruptLabel, PolledHandlerLabel});
     }
     if (reached[i]) continue;
     ReportWarningAtCodeLine(i, "no interrupt handler's code reaches this return from the interrupt: outside a "

@@ -6,6 +6,7 @@
 // lacks the 14-bit flag and move shorthands (Skpz, Clrc, Movfw, Rlf ...)
 // that the instruction layer writes for every core, so they are macros too.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,17 +231,31 @@ void AddPeripheralStartup18(LibraryBuild& b) {
   }
 }
 
-void CopyBytes(LibraryBuild& b, const std::vector<std::string>& names, bool low, bool saving) {
-  std::string output_choice;
+// An entry or exit runs with the bank the interrupted code or the handler
+// left selected: an instruction other than movff on a byte outside the
+// access bank selects the byte's bank first. The bank select register comes
+// back with the rest at the exit, and the entry selects bank 0 after. The
+// bank selected, if any.
+std::optional<uint32_t> SelectBankOf(LibraryBuild& b, uint32_t address) {
+  if (address <= static_cast<uint32_t>(DeviceInfo.AccessBankEnd) || address >= kAccessSfrStart) return std::nullopt;
+  b.Add("\tmovlb " + Num(address >> 8));
+  return address >> 8;
+}
+
+// The copies of an entry (`saving`) or an exit. True when they leave bank 0
+// selected.
+bool CopyBytes(LibraryBuild& b, const std::vector<std::string>& names, bool low, bool saving) {
+  std::optional<uint32_t> output_choice;
   for (const std::string& name : names) {
     bool found = false, save_found = false;
     const uint32_t address = LookupTableAddress(name, found);
     const uint32_t save = LookupTableAddress(SaveByteName(name, low), save_found);
     if (!found || !save_found) continue;
-    if (name == kOutputChoiceByte) output_choice = Num(address);
+    if (name == kOutputChoiceByte) output_choice = address;
     if (!saving && name == kFlagByte) {
       // save ^ ((now ^ save) & lasting): the lasting bits as they are now.
       // W and the flags come back after the copies.
+      SelectBankOf(b, address);
       b.Add("\tmovf " + Num(address) + ",w");
       b.Add("\tmovff " + Num(save) + "," + Num(address));
       b.Add("\txorwf " + Num(address) + ",w");
@@ -250,7 +265,10 @@ void CopyBytes(LibraryBuild& b, const std::vector<std::string>& names, bool low,
     }
     b.Add("\tmovff " + Num(saving ? address : save) + "," + Num(saving ? save : address));
   }
-  if (saving && !output_choice.empty()) b.Add("\tclrf " + output_choice);
+  if (!saving || !output_choice) return false;
+  const std::optional<uint32_t> bank = SelectBankOf(b, *output_choice);
+  b.Add("\tclrf " + Num(*output_choice));
+  return bank == 0u;
 }
 
 // The vectors and the return of the handlers. Every interrupt loads the
@@ -286,8 +304,7 @@ void AddInterruptVectors18(LibraryBuild& b) {
   // The high-priority entry has 8 words before the low-priority vector.
   const bool high_elsewhere = high && low && !HandlerSaves.high.empty();
   auto high_entry = [&] {
-    CopyBytes(b, HandlerSaves.high, false, true);
-    b.Add("\tmovlb 0");
+    if (!CopyBytes(b, HandlerSaves.high, false, true)) b.Add("\tmovlb 0");
     b.Add("\tgoto " + HighInterruptLabel);
   };
   if (high) {
@@ -298,8 +315,7 @@ void AddInterruptVectors18(LibraryBuild& b) {
   if (low) {
     b.Add("\tOrg 24");
     CopyBytes(b, {"WREG", "STATUS", "BSR"}, true, true);
-    CopyBytes(b, HandlerSaves.low, true, true);
-    b.Add("\tmovlb 0");
+    if (!CopyBytes(b, HandlerSaves.low, true, true)) b.Add("\tmovlb 0");
     b.Add("\tgoto " + LowInterruptLabel);
   }
   if (high_elsewhere) {

@@ -455,6 +455,31 @@ void AddForms(Program& p, std::mt19937_64& rng, const Features& f) {
   if (f.handler_read && f.data_read && p.data.empty() && rng() % 2 == 0) AddRead(p, either(), rng);
 }
 
+// handler_last_bank: the handler counts its passes once more, last of its
+// statements, in a word placed at the top of the device's last RAM bank
+// (below the variables placed there already), so that its exit starts with
+// that bank selected: BSR on the 16-bit core, RP0 and RP1 on the 14-bit
+// core. The bank's first byte (the interrupt's W byte on the 14-bit core)
+// stays free.
+void AddLastBankWord(Program& p, Handler& h) {
+  const devices::DeviceModel* model = ModelOf(p);
+  if (!model || model->ram_banks.size() < 2) return;
+  const devices::RamRange& bank = model->ram_banks.back();
+  int top = bank.end + 1;
+  for (const Var& v : p.vars)
+    if (v.at >= bank.start && v.at <= bank.end) top = std::min(top, v.at);
+  if (top - 2 <= bank.start) return;
+  Var word;
+  word.name = std::string(1, h.low ? 'L' : 'H') + "LB";
+  word.kind = VarKind::Word;
+  word.role = Role::Counter;
+  word.init = {0};
+  word.at = top - 2;
+  h.last_bank = static_cast<int>(p.vars.size());
+  p.vars.push_back(word);
+  TakeFromPadding(p, 2);
+}
+
 }  // namespace
 
 void AddInterrupts(Program& p, uint64_t seed, const Features& f) {
@@ -501,6 +526,10 @@ void AddInterrupts(Program& p, uint64_t seed, const Features& f) {
     }
   }
   if (f.polled_data_tables && polled && !p.data.empty()) p.data_layout = rng() | 1;
+  if (f.handler_last_bank) {
+    for (Handler& each : p.handlers)
+      if (rng() % 2 == 0 && !each.quiet) AddLastBankWord(p, each);
+  }
 }
 
 void RenderInterruptStart(const Program& p, std::vector<std::string>& out) {
@@ -641,6 +670,11 @@ void RenderHandlers(const Program& p, std::vector<std::string>& out,
     if (h.print_mark)
       out.push_back("  PRINT AT " + count + " / 16 // 2 + 1, " + count + " // 16 + 1, " + count + " / 32 // 26 + 65");
     out.push_back("  " + count + " = " + count + " + 1");
+    // What follows writes INTCON alone, which leaves the bank as it is.
+    if (h.last_bank >= 0) {
+      const std::string word = p.vars[static_cast<size_t>(h.last_bank)].name;
+      out.push_back("  " + word + " = " + word + " + 1");
+    }
     const std::string clear = h.low ? "  INTCON3.0 = 0" : "  INTCON.1 = 0";
     const bool beside_low = p.handlers.size() > 1;
     if (h.intcon == kIntconWhole && !h.low) {
@@ -751,6 +785,7 @@ bool ExpectHandlers(const Program& p, const ProgramRun& run, std::vector<std::pa
   for (const Handler& h : p.handlers) {
     const long passes = Passes(run, h);
     set(p.vars[static_cast<size_t>(h.count)].name, passes & 0xFFFF);
+    if (h.last_bank >= 0) set(p.vars[static_cast<size_t>(h.last_bank)].name, passes & 0xFFFF);
     if (passes == 0) continue;  // the starting values stand
     if (h.read_value >= 0) {
       // Pass k reads entry k of the table, which it starts again at its end.
@@ -817,6 +852,7 @@ std::set<std::string> HandlerFormsOf(const Program& p) {
     if (h.retfie) out.insert("handler_retfie");
     if (h.priorities) out.insert("polled_priorities");
     if (h.fast_return != 0) out.insert("handler_retfie_fast");
+    if (h.last_bank >= 0) out.insert("handler_last_bank");
   }
   if (p.data_layout != 0 && !p.data.empty()) out.insert("polled_data_tables");
   return out;
@@ -832,6 +868,21 @@ std::string HandlerJumpsCrossPages(const Program& p, const KitRun& build) {
   }
   return "";
 }
+
+namespace {
+
+// A handler's last-bank word: with its switch, a word of its own placed in
+// a bank after the first.
+bool LastBankWordFits(const Program& p, const Handler& h, const Features& f) {
+  const devices::DeviceModel* model = ModelOf(p);
+  if (!f.handler_last_bank || !model || model->ram_banks.size() < 2 || h.last_bank >= static_cast<int>(p.vars.size()))
+    return false;
+  const Var& v = p.vars[static_cast<size_t>(h.last_bank)];
+  const devices::RamRange& first = model->ram_banks.front();
+  return v.kind == VarKind::Word && v.alias < 0 && v.at > first.end && h.last_bank != h.count;
+}
+
+}  // namespace
 
 bool ValidInterrupts(const Program& p, const Features& f) {
   if (p.data_layout != 0) {
@@ -883,6 +934,7 @@ bool ValidInterrupts(const Program& p, const Features& f) {
     if (h.fast_return != 0 && (!f.handler_retfie_fast || !core16 || h.polled || h.low || h.intcon == kGieEarly ||
                                h.fast_return > 2 || p.handlers.size() > 1))
       return false;
+    if (h.last_bank >= 0 && !LastBankWordFits(p, h, f)) return false;
     if (!Valid(PassOf(p, h), PassFeatures(f, h))) return false;
   }
   // The LCD's marks are the only text on it; SEROUT's pin is its EN.
@@ -975,6 +1027,7 @@ std::vector<Program> SmallerHandlers(const Program& p) {
     if (h.retfie) without([](Handler& g) { g.retfie = false; });
     if (h.priorities) without([](Handler& g) { g.priorities = false; });
     if (h.fast_return != 0) without([](Handler& g) { g.fast_return = 0; });
+    if (h.last_bank >= 0) without([](Handler& g) { g.last_bank = -1; });
     if (h.context_save) without([](Handler& g) { g.context_save = false; });
     std::vector<bool> used(p.vars.size(), false);
     Program body = p;

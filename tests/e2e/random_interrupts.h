@@ -55,7 +55,11 @@
 //   the build says nothing of it and takes no save byte; where the entry
 //   keeps work variables (its statements call library routines), retfie 1
 //   leaves them as the handler left them, as the build warns, and the
-//   program is skipped.
+//   program is skipped;
+// - handler_last_bank: the handler's last statement counts its passes in a
+//   word placed at the top of the last RAM bank, so that its exit starts
+//   with that bank selected; what the exit keeps (the LCD's started flag,
+//   the DATA read pointer) must last all the same.
 #include <functional>
 #include <set>
 #include <string>

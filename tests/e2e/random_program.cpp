@@ -82,6 +82,7 @@ const FeatureName kFeatureNames[] = {
     {"polled_data_tables", &Features::polled_data_tables},
     {"polled_priorities", &Features::polled_priorities},
     {"handler_retfie_fast", &Features::handler_retfie_fast},
+    {"handler_last_bank", &Features::handler_last_bank},
     {"output", &Features::output},
     {"output_functions", &Features::output_functions},
     {"output_signs", &Features::output_signs},
@@ -1944,6 +1945,7 @@ class Generator {
       fix(h.read_value);
       fix(h.read_sum);
       fix(h.read_place);
+      fix(h.last_bank);
     }
   }
 

@@ -143,6 +143,7 @@ struct Features {
   bool polled_data_tables = true;   // a polled program's DATA table after ON INTERRUPT, several statements
   bool polled_priorities = true;    // 16-bit core: a polled handler with IPEN and lines of both priorities
   bool handler_retfie_fast = true;  // 16-bit core: a lone high-priority handler ends with retfie 1
+  bool handler_last_bank = true;    // a handler's last statement leaves another RAM bank selected
   bool output = true;               // RSOUT, HRSOUT, SEROUT and PRINT with every item (random_output.h)
   bool output_functions = true;     // function words, READ, CREAD and tables as output items
   bool output_signs = true;         // a sign before a single operand of a number output item
@@ -337,6 +338,7 @@ struct Handler {
   bool retfie = false;      // 14-bit core: RETFIE in place of CONTEXT RESTORE
   bool priorities = false;  // polled, 16-bit core: IPEN set, a line of each priority
   int fast_return = 0;      // 16-bit core, lone high-priority: retfie 1 on an '@' line (1) or in ASM (2)
+  int last_bank = -1;       // a word placed in a bank after the first, which its last statement counts in
 };
 
 // A CDATA table after the program's end, read with CREAD.

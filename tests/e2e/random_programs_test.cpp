@@ -162,6 +162,7 @@ TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
            "polled_interrupts"},
           {"polled_priorities", {"1QD04"}, {"  INTCON3.0 = 0"}, "polled_interrupts"},
           {"handler_retfie_fast", {"1QD04"}, {"  @ retfie 1", "    retfie 1"}},
+          {"handler_last_bank", {"1QC03", "1QN15", "1QD04"}, {"  HLB = HLB + 1", "  LLB = LLB + 1"}},
       },
       hunt::HandlerFormsOf);
 }

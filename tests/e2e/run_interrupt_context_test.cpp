@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_file.h"
 #include "tests/e2e/program_run.h"
 #include "tests/sim/graphic_lcd.h"
 #include "tests/sim/instruction_set.h"
@@ -531,8 +532,13 @@ TEST_F(InterruptContextTest, PolledProgramsReadTablesOfSeveralStatements) {
                                                            : std::vector<Line>{},
                                                      40));
         ASSERT_TRUE(run.Finished()) << run.Report();
+        // Without a line no interrupt comes, and the handler never runs.
         const long taken = Taken(run, false);
-        EXPECT_GT(taken, lines ? 20 : -1);
+        if (lines) {
+          EXPECT_GT(taken, 20);
+        } else {
+          EXPECT_EQ(taken, 0);
+        }
         EXPECT_TRUE(run.Holds({{"A", 4}, {"B", 8}, {"C", 15}, {"D", 16}, {"F", 23}, {"S", 60 * 66}, {"HC", taken}}))
             << run.Report();
       }
@@ -551,13 +557,16 @@ TEST_F(InterruptContextTest, PolledHandlerTakesBothPriorities) {
     Lines enables;
     std::vector<Line> lines;
     long enabled;  // GIEH and GIEL after the loop
-    bool low_taken;
+    bool low_taken, high_taken;
   };
+  // INT0 is always of high priority; INT1 is made low with IPEN, and comes
+  // only while GIEL is set. Without IPEN every interrupt is of the one
+  // (high) priority.
   const std::vector<Row> rows = {
-      {"low priority", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $C0"}, {kInt1}, 0xC0, true},
-      {"both priorities", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, true},
-      {"GIEL clear", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $90"}, {kInt0, kInt1}, 0x80, false},
-      {"without IPEN", {"INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, false},
+      {"low priority", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $C0"}, {kInt1}, 0xC0, true, false},
+      {"both priorities", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, true, true},
+      {"GIEL clear", {"RCON.7 = 1", "INTCON3 = $08", "INTCON = $90"}, {kInt0, kInt1}, 0x80, false, true},
+      {"without IPEN", {"INTCON3 = $08", "INTCON = $D0"}, {kInt0, kInt1}, 0xC0, false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -570,7 +579,7 @@ TEST_F(InterruptContextTest, PolledHandlerTakesBothPriorities) {
     ASSERT_TRUE(run.Finished()) << run.Report();
     const long high = Taken(run, false), low = Taken(run, true);
     EXPECT_TRUE(row.low_taken ? low > 10 : low == 0) << low;
-    EXPECT_GT(high, row.lines.size() > 1 && row.enabled == 0xC0 ? 10 : -1);
+    EXPECT_TRUE(row.high_taken ? high > 10 : high == 0) << high;
     EXPECT_TRUE(run.Holds({{"S", DivideLoopSum()}, {"LC", high + low}, {"G", row.enabled}}))
         << high << " + " << low << " interrupts\n" << run.Report();
   }
@@ -667,6 +676,93 @@ TEST_F(InterruptContextTest, ProgramStateLastsAcrossHandlerPasses) {
     const std::vector<sim::LcdTransfer>& sent = lcd.Transfers();
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const sim::LcdTransfer& t) { return t.command && t.value == 12; }),
               1);
+  }
+}
+
+// The same state lasts whatever bank a handler's last statement leaves
+// selected, and the entry and exit reach no byte of another bank. The
+// handler reads a DATA entry and prints a mark each pass (the LCD is
+// started in its first pass), and ends with a store into a word of another
+// bank; the main program prints only after its loop. On the 16-bit core
+// the program's own SYSTEM words fill the access bank, so that the flag
+// and output bytes lie in bank 0 past it, where a banked instruction goes
+// through BSR: the main loop keeps BSR at bank 2, and the bytes there at
+// the same place (G) must keep their value. The exit once merged the
+// started flag in the handler's bank and restored the flag byte whole, so
+// every print started the LCD again; the entry cleared the output choice in
+// the interrupted code's bank. With both priorities the low-priority
+// handler prints, and the high-priority one, breaking into it, sends its
+// count on the UART: each output must carry only its own text.
+TEST_F(InterruptContextTest, HandlerStateLastsWhateverBankTheHandlerLeaves) {
+  struct Row {
+    std::string device;
+    std::vector<Line> lines;
+    std::string last_at, loop_at;  // where the handler's last word and the main loop's word lie
+    bool context_save = false;     // 14-bit core: CONTEXT SAVE makes the copies
+  };
+  Line rare_int0 = kInt0;
+  rare_int0.max_gap = 4000;
+  const std::vector<Row> rows = {
+      {"1QC03", {kInt}, "$1A2", "$122"},  // banks 3 and 2
+      {"1QC03", {kInt}, "$1A2", "$122", true},
+      {"1QN15", {kInt}, "$122", "$A2"},   // banks 2 and 1
+      {"1QD04", {kInt0}, "520", "600"},   // both in bank 2
+      {"1QD04", {rare_int0, kInt1}, "520", "600"},
+  };
+  for (const Row& row : rows) {
+    const bool core16 = Core16(row.device), both = row.lines.size() > 1;
+    SCOPED_TRACE(row.device + (both ? " with both priorities" : "") + (row.context_save ? " with CONTEXT SAVE" : ""));
+    Lines src = {"ON_INTERRUPT GOTO " + std::string(both ? "HI" : "ISR")};
+    if (row.context_save) src.push_back("DECLARE AUTO_CONTEXT_SAVE = 0");
+    if (both) src.push_back("ON_LOW_INTERRUPT GOTO ISR");
+    for (int k = 0; core16 && k < 64; ++k) src.push_back("DIM F" + std::to_string(k) + " AS WORD SYSTEM");
+    if (core16) src.insert(src.end(), {"DIM G[128] AS BYTE AT 640", "DIM J AS BYTE"});
+    src.insert(src.end(),
+               {"DIM HC AS WORD AT " + row.last_at, "DIM W2 AS WORD AT " + row.loop_at, "DIM N AS WORD",
+                "DIM X AS WORD", "DIM HX AS BYTE", "DIM HS AS WORD", "DIM HP AS BYTE", "DIM HQ AS BYTE",
+                "DIM TC AS WORD", "DATA 5, 10, 15, 20, 25, 30, 35, 40", "HC = 0", "W2 = 0", "X = 0", "HS = 0",
+                "HP = 0", "HQ = 0", "TC = 0"});
+    if (core16) src.insert(src.end(), {"FOR J = 0 TO 127", "G[J] = 165", "NEXT"});
+    if (both) src.insert(src.end(), {"RCON.7 = 1", "INTCON3 = $08"});
+    src.insert(src.end(), {both ? "INTCON = $D0" : "INTCON = $90", "TOP:", "FOR N = 1 TO 3000", "W2 = W2 + 1",
+                           "X = X + W2", "NEXT", "DONE:", "INTCON = 0", "PRINT AT 2, 1, \"END\"", "END"});
+    if (both) src.insert(src.end(), {"HI:", "TC = TC + 1", "HRSOUT DEC TC, \",\"", "INTCON.1 = 0", "RETFIE"});
+    src.push_back("ISR:");
+    if (row.context_save) src.push_back("CONTEXT SAVE");
+    src.insert(src.end(), {"READ HX", "HS = HS + HX", "HP = HP + 1", "IF HP = 8 THEN", "RESTORE", "HP = 0",
+                           "ENDIF", "HQ = HQ + 1", "IF HQ > 16 THEN HQ = 1", "PRINT AT 1, HQ, \"*\"",
+                           both ? "INTCON3.0 = 0" : "INTCON.1 = 0", "HC = HC + 1",
+                           core16 ? "RETFIE" : "CONTEXT RESTORE"});
+    const ProgramRun run = Run(ProgramOn(row.device, src), WithLines(row.lines, 2000, 60'000'000));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    const std::map<std::string, long> ram = run.build.RamAddresses();
+    for (const char* name : {"BPF", "BPFH"}) {
+      if (!core16) continue;
+      ASSERT_TRUE(ram.count(name) && ram.at(name) > 127 && ram.at(name) < 256) << name << " lies elsewhere";
+    }
+    const long passes = Taken(run, both), sent = both ? Taken(run, false) : 0;
+    EXPECT_GT(passes, 16);
+    EXPECT_TRUE(!both || sent > 2) << sent;
+    long sum = 0;
+    for (long p = 0; p < passes; ++p) sum = (sum + 5 * (p % 8 + 1)) & 0xFFFF;
+    std::vector<std::pair<std::string, long>> expected = {{"W2", 3000},        {"X", 3000L * 3001 / 2 & 0xFFFF},
+                                                          {"HC", passes},      {"HS", sum},
+                                                          {"HP", passes % 8},  {"TC", sent}};
+    for (int k = 0; core16 && k < 128; ++k) expected.push_back({"G#" + std::to_string(k), 165});
+    EXPECT_TRUE(run.Holds(expected)) << run.Report();
+    EXPECT_TRUE(run.WroteOnlyMappedRam());
+    sim::LcdModule lcd({});
+    EXPECT_EQ(LcdWritten(run, lcd), std::string(static_cast<std::size_t>(passes), '*') + "END");
+    EXPECT_EQ(lcd.Line(1), std::string(16, '*'));
+    EXPECT_EQ(lcd.Line(2), "END");
+    // The start-up sequence, which ends with "display on" (12), ran once.
+    const std::vector<sim::LcdTransfer>& transfers = lcd.Transfers();
+    EXPECT_EQ(std::count_if(transfers.begin(), transfers.end(),
+                            [](const sim::LcdTransfer& t) { return t.command && t.value == 12; }),
+              1);
+    if (both) {
+      EXPECT_EQ(run.chip->uart().Text(), Counted(sent));
+    }
   }
 }
 
@@ -787,26 +883,49 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
   // RAM that the program's variables and work variables leave too short
   // for the handler's copies, and RAM they fill before the copies are
   // known: either refusal says what the copies take (the latter once said
-  // nothing of them).
-  struct Full {
-    std::string device;
-    int array;
-    long ram;
-    std::string left_out;
+  // nothing of them), and names the first byte none was left for.
+  //
+  // The handler computes HB * 3 through the multiply into the temporary PP7
+  // and divides that by HA: its copies are the multiply's and divide's
+  // arguments, results and partial results PP0 to PP3, the multiply's count
+  // PP6H and the temporary, 11 bytes. The main statement's work bytes are
+  // the same and the second temporary PP8: 13 bytes. Besides them the RAM
+  // holds the entry's 4 save bytes (W, STATUS, PCLATH, FSR), the program's 4
+  // words and the array; an array that leaves `left` bytes after the
+  // copies leaves the main statement's work byte number `left` (from 0, in
+  // the order the build places them) without room. With 3 left the program
+  // fits but for the copies (3 + 11 >= 13), with 1 it does not fit at all.
+  const std::set<std::string> copied = {"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H", "PP6H", "PP7",
+                                        "PP7H"};
+  const std::set<std::string> work = {"PP0",  "PP0H", "PP1", "PP1H", "PP2",  "PP2H", "PP3",
+                                      "PP3H", "PP6H", "PP7", "PP7H", "PP8", "PP8H"};
+  auto program = [](const std::string& device, long array) {
+    return Lines{"DEVICE " + device, "ON_INTERRUPT GOTO ISR", "DIM T[" + std::to_string(array) + "] AS BYTE",
+                 "DIM A AS WORD", "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000", "B = A / 7 + A * 3",
+                 "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"};
   };
-  const std::vector<Full> fulls = {
-      {"1QB02", 42, 68, "PP0H"}, {"1QB02", 44, 68, "PP7H"}, {"RQN13", 38, 64, "PP0H"}, {"RQN13", 40, 64, "PP7H"}};
-  for (const Full& f : fulls) {
-    const KitRun full =
-        Build({"DEVICE " + f.device, "ON_INTERRUPT GOTO ISR", "DIM T[" + std::to_string(f.array) + "] AS BYTE",
-               "DIM A AS WORD", "DIM B AS WORD", "DIM HA AS WORD", "DIM HB AS WORD", "A = 1000", "B = A / 7 + A * 3",
-               "INTCON = $90", "END", "ISR:", "HA = HB * 3 / HA", "CONTEXT RESTORE"});
-    EXPECT_TRUE(FailsWith(full, "ERROR",
-                          {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: "
-                           "the " + f.device + " has " + std::to_string(f.ram) +
-                           " bytes of RAM, and none is left for " + f.left_out +
-                           " (the interrupt handler's copies of the work variables it can change take 11 bytes)! ***"}))
-        << f.device << " T[" << f.array << "]";
+  for (const auto& [device, ram] : {std::pair<std::string, long>{"1QB02", 68}, {"RQN13", 64}}) {
+    const KitRun fits = Build(program(device, 1));
+    ASSERT_TRUE(fits.ReportSaysSuccess()) << fits.Dump();
+    std::set<std::string> copies;
+    std::vector<std::pair<long, std::string>> placed;  // the main statement's work bytes by address
+    for (const auto& [name, address] : fits.RamAddresses()) {
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, "@SV") == 0) copies.insert(name.substr(0, name.size() - 3));
+      if (work.count(name)) placed.push_back({address, name});
+    }
+    EXPECT_EQ(copies, copied) << device;
+    ASSERT_EQ(placed.size(), work.size()) << device;
+    std::sort(placed.begin(), placed.end());
+    for (const long left : {3L, 1L}) {
+      const long array = ram - 4 - static_cast<long>(copied.size()) - 8 - left;
+      EXPECT_TRUE(FailsWith(Build(program(device, array)), "ERROR",
+                            {"Error at Line [9]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " +
+                             device + " has " + std::to_string(ram) + " bytes of RAM, and none is left for " +
+                             placed[static_cast<std::size_t>(left)].second +
+                             " (the interrupt handler's copies of the work variables it can change take " +
+                             std::to_string(copied.size()) + " bytes)! ***"}))
+          << device << " T[" << array << "]";
+    }
   }
 }
 
@@ -911,9 +1030,12 @@ TEST_F(InterruptContextTest, VariablesTakeTheBytesArraysStepOver) {
 // A program's handlers are of one kind: entered by the interrupt
 // (ON_INTERRUPT, ON_LOW_INTERRUPT) or polled (ON INTERRUPT); the head
 // written second is refused at its line (both built, and every interrupt
-// ran both handlers). A return that gives back what a handler's entry kept
-// (RETFIE, CONTEXT RESTORE) where no handler's code reaches it returns from
-// an interrupt that never came: warned of at its line.
+// ran both handlers). So is a second head of the same kind, saying where the
+// first names the program's handler (a second ON_INTERRUPT replaced the
+// first handler without a word, and a second ON INTERRUPT left its label to
+// be read as a statement). A return that gives back what a handler's entry
+// kept (RETFIE, CONTEXT RESTORE) where no handler's code reaches it returns
+// from an interrupt that never came: warned of at its line.
 TEST_F(InterruptContextTest, HandlerKindsAndReturnsAtTheirLines) {
   const std::string kinds =
       " a program's interrupt handlers are either entered by the interrupt (ON_INTERRUPT, ON_LOW_INTERRUPT) or one "
@@ -935,12 +1057,29 @@ TEST_F(InterruptContextTest, HandlerKindsAndReturnsAtTheirLines) {
       {"1QB02", {"ON_INTERRUPT ISR", "ON_SOFT_INTERRUPT PISR"}, 3,
        "ON_SOFT_INTERRUPT cannot stand beside ON_INTERRUPT or ON_LOW_INTERRUPT:"},
   };
-  for (const Refused& r : refused) {
-    const Lines source = Concat({{"DEVICE " + r.device}, r.heads, {"END", "ISR:", "RETFIE", "PISR:", "RESUME"}});
-    SCOPED_TRACE(Visible(source));
-    EXPECT_TRUE(FailsWith(Build(source), "ERROR",
-                          {"Error at Line [" + std::to_string(r.line) + "]\tIn file [PROG.BAS]\t\t*** " + r.message +
-                           kinds}));
+  const std::vector<Refused> twice = {
+      {"1QC03", {"ON_INTERRUPT GOTO ISR", "ON_INTERRUPT GOTO PISR"}, 3,
+       "ON_INTERRUPT cannot stand twice: a program has one ON_INTERRUPT handler, ISR, named at line 2"},
+      {"1QD04", {"ON_INTERRUPT ISR", "DIM A AS BYTE", "ON_INTERRUPT ISR"}, 4,
+       "ON_INTERRUPT cannot stand twice: a program has one ON_INTERRUPT handler, ISR, named at line 2"},
+      {"1QD04", {"ON_LOW_INTERRUPT GOTO ISR", "ON_INTERRUPT PISR", "ON_LOW_INTERRUPT PISR"}, 4,
+       "ON_LOW_INTERRUPT cannot stand twice: a program has one ON_LOW_INTERRUPT handler, ISR, named at line 2"},
+      {"1QC03", {"ON INTERRUPT GOTO PISR", "ON INTERRUPT GOTO ISR"}, 3,
+       "ON INTERRUPT cannot stand twice: a program has one polled handler, PISR, named at line 2"},
+      {"1QD04", {"ON INTERRUPT PISR", "ON_SOFT_INTERRUPT ISR"}, 3,
+       "ON_SOFT_INTERRUPT cannot stand beside ON INTERRUPT: a program has one polled handler, PISR, named at line 2"},
+      {"1QB02", {"INCLUDE \"HEADS.BAS\"", "ON_INTERRUPT ISR"}, 3,
+       "ON_INTERRUPT cannot stand twice: a program has one ON_INTERRUPT handler, PISR, named at line 2 of HEADS.BAS"},
+  };
+  platform::WriteTextLines(dir_ / "HEADS.BAS", {"' the handler", "ON_INTERRUPT GOTO PISR"});
+  for (const std::vector<Refused>* rows : {&refused, &twice}) {
+    for (const Refused& r : *rows) {
+      const Lines source = Concat({{"DEVICE " + r.device}, r.heads, {"END", "ISR:", "RETFIE", "PISR:", "RESUME"}});
+      SCOPED_TRACE(Visible(source));
+      EXPECT_TRUE(FailsWith(Build(source), "ERROR",
+                            {"Error at Line [" + std::to_string(r.line) + "]\tIn file [PROG.BAS]\t\t*** " + r.message +
+                             (rows == &refused ? kinds : "! ***")}));
+    }
   }
   const std::string outside = "]\tIn file [PROG.BAS]\t\t*** no interrupt handler's code reaches this return from the "
                               "interrupt: outside a handler it returns from an interrupt that never came (a "
@@ -963,6 +1102,12 @@ TEST_F(InterruptContextTest, HandlerKindsAndReturnsAtTheirLines) {
       {"1QD04", {"ON_INTERRUPT GOTO HI"}, {"GOSUB SUB"}, {"HI:", "RETFIE", "SUB:", "RETFIE"}, {8}},
       // Without a handler RETFIE is the instruction alone.
       {"1QC03", {}, {"GOSUB SUB"}, {"SUB:", "RETFIE"}, {}},
+      // A polled handler returns from the poll's call with retfie (RETFIE,
+      // RESUME or its own): outside it that returns from no call, and the
+      // stack underflows.
+      {"1QC03", {"ON INTERRUPT GOTO ISR"}, {"RETFIE", "RESUME"}, {"DISABLE", "ISR:", "RESUME", "ENABLE"}, {3, 4}},
+      {"1QD04", {"ON INTERRUPT GOTO ISR"}, {"GOSUB SUB", "@ retfie", "RESUME"},
+       {"DISABLE", "ISR:", "GOSUB HSUB", "RETFIE", "HSUB:", "RETURN", "SUB:", "RETFIE", "ENABLE"}, {4, 5, 14}},
   };
   for (const Row& row : rows) {
     const Lines source = Concat({{"DEVICE " + row.device}, row.heads, row.main, {"END"}, row.handlers});
@@ -1011,6 +1156,15 @@ TEST_F(InterruptContextTest, ClearingTheEnableOfAPolledProgramIsWarnedOf) {
       {{"INTCON = B"}, false},
       {{"INTCON = B | $80"}, false},
       {{"BCF INTCON, 6"}, false},
+      // Where no poll can follow the line, the enable stays clear: after
+      // DISABLE with no ENABLE after it (B = 1 and END then take no poll).
+      {{"DISABLE", "INTCON = 0"}, false},
+      {{"DISABLE", "INTCON.7 = 0"}, false},
+      // A poll follows: after ENABLE, back in the polled code, or after the
+      // return of the subroutine it stands in.
+      {{"DISABLE", "INTCON = 0", "ENABLE"}, true},
+      {{"AGAIN:", "B = B + 1", "DISABLE", "INTCON = 0", "IF B < 3 THEN GOTO AGAIN"}, true},
+      {{"GOSUB OFF", "GOTO OVER", "DISABLE", "OFF:", "INTCON = 0", "RETURN", "ENABLE", "OVER:"}, true},
   };
   for (const std::string device : {"1QC03", "1QD04"}) {
     const std::string bit = device == "1QD04" ? "GIEH" : "GIE";
