@@ -276,8 +276,11 @@ void CompileRepeat() {
   const std::string top_label = NewConditionLabel();
   const std::string exit_label = NewConditionLabel();
   PostConditionLabel(top_label);
+  // A ':' with nothing after it but a comment ("REPEAT:" alone on its line)
+  // only ends the statement: the loop's body is on the lines that follow.
+  const bool separator_alone = ConditionLook == ':' && RestIsEmpty();
   const bool single_line = ScanPosition <= LineLength && ConditionLook != 0 && ConditionLook != '\'' &&
-                           ConditionLook != ';';
+                           ConditionLook != ';' && !separator_alone;
   if (single_line) {
     // The lookahead is the separator after REPEAT.
     StatementWord.clear();
