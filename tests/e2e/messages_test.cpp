@@ -322,6 +322,59 @@ TEST_F(MessageTest, OrgFaultsAtTheirLine) {
   }
 }
 
+// A count of one in a message takes its noun and verb in the singular: "1
+// word fits", "a table of 1 entry", "take 1 byte".
+TEST_F(MessageTest, ACountOfOneIsSingular) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line, before END
+    std::vector<std::pair<int, std::string>> errors;  // line (0: none) and message
+  };
+  const std::string past = " on runs past the end of program memory (";
+  const std::string block = ": a table must lie inside one 256-word block of program memory, and ";
+  const std::string far = "DIM J AS BYTE|DIM B AS BYTE|J = 0|GOTO FAR|ORG ";
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> split;
+    for (std::size_t at = 0;;) {
+      const std::size_t bar = text.find('|', at);
+      split.push_back(text.substr(at, bar - at));
+      if (bar == std::string::npos) return split;
+      at = bar + 1;
+    }
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {"DIM B AS BYTE", "B = 1", "ORG 1023", "B = 5"}, {{4, "The code from ORG 1023" + past +
+                                                                     "1024 words the program may use): 1 word fits "
+                                                                     "from there"}}},
+      {"1QA01", {"DIM B AS BYTE", "B = 1", "ORG 510", "B = 5"}, {{4, "The code from ORG 510" + past +
+                                                                    "511 words the program may use): 1 word fits "
+                                                                    "from there"}}},
+      {"1QB02", lines(far + "1012|FAR:|LOOKUP J, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12], B"),
+       {{6, "The code from ORG 1012" + past + "1024 words the program may use): 12 words fit from there"},
+        {8, "No room for the LOOKUP table of 12 entries" + block + "1 entry fits where it stands"}}},
+      {"1QB02", lines(far + "1020|FAR:|LOOKUP J, [7], B"),
+       {{6, "The code from ORG 1020" + past + "1024 words the program may use): 4 words fit from there"},
+        {8, "No room for the LOOKUP table of 1 entry" + block + "0 entries fit where it stands"}}},
+      {"1QB02", lines(far + "1020|FAR:|BRANCH J, [FAR]"),
+       {{6, "The code from ORG 1020" + past + "1024 words the program may use): 4 words fit from there"},
+        {8, "No room for the BRANCH table of 1 label" + block + "0 labels fit where it stands"}}},
+      // The handler's code names one work variable: its copy takes a byte,
+      // and the array's last byte is the one the RAM lacks.
+      {"1QN15", lines("DIM B AS BYTE|DIM C AS BYTE|DIM PAD[213]|ON_INTERRUPT H1|B = DCD C|PAD[1] = 1|GOTO DONE|"
+                      "H1:|@ incf PP4, f|CONTEXT RESTORE|DONE:"),
+       {{6, "Too Many Variables used for this device: the 1QN15 has 224 bytes of RAM, and none is left for PP4 (the "
+            "interrupt handler's copies of the work variables it can change take 1 byte)"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    std::vector<std::string> expected;
+    for (const auto& [line, message] : c.errors) expected.push_back(Head(line) + "\t*** " + message + "! ***");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR", expected)) << c.device << ": " << c.lines.back();
+  }
+}
+
 // A name the kit cannot take as a label is refused at the label's own line,
 // saying why: a statement word, which the line reads as its statement (a
 // jump to it was refused as a label not found, at the jump), a word or an
