@@ -7,6 +7,7 @@
 
 #include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/declared_names.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/labels_macros.h"
 #include "compiler/core/scanner.h"
@@ -344,6 +345,7 @@ void DispatchStatement() {
     }
     if (route.passes_2_3_only && PassNumber == 4) {
       // Declared already: the statement is passed over, not the line.
+      WarnAtDeclarationLine();
       ScanPosition = StatementEndFrom(ScanPosition);
       return;
     }

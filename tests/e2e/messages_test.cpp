@@ -415,6 +415,141 @@ TEST_F(MessageTest, LabelNamesTheKitCannotTake) {
   EXPECT_TRUE(run.Holds({{"A", 6}}));
 }
 
+// The names of the compiler's work variables (those of the library's
+// routines, the PP bytes of expressions, the condition bytes and the
+// temporaries) are the compiler's: a program's variable, array, alias or
+// constant of such a name is refused at its line, before or after a
+// statement that uses the work variable, and its uses say nothing more (a
+// plain DIM PP0 was refused without a line, as a work variable the library
+// lacked, or took the compiler's byte without a word).
+TEST_F(MessageTest, WorkVariableNamesAreTheCompilers) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line; the refused one is line 3 or 4
+    int line;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {"DIM W AS WORD", "DIM PP0 AS WORD", "PP0 = 1234", "W = W * 3"}, 3, "PP0"},
+      {"1QB02", {"DIM W AS WORD", "W = W * 3", "DIM PP0 AS WORD", "PP0 = 1"}, 4, "PP0"},
+      {"1QB02", {"DIM W AS WORD", "DIM GEN", "GEN = 1"}, 3, "GEN"},
+      {"1QB02", {"DIM W AS WORD", "DIM A1, GEN2H, B1", "B1 = 1"}, 3, "GEN2H"},
+      {"1QB02", {"DIM W AS WORD", "DIM A1, _", "GEN2H, B1", "B1 = 1"}, 4, "GEN2H"},
+      {"1QB02", {"DIM W AS WORD", "DIM PP1[4]", "PP1[1] = W / 3"}, 3, "PP1"},
+      {"1QB02", {"DIM W AS WORD", "DIM PP2 AS LONG", "W = W * 3"}, 3, "PP2"},
+      {"1QB02", {"DIM W AS WORD", "DIM GPR AS BIT", "GPR = 1"}, 3, "GPR"},
+      {"1QB02", {"DIM W AS WORD", "DIM BPF AS W", "W = W * 3"}, 3, "BPF"},
+      {"1QB02", {"DIM W AS WORD", "DIM BPFH AS W.HIGHBYTE", "W = BPFH"}, 3, "BPFH"},
+      {"1QB02", {"DIM W AS WORD", "DIM PP3 AS 5", "W = PP3"}, 3, "PP3"},
+      {"1QB02", {"DIM W AS WORD", "SYMBOL PP0H = W", "PP0H = 1"}, 3, "PP0H"},
+      {"1QB02", {"DIM W AS WORD", "PP4 VAR WORD", "PP4 = 1"}, 3, "PP4"},
+      {"1QB02", {"DIM W AS WORD", "W = W * 3", "PP1 VAR BYTE"}, 4, "PP1"},
+      {"1QB02", {"DIM W AS WORD", "GEN3 CON 4", "W = GEN3"}, 3, "GEN3"},
+      {"1QB02", {"DIM W AS WORD", "DIM PP0 AS WORD AT $40", "W = W * 3"}, 3, "PP0"},
+      // Expression, condition and statement temporaries.
+      {"1QB02", {"DIM W AS WORD", "DIM PP9 AS WORD", "W = (W + 1) * ((W + 2) * (W + (W * 3)))"}, 3, "PP9"},
+      {"1QB02", {"DIM W AS WORD", "DIM SPP9", "IF W = 1 AND W = 2 OR W = 3 THEN W = 9"}, 3, "SPP9"},
+      {"1QB02", {"DIM W AS WORD", "DIM TWV_VAR0 AS WORD", "TWV_VAR0 = 7"}, 3, "TWV_VAR0"},
+      {"1QA01", {"DIM W AS WORD", "DIM PP4", "PP4 = 1"}, 3, "PP4"},
+      {"1QA01", {"DIM W AS WORD", "DIM GENH AS BYTE", "W = W * 3"}, 3, "GENH"},
+      {"1QD04", {"DIM W AS WORD", "DIM GENL AS BYTE", "W = W * 3"}, 3, "GENL"},
+      {"1QD04", {"DIM W AS WORD", "DIM GEN2L AS WORD", "W = W / 3"}, 3, "GEN2L"},
+  };
+  const std::string why = " is a work variable of the compiler and its library routines: give it another name";
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR", {Head(c.line) + "\t*** The name " + c.name + why + "! ***"}))
+        << c.device << ": " << c.lines[static_cast<std::size_t>(c.line - 2)];
+  }
+}
+
+// A BYTE or WORD declared SYSTEM under a work variable's name is that work
+// variable: the build warns at its line (before or after a statement that
+// uses it, each such name of a line, a list's name at its own line) that
+// the compiler's code changes it. It lies where the library's routines
+// reach their work variables: a program whose own SYSTEM bytes fill bank 0
+// multiplies right and keeps its bytes (PP0 lay past bank 0, and the
+// library's routines worked on another byte there).
+TEST_F(MessageTest, SystemWorkVariableIsTheCompilers) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line, before END
+    std::vector<std::pair<int, std::string>> warned;  // line and name
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {"DIM W AS WORD", "DIM PP0 AS WORD SYSTEM", "PP0 = 1234", "W = W * 3"}, {{3, "PP0"}}},
+      {"1QB02", {"DIM W AS WORD", "W = W * 3", "DIM PP0 AS WORD SYSTEM", "W = PP0"}, {{4, "PP0"}}},
+      {"1QB02", {"DIM W AS WORD", "W = W * 3", "DIM PP0 AS BYTE SYSTEM : DIM GEN SYSTEM", "W = PP0 + GEN"},
+       {{4, "PP0"}, {4, "GEN"}}},
+      {"1QB02", {"DIM W AS WORD", "DIM B1 AS BYTE, _", "PP1 AS WORD SYSTEM", "W = PP1 / 3"}, {{4, "PP1"}}},
+      {"1QB02", {"DIM W AS WORD", "PP2 VAR WORD SYSTEM", "W = W / PP2"}, {{3, "PP2"}}},
+      {"1QA01", {"DIM W AS WORD", "DIM PP4 AS BYTE SYSTEM", "PP4 = 3", "W = PP4 * 3"}, {{3, "PP4"}}},
+      {"1QD04", {"DIM W AS WORD", "DIM GENL AS BYTE SYSTEM", "W = W * 3"}, {{3, "GENL"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    const KitRun run = Build(source);
+    std::vector<std::string> expected, warnings;
+    for (const auto& [line, name] : c.warned) {
+      expected.push_back("Warning! Line [" + std::to_string(line) + "]\tIn file [PROG.BAS]\t\t*** The SYSTEM variable " +
+                         name + " is the work variable of that name of the compiler and its library routines, which "
+                         "change it! ***");
+    }
+    for (const std::string& line : run.Lines(".TWE")) {
+      if (line.rfind("Warning!", 0) == 0) warnings.push_back(line);
+    }
+    EXPECT_TRUE(run.ReportSaysSuccess() && run.Exists(".HEX")) << run.Dump();
+    EXPECT_EQ(Visible(warnings), Visible(expected)) << c.device << ": " << c.lines[1];
+  }
+
+  std::vector<std::string> source = {"DEVICE 1QC03"};
+  std::vector<std::pair<std::string, long>> expected;
+  for (int k = 0; k < 90; ++k) source.push_back("DIM S" + std::to_string(k) + " AS BYTE SYSTEM");
+  source.insert(source.end(), {"DIM PP0 AS WORD SYSTEM", "DIM B AS WORD"});
+  for (int k = 0; k < 90; ++k) {
+    source.push_back("S" + std::to_string(k) + " = " + std::to_string(k + 100));
+    expected.push_back({"S" + std::to_string(k), k + 100});
+  }
+  source.insert(source.end(), {"PP0 = 1234", "B = 7", "B = B * 300", "END"});
+  expected.push_back({"B", 2100});
+  const ProgramRun run = Run(source);
+  EXPECT_TRUE(run.Holds(expected));
+  EXPECT_LE(run.build.RamAddresses().at("PP0"), 127);
+}
+
+// A label spelled like a variable or constant is refused once, at the
+// later of its line and the declaration's, whichever comes first; the
+// statements that use the name add nothing (an assignment to it was a
+// second, "Syntax Error", and a label before the DIM was told by that
+// alone).
+TEST_F(MessageTest, LabelAndVariableOfOneNameAreOneFault) {
+  struct Case {
+    std::vector<std::string> lines;  // after the DEVICE line, before END
+    int line;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{"DIM XY AS BYTE", "XY:", "XY = 1", "XY.1 = 0"}, 3, "XY"},
+      {{"XY:", "DIM XY AS BYTE", "XY = 1"}, 3, "XY"},
+      {{"GOTO XY", "XY:", "DIM B1, XY", "XY = 1", "B1 = 2"}, 4, "XY"},
+      {{"XY:", "SYMBOL XY = 5", "DIM B1 AS BYTE", "B1 = XY"}, 3, "XY"},
+      {{"XY:", "XY VAR BYTE", "XY = 2"}, 3, "XY"},
+      {{"X:", "DIM X AS BYTE", "X = 1"}, 3, "X"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE 1QB02"};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR",
+                          {Head(c.line) + "\t*** Duplicate LABEL and VARIABLE name found '" + c.shown + "' ! ***"}))
+        << c.lines[0] << " | " << c.lines[1];
+  }
+}
+
 // FOR counts its own variable: an array element, an expression or a
 // function would be counted in a temporary, the program's variable left as
 // it was. Written with a variable of its own, the loop sums right.
