@@ -4,6 +4,9 @@
 // to. The long hunt is the random_hunt program beside this binary (README).
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -758,6 +761,30 @@ const std::vector<FoundRow> kFound = {
      {{"XB0", 51}},
      ""},
 };
+
+// TWV_HUNT_RUN reads a program the hunt wrote (or a user's) as the compiler
+// reads its source: with CR LF, LF or CR line ends alike, a list continued
+// with '_' runs as it does on one line (the CR of CR LF lines stayed on
+// them, and the continuation did not join its next line).
+class RandomHuntFileTest : public ProgramTest {};
+
+TEST_F(RandomHuntFileTest, ReadAsTheCompilerReadsItsSource) {
+  const std::vector<std::string> lines = {"' seed 5 on 1QB02",     "DEVICE 1QB02", "DIM XB0 AS BYTE",
+                                          "DIM XB1 AS BYTE",       "LOOKUP 2, [10, 20, _", "30, 40], XB0",
+                                          "XB1 = XB0 + 1",         "END",          "' values"};
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const std::filesystem::path file = dir_ / "HUNT.BAS";
+    {
+      std::ofstream out(file, std::ios::binary);
+      for (const std::string& line : lines) out << line << end;
+    }
+    const std::optional<hunt::HuntFile> read = hunt::ReadHuntFile(file);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->lines, lines);
+    EXPECT_EQ(read->source, std::vector<std::string>(lines.begin() + 1, lines.end() - 1));
+    EXPECT_TRUE(Run(read->source).Holds({{"XB0", 30}, {"XB1", 31}})) << Visible(end);
+  }
+}
 
 class RandomFoundTest : public ProgramTest {};
 
