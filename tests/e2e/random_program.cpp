@@ -89,6 +89,7 @@ const FeatureName kFeatureNames[] = {
     {"written_forms", &Features::written_forms},
     {"data_last", &Features::data_last},
     {"no_end", &Features::no_end},
+    {"statement_word_colons", &Features::statement_word_colons},
 };
 
 }  // namespace

@@ -151,6 +151,7 @@ struct Features {
   bool written_forms = true;        // comments, ':' joins, '_' continuations, tabs, blanks, letter case
   bool data_last = true;            // a DATA list as the last statement
   bool no_end = true;               // no END where nothing follows the main program
+  bool statement_word_colons = true;  // REPEAT, ELSE, ENDIF, WEND, NEXT, END, RETURN, RESTORE followed by ':'
 };
 
 // Everything on.

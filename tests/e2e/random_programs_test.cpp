@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/random_interrupts.h"
 #include "tests/e2e/random_output.h"
 #include "tests/e2e/random_program.h"
+#include "tests/e2e/random_written.h"
 
 // The sanitizer build looks for memory faults, not wrong values: a few
 // programs per device are enough there.
@@ -206,6 +208,30 @@ TEST(RandomRamForms, EachComesOnlyWithItsSwitch) {
     if (device != "1QP16") {
       EXPECT_GT(handlers, 0) << device;
     }
+  }
+}
+
+// The written form statement_word_colons comes only with its switch: a
+// statement word alone on its line before ':' (REPEAT:, END:, NEXT: ...),
+// or ELSE: before the next statement, which no other written form makes.
+TEST(RandomWrittenForms, StatementWordColonsComeOnlyWithTheirSwitch) {
+  const std::regex colon(R"(^[ \t]*(REPEAT|ELSE|ENDIF|WEND|NEXT|END|RETURN|RESTORE):[ \t]*([';].*)?$|^[ \t]*ELSE:)",
+                         std::regex::icase);
+  const hunt::Features without = hunt::ParseFeatures("suite,statement_word_colons=0", hunt::SuiteFeatures(), nullptr);
+  const hunt::Features with = hunt::ParseFeatures("statement_word_colons=1", without, nullptr);
+  auto has_form = [&colon](const hunt::Program& p) {
+    bool ends_with_its_code = false;
+    const std::vector<std::string> lines = hunt::RenderWritten(p, ends_with_its_code);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&colon](const std::string& line) { return std::regex_search(line, colon); });
+  };
+  for (const std::string device : {"1QA01", "1QB02", "1QD04"}) {
+    int found = 0;
+    for (uint64_t seed = 1; seed <= 120; ++seed) {
+      EXPECT_FALSE(has_form(hunt::Generate(device, seed, without))) << device << " seed " << seed;
+      found += has_form(hunt::Generate(device, seed, with));
+    }
+    EXPECT_GT(found, 5) << device;
   }
 }
 
