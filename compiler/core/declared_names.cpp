@@ -119,10 +119,9 @@ void WarnAtDeclarationLine() {
 
 void ClearDeclarationWarnings() { g_warnings.clear(); }
 
-bool LabelBeforeDeclaration(const std::string& written) {
-  return PassNumber == 3 && FindLabel(0, written) == 1 && DeclaredBefore(written);
-}
-
-std::string LabelOfTheNameFault(const std::string& written) {
-  return "Duplicate LABEL and VARIABLE name found '" + written + "' ";
+std::string EarlierNameFault(const std::string& written) {
+  if (PassNumber != 3 || !DeclaredBefore(written)) return {};
+  if (FindLabel(0, written) == 1) return "Duplicate LABEL and VARIABLE name found '" + written + "' ";
+  if (FindMacro(0, written)) return "Duplicate MACRO and VARIABLE name found '" + written + "' ";
+  return {};
 }

@@ -35,11 +35,11 @@ void NoteSharedWorkVariable(const std::string& name);
 void WarnAtDeclarationLine();
 void ClearDeclarationWarnings();
 
-// A label and a declared name spelled alike are one fault, told at the
-// later of the two: the label's line tells it when the name was declared
-// before it; a declaration whose label stands before it is made all the
-// same and then refused. `written` is the name as the declaration wrote it
-// (a one-letter name without its prefix); asked before the declaration is
-// made.
-bool LabelBeforeDeclaration(const std::string& written);
-std::string LabelOfTheNameFault(const std::string& written);
+// A label or macro and a declared name spelled alike are one fault, told
+// at the later of the two: the label's or macro's line tells it when the
+// name was declared before it; a declaration after it is made all the same
+// and then refused with the text this gives (empty when no label or macro
+// of the name stands before it). `written` is the name as the declaration
+// wrote it (a one-letter name without its prefix); asked before the
+// declaration is made.
+std::string EarlierNameFault(const std::string& written);

@@ -518,7 +518,7 @@ bool DimDeclaration(std::string& name) {
   }
   if (IsReservedWord(name)) return ReportError(14, name), false;
   if (work_name) DeferFault(name_position, WorkVariableNameFault(name));
-  if (LabelBeforeDeclaration(written)) DeferFault(name_position, LabelOfTheNameFault(written));
+  if (const std::string fault = EarlierNameFault(written); !fault.empty()) DeferFault(name_position, fault);
   return DimDeclarationOf(name);
 }
 
@@ -574,12 +574,12 @@ void CompileSymbol() {
   const int first = SkipSpaces();
   GetToken();
   const int first_entry = VariableCount;
-  const bool label_before = LabelBeforeDeclaration(written);
+  const std::string earlier_name = EarlierNameFault(written);
   if (DeclareFromWord(name, word_position, first)) {
     // Refused, but declared all the same, so that its uses report nothing more.
     if (!DeclaredNamesFit(name, first_entry)) return;
     if (work_name) return ReportError(ErrorKind::Message, WorkVariableNameFault(name));
-    if (label_before) ReportError(ErrorKind::Message, LabelOfTheNameFault(written));
+    if (!earlier_name.empty()) ReportError(ErrorKind::Message, earlier_name);
     return;
   }
   ResolveOperand(1, Token);

@@ -13,6 +13,7 @@
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
+#include "compiler/core/variable_table.h"
 
 void EmitPollIfOn() {
   if (PollInterrupt == 1) EmitCallLabel(PollLabel);
@@ -328,6 +329,12 @@ void DispatchStatement() {
   if (word == "EXITM") return EmitLine("\tExitm");
 
   if (FindMacro(0, word)) {
+    // A macro spelled like a variable is refused at the later of the two
+    // lines: its head and its uses add nothing to that.
+    if (FindVariable(0, word)) {
+      ScanPosition = StatementEndFrom(ScanPosition);
+      return;
+    }
     EmitPollIfOn();
     return CompileMacro(0, word, 0, "X", 0);
   }

@@ -521,31 +521,38 @@ TEST_F(MessageTest, SystemWorkVariableIsTheCompilers) {
   EXPECT_LE(run.build.RamAddresses().at("PP0"), 127);
 }
 
-// A label spelled like a variable or constant is refused once, at the
-// later of its line and the declaration's, whichever comes first; the
-// statements that use the name add nothing (an assignment to it was a
-// second, "Syntax Error", and a label before the DIM was told by that
-// alone).
-TEST_F(MessageTest, LabelAndVariableOfOneNameAreOneFault) {
+// A label or a macro spelled like a variable or constant is refused once,
+// at the later of its line and the declaration's, whichever comes first;
+// the statements that use the name add nothing (an assignment to it was a
+// second fault, "Syntax Error" or text after a macro's call, a label or
+// macro before the DIM was told by that alone, and a macro's call reached
+// the assembler).
+TEST_F(MessageTest, LabelOrMacroAndVariableOfOneNameAreOneFault) {
   struct Case {
     std::vector<std::string> lines;  // after the DEVICE line, before END
     int line;
+    std::string kind;  // LABEL or MACRO
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {{"DIM XY AS BYTE", "XY:", "XY = 1", "XY.1 = 0"}, 3, "XY"},
-      {{"XY:", "DIM XY AS BYTE", "XY = 1"}, 3, "XY"},
-      {{"GOTO XY", "XY:", "DIM B1, XY", "XY = 1", "B1 = 2"}, 4, "XY"},
-      {{"XY:", "SYMBOL XY = 5", "DIM B1 AS BYTE", "B1 = XY"}, 3, "XY"},
-      {{"XY:", "XY VAR BYTE", "XY = 2"}, 3, "XY"},
-      {{"X:", "DIM X AS BYTE", "X = 1"}, 3, "X"},
+      {{"DIM XY AS BYTE", "XY:", "XY = 1", "XY.1 = 0"}, 3, "LABEL", "XY"},
+      {{"XY:", "DIM XY AS BYTE", "XY = 1"}, 3, "LABEL", "XY"},
+      {{"GOTO XY", "XY:", "DIM B1, XY", "XY = 1", "B1 = 2"}, 4, "LABEL", "XY"},
+      {{"XY:", "SYMBOL XY = 5", "DIM B1 AS BYTE", "B1 = XY"}, 3, "LABEL", "XY"},
+      {{"XY:", "XY VAR BYTE", "XY = 2"}, 3, "LABEL", "XY"},
+      {{"X:", "DIM X AS BYTE", "X = 1"}, 3, "LABEL", "X"},
+      {{"DIM M1 AS BYTE", "M1 MACRO", "@ nop", "ENDM", "M1 = 2"}, 3, "MACRO", "M1"},
+      {{"M1 MACRO", "@ nop", "ENDM", "DIM M1 AS BYTE", "M1 = 2"}, 5, "MACRO", "M1"},
+      {{"M1 MACRO", "@ nop", "ENDM", "DIM M1 AS BYTE", "M1"}, 5, "MACRO", "M1"},
+      {{"M1 MACRO", "@ nop", "ENDM", "SYMBOL M1 = 3", "M1"}, 5, "MACRO", "M1"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> source = {"DEVICE 1QB02"};
     source.insert(source.end(), c.lines.begin(), c.lines.end());
     source.push_back("END");
     EXPECT_TRUE(FailsWith(Build(source), "ERROR",
-                          {Head(c.line) + "\t*** Duplicate LABEL and VARIABLE name found '" + c.shown + "' ! ***"}))
+                          {Head(c.line) + "\t*** Duplicate " + c.kind + " and VARIABLE name found '" + c.shown +
+                           "' ! ***"}))
         << c.lines[0] << " | " << c.lines[1];
   }
 }
