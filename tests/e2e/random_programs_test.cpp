@@ -213,9 +213,11 @@ TEST(RandomRamForms, EachComesOnlyWithItsSwitch) {
 
 // The written form statement_word_colons comes only with its switch: a
 // statement word alone on its line before ':' (REPEAT:, END:, NEXT: ...),
-// or ELSE: before the next statement, which no other written form makes.
+// ELSE: before the next statement, or a block's head before " :", which no
+// other written form makes.
 TEST(RandomWrittenForms, StatementWordColonsComeOnlyWithTheirSwitch) {
-  const std::regex colon(R"(^[ \t]*(REPEAT|ELSE|ENDIF|WEND|NEXT|END|RETURN|RESTORE):[ \t]*([';].*)?$|^[ \t]*ELSE:)",
+  const std::regex colon(R"(^[ \t]*(REPEAT|ELSE|ENDIF|WEND|NEXT|END|RETURN|RESTORE):[ \t]*([';].*)?$|^[ \t]*ELSE:|)"
+                         R"(^[ \t]*(WHILE|IF)[ \t].*[ \t]:[ \t]*([';].*)?$)",
                          std::regex::icase);
   const hunt::Features without = hunt::ParseFeatures("suite,statement_word_colons=0", hunt::SuiteFeatures(), nullptr);
   const hunt::Features with = hunt::ParseFeatures("statement_word_colons=1", without, nullptr);

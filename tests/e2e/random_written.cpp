@@ -219,9 +219,10 @@ std::vector<Verbatim> VerbatimLines(const Lines& lines) {
 }
 
 // Statement words alone on their lines followed by ':', which they stay
-// before (REPEAT:, END:), and ELSE: joined with the statement after it.
-// Drawn from a seed of their own, so that the other forms of a program are
-// those it has without them.
+// before (REPEAT:, END:), ELSE: joined with the statement after it, and
+// the heads of WHILE and IF blocks followed by " :". Drawn from a seed of
+// their own, so that the other forms of a program are those it has
+// without them.
 void ColonsAfterStatementWords(uint64_t seed, Lines& lines) {
   static const std::vector<std::string> words = {"REPEAT", "ELSE", "ENDIF", "WEND", "NEXT", "END", "RETURN",
                                                  "RESTORE"};
@@ -231,6 +232,10 @@ void ColonsAfterStatementWords(uint64_t seed, Lines& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
     const std::string word = Trimmed(line);
+    const std::string head = FirstWord(line);
+    const bool block_head = head == "WHILE" || (head == "IF" && line.size() > 5 &&
+                                                line.compare(line.size() - 5, 5, " THEN") == 0);
+    if (verbatim[i] == Verbatim::No && block_head && w.Chance(40)) line += " :";
     const bool alone = verbatim[i] == Verbatim::No && std::find(words.begin(), words.end(), word) != words.end();
     if (alone && w.Chance(40)) {
       line += ":";

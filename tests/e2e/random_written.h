@@ -15,7 +15,8 @@
 // - statement_word_colons: a statement word that a line always reads as its
 //   statement (REPEAT, ELSE, ENDIF, WEND, NEXT, END, RETURN, RESTORE)
 //   followed by ':' with nothing after it, or ELSE followed by ':' and the
-//   next statement.
+//   next statement; the heads of WHILE and IF ... THEN blocks followed by
+//   " :".
 #include <cstdint>
 #include <optional>
 #include <string>

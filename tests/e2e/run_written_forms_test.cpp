@@ -126,8 +126,10 @@ TEST_F(WrittenFormsRunTest, ListsContinuedOnTheNextLine) {
 // The statement words a line always reads as their statement stay that
 // statement when a ':' follows them, alone on their line or with another
 // statement after the ':' (REPEAT: alone on its line was read as an
-// assignment to a variable REPEAT, its UNTIL then without its REPEAT).
-// Each program shows the word's effect and the following statement's.
+// assignment to a variable REPEAT, its UNTIL then without its REPEAT); so
+// does a block's head whose condition a ':' alone follows (WHILE and IF
+// THEN took it for their single-line form). Each program shows the word's
+// effect and the following statement's.
 TEST_F(WrittenFormsRunTest, StatementWordsBeforeAColon) {
   struct Row {
     std::string device;
@@ -142,6 +144,13 @@ TEST_F(WrittenFormsRunTest, StatementWordsBeforeAColon) {
     rows.push_back({device, {"REPEAT: AA = AA + 1 : UNTIL AA = 4"}, {{"AA", 4}}});
     rows.push_back({device, {"REPEAT:", "REPEAT:", "BB = BB + 1", "UNTIL BB = 3", "AA = AA + BB", "UNTIL AA = 9"},
                     {{"AA", 9}, {"BB", 3}}});
+    // The heads of the other blocks, their condition followed by ':' alone.
+    rows.push_back({device, {"WHILE AA < 3 :", "AA = AA + 1", "WEND"}, {{"AA", 3}}});
+    rows.push_back({device, {"WHILE AA < 3 : ' three", "AA = AA + 1", "WEND"}, {{"AA", 3}}});
+    rows.push_back({device, {"IF AA = 0 THEN :", "BB = 1", "ENDIF"}, {{"BB", 1}}});
+    rows.push_back({device, {"IF AA = 1 THEN :", "BB = 1", "ELSE:", "BB = 2", "ENDIF"}, {{"BB", 2}}});
+    rows.push_back({device, {"IF AA = 0 :", "BB = 1", "ENDIF"}, {{"BB", 1}}});
+    rows.push_back({device, {"FOR AA = 1 TO 3 :", "BB = BB + AA", "NEXT"}, {{"BB", 6}}});
   }
   const std::vector<Row> more = {
       // Where END or STOP is not the end, AA is 2.
