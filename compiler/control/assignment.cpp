@@ -158,7 +158,7 @@ void CompileAssignment() {
   if (CurrentOperand.Type == OperandType::Label) {
     // A label spelled like a variable is refused at the later of the two
     // lines: the assignment to the variable adds nothing to that.
-    if (FindVariable(0, target.substr(0, target.find('.')))) {
+    if (IsDeclaredByTheProgram(target.substr(0, target.find('.')))) {
       ScanPosition = StatementEndFrom(ScanPosition);
       return;
     }

@@ -10,6 +10,7 @@
 #include "compiler/core/labels_macros.h"
 #include "compiler/core/request_origins.h"
 #include "compiler/core/scanner.h"
+#include "compiler/core/source_reader.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/library/library_text.h"
 
@@ -118,6 +119,17 @@ void WarnAtDeclarationLine() {
 }
 
 void ClearDeclarationWarnings() { g_warnings.clear(); }
+
+bool IsDeclaredByTheProgram(std::string name) {
+  PrefixSingleLetterName(name);
+  for (int i = 0; i < VariableCount; ++i) {
+    const VariableEntry& e = VariableTable[static_cast<std::size_t>(i)];
+    if (e.SourceName != name) continue;
+    if (e.Class == VariableClass::System) return e.ProgramOwn;
+    return e.Class != VariableClass::Register;
+  }
+  return false;
+}
 
 std::string EarlierNameFault(const std::string& written) {
   if (PassNumber != 3 || !DeclaredBefore(written)) return {};

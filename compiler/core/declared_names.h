@@ -35,11 +35,16 @@ void NoteSharedWorkVariable(const std::string& name);
 void WarnAtDeclarationLine();
 void ClearDeclarationWarnings();
 
+// A variable, array, alias or constant the program declared (one declared
+// SYSTEM among them), not a register nor a work variable of the compiler.
+bool IsDeclaredByTheProgram(std::string name);
+
 // A label or macro and a declared name spelled alike are one fault, told
 // at the later of the two: the label's or macro's line tells it when the
 // name was declared before it; a declaration after it is made all the same
 // and then refused with the text this gives (empty when no label or macro
-// of the name stands before it). `written` is the name as the declaration
+// of the name stands before it). The statements that use the name add
+// nothing to that (IsDeclaredByTheProgram tells them). `written` is the name as the declaration
 // wrote it (a one-letter name without its prefix); asked before the
 // declaration is made.
 std::string EarlierNameFault(const std::string& written);

@@ -13,7 +13,6 @@
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
-#include "compiler/core/variable_table.h"
 
 void EmitPollIfOn() {
   if (PollInterrupt == 1) EmitCallLabel(PollLabel);
@@ -331,7 +330,7 @@ void DispatchStatement() {
   if (FindMacro(0, word)) {
     // A macro spelled like a variable is refused at the later of the two
     // lines: its head and its uses add nothing to that.
-    if (FindVariable(0, word)) {
+    if (IsDeclaredByTheProgram(word)) {
       ScanPosition = StatementEndFrom(ScanPosition);
       return;
     }
