@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/declared_names.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
 #include "compiler/core/labels_macros.h"
@@ -154,7 +155,15 @@ void CompileAssignment() {
   }
   EchoSourceLine();
   ResolveOperand(1, target);
-  if (CurrentOperand.Type == OperandType::Label) return ReportError(ErrorKind::Syntax);
+  if (CurrentOperand.Type == OperandType::Label) {
+    // A label spelled like a variable is refused at the later of the two
+    // lines: the assignment to the variable adds nothing to that.
+    if (IsDeclaredByTheProgram(target.substr(0, target.find('.')))) {
+      ScanPosition = StatementEndFrom(ScanPosition);
+      return;
+    }
+    return ReportError(ErrorKind::Syntax);
+  }
   if (CurrentOperand.Type == OperandType::ByteArray || CurrentOperand.Type == OperandType::WordArray) {
     Token = target;
     return CompileArrayAssignment();
@@ -265,8 +274,14 @@ bool IsArrayOrVariable(int t) {
 void CompileVarConDeclaration(const std::string& name, const std::string& kind_word) {
   // Declared in the passes before (as DIM is): the statement is passed over.
   if (PassNumber == 4) {
+    WarnAtDeclarationLine();
     ScanPosition = StatementEndFrom(ScanPosition);
     return;
+  }
+  // A work variable's name the compiler has declared already; one it has
+  // not is declared by DIM, which refuses it after.
+  if (RefusedWorkVariableName(name) && FindVariable(0, name)) {
+    return ReportError(ErrorKind::Message, WorkVariableNameFault(name));
   }
   GetToken();
   const int value_start = ScanPosition;

@@ -30,6 +30,19 @@ bool RestIsEmpty() {
   return ScanPosition >= LineLength || c == 0 || c == '\'' || c == ';';
 }
 
+// Only a ':' (and a comment) is left on the line: it ends the statement, and
+// a block's body is on the lines that follow ("WHILE A < 3 :").
+bool OnlySeparatorLeft() {
+  const int saved = ScanPosition;
+  bool only = SkipSpaces() == ':';
+  if (only) {
+    ++ScanPosition;
+    only = RestIsEmpty();
+  }
+  ScanPosition = saved;
+  return only;
+}
+
 // The token the condition compiler read after the condition: the end of
 // the statement, or for IF the word THEN (or GOTO before a label). Any
 // other word is text the statement does not use. True when it was refused.
@@ -223,7 +236,7 @@ void CompileIf() {
     ScanPosition = ConditionEndedBy("';") ? ConditionEndPosition() : ScanPosition - 1;
     PeekToken();
     if (Token == "THEN") GetToken();
-    if (!RestIsEmpty()) return CompileSingleLineIf(false_label);
+    if (!OnlySeparatorLeft() && !RestIsEmpty()) return CompileSingleLineIf(false_label);
   }
 
   CompileFollowingLines();
@@ -252,7 +265,7 @@ void CompileWhile() {
     // The line is abandoned; the block form's lines still compile.
     ScanPosition = LineLength;
     if (!ReadRefusedLine(after_word).separator) CompileFollowingLines();
-  } else if (!RestIsEmpty()) {
+  } else if (!OnlySeparatorLeft() && !RestIsEmpty()) {
     // The body starts after the separator that ended the condition.
     if (LineChar(ScanPosition) == ':') {
       ++ScanPosition;
@@ -276,8 +289,11 @@ void CompileRepeat() {
   const std::string top_label = NewConditionLabel();
   const std::string exit_label = NewConditionLabel();
   PostConditionLabel(top_label);
+  // A ':' with nothing after it but a comment ("REPEAT:" alone on its line)
+  // only ends the statement: the loop's body is on the lines that follow.
+  const bool separator_alone = ConditionLook == ':' && RestIsEmpty();
   const bool single_line = ScanPosition <= LineLength && ConditionLook != 0 && ConditionLook != '\'' &&
-                           ConditionLook != ';';
+                           ConditionLook != ';' && !separator_alone;
   if (single_line) {
     // The lookahead is the separator after REPEAT.
     StatementWord.clear();

@@ -65,6 +65,11 @@ int32_t PlaceableEnd() { return DeviceInfo.RomSize - (DeviceInfo.Core == 12 ? 1 
 
 std::string Unit() { return DeviceInfo.Core == 18 ? "bytes" : "words"; }
 
+// "1 word fits", "0 words fit".
+std::string CountedFit(long count, const std::string& one, const std::string& many) {
+  return Counted(count, one, many) + (count == 1 ? " fits" : " fit");
+}
+
 // The check after a table or an ORG segment: $ is the address after it.
 void EmitEndCheck(const std::string& name) {
   EmitLine("\tIf ($ > " + std::to_string(PlaceableEnd()) + ")");
@@ -129,22 +134,23 @@ long RoomAt(long probe) {
 
 std::string TableMessage(const PlacedTable& t, std::optional<long> probe) {
   const TableShape& s = t.shape;
-  std::string text = "No room for the " + s.statement + " table of " + std::to_string(s.count) + " " + s.noun +
+  std::string text = "No room for the " + s.statement + " table of " + Counted(s.count, s.noun_one, s.noun) +
                      ": a table must lie inside " +
                      (DeviceInfo.Core == 12 ? "the first half of a 512-word block" : "one 256-word block") +
                      " of program memory";
   if (probe) {
     const long fit = std::max(0L, (RoomAt(*probe) - t.words_before) / std::max(1, s.words_per_entry));
-    text += ", and " + std::to_string(fit) + " " + s.noun + " fit where it stands";
+    text += ", and " + CountedFit(fit, s.noun_one, s.noun) + " where it stands";
   }
   return text;
 }
 
 std::string OrgMessage(const OrgSegment& o) {
   const int32_t room = std::max<int32_t>(0, PlaceableEnd() - o.address);
+  const std::string unit_one = DeviceInfo.Core == 18 ? "byte" : "word";
   return "The code from ORG " + std::to_string(o.address) + " on runs past the end of program memory (" +
-         std::to_string(PlaceableEnd()) + " " + Unit() + " the program may use): " + std::to_string(room) + " " +
-         Unit() + " fit from there";
+         std::to_string(PlaceableEnd()) + " " + Unit() + " the program may use): " +
+         CountedFit(room, unit_one, Unit()) + " from there";
 }
 
 // Where an ORG's code landed on code that stood there before it: the ORG's

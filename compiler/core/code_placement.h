@@ -16,11 +16,13 @@
 #include <string_view>
 #include <vector>
 
-// One table statement: "LOOKUP", 130, "entries", one word an entry, and
-// where it stands (taken at its start: a list may go on over more lines).
+// One table statement: "LOOKUP", 130, "entry" ("entries"), one word an
+// entry, and where it stands (taken at its start: a list may go on over
+// more lines).
 struct TableShape {
   std::string statement;
   int count = 0;
+  std::string noun_one;
   std::string noun;
   int words_per_entry = 1;
   std::string file;

@@ -5,6 +5,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
+#include "compiler/core/declared_names.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
 #include "compiler/core/scanner.h"
@@ -122,12 +123,17 @@ void DimBytes(const std::string& name, int type, int bytes) {
     // the next byte counts the ones before it.
     const bool counted = TakesRamByte(variable_class, NextFreeAddress);
     AddVariable(1, entry, variable_class);
+    // A SYSTEM variable is the program's own, unless it is one of the
+    // compiler's work variables: then it is that byte, which the library
+    // reaches and an interrupt handler keeps as it does the others.
     if (VariableCount > before) {
-      VariableTable[static_cast<std::size_t>(before)].ProgramOwn = variable_class == VariableClass::System;
+      VariableTable[static_cast<std::size_t>(before)].ProgramOwn =
+          variable_class == VariableClass::System && !IsCompilerWorkName(entry);
     }
     ++NextFreeAddress;
     if (counted) ++SystemBytesUsed;
   }
+  if (variable_class == VariableClass::System && IsCompilerWorkName(name)) NoteSharedWorkVariable(name);
   if (at_address) NextFreeAddress = saved;
 }
 
@@ -418,14 +424,9 @@ bool NameIsValid(const std::string& name) {
   return false;
 }
 
-// One declaration of a DIM list; false after an error.
-bool DimDeclaration(std::string& name) {
-  GetToken();
-  name = Token;
-  if (!NameIsValid(name)) return false;
-  PrefixSingleLetterName(name);
-  if (FindVariable(0, name)) return ReportError(1, "Duplicate Variable '" + name + "' "), false;
-  if (IsReservedWord(name)) return ReportError(14, name), false;
+// What follows the name of a DIM declaration: the array size, the type,
+// the placement; false after an error.
+bool DimDeclarationOf(const std::string& name) {
   int count = 0;
   if (SkipSpaces() == '[') {
     count = ReadArraySize(name);
@@ -480,6 +481,47 @@ bool DimDeclaration(std::string& name) {
   return false;
 }
 
+// A fault of a declaration that is made all the same, so that the rest of
+// its list and the uses of its name report nothing more: told once the
+// statement has been read, at the name's place.
+struct DeferredFault {
+  int position = -1;
+  std::string text;
+};
+DeferredFault g_deferred_fault;
+
+void DeferFault(int position, const std::string& text) {
+  if (g_deferred_fault.position < 0) g_deferred_fault = {position, text};
+}
+
+void ReportDeferredFault() {
+  if (g_deferred_fault.position < 0) return;
+  const DeferredFault fault = g_deferred_fault;
+  g_deferred_fault = {};
+  ScanPosition = fault.position;
+  ReportError(ErrorKind::Message, fault.text);
+}
+
+// One declaration of a DIM list; false after an error.
+bool DimDeclaration(std::string& name) {
+  GetToken();
+  const std::string written = Token;
+  const int name_position = ScanPosition - static_cast<int>(Token.size());
+  name = Token;
+  if (!NameIsValid(name)) return false;
+  PrefixSingleLetterName(name);
+  const bool work_name = RefusedWorkVariableName(name);
+  if (FindVariable(0, name)) {
+    if (work_name) return ReportError(ErrorKind::Message, WorkVariableNameFault(name)), false;
+    if (AdoptDeclaredWorkVariable(name)) return true;
+    return ReportError(1, "Duplicate Variable '" + name + "' "), false;
+  }
+  if (IsReservedWord(name)) return ReportError(14, name), false;
+  if (work_name) DeferFault(name_position, WorkVariableNameFault(name));
+  if (const std::string fault = EarlierNameFault(written); !fault.empty()) DeferFault(name_position, fault);
+  return DimDeclarationOf(name);
+}
+
 // One declaration of the list; true when a ',' follows it and another
 // declaration comes.
 bool DimOne() {
@@ -504,8 +546,11 @@ void CompileDim() {
   if (LineHasLabel == 1) return ReportError(1, "Label not allowed with DIM statement");
   PeekToken();
   if (IsReservedWord(Token)) return ReportError(14, Token);
+  g_deferred_fault = {};
   while (DimOne()) {
   }
+  ReportDeferredFault();
+  g_deferred_fault = {};
 }
 
 void CompileSymbol() {
@@ -515,17 +560,26 @@ void CompileSymbol() {
   PeekToken();
   if (IsReservedWord(Token)) return ReportError(14, Token);
   GetToken();
+  const std::string written = Token;
   std::string name = Token;
   if (!NameIsValid(name)) return;
   PrefixSingleLetterName(name);
-  if (FindVariable(0, name)) return ReportError(1, "Duplicate Declaration '" + name + "' ");
+  const bool work_name = RefusedWorkVariableName(name);
+  if (FindVariable(0, name)) {
+    if (work_name) return ReportError(ErrorKind::Message, WorkVariableNameFault(name));
+    return ReportError(1, "Duplicate Declaration '" + name + "' ");
+  }
   if (SkipSpaces() == '=') ++ScanPosition;
   const int word_position = ScanPosition;
   const int first = SkipSpaces();
   GetToken();
   const int first_entry = VariableCount;
+  const std::string earlier_name = EarlierNameFault(written);
   if (DeclareFromWord(name, word_position, first)) {
-    DeclaredNamesFit(name, first_entry);
+    // Refused, but declared all the same, so that its uses report nothing more.
+    if (!DeclaredNamesFit(name, first_entry)) return;
+    if (work_name) return ReportError(ErrorKind::Message, WorkVariableNameFault(name));
+    if (!earlier_name.empty()) ReportError(ErrorKind::Message, earlier_name);
     return;
   }
   ResolveOperand(1, Token);

@@ -7,6 +7,7 @@
 
 #include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/declared_names.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/labels_macros.h"
 #include "compiler/core/scanner.h"
@@ -327,6 +328,12 @@ void DispatchStatement() {
   if (word == "EXITM") return EmitLine("\tExitm");
 
   if (FindMacro(0, word)) {
+    // A macro spelled like a variable is refused at the later of the two
+    // lines: its head and its uses add nothing to that.
+    if (IsDeclaredByTheProgram(word)) {
+      ScanPosition = StatementEndFrom(ScanPosition);
+      return;
+    }
     EmitPollIfOn();
     return CompileMacro(0, word, 0, "X", 0);
   }
@@ -344,6 +351,7 @@ void DispatchStatement() {
     }
     if (route.passes_2_3_only && PassNumber == 4) {
       // Declared already: the statement is passed over, not the line.
+      WarnAtDeclarationLine();
       ScanPosition = StatementEndFrom(ScanPosition);
       return;
     }

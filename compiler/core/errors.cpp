@@ -29,6 +29,10 @@ std::string ErrorLineText(int kind, const std::string& text) {
   }
 }
 
+std::string Counted(long long count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void ReportError(int kind, const std::string& text) {
   // On a statement continued over source lines: the line the scan stands
   // on; past its end (a fault of the whole statement) its first line.

@@ -34,3 +34,6 @@ void EmitLabelWithBankReset(const std::string& label);
 
 // The error line ReportError would write (for the driver's own lines).
 std::string ErrorLineText(int kind, const std::string& text);
+
+// A count and its noun for a message: "1 word", "0 words", "2 words".
+std::string Counted(long long count, const std::string& one, const std::string& many);

@@ -350,7 +350,10 @@ int FindLabel(int report, const std::string& name) {
 }
 
 void DefineMacro(std::string name) {
-  if (PassNumber >= 2) NameFitsAssembler("Macro", name);
+  if (PassNumber >= 2) {
+    NoteDeclarationPlace(name);
+    NameFitsAssembler("Macro", name);
+  }
   if (PassNumber >= 2 && FindVariable(0, name)) {
     ReportError(1, "Duplicate MACRO and VARIABLE name found '" + name + "' ");
   }

@@ -98,6 +98,8 @@ void NoteDeclarationPlace(const std::string& name) {
   if (PassNumber == 3) g_declarations.emplace(name, CurrentPlace());
 }
 
+bool DeclaredBefore(const std::string& name) { return g_declarations.count(name) != 0; }
+
 void ReportErrorAtDeclaration(const std::string& name, const std::string& text) {
   const auto it = g_declarations.find(name);
   if (it != g_declarations.end()) return ReportErrorAt(it->second, text);

@@ -53,6 +53,8 @@ void NoteDeclarationPlace(const std::string& name);
 void ReportErrorAtDeclaration(const std::string& name, const std::string& text);
 // The error line of that report, for a check after pass 3.
 std::string ErrorLineAtDeclaration(const std::string& name, const std::string& text);
+// In pass 3: a line before this one declared the name.
+bool DeclaredBefore(const std::string& name);
 
 // The statement that writes the next line of the assembler text (pass 4),
 // for checks of the finished text; and the error line at the statement

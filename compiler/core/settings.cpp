@@ -2,6 +2,7 @@
 
 #include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/declared_names.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void ResetPassState() {
   BitByteCount = 0;
   WarningSeen = 0;
   ErrorOnLine = 0;
+  // Pass 4 writes the warnings pass 3 noted at declarations.
+  if (PassNumber != 4) ClearDeclarationWarnings();
 
   EepromDataTable.Count = 0;
   EepromDataTable.Values.fill(255);

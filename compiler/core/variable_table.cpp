@@ -133,8 +133,8 @@ std::string RamFullMessage(const std::string& entry) {
     }
   }
   if (copies > 0) {
-    text += " (the interrupt handler's copies of the work variables it can change take " + std::to_string(copies) +
-            " bytes)";
+    text += " (the interrupt handler's copies of the work variables it can change take " +
+            Counted(copies, "byte", "bytes") + ")";
   }
   return text;
 }

@@ -124,6 +124,7 @@ constexpr int kMostLabels = 255;  // the index is a byte
 void CompileTable(bool long_jumps, const BranchIndex& index, const std::vector<string>& labels, std::size_t first,
                   std::size_t count, TableShape shape, const string& end) {
   shape.count = static_cast<int>(count);
+  shape.noun_one = "label";
   shape.noun = "labels";
   shape.words_per_entry = long_jumps ? (DeviceInfo.Core == 12 ? 3 : 2) : 1;
   BeginTablePlacement(end, shape);

@@ -363,6 +363,7 @@ void CompileTableBody(const StatementRow& s, TableUse use, Operand dest, Element
   call.dest = dest.name;
   call.dest_bit = dest.bit;
   shape.count = count;
+  shape.noun_one = "entry";
   shape.noun = "entries";
   shape.words_per_entry = s.long_form ? 3 : 1;
   BeginTablePlacement(end, shape);

@@ -322,6 +322,59 @@ TEST_F(MessageTest, OrgFaultsAtTheirLine) {
   }
 }
 
+// A count of one in a message takes its noun and verb in the singular: "1
+// word fits", "a table of 1 entry", "take 1 byte".
+TEST_F(MessageTest, ACountOfOneIsSingular) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line, before END
+    std::vector<std::pair<int, std::string>> errors;  // line (0: none) and message
+  };
+  const std::string past = " on runs past the end of program memory (";
+  const std::string block = ": a table must lie inside one 256-word block of program memory, and ";
+  const std::string far = "DIM J AS BYTE|DIM B AS BYTE|J = 0|GOTO FAR|ORG ";
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> split;
+    for (std::size_t at = 0;;) {
+      const std::size_t bar = text.find('|', at);
+      split.push_back(text.substr(at, bar - at));
+      if (bar == std::string::npos) return split;
+      at = bar + 1;
+    }
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {"DIM B AS BYTE", "B = 1", "ORG 1023", "B = 5"}, {{4, "The code from ORG 1023" + past +
+                                                                     "1024 words the program may use): 1 word fits "
+                                                                     "from there"}}},
+      {"1QA01", {"DIM B AS BYTE", "B = 1", "ORG 510", "B = 5"}, {{4, "The code from ORG 510" + past +
+                                                                    "511 words the program may use): 1 word fits "
+                                                                    "from there"}}},
+      {"1QB02", lines(far + "1012|FAR:|LOOKUP J, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12], B"),
+       {{6, "The code from ORG 1012" + past + "1024 words the program may use): 12 words fit from there"},
+        {8, "No room for the LOOKUP table of 12 entries" + block + "1 entry fits where it stands"}}},
+      {"1QB02", lines(far + "1020|FAR:|LOOKUP J, [7], B"),
+       {{6, "The code from ORG 1020" + past + "1024 words the program may use): 4 words fit from there"},
+        {8, "No room for the LOOKUP table of 1 entry" + block + "0 entries fit where it stands"}}},
+      {"1QB02", lines(far + "1020|FAR:|BRANCH J, [FAR]"),
+       {{6, "The code from ORG 1020" + past + "1024 words the program may use): 4 words fit from there"},
+        {8, "No room for the BRANCH table of 1 label" + block + "0 labels fit where it stands"}}},
+      // The handler's code names one work variable: its copy takes a byte,
+      // and the array's last byte is the one the RAM lacks.
+      {"1QN15", lines("DIM B AS BYTE|DIM C AS BYTE|DIM PAD[213]|ON_INTERRUPT H1|B = DCD C|PAD[1] = 1|GOTO DONE|"
+                      "H1:|@ incf PP4, f|CONTEXT RESTORE|DONE:"),
+       {{6, "Too Many Variables used for this device: the 1QN15 has 224 bytes of RAM, and none is left for PP4 (the "
+            "interrupt handler's copies of the work variables it can change take 1 byte)"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    std::vector<std::string> expected;
+    for (const auto& [line, message] : c.errors) expected.push_back(Head(line) + "\t*** " + message + "! ***");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR", expected)) << c.device << ": " << c.lines.back();
+  }
+}
+
 // A name the kit cannot take as a label is refused at the label's own line,
 // saying why: a statement word, which the line reads as its statement (a
 // jump to it was refused as a label not found, at the jump), a word or an
@@ -360,6 +413,148 @@ TEST_F(MessageTest, LabelNamesTheKitCannotTake) {
   const ProgramRun run = Run({"DEVICE 1QB02", "DIM A AS BYTE", "A = 1", "GOSUB SUB1", "A = A + 1", "END", "SUB1:",
                               "A = A * 5", "RETURN:", "END"});
   EXPECT_TRUE(run.Holds({{"A", 6}}));
+}
+
+// The names of the compiler's work variables (those of the library's
+// routines, the PP bytes of expressions, the condition bytes and the
+// temporaries) are the compiler's: a program's variable, array, alias or
+// constant of such a name is refused at its line, before or after a
+// statement that uses the work variable, and its uses say nothing more (a
+// plain DIM PP0 was refused without a line, as a work variable the library
+// lacked, or took the compiler's byte without a word).
+TEST_F(MessageTest, WorkVariableNamesAreTheCompilers) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line; the refused one is line 3 or 4
+    int line;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {"DIM W AS WORD", "DIM PP0 AS WORD", "PP0 = 1234", "W = W * 3"}, 3, "PP0"},
+      {"1QB02", {"DIM W AS WORD", "W = W * 3", "DIM PP0 AS WORD", "PP0 = 1"}, 4, "PP0"},
+      {"1QB02", {"DIM W AS WORD", "DIM GEN", "GEN = 1"}, 3, "GEN"},
+      {"1QB02", {"DIM W AS WORD", "DIM A1, GEN2H, B1", "B1 = 1"}, 3, "GEN2H"},
+      {"1QB02", {"DIM W AS WORD", "DIM A1, _", "GEN2H, B1", "B1 = 1"}, 4, "GEN2H"},
+      {"1QB02", {"DIM W AS WORD", "DIM PP1[4]", "PP1[1] = W / 3"}, 3, "PP1"},
+      {"1QB02", {"DIM W AS WORD", "DIM PP2 AS LONG", "W = W * 3"}, 3, "PP2"},
+      {"1QB02", {"DIM W AS WORD", "DIM GPR AS BIT", "GPR = 1"}, 3, "GPR"},
+      {"1QB02", {"DIM W AS WORD", "DIM BPF AS W", "W = W * 3"}, 3, "BPF"},
+      {"1QB02", {"DIM W AS WORD", "DIM BPFH AS W.HIGHBYTE", "W = BPFH"}, 3, "BPFH"},
+      {"1QB02", {"DIM W AS WORD", "DIM PP3 AS 5", "W = PP3"}, 3, "PP3"},
+      {"1QB02", {"DIM W AS WORD", "SYMBOL PP0H = W", "PP0H = 1"}, 3, "PP0H"},
+      {"1QB02", {"DIM W AS WORD", "PP4 VAR WORD", "PP4 = 1"}, 3, "PP4"},
+      {"1QB02", {"DIM W AS WORD", "W = W * 3", "PP1 VAR BYTE"}, 4, "PP1"},
+      {"1QB02", {"DIM W AS WORD", "GEN3 CON 4", "W = GEN3"}, 3, "GEN3"},
+      {"1QB02", {"DIM W AS WORD", "DIM PP0 AS WORD AT $40", "W = W * 3"}, 3, "PP0"},
+      // Expression, condition and statement temporaries.
+      {"1QB02", {"DIM W AS WORD", "DIM PP9 AS WORD", "W = (W + 1) * ((W + 2) * (W + (W * 3)))"}, 3, "PP9"},
+      {"1QB02", {"DIM W AS WORD", "DIM SPP9", "IF W = 1 AND W = 2 OR W = 3 THEN W = 9"}, 3, "SPP9"},
+      {"1QB02", {"DIM W AS WORD", "DIM TWV_VAR0 AS WORD", "TWV_VAR0 = 7"}, 3, "TWV_VAR0"},
+      {"1QA01", {"DIM W AS WORD", "DIM PP4", "PP4 = 1"}, 3, "PP4"},
+      {"1QA01", {"DIM W AS WORD", "DIM GENH AS BYTE", "W = W * 3"}, 3, "GENH"},
+      {"1QD04", {"DIM W AS WORD", "DIM GENL AS BYTE", "W = W * 3"}, 3, "GENL"},
+      {"1QD04", {"DIM W AS WORD", "DIM GEN2L AS WORD", "W = W / 3"}, 3, "GEN2L"},
+  };
+  const std::string why = " is a work variable of the compiler and its library routines: give it another name";
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR", {Head(c.line) + "\t*** The name " + c.name + why + "! ***"}))
+        << c.device << ": " << c.lines[static_cast<std::size_t>(c.line - 2)];
+  }
+}
+
+// A BYTE or WORD declared SYSTEM under a work variable's name is that work
+// variable: the build warns at its line (before or after a statement that
+// uses it, each such name of a line, a list's name at its own line) that
+// the compiler's code changes it. It lies where the library's routines
+// reach their work variables: a program whose own SYSTEM bytes fill bank 0
+// multiplies right and keeps its bytes (PP0 lay past bank 0, and the
+// library's routines worked on another byte there).
+TEST_F(MessageTest, SystemWorkVariableIsTheCompilers) {
+  struct Case {
+    std::string device;
+    std::vector<std::string> lines;  // after the DEVICE line, before END
+    std::vector<std::pair<int, std::string>> warned;  // line and name
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", {"DIM W AS WORD", "DIM PP0 AS WORD SYSTEM", "PP0 = 1234", "W = W * 3"}, {{3, "PP0"}}},
+      {"1QB02", {"DIM W AS WORD", "W = W * 3", "DIM PP0 AS WORD SYSTEM", "W = PP0"}, {{4, "PP0"}}},
+      {"1QB02", {"DIM W AS WORD", "W = W * 3", "DIM PP0 AS BYTE SYSTEM : DIM GEN SYSTEM", "W = PP0 + GEN"},
+       {{4, "PP0"}, {4, "GEN"}}},
+      {"1QB02", {"DIM W AS WORD", "DIM B1 AS BYTE, _", "PP1 AS WORD SYSTEM", "W = PP1 / 3"}, {{4, "PP1"}}},
+      {"1QB02", {"DIM W AS WORD", "PP2 VAR WORD SYSTEM", "W = W / PP2"}, {{3, "PP2"}}},
+      {"1QA01", {"DIM W AS WORD", "DIM PP4 AS BYTE SYSTEM", "PP4 = 3", "W = PP4 * 3"}, {{3, "PP4"}}},
+      {"1QD04", {"DIM W AS WORD", "DIM GENL AS BYTE SYSTEM", "W = W * 3"}, {{3, "GENL"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE " + c.device};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    const KitRun run = Build(source);
+    std::vector<std::string> expected, warnings;
+    for (const auto& [line, name] : c.warned) {
+      expected.push_back("Warning! Line [" + std::to_string(line) + "]\tIn file [PROG.BAS]\t\t*** The SYSTEM variable " +
+                         name + " is the work variable of that name of the compiler and its library routines, which "
+                         "change it! ***");
+    }
+    for (const std::string& line : run.Lines(".TWE")) {
+      if (line.rfind("Warning!", 0) == 0) warnings.push_back(line);
+    }
+    EXPECT_TRUE(run.ReportSaysSuccess() && run.Exists(".HEX")) << run.Dump();
+    EXPECT_EQ(Visible(warnings), Visible(expected)) << c.device << ": " << c.lines[1];
+  }
+
+  std::vector<std::string> source = {"DEVICE 1QC03"};
+  std::vector<std::pair<std::string, long>> expected;
+  for (int k = 0; k < 90; ++k) source.push_back("DIM S" + std::to_string(k) + " AS BYTE SYSTEM");
+  source.insert(source.end(), {"DIM PP0 AS WORD SYSTEM", "DIM B AS WORD"});
+  for (int k = 0; k < 90; ++k) {
+    source.push_back("S" + std::to_string(k) + " = " + std::to_string(k + 100));
+    expected.push_back({"S" + std::to_string(k), k + 100});
+  }
+  source.insert(source.end(), {"PP0 = 1234", "B = 7", "B = B * 300", "END"});
+  expected.push_back({"B", 2100});
+  const ProgramRun run = Run(source);
+  EXPECT_TRUE(run.Holds(expected));
+  EXPECT_LE(run.build.RamAddresses().at("PP0"), 127);
+}
+
+// A label or a macro spelled like a variable or constant is refused once,
+// at the later of its line and the declaration's, whichever comes first;
+// the statements that use the name add nothing (an assignment to it was a
+// second fault, "Syntax Error" or text after a macro's call, a label or
+// macro before the DIM was told by that alone, and a macro's call reached
+// the assembler).
+TEST_F(MessageTest, LabelOrMacroAndVariableOfOneNameAreOneFault) {
+  struct Case {
+    std::vector<std::string> lines;  // after the DEVICE line, before END
+    int line;
+    std::string kind;  // LABEL or MACRO
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{"DIM XY AS BYTE", "XY:", "XY = 1", "XY.1 = 0"}, 3, "LABEL", "XY"},
+      {{"XY:", "DIM XY AS BYTE", "XY = 1"}, 3, "LABEL", "XY"},
+      {{"GOTO XY", "XY:", "DIM B1, XY", "XY = 1", "B1 = 2"}, 4, "LABEL", "XY"},
+      {{"XY:", "SYMBOL XY = 5", "DIM B1 AS BYTE", "B1 = XY"}, 3, "LABEL", "XY"},
+      {{"XY:", "XY VAR BYTE", "XY = 2"}, 3, "LABEL", "XY"},
+      {{"X:", "DIM X AS BYTE", "X = 1"}, 3, "LABEL", "X"},
+      {{"DIM M1 AS BYTE", "M1 MACRO", "@ nop", "ENDM", "M1 = 2"}, 3, "MACRO", "M1"},
+      {{"M1 MACRO", "@ nop", "ENDM", "DIM M1 AS BYTE", "M1 = 2"}, 5, "MACRO", "M1"},
+      {{"M1 MACRO", "@ nop", "ENDM", "DIM M1 AS BYTE", "M1"}, 5, "MACRO", "M1"},
+      {{"M1 MACRO", "@ nop", "ENDM", "SYMBOL M1 = 3", "M1"}, 5, "MACRO", "M1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> source = {"DEVICE 1QB02"};
+    source.insert(source.end(), c.lines.begin(), c.lines.end());
+    source.push_back("END");
+    EXPECT_TRUE(FailsWith(Build(source), "ERROR",
+                          {Head(c.line) + "\t*** Duplicate " + c.kind + " and VARIABLE name found '" + c.shown +
+                           "' ! ***"}))
+        << c.lines[0] << " | " << c.lines[1];
+  }
 }
 
 // FOR counts its own variable: an array element, an expression or a

@@ -51,16 +51,12 @@ TEST_F(RandomHunt, Hunt) {
 
   const std::string file = Env("TWV_HUNT_RUN", "");
   if (!file.empty()) {
-    std::ifstream in(file);
-    std::vector<std::string> source, lines;
-    for (std::string line; std::getline(in, line);) {
-      lines.push_back(line);
-      if (line.rfind("'", 0) != 0) source.push_back(line);
-    }
-    ASSERT_FALSE(source.empty()) << "no program in " << file;
+    const std::optional<hunt::HuntFile> read = hunt::ReadHuntFile(file);
+    ASSERT_TRUE(read.has_value()) << file << " cannot be read";
+    ASSERT_FALSE(read->source.empty()) << "no program in " << file;
     RunOptions options;
-    hunt::AddInterruptLines(lines, options);
-    const ProgramRun run = Run(source, options);
+    hunt::AddInterruptLines(read->lines, options);
+    const ProgramRun run = Run(read->source, options);
     std::cout << run.Report() << "\n";
     if (run.chip && !run.chip->Interrupts().empty()) std::cout << run.chip->Interrupts().size() << " interrupts\n";
     return;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "devices/device_models.h"
+#include "platform/text_file.h"
 #include "tests/e2e/random_written.h"
 
 namespace hunt {
@@ -89,6 +90,7 @@ const FeatureName kFeatureNames[] = {
     {"written_forms", &Features::written_forms},
     {"data_last", &Features::data_last},
     {"no_end", &Features::no_end},
+    {"statement_word_colons", &Features::statement_word_colons},
 };
 
 }  // namespace
@@ -138,6 +140,18 @@ std::string DescribeFeatures(const Features& f) {
 const std::vector<std::string>& HuntDevices() {
   static const std::vector<std::string> devices = {"1QA01", "1QP16", "1QB02", "1QN15", "1QC03", "RQN13", "1QD04"};
   return devices;
+}
+
+std::optional<HuntFile> ReadHuntFile(const std::filesystem::path& file) {
+  platform::ReadProblem problem;
+  std::optional<std::vector<std::string>> lines = platform::ReadRegularTextLines(file, problem);
+  if (!lines) return std::nullopt;
+  HuntFile read;
+  read.lines = std::move(*lines);
+  for (const std::string& line : read.lines) {
+    if (line.rfind("'", 0) != 0) read.source.push_back(line);
+  }
+  return read;
 }
 
 // ---------------------------------------------------------------------------

@@ -66,6 +66,7 @@
 // - the output statements send the text random_output.h says; the text is
 //   compared with what the pins, the UART or the LCD give back.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -151,6 +152,7 @@ struct Features {
   bool written_forms = true;        // comments, ':' joins, '_' continuations, tabs, blanks, letter case
   bool data_last = true;            // a DATA list as the last statement
   bool no_end = true;               // no END where nothing follows the main program
+  bool statement_word_colons = true;  // REPEAT, ELSE, ENDIF, WEND, NEXT, END, RETURN, RESTORE followed by ':'
 };
 
 // Everything on.
@@ -418,5 +420,15 @@ VarKind ReferenceKind(const Program& p, const Expr& e);
 
 // The devices the hunt runs on, one of each core and bank layout.
 const std::vector<std::string>& HuntDevices();
+
+// A BASIC file (a program the hunt wrote, say) read as the compiler reads
+// it, its lines ending in CR LF, LF or CR: all its lines, and its program
+// without the comment lines the hunt writes around it. Nullopt when it
+// cannot be read.
+struct HuntFile {
+  std::vector<std::string> lines;
+  std::vector<std::string> source;
+};
+std::optional<HuntFile> ReadHuntFile(const std::filesystem::path& file);
 
 }  // namespace hunt

@@ -4,12 +4,17 @@
 // to. The long hunt is the random_hunt program beside this binary (README).
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/random_interrupts.h"
 #include "tests/e2e/random_output.h"
 #include "tests/e2e/random_program.h"
+#include "tests/e2e/random_written.h"
 
 // The sanitizer build looks for memory faults, not wrong values: a few
 // programs per device are enough there.
@@ -204,6 +209,32 @@ TEST(RandomRamForms, EachComesOnlyWithItsSwitch) {
     if (device != "1QP16") {
       EXPECT_GT(handlers, 0) << device;
     }
+  }
+}
+
+// The written form statement_word_colons comes only with its switch: a
+// statement word alone on its line before ':' (REPEAT:, END:, NEXT: ...),
+// ELSE: before the next statement, or a block's head before " :", which no
+// other written form makes.
+TEST(RandomWrittenForms, StatementWordColonsComeOnlyWithTheirSwitch) {
+  const std::regex colon(R"(^[ \t]*(REPEAT|ELSE|ENDIF|WEND|NEXT|END|RETURN|RESTORE):[ \t]*([';].*)?$|^[ \t]*ELSE:|)"
+                         R"(^[ \t]*(WHILE|IF)[ \t].*[ \t]:[ \t]*([';].*)?$)",
+                         std::regex::icase);
+  const hunt::Features without = hunt::ParseFeatures("suite,statement_word_colons=0", hunt::SuiteFeatures(), nullptr);
+  const hunt::Features with = hunt::ParseFeatures("statement_word_colons=1", without, nullptr);
+  auto has_form = [&colon](const hunt::Program& p) {
+    bool ends_with_its_code = false;
+    const std::vector<std::string> lines = hunt::RenderWritten(p, ends_with_its_code);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&colon](const std::string& line) { return std::regex_search(line, colon); });
+  };
+  for (const std::string device : {"1QA01", "1QB02", "1QD04"}) {
+    int found = 0;
+    for (uint64_t seed = 1; seed <= 120; ++seed) {
+      EXPECT_FALSE(has_form(hunt::Generate(device, seed, without))) << device << " seed " << seed;
+      found += has_form(hunt::Generate(device, seed, with));
+    }
+    EXPECT_GT(found, 5) << device;
   }
 }
 
@@ -759,6 +790,30 @@ const std::vector<FoundRow> kFound = {
      {{"XB0", 51}},
      ""},
 };
+
+// TWV_HUNT_RUN reads a program the hunt wrote (or a user's) as the compiler
+// reads its source: with CR LF, LF or CR line ends alike, a list continued
+// with '_' runs as it does on one line (the CR of CR LF lines stayed on
+// them, and the continuation did not join its next line).
+class RandomHuntFileTest : public ProgramTest {};
+
+TEST_F(RandomHuntFileTest, ReadAsTheCompilerReadsItsSource) {
+  const std::vector<std::string> lines = {"' seed 5 on 1QB02",     "DEVICE 1QB02", "DIM XB0 AS BYTE",
+                                          "DIM XB1 AS BYTE",       "LOOKUP 2, [10, 20, _", "30, 40], XB0",
+                                          "XB1 = XB0 + 1",         "END",          "' values"};
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const std::filesystem::path file = dir_ / "HUNT.BAS";
+    {
+      std::ofstream out(file, std::ios::binary);
+      for (const std::string& line : lines) out << line << end;
+    }
+    const std::optional<hunt::HuntFile> read = hunt::ReadHuntFile(file);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->lines, lines);
+    EXPECT_EQ(read->source, std::vector<std::string>(lines.begin() + 1, lines.end() - 1));
+    EXPECT_TRUE(Run(read->source).Holds({{"XB0", 30}, {"XB1", 31}})) << Visible(end);
+  }
+}
 
 class RandomFoundTest : public ProgramTest {};
 

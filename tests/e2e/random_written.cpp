@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/device_models.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr unsigned kForms = 1;     // comments, ':' joins, '_' continuations, blanks, case
 constexpr unsigned kDataLast = 2;  // a DATA list as the last statement
 constexpr unsigned kNoEnd = 4;     // no END where nothing follows the main program
+constexpr unsigned kColonWords = 8;  // statement words followed by ':'
 
 using Lines = std::vector<std::string>;
 
@@ -216,6 +218,37 @@ std::vector<Verbatim> VerbatimLines(const Lines& lines) {
   return out;
 }
 
+// Statement words alone on their lines followed by ':', which they stay
+// before (REPEAT:, END:), ELSE: joined with the statement after it, and
+// the heads of WHILE and IF blocks followed by " :". Drawn from a seed of
+// their own, so that the other forms of a program are those it has
+// without them.
+void ColonsAfterStatementWords(uint64_t seed, Lines& lines) {
+  static const std::vector<std::string> words = {"REPEAT", "ELSE", "ENDIF", "WEND", "NEXT", "END", "RETURN",
+                                                 "RESTORE"};
+  Writer w(seed ^ 0x5eed'c010'0000'0000u);
+  const std::vector<Verbatim> verbatim = VerbatimLines(lines);
+  Lines out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    const std::string word = Trimmed(line);
+    const std::string head = FirstWord(line);
+    const bool block_head = head == "WHILE" || (head == "IF" && line.size() > 5 &&
+                                                line.compare(line.size() - 5, 5, " THEN") == 0);
+    if (verbatim[i] == Verbatim::No && block_head && w.Chance(40)) line += " :";
+    const bool alone = verbatim[i] == Verbatim::No && std::find(words.begin(), words.end(), word) != words.end();
+    if (alone && w.Chance(40)) {
+      line += ":";
+      if (word == "ELSE" && i + 1 < lines.size() && verbatim[i + 1] == Verbatim::No &&
+          Joinable(lines[i + 1], false) && w.Chance(50)) {
+        line += " " + Trimmed(lines[++i]);
+      }
+    }
+    out.push_back(line);
+  }
+  lines = std::move(out);
+}
+
 bool HasDataTable(const Program& p) {
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
   return model != nullptr && model->core != 12;
@@ -224,7 +257,8 @@ bool HasDataTable(const Program& p) {
 }  // namespace
 
 void ChooseWrittenForms(Program& p, uint64_t seed, const Features& f) {
-  p.written_forms = (f.written_forms ? kForms : 0u) | (f.data_last ? kDataLast : 0u) | (f.no_end ? kNoEnd : 0u);
+  p.written_forms = (f.written_forms ? kForms : 0u) | (f.data_last ? kDataLast : 0u) | (f.no_end ? kNoEnd : 0u) |
+                    (f.statement_word_colons ? kColonWords : 0u);
   // Half the programs, so that the suite's run time grows by half.
   if (seed % 2 == 1) p.written_forms = 0;
   p.written_seed = p.written_forms == 0 ? 0 : seed * 2654435761u + 1;
@@ -245,6 +279,7 @@ std::vector<std::string> RenderWritten(const Program& p, bool& ends_with_its_cod
     if (w.Chance(30)) data += ", \"a:b;c'd\"";
     lines.push_back(data);
   }
+  if (p.written_forms & kColonWords) ColonsAfterStatementWords(p.written_seed, lines);
   if (!(p.written_forms & kForms)) return lines;
 
   Lines out;

@@ -11,7 +11,12 @@
 // - data_last: a DATA list as the program's last statement (where the
 //   program has no table of its own to READ);
 // - no_end: no END where nothing follows the main program, which then ends
-//   with its code.
+//   with its code;
+// - statement_word_colons: a statement word that a line always reads as its
+//   statement (REPEAT, ELSE, ENDIF, WEND, NEXT, END, RETURN, RESTORE)
+//   followed by ':' with nothing after it, or ELSE followed by ':' and the
+//   next statement; the heads of WHILE and IF ... THEN blocks followed by
+//   " :".
 #include <cstdint>
 #include <optional>
 #include <string>

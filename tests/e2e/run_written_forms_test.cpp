@@ -122,3 +122,93 @@ TEST_F(WrittenFormsRunTest, ListsContinuedOnTheNextLine) {
     EXPECT_TRUE(Run(ProgramOn(device, body)).Holds(expected)) << device;
   }
 }
+
+// The statement words a line always reads as their statement stay that
+// statement when a ':' follows them, alone on their line or with another
+// statement after the ':' (REPEAT: alone on its line was read as an
+// assignment to a variable REPEAT, its UNTIL then without its REPEAT); so
+// does a block's head whose condition a ':' alone follows (WHILE and IF
+// THEN took it for their single-line form). Each program shows the word's
+// effect and the following statement's.
+TEST_F(WrittenFormsRunTest, StatementWordsBeforeAColon) {
+  struct Row {
+    std::string device;
+    Lines lines;  // after the declarations, before the last END
+    std::vector<std::pair<std::string, long>> expected;
+  };
+  const Lines loop_ends = {"AA = 0", "BB = 0"};
+  std::vector<Row> rows;
+  for (const char* device : {"1QA01", "1QB02", "1QD04"}) {
+    rows.push_back({device, {"REPEAT:", "AA = AA + 1", "UNTIL AA = 5"}, {{"AA", 5}}});
+    rows.push_back({device, {"REPEAT : ' count", "AA = AA + 2", "UNTIL AA = 6"}, {{"AA", 6}}});
+    rows.push_back({device, {"REPEAT: AA = AA + 1 : UNTIL AA = 4"}, {{"AA", 4}}});
+    rows.push_back({device, {"REPEAT:", "REPEAT:", "BB = BB + 1", "UNTIL BB = 3", "AA = AA + BB", "UNTIL AA = 9"},
+                    {{"AA", 9}, {"BB", 3}}});
+    // The heads of the other blocks, their condition followed by ':' alone.
+    rows.push_back({device, {"WHILE AA < 3 :", "AA = AA + 1", "WEND"}, {{"AA", 3}}});
+    rows.push_back({device, {"WHILE AA < 3 : ' three", "AA = AA + 1", "WEND"}, {{"AA", 3}}});
+    rows.push_back({device, {"IF AA = 0 THEN :", "BB = 1", "ENDIF"}, {{"BB", 1}}});
+    rows.push_back({device, {"IF AA = 1 THEN :", "BB = 1", "ELSE:", "BB = 2", "ENDIF"}, {{"BB", 2}}});
+    rows.push_back({device, {"IF AA = 0 :", "BB = 1", "ENDIF"}, {{"BB", 1}}});
+    rows.push_back({device, {"FOR AA = 1 TO 3 :", "BB = BB + AA", "NEXT"}, {{"BB", 6}}});
+  }
+  const std::vector<Row> more = {
+      // Where END or STOP is not the end, AA is 2.
+      {"1QB02", {"AA = 1", "END:", "AA = 2"}, {{"AA", 1}}},
+      {"1QB02", {"AA = 1", "END: AA = 2"}, {{"AA", 1}}},
+      {"1QB02", {"AA = 1", "STOP:", "AA = 2"}, {{"AA", 1}}},
+      {"1QB02", {"AA = 1", "STOP: AA = 2"}, {{"AA", 1}}},
+      {"1QB02", {"GOSUB S1", "GOTO DONE", "S1:", "AA = AA + 1", "RETURN:", "AA = 50", "RETURN", "DONE:"}, {{"AA", 1}}},
+      {"1QB02", {"GOSUB S1", "GOTO DONE", "S1:", "AA = AA + 1", "RETURN: AA = 50", "RETURN", "DONE:"}, {{"AA", 1}}},
+      // The watchdog wakes the chip, which goes on after SLEEP.
+      {"1QB02", {"SLEEP:", "AA = 2"}, {{"AA", 2}}},
+      {"1QB02", {"SLEEP: AA = 2"}, {{"AA", 2}}},
+      {"1QB02", {"NOP:", "AA = 2"}, {{"AA", 2}}},
+      {"1QB02", {"NOP: AA = 2"}, {{"AA", 2}}},
+      {"1QB02", {"CLRWDT:", "AA = 2"}, {{"AA", 2}}},
+      {"1QB02", {"CLRWDT: AA = 2"}, {{"AA", 2}}},
+      {"1QB02", {"CLS:", "AA = 2"}, {{"AA", 2}}},
+      {"1QB02", {"CLS: AA = 2"}, {{"AA", 2}}},
+      // A skip skips the first INCF: AA ends at 2, else 3.
+      {"1QB02", {"AA = 1", "SKIP:", "INCF AA, F", "INCF AA, F"}, {{"AA", 2}}},
+      {"1QB02", {"AA = 1", "SKIP: INCF AA, F", "INCF AA, F"}, {{"AA", 2}}},
+      {"1QB02", {"AA = 1", "SETZ", "SKPZ:", "INCF AA, F", "INCF AA, F"}, {{"AA", 2}}},
+      {"1QB02", {"AA = 1", "CLRZ", "SKPNZ: INCF AA, F", "INCF AA, F"}, {{"AA", 2}}},
+      {"1QB02", {"AA = 1", "SETC", "SKPC: INCF AA, F", "INCF AA, F"}, {{"AA", 2}}},
+      {"1QB02", {"AA = 1", "CLRC", "SKPNC:", "INCF AA, F", "INCF AA, F"}, {{"AA", 2}}},
+      {"1QB02", {"AA = 1", "SETDC", "SKPDC: INCF AA, F", "INCF AA, F"}, {{"AA", 2}}},
+      {"1QB02", {"AA = 1", "CLRDC", "SKPNDC: INCF AA, F", "INCF AA, F"}, {{"AA", 2}}},
+      // The third READ reads the table's first entry again.
+      {"1QB02", {"DATA 5, 6, 7", "READ AA", "READ AA", "RESTORE:", "READ BB"}, {{"AA", 6}, {"BB", 5}}},
+      {"1QB02", {"DATA 5, 6, 7", "READ AA", "READ AA", "RESTORE: READ BB"}, {{"AA", 6}, {"BB", 5}}},
+      // REM makes the rest of its line a comment.
+      {"1QB02", {"AA = 1", "REM:", "AA = 2"}, {{"AA", 2}}},
+      {"1QB02", {"AA = 1", "REM: AA = 2"}, {{"AA", 1}}},
+      {"1QB02", {"AA = 1", "IF AA = 2 THEN", "BB = 1", "ELSE:", "BB = 2", "ENDIF"}, {{"BB", 2}}},
+      {"1QB02", {"AA = 1", "IF AA = 2 THEN", "BB = 1", "ELSE: BB = 2", "ENDIF"}, {{"BB", 2}}},
+      {"1QB02", {"AA = 1", "IF AA = 1 THEN", "BB = 1", "ELSE: BB = 2", "ENDIF"}, {{"BB", 1}}},
+      {"1QB02", {"AA = 1", "IF AA = 2 THEN", "BB = 1", "ENDIF:", "BB = BB + 2"}, {{"BB", 2}}},
+      {"1QB02", {"AA = 1", "IF AA = 1 THEN", "BB = 1", "ENDIF: BB = BB + 2"}, {{"BB", 3}}},
+      {"1QB02", {"FOR AA = 1 TO 3", "BB = BB + AA", "NEXT:", "BB = BB + 10"}, {{"BB", 16}}},
+      {"1QB02", {"FOR AA = 1 TO 3", "BB = BB + AA", "NEXT: BB = BB + 10"}, {{"BB", 16}}},
+      {"1QB02", {"WHILE AA < 3", "AA = AA + 1", "WEND:", "BB = 10"}, {{"AA", 3}, {"BB", 10}}},
+      {"1QB02", {"WHILE AA < 3", "AA = AA + 1", "WEND: BB = 10"}, {{"AA", 3}, {"BB", 10}}},
+      // The macro's body ends at ENDM, or its expansion at EXITM; the
+      // statement after them is the program's own.
+      {"1QB02", {"AA = 5", "M1 MACRO", "@ incf AA, f", "ENDM:", "BB = 1", "M1", "M1"}, {{"AA", 7}, {"BB", 1}}},
+      {"1QB02", {"AA = 5", "M1 MACRO", "@ incf AA, f", "ENDM: BB = 1", "M1"}, {{"AA", 6}, {"BB", 1}}},
+      {"1QB02", {"M1 MACRO", "@ incf AA, f", "EXITM:", "@ incf AA, f", "ENDM", "M1", "M1"}, {{"AA", 2}}},
+      {"1QB02", {"M1 MACRO", "@ incf AA, f", "EXITM: @ incf AA, f", "ENDM", "M1"}, {{"AA", 1}}},
+  };
+  rows.insert(rows.end(), more.begin(), more.end());
+  for (const Row& row : rows) {
+    Lines body = {"DIM AA AS BYTE", "DIM BB AS BYTE"};
+    body.insert(body.end(), loop_ends.begin(), loop_ends.end());
+    body.insert(body.end(), row.lines.begin(), row.lines.end());
+    body.push_back("END");
+    const ProgramRun run = Run(ProgramOn(row.device, body));
+    std::string shown;
+    for (const std::string& line : row.lines) shown += " | " + line;
+    EXPECT_TRUE(run.Holds(row.expected)) << row.device << shown;
+  }
+}
