@@ -11,6 +11,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/core/ram_packing.h"
 #include "compiler/core/request_origins.h"
 #include "compiler/core/variable_table.h"
 
@@ -311,6 +312,100 @@ std::optional<uint32_t> GapFor(const std::set<uint32_t>& used, int span) {
   return std::nullopt;
 }
 
+// The program's variables as laid out, each entry with its place in the
+// table.
+struct UserLayout {
+  std::vector<VariableEntry> entries;
+  std::vector<int> indices;
+};
+
+bool IsUserVariable(const VariableEntry& e) {
+  return ClassIn(e.Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
+                           VariableClass::Unlisted});
+}
+
+// The program's variables (the first `count` entries of the table) laid out
+// in the RAM bytes `taken` leaves, in whatever order they fit. Where they do
+// not all fit (`whole` false), the longest run of them from the first
+// declared on that does is laid out so, and the rest go past the end of the
+// RAM in the order they were declared, the first of them the one that found
+// no room: the build is refused, and the code made for the others is the
+// code they have where they fit.
+UserLayout PackedUserLayout(int count, const std::set<uint32_t>& taken, bool& whole) {
+  std::vector<PackedVariable> variables;
+  std::vector<std::vector<int>> entries_of;  // each variable's table entries
+  for (int i = 0; i < count; ++i) {
+    const VariableEntry& e = VariableTable[i];
+    if (!IsUserVariable(e)) continue;
+    std::vector<int> entries = {i};
+    PackedVariable v;
+    if (e.Class == VariableClass::Array) {
+      const std::string element = e.SourceName + "#";
+      while (i + 1 < count && VariableTable[i + 1].Class == VariableClass::ArrayElement &&
+             VariableTable[i + 1].SourceName.rfind(element, 0) == 0) {
+        entries.push_back(++i);
+      }
+      v.kind = PackedVariable::Kind::Array;
+      v.size = static_cast<int>(entries.size()) - 1;
+    } else {
+      const std::size_t bytes = e.Type == OperandType::Long ? 3 : e.Type == OperandType::Word ? 2 : 1;
+      while (entries.size() < bytes && i + 1 < count && IsUserVariable(VariableTable[i + 1]) &&
+             IsNextByteOf(VariableTable[i + 1].SourceName, VariableTable[i].SourceName)) {
+        entries.push_back(++i);
+      }
+      v.kind = entries.size() > 1 ? PackedVariable::Kind::Bytes : PackedVariable::Kind::Byte;
+      v.size = static_cast<int>(entries.size());
+    }
+    variables.push_back(v);
+    entries_of.push_back(std::move(entries));
+  }
+  auto pack = [&](std::size_t first_ones) {
+    return PackVariables(std::vector<PackedVariable>(variables.begin(), variables.begin() + static_cast<long>(first_ones)),
+                         taken);
+  };
+  std::optional<std::vector<std::vector<uint32_t>>> placed = pack(variables.size());
+  whole = placed.has_value();
+  if (!whole) {
+    // A run that fits stays fitting without its last variable: the longest
+    // is found by halving.
+    std::size_t fits = 0, fails = variables.size();
+    placed = std::vector<std::vector<uint32_t>>();
+    while (fails - fits > 1) {
+      const std::size_t middle = fits + (fails - fits) / 2;
+      if (std::optional<std::vector<std::vector<uint32_t>>> more = pack(middle)) {
+        fits = middle;
+        placed = std::move(more);
+      } else {
+        fails = middle;
+      }
+    }
+  }
+  uint32_t past_ram = 0;
+  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankEnd.size()));
+  for (int k = 0; k < banks; ++k) {
+    past_ram = std::max(past_ram, static_cast<uint32_t>(DeviceInfo.BankEnd[static_cast<std::size_t>(k)]) + 1);
+  }
+  UserLayout layout;
+  for (std::size_t v = 0; v < variables.size(); ++v) {
+    const std::vector<int>& entries = entries_of[v];
+    // An array's head shares its first element's byte.
+    const std::size_t first_byte = variables[v].kind == PackedVariable::Kind::Array ? 1 : 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      VariableEntry e = VariableTable[entries[k]];
+      const std::size_t byte = k < first_byte ? 0 : k - first_byte;
+      if (v < placed->size() && byte < (*placed)[v].size()) {
+        e.Address = (*placed)[v][byte];
+      } else {
+        e.Address = past_ram;
+        past_ram += k < first_byte ? 0 : 1;
+      }
+      layout.entries.push_back(std::move(e));
+      layout.indices.push_back(entries[k]);
+    }
+  }
+  return layout;
+}
+
 }  // namespace
 
 void AllocateVariables() {
@@ -443,20 +538,13 @@ void AllocateVariables() {
   // keep their places, so that the code made for them needs no other work
   // bytes (moving an earlier variable into a gap may put it in another bank
   // than the statements' other operands, and their code would need more).
-  struct UserLayout {
-    std::vector<VariableEntry> entries;
-    std::vector<int> indices;  // each entry's place in the table
-  };
   auto lay_out_user = [&](int gaps_from) {
     UserLayout layout;
     std::set<uint32_t> used = taken;
     uint32_t gap_next = 0;
     int gap_left = 0;  // bytes of the variable in a gap still to come
     for (int i = 0; i < count; ++i) {
-      if (!ClassIn(VariableTable[i].Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
-                                            VariableClass::Unlisted})) {
-        continue;
-      }
+      if (!IsUserVariable(VariableTable[i])) continue;
       VariableEntry e = VariableTable[i];
       const bool part = i > 0 && (IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName) ||
                                   e.Class == VariableClass::ArrayElement);
@@ -517,7 +605,12 @@ void AllocateVariables() {
         break;
       }
     }
-    if (!fits) NextFreeAddress = end_in_order;
+    // Where the order of the declarations leaves no room, the variables
+    // are laid out in another order.
+    if (!fits) {
+      user = PackedUserLayout(count, taken, fits);
+      NextFreeAddress = end_in_order;
+    }
   }
   for (VariableEntry& e : user.entries) {
     if (e.Class != VariableClass::Array) ++UserBytesUsed;

@@ -453,7 +453,63 @@ struct PlaceRow {
   std::string error;  // the report's line, "" for a build that succeeds
 };
 
-class ArrayPlacementTest : public ProgramTest {};
+class ArrayPlacementTest : public ProgramTest {
+ protected:
+  // A program (its lines after the DEVICE line) filled to the last byte of
+  // the device's RAM with bytes of padding Q0, Q1 ... declared where its
+  // lines say "PAD" (in turn, where several do): as many as the report of
+  // the program without them leaves free. It then builds with every byte
+  // used, runs to its end with the values expected, and one byte more,
+  // declared last, is refused at its line; `copies` is what the refusal
+  // says of an interrupt handler's copies.
+  void ExpectFillsTheRam(const std::string& device, const Lines& program,
+                         const std::vector<std::pair<std::string, long>>& expected, const std::string& copies = "") {
+    const devices::DeviceModel* model = devices::FindDeviceModel(device);
+    ASSERT_NE(model, nullptr) << device;
+    const int ram = model->ram_bytes;
+    auto source = [&](int pads) {
+      Lines src = {"DEVICE " + device};
+      const auto places = static_cast<int>(std::count(program.begin(), program.end(), "PAD"));
+      int place = 0;
+      for (const std::string& line : program) {
+        if (line != "PAD") {
+          src.push_back(line);
+          continue;
+        }
+        for (int k = place++; k < pads; k += places) src.push_back("DIM Q" + std::to_string(k) + " AS BYTE");
+      }
+      return src;
+    };
+    const KitRun probe = Build(source(0));
+    ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
+    const std::string summary = probe.Lines(".TWE")[0];
+    const int used = std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
+    const int pads = ram - used;
+    ASSERT_GT(pads, 0);
+    const ProgramRun run = Run(source(pads));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    // The report names the device as its first field does (1QF06 for 1QF06_USB).
+    const std::string named = summary.substr(0, summary.find(','));
+    EXPECT_EQ(run.build.Lines(".TWE")[0],
+              named + "," + std::to_string(ReportedCodeSize(run.build)) + "," + std::to_string(ram) + ",");
+    EXPECT_TRUE(run.Holds(expected)) << run.Report();
+    EXPECT_TRUE(run.WroteOnlyMappedRam());
+    Lines over = source(pads);
+    over.push_back("DIM Q" + std::to_string(pads) + " AS BYTE");
+    const KitRun refused = Build(over);
+    // The warnings of the build (an array over the end of bank 2) aside, the
+    // report is that one error.
+    Lines report = refused.Lines(".TWE");
+    std::erase_if(report, [](const std::string& line) { return line.rfind("\tWarning!\t", 0) == 0; });
+    EXPECT_EQ(report, (Lines{"ERROR", "Error at Line [" + std::to_string(over.size()) +
+                                          "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " +
+                                          device + " has " + std::to_string(ram) +
+                                          " bytes of RAM, and none is left for Q" + std::to_string(pads) + copies +
+                                          "! ***"}));
+    EXPECT_EQ(refused.result.exit_code, 1);
+    EXPECT_FALSE(refused.Exists(".HEX"));
+  }
+};
 
 TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
   const std::vector<PlaceRow> rows = {
@@ -788,30 +844,109 @@ TEST_F(ArrayPlacementTest, ProgramsFillTheRamToItsLastByte) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    auto source = [&](int pads) {
-      Lines src = {"DEVICE 1QN15"};
-      src.insert(src.end(), row.program.begin(), row.program.end());
-      src.push_back("END");
-      for (int k = 0; k < pads; ++k) src.push_back("DIM Q" + std::to_string(k) + " AS BYTE");
-      return src;
-    };
-    const KitRun probe = Build(source(0));
-    ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
-    const std::string summary = probe.Lines(".TWE")[0];
-    const int used = std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
-    const int pads = 224 - used;
-    ASSERT_GT(pads, 0);
-    const ProgramRun run = Run(source(pads));
-    ASSERT_TRUE(run.Finished()) << run.Report();
-    EXPECT_EQ(run.build.Lines(".TWE")[0], "1QN15," + std::to_string(ReportedCodeSize(run.build)) + ",224,");
-    EXPECT_TRUE(run.Holds(row.expected)) << run.Report();
-    EXPECT_TRUE(run.WroteOnlyMappedRam());
-    const Lines over = source(pads + 1);
-    EXPECT_TRUE(FailsWith(Build(over), "ERROR",
-                          {"Error at Line [" + std::to_string(over.size()) +
-                           "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the 1QN15 has 224 "
-                           "bytes of RAM, and none is left for Q" +
-                           std::to_string(pads) + "! ***"}));
+    Lines program = row.program;
+    program.insert(program.end(), {"END", "PAD"});
+    ExpectFillsTheRam("1QN15", program, row.expected);
+  }
+}
+
+// Variables fill the RAM to its last byte whatever the order of their
+// declarations: the single bytes, words and LONGs declared before the
+// arrays (the padding among them), between them and after them leave the
+// arrays the room they need beside arrays placed with AT, SYSTEM variables
+// and the save bytes of an interrupt handler of either kind. (Laid out in
+// the order they were declared, the bytes before the arrays pushed an array
+// past a placed one, or past the interrupt's W byte in a bank, and the
+// program was refused with the RAM the bytes after the arrays would have
+// used; with the bytes declared after the arrays it built.)
+TEST_F(ArrayPlacementTest, VariablesFillTheRamWhateverTheOrderOfTheirDeclarations) {
+  struct Row {
+    std::string device;
+    Lines program;  // after the DEVICE line; "PAD" where padding goes
+    std::vector<std::pair<std::string, long>> expected;
+    std::string copies = "";  // what a refusal says of a handler's copies
+  };
+  // The 16-bit low-priority handler's entry keeps W, STATUS and BSR.
+  const std::string three_copies = " (the interrupt handler's copies of the work variables it can change take 3 bytes)";
+  const std::vector<Row> rows = {
+      {"1QG07",
+       {"DIM X0 AS BYTE", "DIM AT0[8] AS BYTE AT $A0", "PAD", "DIM W0 AS WORD", "DIM A0[88] AS BYTE, A1[80] AS BYTE",
+        "DIM IX AS BYTE", "X0 = 1", "W0 = 1000", "AT0[7] = 8", "IX = 40", "A0[0] = 2", "A0[87] = 3", "A0[IX] = 4",
+        "A1[0] = 5", "A1[79] = 6", "A1[IX] = 7", "END"},
+       {{"X0", 1}, {"W0", 1000}, {"AT0#7", 8}, {"A0#0", 2}, {"A0#87", 3}, {"A0#40", 4}, {"A1#0", 5}, {"A1#79", 6},
+        {"A1#40", 7}}},
+      {"1QK10",
+       {"DIM L0 AS LONG", "PAD", "DIM W0 AS WORD", "DIM AT0[4] AS BYTE AT $1EC", "PAD", "DIM A0[90] AS BYTE",
+        "DIM S0 AS WORD SYSTEM", "DIM A1[79] AS BYTE", "DIM A2[64] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE",
+        "ON_INTERRUPT GOTO HND", "L0 = 70000", "W0 = 1000", "S0 = 513", "IX = 50", "A0[0] = 2", "A0[89] = 3",
+        "A0[IX] = 4", "A1[0] = 5", "A1[78] = 6", "A1[IX] = 7", "A2[63] = 8", "A2[IX] = 9", "AT0[3] = 10", "END",
+        "HND:", "  CNT = CNT + 1", "  CONTEXT RESTORE"},
+       {{"L0", 70000}, {"W0", 1000}, {"S0", 513}, {"A0#0", 2}, {"A0#89", 3}, {"A0#50", 4}, {"A1#0", 5},
+        {"A1#78", 6}, {"A1#50", 7}, {"A2#63", 8}, {"A2#50", 9}, {"AT0#3", 10}}},
+      {"1QF06_USB",
+       {"DIM L0 AS LONG", "PAD", "DIM W0 AS WORD", "DIM Z[8] AS BYTE AT $300", "PAD", "DIM A0[256] AS BYTE",
+        "DIM A1[256] AS BYTE", "DIM A2[256] AS BYTE", "DIM B0 AS BYTE", "DIM A3[256] AS BYTE", "DIM A4[256] AS BYTE",
+        "DIM A5[256] AS BYTE", "DIM A6[240] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE", "ON_INTERRUPT GOTO HIH",
+        "ON_LOW_INTERRUPT GOTO LOH", "L0 = 100000", "W0 = 54321", "B0 = 9", "IX = 200", "A0[0] = 1", "A0[255] = 2",
+        "A1[IX] = 3", "A2[255] = 4", "A3[IX] = 5", "A4[0] = 6", "A5[255] = 7", "A6[239] = 8", "A6[IX] = 9",
+        "Z[7] = 10", "END", "HIH:", "  INC CNT", "  RETFIE", "LOH:", "  DEC CNT", "  RETFIE"},
+       {{"L0", 100000}, {"W0", 54321}, {"B0", 9}, {"A0#0", 1}, {"A0#255", 2}, {"A1#200", 3}, {"A2#255", 4},
+        {"A3#200", 5}, {"A4#0", 6}, {"A5#255", 7}, {"A6#239", 8}, {"A6#200", 9}, {"Z#7", 10}},
+       three_copies},
+      {"1QA01",
+       {"DIM W0 AS WORD", "PAD", "DIM Z[2] AS BYTE AT $16", "DIM A0[6] AS BYTE", "DIM B0 AS BYTE", "DIM A1[4] AS BYTE",
+        "DIM IX AS BYTE", "W0 = 1000", "B0 = 9", "IX = 3", "A0[0] = 1", "A0[5] = 2", "A0[IX] = 3", "A1[3] = 4",
+        "Z[1] = 5", "END"},
+       {{"W0", 1000}, {"B0", 9}, {"A0#0", 1}, {"A0#5", 2}, {"A0#3", 3}, {"A1#3", 4}, {"Z#1", 5}}},
+      {"1QP16",
+       {"DIM W0 AS WORD", "PAD", "DIM B0 AS BYTE", "DIM Z[1] AS BYTE AT $50", "DIM A0[16] AS BYTE",
+        "DIM A1[12] AS BYTE", "DIM A2[14] AS BYTE", "DIM IX AS BYTE", "W0 = 1000", "B0 = 9", "IX = 10", "A0[0] = 1",
+        "A0[15] = 2", "A0[IX] = 3", "A1[11] = 4", "A1[IX] = 5", "A2[13] = 6", "Z[0] = 7", "GOSUB SUB1", "END",
+        "SUB1:", "  B0 = B0 + 1", "  RETURN"},
+       {{"W0", 1000}, {"B0", 10}, {"A0#0", 1}, {"A0#15", 2}, {"A0#10", 3}, {"A1#11", 4}, {"A1#10", 5},
+        {"A2#13", 6}, {"Z#0", 7}}},
+      {"1QB02",
+       {"DIM L0 AS LONG", "PAD", "DIM Z[2] AS BYTE AT $30", "DIM A0[14] AS BYTE", "DIM W0 AS WORD",
+        "DIM A1[20] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE", "ON INTERRUPT GOTO POLL", "L0 = 70000",
+        "W0 = 4660", "IX = 5", "A0[0] = 1", "A0[13] = 2", "A0[IX] = 3", "A1[19] = 4", "A1[IX] = 5", "Z[1] = 6", "END",
+        "DISABLE", "POLL:", "  CNT = CNT + 1", "  RESUME", "ENABLE"},
+       {{"L0", 70000}, {"W0", 4660}, {"A0#0", 1}, {"A0#13", 2}, {"A0#5", 3}, {"A1#19", 4}, {"A1#5", 5}, {"Z#1", 6}}},
+      {"1QN15",
+       {"DIM S0 AS WORD SYSTEM", "DIM B0 AS BYTE", "PAD", "DIM L0 AS LONG", "DIM Z[4] AS BYTE AT $A4",
+        "DIM A0[60] AS BYTE", "DIM W0 AS WORD", "DIM A1[70] AS BYTE", "DIM A2[40] AS BYTE", "DIM IX AS BYTE",
+        "DIM CNT AS BYTE", "ON_INTERRUPT GOTO HND", "S0 = 4097", "B0 = 9", "L0 = 1193046", "W0 = 300", "IX = 37",
+        "A0[0] = 1", "A0[59] = 2", "A0[IX] = 3", "A1[69] = 4", "A1[IX] = 5", "A2[39] = 6", "A2[IX] = 7", "Z[3] = 8",
+        "END", "HND:", "  CNT = CNT + 1", "  CONTEXT RESTORE"},
+       {{"S0", 4097}, {"B0", 9}, {"L0", 1193046}, {"W0", 300}, {"A0#0", 1}, {"A0#59", 2}, {"A0#37", 3},
+        {"A1#69", 4}, {"A1#37", 5}, {"A2#39", 6}, {"A2#37", 7}, {"Z#3", 8}}},
+      {"1QC03",
+       {"DIM L0 AS LONG SYSTEM", "PAD", "DIM W0 AS WORD", "DIM Z[6] AS BYTE AT $A0", "DIM A0[100] AS BYTE",
+        "DIM B0 AS BYTE", "DIM A1[90] AS BYTE", "DIM A2[80] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE",
+        "ON INTERRUPT GOTO POLL", "L0 = 1193046", "W0 = 300", "B0 = 7", "IX = 77", "A0[0] = 1", "A0[99] = 2",
+        "A0[IX] = 3", "A1[89] = 4", "A1[IX] = 5", "A2[79] = 6", "A2[IX] = 7", "Z[5] = 8", "END", "DISABLE", "POLL:",
+        "  CNT = CNT + 1", "  RESUME", "ENABLE"},
+       {{"L0", 1193046}, {"W0", 300}, {"B0", 7}, {"A0#0", 1}, {"A0#99", 2}, {"A0#77", 3}, {"A1#89", 4},
+        {"A1#77", 5}, {"A2#79", 6}, {"A2#77", 7}, {"Z#5", 8}}},
+      {"RQN13",
+       {"DIM B0 AS BYTE", "PAD", "DIM Z[2] AS BYTE AT $40", "DIM A0[20] AS BYTE", "DIM W0 AS WORD",
+        "DIM A1[16] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE", "ON_INTERRUPT GOTO HND", "B0 = 9", "W0 = 2000",
+        "IX = 15", "A0[0] = 1", "A0[19] = 2", "A0[IX] = 3", "A1[0] = 4", "A1[IX] = 5", "Z[1] = 6", "END", "HND:",
+        "  CNT = CNT + 1", "  CONTEXT RESTORE"},
+       {{"B0", 9}, {"W0", 2000}, {"A0#0", 1}, {"A0#19", 2}, {"A0#15", 3}, {"A1#0", 4}, {"A1#15", 5}, {"Z#1", 6}}},
+      {"1QD04",
+       {"DIM L0 AS LONG", "PAD", "DIM W0 AS WORD", "DIM Z0[10] AS BYTE AT $200", "DIM Z1[10] AS BYTE AT $400",
+        "DIM A0[250] AS BYTE", "DIM A1[256] AS BYTE", "DIM B0 AS BYTE", "DIM A2[240] AS BYTE", "DIM A3[256] AS BYTE",
+        "DIM A4[200] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE", "ON_INTERRUPT GOTO HIH",
+        "ON_LOW_INTERRUPT GOTO LOH", "L0 = 100000", "W0 = 54321", "B0 = 9", "IX = 199", "A0[0] = 1", "A0[249] = 2",
+        "A1[IX] = 3", "A1[255] = 4", "A2[IX] = 5", "A3[255] = 6", "A4[199] = 7", "A4[IX] = 8", "Z0[9] = 10",
+        "Z1[0] = 11", "END", "HIH:", "  INC CNT", "  RETFIE", "LOH:", "  DEC CNT", "  RETFIE"},
+       {{"L0", 100000}, {"W0", 54321}, {"B0", 9}, {"A0#0", 1}, {"A0#249", 2}, {"A1#199", 3}, {"A1#255", 4},
+        {"A2#199", 5}, {"A3#255", 6}, {"A4#199", 8}, {"Z0#9", 10}, {"Z1#0", 11}},
+       three_copies},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device);
+    ExpectFillsTheRam(row.device, row.program, row.expected, row.copies);
   }
 }
 
