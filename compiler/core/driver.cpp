@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,11 @@ void RunPasses() {
   // pass 3 in a new round, until none is new (each round's layout may give
   // arrays another reach, so a few rounds at most).
   std::vector<LateSystemVariable> carried;
+  std::set<std::string> late_names;  // those of `carried` that pass 4 declared late
+  std::vector<std::string> refusal;  // the report of a refusal for the RAM before a planned round
+  int refusal_errors = 0;
   ClearHandlerSaves();
+  ForgetLayoutPlan();
   const std::size_t report_lines = ErrorMemo.size();
   GosubStackSizing gosub_stack;
   bool copies_known = false;  // a round has worked out the handler's copies
@@ -227,6 +232,8 @@ void RunPasses() {
     AllocateVariables();
     WriteVariableDefinitions();
     CompilePass();
+    // A round that compiles with a plan goes on with the layout it ended in.
+    if (LayoutPlanned()) PlanLayoutFromTable();
     EndByteRun();
     EndOrgSegment();
     EmitLine("\tEND\r\n");
@@ -240,7 +247,10 @@ void RunPasses() {
     // work variables pass 4 declared late, where asked); the warnings of the
     // abandoned pass 4 come again in it.
     const auto carry_into_next_round = [&](bool late_too) {
-      if (late_too) carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
+      if (late_too) {
+        carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
+        for (const LateSystemVariable& v : LateSystemVariables) late_names.insert(v.name);
+      }
       for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
       ErrorMemo.resize(report_lines);
     };
@@ -260,6 +270,18 @@ void RunPasses() {
     }
     if ((LateSystemVariables.empty() && saves.empty()) || ErrorCount > 0) {
       if (!gosub_stack.AnotherRound(ErrorCount == 0 && LateSystemVariables.empty() && saves.empty())) {
+        // A program refused for its RAM alone goes round once more compiling
+        // with the layout its pass 4 gave, without the work variables the
+        // code of other layouts declared late: its code then declares what
+        // that layout needs.
+        if (ram_full_alone && !LayoutPlanned()) {
+          refusal.assign(ErrorMemo.begin() + static_cast<long>(report_lines), ErrorMemo.end());
+          refusal_errors = ErrorCount;
+          PlanLayoutFromTable();
+          std::erase_if(carried, [&](const LateSystemVariable& v) { return late_names.count(v.name) != 0; });
+          ErrorMemo.resize(report_lines);
+          continue;
+        }
         gosub_stack.ReportTooDeep();
         break;
       }
@@ -272,6 +294,13 @@ void RunPasses() {
       break;
     }
     carry_into_next_round(true);
+  }
+  // A planned round that does not build either leaves the refusal of the
+  // layout in the order of the declarations.
+  if (LayoutPlanned() && ErrorCount > 0 && Cancelled == 0) {
+    ErrorMemo.resize(report_lines);
+    ErrorMemo.insert(ErrorMemo.end(), refusal.begin(), refusal.end());
+    ErrorCount = refusal_errors;
   }
   if (ErrorCount == 0 && Cancelled == 0) {
     ChooseHandlerExits(asmlist);

@@ -221,42 +221,47 @@ std::optional<std::vector<Addresses>> PackVariables(const std::vector<PackedVari
   // The largest first; arrays of one size in the order they were declared.
   std::stable_sort(arrays.begin(), arrays.end(),
                    [&](std::size_t a, std::size_t b) { return variables[a].size > variables[b].size; });
-  const std::vector<Addresses> array_runs = Runs(free, Link::Array);
-  std::vector<std::size_t> room;
-  for (const Addresses& run : array_runs) room.push_back(run.size());
   std::vector<int> sizes;
   for (const std::size_t v : arrays) sizes.push_back(variables[v].size);
 
   std::vector<Addresses> placed(variables.size());
-  auto rest_fits = [&](const std::vector<std::size_t>& run_of) {
-    FreeBytes left = free;
-    std::vector<std::size_t> used(array_runs.size(), 0);
-    for (std::size_t k = 0; k < arrays.size(); ++k) {
-      const Addresses& run = array_runs[run_of[k]];
-      const auto size = static_cast<std::size_t>(variables[arrays[k]].size);
-      const auto from = run.begin() + static_cast<long>(used[run_of[k]]);
-      placed[arrays[k]].assign(from, from + static_cast<long>(size));
-      used[run_of[k]] += size;
-      for (const uint32_t a : placed[arrays[k]]) left.Take(a);
-    }
-    // A WORD parted by a gap between banks is told of in a warning: only
-    // where the runs inside the banks do not hold them all.
-    bool fits = false;
-    for (const Link link : {Link::InBank, Link::OverGap}) {
-      if (PlaceSideBySide(Runs(left, link), side_by_side, variables, placed)) {
-        fits = true;
-        break;
+  // An array inside one bank is reached with code of its own; one that goes
+  // on over a gap between banks takes the run-time routines and their work
+  // bytes: that only where the banks do not hold the arrays whole.
+  for (const Link array_link : {Link::InBank, Link::Array}) {
+    const std::vector<Addresses> array_runs = Runs(free, array_link);
+    std::vector<std::size_t> room;
+    for (const Addresses& run : array_runs) room.push_back(run.size());
+    auto rest_fits = [&](const std::vector<std::size_t>& run_of) {
+      FreeBytes left = free;
+      std::vector<std::size_t> used(array_runs.size(), 0);
+      for (std::size_t k = 0; k < arrays.size(); ++k) {
+        const Addresses& run = array_runs[run_of[k]];
+        const auto size = static_cast<std::size_t>(variables[arrays[k]].size);
+        const auto from = run.begin() + static_cast<long>(used[run_of[k]]);
+        placed[arrays[k]].assign(from, from + static_cast<long>(size));
+        used[run_of[k]] += size;
+        for (const uint32_t a : placed[arrays[k]]) left.Take(a);
       }
-    }
-    if (!fits) return false;
-    for (const std::size_t v : side_by_side) {
-      for (const uint32_t a : placed[v]) left.Take(a);
-    }
-    const Addresses rest = left.All();
-    if (rest.size() < singles.size()) return false;
-    for (std::size_t k = 0; k < singles.size(); ++k) placed[singles[k]] = {rest[k]};
-    return true;
-  };
-  if (!ArraySearch(std::move(room), std::move(sizes), rest_fits).Run()) return std::nullopt;
-  return placed;
+      // A WORD parted by a gap between banks is told of in a warning: only
+      // where the runs inside the banks do not hold them all.
+      bool fits = false;
+      for (const Link link : {Link::InBank, Link::OverGap}) {
+        if (PlaceSideBySide(Runs(left, link), side_by_side, variables, placed)) {
+          fits = true;
+          break;
+        }
+      }
+      if (!fits) return false;
+      for (const std::size_t v : side_by_side) {
+        for (const uint32_t a : placed[v]) left.Take(a);
+      }
+      const Addresses rest = left.All();
+      if (rest.size() < singles.size()) return false;
+      for (std::size_t k = 0; k < singles.size(); ++k) placed[singles[k]] = {rest[k]};
+      return true;
+    };
+    if (ArraySearch(std::move(room), sizes, rest_fits).Run()) return placed;
+  }
+  return std::nullopt;
 }

@@ -23,8 +23,9 @@ struct PackedVariable {
 
 // Each variable's byte addresses, in the order of its bytes, in the RAM
 // bytes `taken` leaves; nullopt where no such layout is found. The arrays go
-// where they fit, the largest first, the WORDs and LONGs into what the
-// arrays leave (parted by a gap between banks only where nothing else
-// holds them), and the single bytes into the rest, the lowest first.
+// where they fit, the largest first (each inside one bank, where the banks
+// hold them so), the WORDs and LONGs into what the arrays leave (parted by
+// a gap between banks only where nothing else holds them), and the single
+// bytes into the rest, the lowest first.
 std::optional<std::vector<std::vector<uint32_t>>> PackVariables(const std::vector<PackedVariable>& variables,
                                                                 const std::set<uint32_t>& taken);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -457,17 +458,22 @@ class ArrayPlacementTest : public ProgramTest {
  protected:
   // A program (its lines after the DEVICE line) filled to the last byte of
   // the device's RAM with bytes of padding Q0, Q1 ... declared where its
-  // lines say "PAD" (in turn, where several do): as many as the report of
-  // the program without them leaves free. It then builds with every byte
-  // used, runs to its end with the values expected, and one byte more,
-  // declared last, is refused at its line; `copies` is what the refusal
-  // says of an interrupt handler's copies.
+  // lines say "PAD" (in turn, where several do). It then builds with every
+  // byte used, runs to its end with the values expected, and one byte more,
+  // declared last, is refused for the RAM; `copies` is what the refusal
+  // says of an interrupt handler's copies. With `settles_at_once` the
+  // padding is what the report of the program without it leaves free, and
+  // the byte more is refused at its own line. Otherwise the padding is what
+  // the builds with it come to (the bytes move variables into banks whose
+  // code needs other work bytes), and the refusal may come at a statement
+  // whose work byte found no room before the byte more was declared.
   void ExpectFillsTheRam(const std::string& device, const Lines& program,
-                         const std::vector<std::pair<std::string, long>>& expected, const std::string& copies = "") {
+                         const std::vector<std::pair<std::string, long>>& expected, const std::string& copies = "",
+                         bool settles_at_once = true) {
     const devices::DeviceModel* model = devices::FindDeviceModel(device);
     ASSERT_NE(model, nullptr) << device;
     const int ram = model->ram_bytes;
-    auto source = [&](int pads) {
+    auto source = [&](int pads, bool one_more = false) {
       Lines src = {"DEVICE " + device};
       const auto places = static_cast<int>(std::count(program.begin(), program.end(), "PAD"));
       int place = 0;
@@ -478,14 +484,32 @@ class ArrayPlacementTest : public ProgramTest {
         }
         for (int k = place++; k < pads; k += places) src.push_back("DIM Q" + std::to_string(k) + " AS BYTE");
       }
+      if (one_more) src.push_back("DIM Q" + std::to_string(pads) + " AS BYTE");
       return src;
+    };
+    auto used_by = [](const KitRun& build) {
+      const std::string summary = build.Lines(".TWE")[0];
+      return std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
     };
     const KitRun probe = Build(source(0));
     ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
     const std::string summary = probe.Lines(".TWE")[0];
-    const int used = std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
-    const int pads = ram - used;
+    int pads = ram - used_by(probe);
     ASSERT_GT(pads, 0);
+    for (int builds = 0;; ++builds) {
+      ASSERT_LT(builds, 8) << "the builds come to no end of the RAM";
+      EXPECT_TRUE(builds == 0 || !settles_at_once) << "the report of the program without the padding left "
+                                                   << ram - used_by(probe) << " bytes, the builds " << pads;
+      const KitRun filled = Build(source(pads));
+      ASSERT_TRUE(filled.ReportSaysSuccess()) << filled.Dump();
+      if (const int used = used_by(filled); used < ram) {
+        pads += ram - used;
+      } else if (Build(source(pads, true)).ReportSaysSuccess()) {
+        ++pads;
+      } else {
+        break;
+      }
+    }
     const ProgramRun run = Run(source(pads));
     ASSERT_TRUE(run.Finished()) << run.Report();
     // The report names the device as its first field does (1QF06 for 1QF06_USB).
@@ -494,18 +518,30 @@ class ArrayPlacementTest : public ProgramTest {
               named + "," + std::to_string(ReportedCodeSize(run.build)) + "," + std::to_string(ram) + ",");
     EXPECT_TRUE(run.Holds(expected)) << run.Report();
     EXPECT_TRUE(run.WroteOnlyMappedRam());
-    Lines over = source(pads);
-    over.push_back("DIM Q" + std::to_string(pads) + " AS BYTE");
+    const Lines over = source(pads, true);
     const KitRun refused = Build(over);
     // The warnings of the build (an array over the end of bank 2) aside, the
     // report is that one error.
     Lines report = refused.Lines(".TWE");
     std::erase_if(report, [](const std::string& line) { return line.rfind("\tWarning!\t", 0) == 0; });
-    EXPECT_EQ(report, (Lines{"ERROR", "Error at Line [" + std::to_string(over.size()) +
-                                          "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " +
-                                          device + " has " + std::to_string(ram) +
-                                          " bytes of RAM, and none is left for Q" + std::to_string(pads) + copies +
-                                          "! ***"}));
+    auto refusal = [&](std::size_t line, const std::string& name) {
+      return Lines{"ERROR", "Error at Line [" + std::to_string(line) +
+                                "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " + device +
+                                " has " + std::to_string(ram) + " bytes of RAM, and none is left for " + name + copies +
+                                "! ***"};
+    };
+    std::smatch at;
+    if (!settles_at_once && report.size() == 2 &&
+        std::regex_search(report[1], at, std::regex(R"(^Error at Line \[(\d+)\].*none is left for ([A-Z0-9@_]+))")) &&
+        at[2] != "Q" + std::to_string(pads)) {
+      // A work byte of a statement's code.
+      const std::size_t line = std::stoul(at[1]);
+      ASSERT_TRUE(line >= 2 && line <= over.size()) << Visible(report);
+      EXPECT_EQ(over[line - 1].rfind("DIM ", 0), std::string::npos) << Visible(report);
+      EXPECT_EQ(report, refusal(line, at[2]));
+    } else {
+      EXPECT_EQ(report, refusal(over.size(), "Q" + std::to_string(pads)));
+    }
     EXPECT_EQ(refused.result.exit_code, 1);
     EXPECT_FALSE(refused.Exists(".HEX"));
   }
@@ -946,7 +982,7 @@ TEST_F(ArrayPlacementTest, VariablesFillTheRamWhateverTheOrderOfTheirDeclaration
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.device);
-    ExpectFillsTheRam(row.device, row.program, row.expected, row.copies);
+    ExpectFillsTheRam(row.device, row.program, row.expected, row.copies, false);
   }
 }
 
@@ -966,8 +1002,10 @@ TEST_F(ArrayPlacementTest, NonBankedArrayGoesOnInTheNextBanksRam) {
 // spans two banks keeps its value in a work byte the compiler declares only
 // when the final layout shows the span. With the RAM full to the last byte
 // that work byte found no room and the statement wrote the value into the
-// shift count instead, while the build said it succeeded: now the build is
-// refused, and with one byte less it fits and computes.
+// shift count instead, while the build said it succeeded; then the build
+// was refused. Now the program that fills the RAM is laid out with the
+// array inside one bank, where the store needs no such byte, and computes;
+// one byte more is refused, and with one byte less it fits and computes.
 TEST_F(ArrayPlacementTest, AWorkByteTheFullRamCannotHoldIsReported) {
   auto program = [](int last_array) {
     return Lines{"DEVICE 1QP16", "DIM XI0 AS BYTE", "DIM XP0[11] AS BYTE", "DIM XW0 AS WORD", "DIM XD1 AS WORD",
@@ -978,14 +1016,19 @@ TEST_F(ArrayPlacementTest, AWorkByteTheFullRamCannotHoldIsReported) {
                  "  XF0 = (1 MAX 1) + 1 / (XA0[XI0] * (1 ^ -XW0))", "  XC0 = XC0 + 1", "WEND", "GOSUB SB0", "END",
                  "SB0:", "  XA0[XI0] = 8 >> XC0", "  RETURN"};
   };
-  const KitRun full = Build(program(2));
-  EXPECT_FALSE(full.ReportSaysSuccess()) << full.Dump();
-  EXPECT_FALSE(full.Exists(".HEX"));
+  const ProgramRun full = Run(program(2));
+  EXPECT_TRUE(full.Holds({{"XC0", 2}, {"XA0#1", 2}, {"XI0", 1}})) << full.Report();
+  EXPECT_EQ(full.build.Lines(".TWE")[0], "1QP16," + std::to_string(ReportedCodeSize(full.build)) + ",72,");
+  EXPECT_TRUE(full.WroteOnlyMappedRam());
+
+  const KitRun over = Build(program(3));
+  EXPECT_FALSE(over.ReportSaysSuccess()) << over.Dump();
+  EXPECT_FALSE(over.Exists(".HEX"));
   bool reported = false;
-  for (const std::string& line : full.Lines(".TWE")) {
+  for (const std::string& line : over.Lines(".TWE")) {
     reported = reported || line.find("Too Many Variables used for this device") != std::string::npos;
   }
-  EXPECT_TRUE(reported) << full.Dump();
+  EXPECT_TRUE(reported) << over.Dump();
 
   const ProgramRun fits = Run(program(1));
   EXPECT_TRUE(fits.Holds({{"XC0", 2}, {"XA0#1", 2}, {"XI0", 1}}));
