@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -195,7 +194,6 @@ void RunPasses() {
   // pass 3 in a new round, until none is new (each round's layout may give
   // arrays another reach, so a few rounds at most).
   std::vector<LateSystemVariable> carried;
-  std::set<std::string> late_names;  // those of `carried` that pass 4 declared late
   std::vector<std::string> refusal;  // the report of a refusal for the RAM before a planned round
   int refusal_errors = 0;
   ClearHandlerSaves();
@@ -247,10 +245,7 @@ void RunPasses() {
     // work variables pass 4 declared late, where asked); the warnings of the
     // abandoned pass 4 come again in it.
     const auto carry_into_next_round = [&](bool late_too) {
-      if (late_too) {
-        carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
-        for (const LateSystemVariable& v : LateSystemVariables) late_names.insert(v.name);
-      }
+      if (late_too) carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
       for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
       ErrorMemo.resize(report_lines);
     };
@@ -272,13 +267,14 @@ void RunPasses() {
       if (!gosub_stack.AnotherRound(ErrorCount == 0 && LateSystemVariables.empty() && saves.empty())) {
         // A program refused for its RAM alone goes round once more compiling
         // with the layout its pass 4 gave, without the work variables the
-        // code of other layouts declared late: its code then declares what
-        // that layout needs.
+        // code of other layouts declared late and the handler's copies of
+        // them: its code then declares what that layout needs, and the
+        // rounds after it the copies of those.
         if (ram_full_alone && !LayoutPlanned()) {
           refusal.assign(ErrorMemo.begin() + static_cast<long>(report_lines), ErrorMemo.end());
           refusal_errors = ErrorCount;
           PlanLayoutFromTable();
-          std::erase_if(carried, [&](const LateSystemVariable& v) { return late_names.count(v.name) != 0; });
+          carried.clear();
           ErrorMemo.resize(report_lines);
           continue;
         }

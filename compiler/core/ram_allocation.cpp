@@ -425,6 +425,7 @@ UserLayout PackedUserLayout(const UserVariables& user, const std::set<uint32_t>&
 
 // The addresses of the last layout, while a round compiles with them.
 std::map<std::string, uint32_t> g_layout_plan;
+bool g_plan_in_force = false;
 
 bool IsPlanned(const VariableEntry& e) {
   return IsUserVariable(e) || (e.Class == VariableClass::System && WSaveBank(e.SourceName) < 0);
@@ -646,7 +647,7 @@ void AllocateVariables() {
     return -1;
   };
   std::optional<UserLayout> planned;
-  if (!g_layout_plan.empty()) planned = PlannedUserLayout(GroupUserVariables(count), taken);
+  if (g_plan_in_force) planned = PlannedUserLayout(GroupUserVariables(count), taken);
   UserLayout user = planned ? std::move(*planned) : lay_out_user(count);
   if (const int past = planned ? -1 : first_past_ram(user); past >= 0) {
     const uint32_t end_in_order = NextFreeAddress;
@@ -711,6 +712,7 @@ void AllocateVariables() {
 }
 
 void PlanLayoutFromTable() {
+  g_plan_in_force = true;
   g_layout_plan.clear();
   std::vector<uint32_t> system;  // the compiler's bytes in the order laid out
   bool refused = false;          // some of the program's variables lie past the RAM
@@ -742,12 +744,15 @@ void PlanLayoutFromTable() {
   }
 }
 
-void ForgetLayoutPlan() { g_layout_plan.clear(); }
+void ForgetLayoutPlan() {
+  g_plan_in_force = false;
+  g_layout_plan.clear();
+}
 
-bool LayoutPlanned() { return !g_layout_plan.empty(); }
+bool LayoutPlanned() { return g_plan_in_force; }
 
 std::optional<uint32_t> PlannedAddress(const std::string& name, int variable_class) {
-  if (g_layout_plan.empty() || PassNumber != 3) return std::nullopt;
+  if (!g_plan_in_force || PassNumber != 3) return std::nullopt;
   VariableEntry e;
   e.SourceName = name;
   e.Class = static_cast<uint8_t>(variable_class);

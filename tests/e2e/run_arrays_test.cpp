@@ -454,6 +454,12 @@ struct PlaceRow {
   std::string error;  // the report's line, "" for a build that succeeds
 };
 
+// The RAM bytes a successful build's report counts used.
+int RamUsedBy(const KitRun& build) {
+  const std::string summary = build.Lines(".TWE")[0];
+  return std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
+}
+
 class ArrayPlacementTest : public ProgramTest {
  protected:
   // A program (its lines after the DEVICE line) filled to the last byte of
@@ -487,22 +493,18 @@ class ArrayPlacementTest : public ProgramTest {
       if (one_more) src.push_back("DIM Q" + std::to_string(pads) + " AS BYTE");
       return src;
     };
-    auto used_by = [](const KitRun& build) {
-      const std::string summary = build.Lines(".TWE")[0];
-      return std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
-    };
     const KitRun probe = Build(source(0));
     ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
     const std::string summary = probe.Lines(".TWE")[0];
-    int pads = ram - used_by(probe);
+    int pads = ram - RamUsedBy(probe);
     ASSERT_GT(pads, 0);
     for (int builds = 0;; ++builds) {
       ASSERT_LT(builds, 8) << "the builds come to no end of the RAM";
       EXPECT_TRUE(builds == 0 || !settles_at_once) << "the report of the program without the padding left "
-                                                   << ram - used_by(probe) << " bytes, the builds " << pads;
+                                                   << ram - RamUsedBy(probe) << " bytes, the builds " << pads;
       const KitRun filled = Build(source(pads));
       ASSERT_TRUE(filled.ReportSaysSuccess()) << filled.Dump();
-      if (const int used = used_by(filled); used < ram) {
+      if (const int used = RamUsedBy(filled); used < ram) {
         pads += ram - used;
       } else if (Build(source(pads, true)).ReportSaysSuccess()) {
         ++pads;
@@ -984,6 +986,55 @@ TEST_F(ArrayPlacementTest, VariablesFillTheRamWhateverTheOrderOfTheirDeclaration
     SCOPED_TRACE(row.device);
     ExpectFillsTheRam(row.device, row.program, row.expected, row.copies, false);
   }
+}
+
+// A program refused for its RAM goes round once more with the layout its
+// last build gave, and without the handler's copies of the work bytes that
+// the code for other layouts took (hunt, 1QN15: bytes declared before the
+// handler's array moved it over the end of a bank in the order of the
+// declarations, and the copies of its routines' work bytes were carried
+// into the round that laid it out otherwise, which was then refused with
+// RAM to spare). The shrunk program builds, the bytes its report leaves
+// declared last fill the RAM, and one byte more is refused.
+TEST_F(ArrayPlacementTest, TheHandlersCopiesOfAnotherLayoutTakeNoRam) {
+  const Lines program = {
+      "DEVICE 1QN15",
+      "DIM HCNT AS WORD", "DIM XQ7 AS BYTE", "DIM XQ27 AS BYTE", "DIM XC0 AS BYTE",
+      "DIM HC1 AS BYTE", "DIM XP3[4] AS BYTE", "DIM XL0 AS LONG", "DIM XQ11 AS BYTE",
+      "DIM XQ17 AS BYTE", "DIM HF0 AS BIT", "DIM HC0 AS BYTE", "DIM XQ8 AS BYTE",
+      "DIM XD0 AS WORD SYSTEM", "DIM XB0 AS BYTE SYSTEM", "DIM XI0 AS BYTE", "DIM XQ1 AS BYTE",
+      "DIM XQ25 AS BYTE", "DIM XQ26 AS BYTE", "DIM XP1[2] AS BYTE", "DIM XD1 AS WORD SYSTEM",
+      "DIM XP2[3] AS BYTE", "DIM XB1 AS BYTE", "DIM XQ21 AS BYTE", "DIM XW0 AS WORD",
+      "DIM XC1 AS BYTE SYSTEM", "DIM XQ23 AS BYTE", "DIM XQ28 AS BYTE", "DIM HA0[6] AS BYTE",
+      "DIM HI0 AS BYTE", "DIM XQ9 AS BYTE", "DIM XA0[8] AS BYTE", "DIM XQ3 AS BYTE",
+      "DIM XP0[86] AS BYTE", "DIM XQ6 AS BYTE", "DIM XQ16 AS BYTE", "DIM XA1[5] AS BYTE",
+      "DIM XQ5 AS BYTE", "DIM HB0 AS BYTE SYSTEM", "DIM XQ19 AS BYTE", "DIM HW0 AS WORD",
+      "DIM XQ12 AS BYTE", "DIM HL0 AS LONG", "DIM XQ0 AS BYTE", "DIM XQ13 AS BYTE",
+      "DIM XQ18 AS BYTE", "DIM HD0 AS WORD SYSTEM", "ON_INTERRUPT GOTO XIH",
+      "  XA0[6] = (1 MAX 0) | (DCD NCD 1)", "REPEAT", "UNTIL HCNT >= 3", "XIH:",
+      "  HA0[LOOKDOWN 1, [1]] = (1 DIG 1) // 1 & (HA0[HI0] ** 1)",
+      "  PRINT AT HCNT / 16 // 2 + 1, HCNT // 16 + 1, HCNT / 32 // 26 + 65",
+      "DIM XQ2 AS BYTE", "DIM XQ4 AS BYTE", "DIM XQ14 AS BYTE", "DIM XQ15 AS BYTE",
+      "DIM XQ20 AS BYTE", "DIM XQ22 AS BYTE", "DIM XQ24 AS BYTE"};
+  auto with = [&](int bytes) {
+    Lines src = program;
+    for (int k = 0; k < bytes; ++k) src.push_back("DIM QQ" + std::to_string(k) + " AS BYTE");
+    return src;
+  };
+  const KitRun plain = Build(with(0));
+  ASSERT_TRUE(plain.ReportSaysSuccess()) << plain.Dump();
+  const int free_bytes = 224 - RamUsedBy(plain);
+  ASSERT_GE(free_bytes, 0);
+  const KitRun full = Build(with(free_bytes));
+  ASSERT_TRUE(full.ReportSaysSuccess()) << full.Dump();
+  EXPECT_EQ(RamUsedBy(full), 224);
+  const KitRun over = Build(with(free_bytes + 1));
+  EXPECT_FALSE(over.ReportSaysSuccess());
+  EXPECT_FALSE(over.Exists(".HEX"));
+  ASSERT_FALSE(over.Lines(".TWE").size() < 2) << over.Dump();
+  EXPECT_NE(over.Lines(".TWE")[1].find("Too Many Variables used for this device: the 1QN15 has 224 bytes of RAM"),
+            std::string::npos)
+      << over.Dump();
 }
 
 // With NON_BANKED the elements past the end of bank 0 go on in bank 1's
