@@ -5,6 +5,7 @@
 #include "compiler/core/assembler_run.h"
 #include "compiler/core/code_placement.h"
 #include "compiler/core/device_description.h"
+#include "compiler/core/ram_allocation.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/expression.h"
 
@@ -470,6 +471,7 @@ void ResetCompilation() {
 
   ClearVariableTable();
   ForgetVariableIndex();
+  ForgetLayoutPlan();
   CurrentOperand = CurrentOperandRecord{};
   NextFreeAddress = 0;
   SystemBytesUsed = 0;

@@ -194,7 +194,10 @@ void RunPasses() {
   // pass 3 in a new round, until none is new (each round's layout may give
   // arrays another reach, so a few rounds at most).
   std::vector<LateSystemVariable> carried;
+  std::vector<std::string> refusal;  // the report of a refusal for the RAM before a planned round
+  int refusal_errors = 0;
   ClearHandlerSaves();
+  ForgetLayoutPlan();
   const std::size_t report_lines = ErrorMemo.size();
   GosubStackSizing gosub_stack;
   bool copies_known = false;  // a round has worked out the handler's copies
@@ -227,6 +230,8 @@ void RunPasses() {
     AllocateVariables();
     WriteVariableDefinitions();
     CompilePass();
+    // A round that compiles with a plan goes on with the layout it ended in.
+    if (LayoutPlanned()) PlanLayoutFromTable();
     EndByteRun();
     EndOrgSegment();
     EmitLine("\tEND\r\n");
@@ -260,6 +265,19 @@ void RunPasses() {
     }
     if ((LateSystemVariables.empty() && saves.empty()) || ErrorCount > 0) {
       if (!gosub_stack.AnotherRound(ErrorCount == 0 && LateSystemVariables.empty() && saves.empty())) {
+        // A program refused for its RAM alone goes round once more compiling
+        // with the layout its pass 4 gave, without the work variables the
+        // code of other layouts declared late and the handler's copies of
+        // them: its code then declares what that layout needs, and the
+        // rounds after it the copies of those.
+        if (ram_full_alone && !LayoutPlanned()) {
+          refusal.assign(ErrorMemo.begin() + static_cast<long>(report_lines), ErrorMemo.end());
+          refusal_errors = ErrorCount;
+          PlanLayoutFromTable();
+          carried.clear();
+          ErrorMemo.resize(report_lines);
+          continue;
+        }
         gosub_stack.ReportTooDeep();
         break;
       }
@@ -272,6 +290,13 @@ void RunPasses() {
       break;
     }
     carry_into_next_round(true);
+  }
+  // A planned round that does not build either leaves the refusal of the
+  // layout in the order of the declarations.
+  if (LayoutPlanned() && ErrorCount > 0 && Cancelled == 0) {
+    ErrorMemo.resize(report_lines);
+    ErrorMemo.insert(ErrorMemo.end(), refusal.begin(), refusal.end());
+    ErrorCount = refusal_errors;
   }
   if (ErrorCount == 0 && Cancelled == 0) {
     ChooseHandlerExits(asmlist);

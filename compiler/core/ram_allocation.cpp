@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
+#include "compiler/core/ram_packing.h"
 #include "compiler/core/request_origins.h"
 #include "compiler/core/variable_table.h"
 
@@ -311,6 +313,155 @@ std::optional<uint32_t> GapFor(const std::set<uint32_t>& used, int span) {
   return std::nullopt;
 }
 
+// The program's variables as laid out, each entry with its place in the
+// table.
+struct UserLayout {
+  std::vector<VariableEntry> entries;
+  std::vector<int> indices;
+};
+
+bool IsUserVariable(const VariableEntry& e) {
+  return ClassIn(e.Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
+                           VariableClass::Unlisted});
+}
+
+// The program's variables (of the first `count` entries of the table), each
+// with its table entries and how it is placed.
+struct UserVariables {
+  std::vector<PackedVariable> variables;
+  std::vector<std::vector<int>> entries_of;
+};
+
+UserVariables GroupUserVariables(int count) {
+  UserVariables user;
+  for (int i = 0; i < count; ++i) {
+    const VariableEntry& e = VariableTable[i];
+    if (!IsUserVariable(e)) continue;
+    std::vector<int> entries = {i};
+    PackedVariable v;
+    if (e.Class == VariableClass::Array) {
+      const std::string element = e.SourceName + "#";
+      while (i + 1 < count && VariableTable[i + 1].Class == VariableClass::ArrayElement &&
+             VariableTable[i + 1].SourceName.rfind(element, 0) == 0) {
+        entries.push_back(++i);
+      }
+      v.kind = PackedVariable::Kind::Array;
+      v.size = static_cast<int>(entries.size()) - 1;
+    } else {
+      const std::size_t bytes = e.Type == OperandType::Long ? 3 : e.Type == OperandType::Word ? 2 : 1;
+      while (entries.size() < bytes && i + 1 < count && IsUserVariable(VariableTable[i + 1]) &&
+             IsNextByteOf(VariableTable[i + 1].SourceName, VariableTable[i].SourceName)) {
+        entries.push_back(++i);
+      }
+      v.kind = entries.size() > 1 ? PackedVariable::Kind::Bytes : PackedVariable::Kind::Byte;
+      v.size = static_cast<int>(entries.size());
+    }
+    user.variables.push_back(v);
+    user.entries_of.push_back(std::move(entries));
+  }
+  return user;
+}
+
+// The entries of the variables at the bytes given (an array's head shares
+// its first element's byte); a variable without bytes given goes past the
+// end of the RAM, after the one before it.
+UserLayout LayOutAt(const UserVariables& user, const std::vector<std::vector<uint32_t>>& bytes) {
+  uint32_t past_ram = 0;
+  const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankEnd.size()));
+  for (int k = 0; k < banks; ++k) {
+    past_ram = std::max(past_ram, static_cast<uint32_t>(DeviceInfo.BankEnd[static_cast<std::size_t>(k)]) + 1);
+  }
+  UserLayout layout;
+  for (std::size_t v = 0; v < user.variables.size(); ++v) {
+    const std::vector<int>& entries = user.entries_of[v];
+    const std::size_t first_byte = user.variables[v].kind == PackedVariable::Kind::Array ? 1 : 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      VariableEntry e = VariableTable[entries[k]];
+      const std::size_t byte = k < first_byte ? 0 : k - first_byte;
+      if (v < bytes.size() && byte < bytes[v].size()) {
+        e.Address = bytes[v][byte];
+      } else {
+        e.Address = past_ram;
+        past_ram += k < first_byte ? 0 : 1;
+      }
+      layout.entries.push_back(std::move(e));
+      layout.indices.push_back(entries[k]);
+    }
+  }
+  return layout;
+}
+
+// The program's variables laid out in the RAM bytes `taken` leaves, in
+// whatever order they fit. Where they do not all fit (`whole` false), the
+// longest run of them from the first declared on that does is laid out so,
+// and the rest go past the end of the RAM in the order they were declared,
+// the first of them the one that found no room: the build is refused, and
+// the code made for the others is the code they have where they fit.
+UserLayout PackedUserLayout(const UserVariables& user, const std::set<uint32_t>& taken, bool& whole) {
+  const std::vector<PackedVariable>& variables = user.variables;
+  auto pack = [&](std::size_t first_ones) {
+    return PackVariables(std::vector<PackedVariable>(variables.begin(), variables.begin() + static_cast<long>(first_ones)),
+                         taken);
+  };
+  std::optional<std::vector<std::vector<uint32_t>>> placed = pack(variables.size());
+  whole = placed.has_value();
+  if (!whole) {
+    // A run that fits stays fitting without its last variable: the longest
+    // is found by halving.
+    std::size_t fits = 0, fails = variables.size();
+    placed = std::vector<std::vector<uint32_t>>();
+    while (fails - fits > 1) {
+      const std::size_t middle = fits + (fails - fits) / 2;
+      if (std::optional<std::vector<std::vector<uint32_t>>> more = pack(middle)) {
+        fits = middle;
+        placed = std::move(more);
+      } else {
+        fails = middle;
+      }
+    }
+  }
+  return LayOutAt(user, *placed);
+}
+
+// The addresses of the last layout, while a round compiles with them.
+std::map<std::string, uint32_t> g_layout_plan;
+bool g_plan_in_force = false;
+
+bool IsPlanned(const VariableEntry& e) {
+  return IsUserVariable(e) || (e.Class == VariableClass::System && WSaveBank(e.SourceName) < 0);
+}
+
+// The program's variables where the plan has them, those of them whose
+// bytes the plan has in the RAM bytes `taken` leaves, one variable to a
+// byte; the others go where they fit in the bytes left. nullopt where they
+// do not.
+std::optional<UserLayout> PlannedUserLayout(const UserVariables& user, std::set<uint32_t> taken) {
+  std::vector<std::vector<uint32_t>> bytes(user.variables.size());
+  std::vector<std::size_t> others;
+  for (std::size_t v = 0; v < user.variables.size(); ++v) {
+    const std::vector<int>& entries = user.entries_of[v];
+    const std::size_t first_byte = user.variables[v].kind == PackedVariable::Kind::Array ? 1 : 0;
+    std::vector<uint32_t> planned;
+    for (std::size_t k = first_byte; k < entries.size(); ++k) {
+      const auto it = g_layout_plan.find(VariableTable[entries[k]].SourceName);
+      if (it == g_layout_plan.end() || !InRam(it->second) || taken.count(it->second) != 0) break;
+      planned.push_back(it->second);
+    }
+    if (planned.size() + first_byte != entries.size() || planned.empty()) {
+      others.push_back(v);
+      continue;
+    }
+    taken.insert(planned.begin(), planned.end());
+    bytes[v] = std::move(planned);
+  }
+  std::vector<PackedVariable> rest;
+  for (const std::size_t v : others) rest.push_back(user.variables[v]);
+  const std::optional<std::vector<std::vector<uint32_t>>> placed = PackVariables(rest, taken);
+  if (!placed) return std::nullopt;
+  for (std::size_t k = 0; k < others.size(); ++k) bytes[others[k]] = (*placed)[k];
+  return LayOutAt(user, bytes);
+}
+
 }  // namespace
 
 void AllocateVariables() {
@@ -443,20 +594,13 @@ void AllocateVariables() {
   // keep their places, so that the code made for them needs no other work
   // bytes (moving an earlier variable into a gap may put it in another bank
   // than the statements' other operands, and their code would need more).
-  struct UserLayout {
-    std::vector<VariableEntry> entries;
-    std::vector<int> indices;  // each entry's place in the table
-  };
   auto lay_out_user = [&](int gaps_from) {
     UserLayout layout;
     std::set<uint32_t> used = taken;
     uint32_t gap_next = 0;
     int gap_left = 0;  // bytes of the variable in a gap still to come
     for (int i = 0; i < count; ++i) {
-      if (!ClassIn(VariableTable[i].Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
-                                            VariableClass::Unlisted})) {
-        continue;
-      }
+      if (!IsUserVariable(VariableTable[i])) continue;
       VariableEntry e = VariableTable[i];
       const bool part = i > 0 && (IsNextByteOf(e.SourceName, VariableTable[i - 1].SourceName) ||
                                   e.Class == VariableClass::ArrayElement);
@@ -502,8 +646,10 @@ void AllocateVariables() {
     }
     return -1;
   };
-  UserLayout user = lay_out_user(count);
-  if (const int past = first_past_ram(user); past >= 0) {
+  std::optional<UserLayout> planned;
+  if (g_plan_in_force) planned = PlannedUserLayout(GroupUserVariables(count), taken);
+  UserLayout user = planned ? std::move(*planned) : lay_out_user(count);
+  if (const int past = planned ? -1 : first_past_ram(user); past >= 0) {
     const uint32_t end_in_order = NextFreeAddress;
     bool fits = false;
     // Where those are arrays, or the gaps too small, the earlier plain
@@ -517,7 +663,12 @@ void AllocateVariables() {
         break;
       }
     }
-    if (!fits) NextFreeAddress = end_in_order;
+    // Where the order of the declarations leaves no room, the variables
+    // are laid out in another order.
+    if (!fits) {
+      user = PackedUserLayout(GroupUserVariables(count), taken, fits);
+      NextFreeAddress = end_in_order;
+    }
   }
   for (VariableEntry& e : user.entries) {
     if (e.Class != VariableClass::Array) ++UserBytesUsed;
@@ -558,6 +709,57 @@ void AllocateVariables() {
   } else {
     ReportVariablesPastRam(first_outside);
   }
+}
+
+void PlanLayoutFromTable() {
+  g_plan_in_force = true;
+  g_layout_plan.clear();
+  std::vector<uint32_t> system;  // the compiler's bytes in the order laid out
+  bool refused = false;          // some of the program's variables lie past the RAM
+  for (int i = 0; i < VariableCount; ++i) {
+    const VariableEntry& e = VariableTable[i];
+    if (!IsPlanned(e)) continue;
+    g_layout_plan.emplace(e.SourceName, e.Address);
+    if (e.Class == VariableClass::System) system.push_back(e.Address);
+    refused = refused || (IsUserVariable(e) && !InRam(e.Address));
+  }
+  if (!refused) return;
+  // The work bytes the code for those places declared took the room: the
+  // plan lays all the program's variables out in the RAM, leaving out the
+  // compiler's bytes laid out last, as few as that takes. (The round then
+  // declares the work bytes its code needs, and its layout moves those of
+  // the program's variables whose bytes they take.)
+  std::set<uint32_t> taken = FixedAddresses();
+  for (int k = 0; k <= 3; ++k) {
+    if (const int64_t w_save = InterruptWSaveAddress(k); w_save >= 0) taken.insert(static_cast<uint32_t>(w_save));
+  }
+  const UserVariables user = GroupUserVariables(VariableCount);
+  for (std::size_t kept = system.size() + 1; kept-- > 0;) {
+    std::set<uint32_t> with_system = taken;
+    with_system.insert(system.begin(), system.begin() + static_cast<long>(kept));
+    const std::optional<std::vector<std::vector<uint32_t>>> placed = PackVariables(user.variables, with_system);
+    if (!placed) continue;
+    for (const VariableEntry& e : LayOutAt(user, *placed).entries) g_layout_plan[e.SourceName] = e.Address;
+    return;
+  }
+}
+
+void ForgetLayoutPlan() {
+  g_plan_in_force = false;
+  g_layout_plan.clear();
+}
+
+bool LayoutPlanned() { return g_plan_in_force; }
+
+std::optional<uint32_t> PlannedAddress(const std::string& name, int variable_class) {
+  if (!g_plan_in_force || PassNumber != 3) return std::nullopt;
+  VariableEntry e;
+  e.SourceName = name;
+  e.Class = static_cast<uint8_t>(variable_class);
+  if (!IsPlanned(e)) return std::nullopt;
+  const auto it = g_layout_plan.find(name);
+  if (it == g_layout_plan.end()) return std::nullopt;
+  return it->second;
 }
 
 void WriteVariableDefinitions() {

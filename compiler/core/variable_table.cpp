@@ -11,6 +11,7 @@
 #include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/labels_macros.h"
+#include "compiler/core/ram_allocation.h"
 #include "compiler/core/request_origins.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
@@ -203,7 +204,7 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   PrefixSingleLetterName(CurrentOperand.AsmName);
   NoteDeclarationPlace(name);
   VariableEntry& e = AppendVariableEntry();
-  e.Address = allocate == 1 ? NextFreeAddress : CurrentOperand.Address;
+  e.Address = allocate == 1 ? PlannedAddress(name, variable_class).value_or(NextFreeAddress) : CurrentOperand.Address;
   e.SourceName = name;
   e.AsmName = CurrentOperand.AsmName;
   e.Type = CurrentOperand.Type;

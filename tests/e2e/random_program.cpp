@@ -882,14 +882,46 @@ long PageOrigin(const devices::DeviceModel& model, int page) {
 // A byte that fills the RAM (with `fill_ram`): padding of no value.
 bool IsFiller(const Var& v) { return v.role == Role::Pad && v.kind != VarKind::Pad; }
 
+// Where the k-th byte of padding is declared: before the program's
+// declaration of that number (its variables' in order, aliases aside), or
+// after everything at the number of declarations. Each byte keeps its
+// place however many come after it, so that a program with one byte more
+// is the same program with that byte added. A quarter of them come after
+// everything, the rest spread over the declarations: bytes before the
+// arrays, between them and after them must all find their room.
+std::size_t FillerSlot(const Program& p, std::size_t k, std::size_t declarations) {
+  if (p.fill_seed == 0) return declarations;
+  uint64_t x = p.fill_seed + 0x9E3779B97F4A7C15ULL * (k + 1);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  if (x % 4 == 0) return declarations;
+  return static_cast<std::size_t>((x >> 2) % (declarations + 1));
+}
+
+// The declarations of the padding bytes in the slot (see FillerSlot).
+std::vector<std::string> FillersIn(const Program& p, std::size_t slot, std::size_t declarations) {
+  std::vector<std::string> lines;
+  std::size_t k = 0;
+  for (const Var& v : p.vars) {
+    if (!IsFiller(v)) continue;
+    if (FillerSlot(p, k++, declarations) == slot) lines.push_back("DIM " + v.name + " AS BYTE");
+  }
+  return lines;
+}
+
 class Renderer {
  public:
   explicit Renderer(const Program& p) : p_(p), model_(devices::FindDeviceModel(p.device)) {}
 
   std::vector<std::string> Lines() {
     out_ = {"DEVICE " + p_.device};
+    std::size_t declarations = 0;
+    for (const Var& v : p_.vars) declarations += v.alias < 0 && !IsFiller(v) ? 1 : 0;
+    std::size_t declared = 0;
     for (const Var& v : p_.vars) {
       if (v.alias >= 0 || IsFiller(v)) continue;
+      for (std::string& line : FillersIn(p_, declared++, declarations)) out_.push_back(std::move(line));
       const std::string at = v.at >= 0 ? " AT " + std::to_string(v.at) : v.system ? " SYSTEM" : "";
       switch (v.kind) {
         case VarKind::Byte: out_.push_back("DIM " + v.name + " AS BYTE" + at); break;
@@ -952,11 +984,9 @@ class Renderer {
         out_.push_back("  GOTO " + l.back);
       }
     }
-    // Bytes that fill the RAM are declared after everything: the other
-    // variables' places, and so the code, are those of the program without
-    // them.
-    for (const Var& v : p_.vars)
-      if (IsFiller(v)) out_.push_back("DIM " + v.name + " AS BYTE");
+    // The rest of the bytes that fill the RAM are declared after
+    // everything.
+    for (std::string& line : FillersIn(p_, declarations, declarations)) out_.push_back(std::move(line));
     return out_;
   }
 
@@ -2936,6 +2966,7 @@ void ChooseRamForms(Program& p, uint64_t seed, const Features& f) {
     }
   }
   p.fill_ram = f.fill_ram && rng() % 100 < 25;
+  if (p.fill_ram) p.fill_seed = rng() | 1;
 }
 
 }  // namespace
@@ -3010,11 +3041,10 @@ void AddPaddingBytes(Program& p, long first, long count) {
 }
 
 // With `fill_ram`: the RAM the report leaves free is filled with bytes of
-// padding, declared last, and the program is then checked as it stands: the
-// report of a build must count no more RAM than the device has, and where
-// one byte more is refused for the RAM, all of it. (Declared before the
-// statements, the bytes would move the compiler's temporaries to other
-// banks, where a statement may need a temporary more or fewer.) A
+// padding, declared at random places among the other declarations and
+// after everything (FillerSlot), and the program is then checked as it
+// stands: the report of a build must count no more RAM than the device
+// has, and where one byte more is refused for the RAM, all of it. A
 // disagreement of the counts is a "ram" verdict; a program that does not
 // come to the RAM's end in a few builds is checked as it was.
 std::optional<Verdict> FillRam(KitTest& test, Program& p) {

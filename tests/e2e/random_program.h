@@ -364,6 +364,9 @@ struct Program {
   // Bytes of padding are added where its check runs until the RAM is used
   // to its last byte, and one byte more must be refused.
   bool fill_ram = false;
+  // Where the bytes of padding are declared among the other declarations
+  // (see FillerSlot); 0 for all after everything.
+  uint64_t fill_seed = 0;
   // The written forms of its second rendering (random_written.h) and the
   // seed that places them; 0 for none.
   unsigned written_forms = 0;

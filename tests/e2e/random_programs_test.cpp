@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -236,6 +237,61 @@ TEST(RandomWrittenForms, StatementWordColonsComeOnlyWithTheirSwitch) {
     }
     EXPECT_GT(found, 5) << device;
   }
+}
+
+// With `fill_ram` the padding is declared at random places among the other
+// declarations (before the arrays, between them, after them) and after
+// everything, and each byte keeps its place when more are added: a program
+// with one byte more is the same program with that byte added.
+TEST(RandomRamForms, PaddingComesAmongTheDeclarations) {
+  const hunt::Features fills = hunt::ParseFeatures("suite,fill_ram=1", hunt::SuiteFeatures(), nullptr);
+  auto padded = [](hunt::Program p, int bytes) {
+    for (int k = 0; k < bytes; ++k) {
+      hunt::Var v;
+      v.name = "XQ" + std::to_string(k);
+      v.role = hunt::Role::Pad;
+      p.vars.push_back(v);
+    }
+    return hunt::Render(p);
+  };
+  // Each padding line with the line of the program's own that stands
+  // before it ("" for the DEVICE line).
+  auto places = [](const std::vector<std::string>& lines) {
+    std::map<std::string, std::string> after;
+    std::string own = "";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (lines[i].rfind("DIM XQ", 0) == 0) {
+        after[lines[i]] = own;
+      } else {
+        own = lines[i];
+      }
+    }
+    return after;
+  };
+  int before_arrays = 0, after_everything = 0;
+  for (const std::string device : {"1QP16", "1QB02", "1QC03", "1QD04"}) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      const hunt::Program q = hunt::Generate(device, seed, fills);
+      if (!q.fill_ram) continue;
+      const std::vector<std::string> few = padded(q, 4), many = padded(q, 40);
+      const std::map<std::string, std::string> few_places = places(few), many_places = places(many);
+      ASSERT_EQ(few_places.size(), 4u) << device << " seed " << seed;
+      for (const auto& [line, own] : few_places) {
+        const std::string& own_in_many = many_places.at(line);
+        // More bytes may stand between, never another line of the program.
+        EXPECT_EQ(own_in_many, own) << device << " seed " << seed << ": " << line;
+      }
+      const auto first_array = std::find_if(many.begin(), many.end(), [](const std::string& line) {
+        return line.rfind("DIM ", 0) == 0 && line.find('[') != std::string::npos;
+      });
+      before_arrays += static_cast<int>(std::count_if(many.begin(), first_array, [](const std::string& line) {
+        return line.rfind("DIM XQ", 0) == 0;
+      }));
+      after_everything += many.back().rfind("DIM XQ", 0) == 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(before_arrays, 10);
+  EXPECT_GT(after_everything, 3);
 }
 
 // The forms of constants: relations with constants wider than a word, word

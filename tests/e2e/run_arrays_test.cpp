@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -453,7 +454,100 @@ struct PlaceRow {
   std::string error;  // the report's line, "" for a build that succeeds
 };
 
-class ArrayPlacementTest : public ProgramTest {};
+// The RAM bytes a successful build's report counts used.
+int RamUsedBy(const KitRun& build) {
+  const std::string summary = build.Lines(".TWE")[0];
+  return std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
+}
+
+class ArrayPlacementTest : public ProgramTest {
+ protected:
+  // A program (its lines after the DEVICE line) filled to the last byte of
+  // the device's RAM with bytes of padding Q0, Q1 ... declared where its
+  // lines say "PAD" (in turn, where several do). It then builds with every
+  // byte used, runs to its end with the values expected, and one byte more,
+  // declared last, is refused for the RAM; `copies` is what the refusal
+  // says of an interrupt handler's copies. With `settles_at_once` the
+  // padding is what the report of the program without it leaves free, and
+  // the byte more is refused at its own line. Otherwise the padding is what
+  // the builds with it come to (the bytes move variables into banks whose
+  // code needs other work bytes), and the refusal may come at a statement
+  // whose work byte found no room before the byte more was declared.
+  void ExpectFillsTheRam(const std::string& device, const Lines& program,
+                         const std::vector<std::pair<std::string, long>>& expected, const std::string& copies = "",
+                         bool settles_at_once = true) {
+    const devices::DeviceModel* model = devices::FindDeviceModel(device);
+    ASSERT_NE(model, nullptr) << device;
+    const int ram = model->ram_bytes;
+    auto source = [&](int pads, bool one_more = false) {
+      Lines src = {"DEVICE " + device};
+      const auto places = static_cast<int>(std::count(program.begin(), program.end(), "PAD"));
+      int place = 0;
+      for (const std::string& line : program) {
+        if (line != "PAD") {
+          src.push_back(line);
+          continue;
+        }
+        for (int k = place++; k < pads; k += places) src.push_back("DIM Q" + std::to_string(k) + " AS BYTE");
+      }
+      if (one_more) src.push_back("DIM Q" + std::to_string(pads) + " AS BYTE");
+      return src;
+    };
+    const KitRun probe = Build(source(0));
+    ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
+    const std::string summary = probe.Lines(".TWE")[0];
+    int pads = ram - RamUsedBy(probe);
+    ASSERT_GT(pads, 0);
+    for (int builds = 0;; ++builds) {
+      ASSERT_LT(builds, 8) << "the builds come to no end of the RAM";
+      EXPECT_TRUE(builds == 0 || !settles_at_once) << "the report of the program without the padding left "
+                                                   << ram - RamUsedBy(probe) << " bytes, the builds " << pads;
+      const KitRun filled = Build(source(pads));
+      ASSERT_TRUE(filled.ReportSaysSuccess()) << filled.Dump();
+      if (const int used = RamUsedBy(filled); used < ram) {
+        pads += ram - used;
+      } else if (Build(source(pads, true)).ReportSaysSuccess()) {
+        ++pads;
+      } else {
+        break;
+      }
+    }
+    const ProgramRun run = Run(source(pads));
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    // The report names the device as its first field does (1QF06 for 1QF06_USB).
+    const std::string named = summary.substr(0, summary.find(','));
+    EXPECT_EQ(run.build.Lines(".TWE")[0],
+              named + "," + std::to_string(ReportedCodeSize(run.build)) + "," + std::to_string(ram) + ",");
+    EXPECT_TRUE(run.Holds(expected)) << run.Report();
+    EXPECT_TRUE(run.WroteOnlyMappedRam());
+    const Lines over = source(pads, true);
+    const KitRun refused = Build(over);
+    // The warnings of the build (an array over the end of bank 2) aside, the
+    // report is that one error.
+    Lines report = refused.Lines(".TWE");
+    std::erase_if(report, [](const std::string& line) { return line.rfind("\tWarning!\t", 0) == 0; });
+    auto refusal = [&](std::size_t line, const std::string& name) {
+      return Lines{"ERROR", "Error at Line [" + std::to_string(line) +
+                                "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " + device +
+                                " has " + std::to_string(ram) + " bytes of RAM, and none is left for " + name + copies +
+                                "! ***"};
+    };
+    std::smatch at;
+    if (!settles_at_once && report.size() == 2 &&
+        std::regex_search(report[1], at, std::regex(R"(^Error at Line \[(\d+)\].*none is left for ([A-Z0-9@_]+))")) &&
+        at[2] != "Q" + std::to_string(pads)) {
+      // A work byte of a statement's code.
+      const std::size_t line = std::stoul(at[1]);
+      ASSERT_TRUE(line >= 2 && line <= over.size()) << Visible(report);
+      EXPECT_EQ(over[line - 1].rfind("DIM ", 0), std::string::npos) << Visible(report);
+      EXPECT_EQ(report, refusal(line, at[2]));
+    } else {
+      EXPECT_EQ(report, refusal(over.size(), "Q" + std::to_string(pads)));
+    }
+    EXPECT_EQ(refused.result.exit_code, 1);
+    EXPECT_FALSE(refused.Exists(".HEX"));
+  }
+};
 
 TEST_F(ArrayPlacementTest, FixedArraysAndVariablesStayInTheRam) {
   const std::vector<PlaceRow> rows = {
@@ -788,31 +882,159 @@ TEST_F(ArrayPlacementTest, ProgramsFillTheRamToItsLastByte) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    auto source = [&](int pads) {
-      Lines src = {"DEVICE 1QN15"};
-      src.insert(src.end(), row.program.begin(), row.program.end());
-      src.push_back("END");
-      for (int k = 0; k < pads; ++k) src.push_back("DIM Q" + std::to_string(k) + " AS BYTE");
-      return src;
-    };
-    const KitRun probe = Build(source(0));
-    ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
-    const std::string summary = probe.Lines(".TWE")[0];
-    const int used = std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
-    const int pads = 224 - used;
-    ASSERT_GT(pads, 0);
-    const ProgramRun run = Run(source(pads));
-    ASSERT_TRUE(run.Finished()) << run.Report();
-    EXPECT_EQ(run.build.Lines(".TWE")[0], "1QN15," + std::to_string(ReportedCodeSize(run.build)) + ",224,");
-    EXPECT_TRUE(run.Holds(row.expected)) << run.Report();
-    EXPECT_TRUE(run.WroteOnlyMappedRam());
-    const Lines over = source(pads + 1);
-    EXPECT_TRUE(FailsWith(Build(over), "ERROR",
-                          {"Error at Line [" + std::to_string(over.size()) +
-                           "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the 1QN15 has 224 "
-                           "bytes of RAM, and none is left for Q" +
-                           std::to_string(pads) + "! ***"}));
+    Lines program = row.program;
+    program.insert(program.end(), {"END", "PAD"});
+    ExpectFillsTheRam("1QN15", program, row.expected);
   }
+}
+
+// Variables fill the RAM to its last byte whatever the order of their
+// declarations: the single bytes, words and LONGs declared before the
+// arrays (the padding among them), between them and after them leave the
+// arrays the room they need beside arrays placed with AT, SYSTEM variables
+// and the save bytes of an interrupt handler of either kind. (Laid out in
+// the order they were declared, the bytes before the arrays pushed an array
+// past a placed one, or past the interrupt's W byte in a bank, and the
+// program was refused with the RAM the bytes after the arrays would have
+// used; with the bytes declared after the arrays it built.)
+TEST_F(ArrayPlacementTest, VariablesFillTheRamWhateverTheOrderOfTheirDeclarations) {
+  struct Row {
+    std::string device;
+    Lines program;  // after the DEVICE line; "PAD" where padding goes
+    std::vector<std::pair<std::string, long>> expected;
+    std::string copies = "";  // what a refusal says of a handler's copies
+  };
+  // The 16-bit low-priority handler's entry keeps W, STATUS and BSR.
+  const std::string three_copies = " (the interrupt handler's copies of the work variables it can change take 3 bytes)";
+  const std::vector<Row> rows = {
+      {"1QG07",
+       {"DIM X0 AS BYTE", "DIM AT0[8] AS BYTE AT $A0", "PAD", "DIM W0 AS WORD", "DIM A0[88] AS BYTE, A1[80] AS BYTE",
+        "DIM IX AS BYTE", "X0 = 1", "W0 = 1000", "AT0[7] = 8", "IX = 40", "A0[0] = 2", "A0[87] = 3", "A0[IX] = 4",
+        "A1[0] = 5", "A1[79] = 6", "A1[IX] = 7", "END"},
+       {{"X0", 1}, {"W0", 1000}, {"AT0#7", 8}, {"A0#0", 2}, {"A0#87", 3}, {"A0#40", 4}, {"A1#0", 5}, {"A1#79", 6},
+        {"A1#40", 7}}},
+      {"1QK10",
+       {"DIM L0 AS LONG", "PAD", "DIM W0 AS WORD", "DIM AT0[4] AS BYTE AT $1EC", "PAD", "DIM A0[90] AS BYTE",
+        "DIM S0 AS WORD SYSTEM", "DIM A1[79] AS BYTE", "DIM A2[64] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE",
+        "ON_INTERRUPT GOTO HND", "L0 = 70000", "W0 = 1000", "S0 = 513", "IX = 50", "A0[0] = 2", "A0[89] = 3",
+        "A0[IX] = 4", "A1[0] = 5", "A1[78] = 6", "A1[IX] = 7", "A2[63] = 8", "A2[IX] = 9", "AT0[3] = 10", "END",
+        "HND:", "  CNT = CNT + 1", "  CONTEXT RESTORE"},
+       {{"L0", 70000}, {"W0", 1000}, {"S0", 513}, {"A0#0", 2}, {"A0#89", 3}, {"A0#50", 4}, {"A1#0", 5},
+        {"A1#78", 6}, {"A1#50", 7}, {"A2#63", 8}, {"A2#50", 9}, {"AT0#3", 10}}},
+      {"1QF06_USB",
+       {"DIM L0 AS LONG", "PAD", "DIM W0 AS WORD", "DIM Z[8] AS BYTE AT $300", "PAD", "DIM A0[256] AS BYTE",
+        "DIM A1[256] AS BYTE", "DIM A2[256] AS BYTE", "DIM B0 AS BYTE", "DIM A3[256] AS BYTE", "DIM A4[256] AS BYTE",
+        "DIM A5[256] AS BYTE", "DIM A6[240] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE", "ON_INTERRUPT GOTO HIH",
+        "ON_LOW_INTERRUPT GOTO LOH", "L0 = 100000", "W0 = 54321", "B0 = 9", "IX = 200", "A0[0] = 1", "A0[255] = 2",
+        "A1[IX] = 3", "A2[255] = 4", "A3[IX] = 5", "A4[0] = 6", "A5[255] = 7", "A6[239] = 8", "A6[IX] = 9",
+        "Z[7] = 10", "END", "HIH:", "  INC CNT", "  RETFIE", "LOH:", "  DEC CNT", "  RETFIE"},
+       {{"L0", 100000}, {"W0", 54321}, {"B0", 9}, {"A0#0", 1}, {"A0#255", 2}, {"A1#200", 3}, {"A2#255", 4},
+        {"A3#200", 5}, {"A4#0", 6}, {"A5#255", 7}, {"A6#239", 8}, {"A6#200", 9}, {"Z#7", 10}},
+       three_copies},
+      {"1QA01",
+       {"DIM W0 AS WORD", "PAD", "DIM Z[2] AS BYTE AT $16", "DIM A0[6] AS BYTE", "DIM B0 AS BYTE", "DIM A1[4] AS BYTE",
+        "DIM IX AS BYTE", "W0 = 1000", "B0 = 9", "IX = 3", "A0[0] = 1", "A0[5] = 2", "A0[IX] = 3", "A1[3] = 4",
+        "Z[1] = 5", "END"},
+       {{"W0", 1000}, {"B0", 9}, {"A0#0", 1}, {"A0#5", 2}, {"A0#3", 3}, {"A1#3", 4}, {"Z#1", 5}}},
+      {"1QP16",
+       {"DIM W0 AS WORD", "PAD", "DIM B0 AS BYTE", "DIM Z[1] AS BYTE AT $50", "DIM A0[16] AS BYTE",
+        "DIM A1[12] AS BYTE", "DIM A2[14] AS BYTE", "DIM IX AS BYTE", "W0 = 1000", "B0 = 9", "IX = 10", "A0[0] = 1",
+        "A0[15] = 2", "A0[IX] = 3", "A1[11] = 4", "A1[IX] = 5", "A2[13] = 6", "Z[0] = 7", "GOSUB SUB1", "END",
+        "SUB1:", "  B0 = B0 + 1", "  RETURN"},
+       {{"W0", 1000}, {"B0", 10}, {"A0#0", 1}, {"A0#15", 2}, {"A0#10", 3}, {"A1#11", 4}, {"A1#10", 5},
+        {"A2#13", 6}, {"Z#0", 7}}},
+      {"1QB02",
+       {"DIM L0 AS LONG", "PAD", "DIM Z[2] AS BYTE AT $30", "DIM A0[14] AS BYTE", "DIM W0 AS WORD",
+        "DIM A1[20] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE", "ON INTERRUPT GOTO POLL", "L0 = 70000",
+        "W0 = 4660", "IX = 5", "A0[0] = 1", "A0[13] = 2", "A0[IX] = 3", "A1[19] = 4", "A1[IX] = 5", "Z[1] = 6", "END",
+        "DISABLE", "POLL:", "  CNT = CNT + 1", "  RESUME", "ENABLE"},
+       {{"L0", 70000}, {"W0", 4660}, {"A0#0", 1}, {"A0#13", 2}, {"A0#5", 3}, {"A1#19", 4}, {"A1#5", 5}, {"Z#1", 6}}},
+      {"1QN15",
+       {"DIM S0 AS WORD SYSTEM", "DIM B0 AS BYTE", "PAD", "DIM L0 AS LONG", "DIM Z[4] AS BYTE AT $A4",
+        "DIM A0[60] AS BYTE", "DIM W0 AS WORD", "DIM A1[70] AS BYTE", "DIM A2[40] AS BYTE", "DIM IX AS BYTE",
+        "DIM CNT AS BYTE", "ON_INTERRUPT GOTO HND", "S0 = 4097", "B0 = 9", "L0 = 1193046", "W0 = 300", "IX = 37",
+        "A0[0] = 1", "A0[59] = 2", "A0[IX] = 3", "A1[69] = 4", "A1[IX] = 5", "A2[39] = 6", "A2[IX] = 7", "Z[3] = 8",
+        "END", "HND:", "  CNT = CNT + 1", "  CONTEXT RESTORE"},
+       {{"S0", 4097}, {"B0", 9}, {"L0", 1193046}, {"W0", 300}, {"A0#0", 1}, {"A0#59", 2}, {"A0#37", 3},
+        {"A1#69", 4}, {"A1#37", 5}, {"A2#39", 6}, {"A2#37", 7}, {"Z#3", 8}}},
+      {"1QC03",
+       {"DIM L0 AS LONG SYSTEM", "PAD", "DIM W0 AS WORD", "DIM Z[6] AS BYTE AT $A0", "DIM A0[100] AS BYTE",
+        "DIM B0 AS BYTE", "DIM A1[90] AS BYTE", "DIM A2[80] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE",
+        "ON INTERRUPT GOTO POLL", "L0 = 1193046", "W0 = 300", "B0 = 7", "IX = 77", "A0[0] = 1", "A0[99] = 2",
+        "A0[IX] = 3", "A1[89] = 4", "A1[IX] = 5", "A2[79] = 6", "A2[IX] = 7", "Z[5] = 8", "END", "DISABLE", "POLL:",
+        "  CNT = CNT + 1", "  RESUME", "ENABLE"},
+       {{"L0", 1193046}, {"W0", 300}, {"B0", 7}, {"A0#0", 1}, {"A0#99", 2}, {"A0#77", 3}, {"A1#89", 4},
+        {"A1#77", 5}, {"A2#79", 6}, {"A2#77", 7}, {"Z#5", 8}}},
+      {"RQN13",
+       {"DIM B0 AS BYTE", "PAD", "DIM Z[2] AS BYTE AT $40", "DIM A0[20] AS BYTE", "DIM W0 AS WORD",
+        "DIM A1[16] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE", "ON_INTERRUPT GOTO HND", "B0 = 9", "W0 = 2000",
+        "IX = 15", "A0[0] = 1", "A0[19] = 2", "A0[IX] = 3", "A1[0] = 4", "A1[IX] = 5", "Z[1] = 6", "END", "HND:",
+        "  CNT = CNT + 1", "  CONTEXT RESTORE"},
+       {{"B0", 9}, {"W0", 2000}, {"A0#0", 1}, {"A0#19", 2}, {"A0#15", 3}, {"A1#0", 4}, {"A1#15", 5}, {"Z#1", 6}}},
+      {"1QD04",
+       {"DIM L0 AS LONG", "PAD", "DIM W0 AS WORD", "DIM Z0[10] AS BYTE AT $200", "DIM Z1[10] AS BYTE AT $400",
+        "DIM A0[250] AS BYTE", "DIM A1[256] AS BYTE", "DIM B0 AS BYTE", "DIM A2[240] AS BYTE", "DIM A3[256] AS BYTE",
+        "DIM A4[200] AS BYTE", "DIM IX AS BYTE", "DIM CNT AS BYTE", "ON_INTERRUPT GOTO HIH",
+        "ON_LOW_INTERRUPT GOTO LOH", "L0 = 100000", "W0 = 54321", "B0 = 9", "IX = 199", "A0[0] = 1", "A0[249] = 2",
+        "A1[IX] = 3", "A1[255] = 4", "A2[IX] = 5", "A3[255] = 6", "A4[199] = 7", "A4[IX] = 8", "Z0[9] = 10",
+        "Z1[0] = 11", "END", "HIH:", "  INC CNT", "  RETFIE", "LOH:", "  DEC CNT", "  RETFIE"},
+       {{"L0", 100000}, {"W0", 54321}, {"B0", 9}, {"A0#0", 1}, {"A0#249", 2}, {"A1#199", 3}, {"A1#255", 4},
+        {"A2#199", 5}, {"A3#255", 6}, {"A4#199", 8}, {"Z0#9", 10}, {"Z1#0", 11}},
+       three_copies},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device);
+    ExpectFillsTheRam(row.device, row.program, row.expected, row.copies, false);
+  }
+}
+
+// A program refused for its RAM goes round once more with the layout its
+// last build gave, and without the handler's copies of the work bytes that
+// the code for other layouts took (hunt, 1QN15: bytes declared before the
+// handler's array moved it over the end of a bank in the order of the
+// declarations, and the copies of its routines' work bytes were carried
+// into the round that laid it out otherwise, which was then refused with
+// RAM to spare). The shrunk program builds, the bytes its report leaves
+// declared last fill the RAM, and one byte more is refused.
+TEST_F(ArrayPlacementTest, TheHandlersCopiesOfAnotherLayoutTakeNoRam) {
+  const Lines program = {
+      "DEVICE 1QN15",
+      "DIM HCNT AS WORD", "DIM XQ7 AS BYTE", "DIM XQ27 AS BYTE", "DIM XC0 AS BYTE",
+      "DIM HC1 AS BYTE", "DIM XP3[4] AS BYTE", "DIM XL0 AS LONG", "DIM XQ11 AS BYTE",
+      "DIM XQ17 AS BYTE", "DIM HF0 AS BIT", "DIM HC0 AS BYTE", "DIM XQ8 AS BYTE",
+      "DIM XD0 AS WORD SYSTEM", "DIM XB0 AS BYTE SYSTEM", "DIM XI0 AS BYTE", "DIM XQ1 AS BYTE",
+      "DIM XQ25 AS BYTE", "DIM XQ26 AS BYTE", "DIM XP1[2] AS BYTE", "DIM XD1 AS WORD SYSTEM",
+      "DIM XP2[3] AS BYTE", "DIM XB1 AS BYTE", "DIM XQ21 AS BYTE", "DIM XW0 AS WORD",
+      "DIM XC1 AS BYTE SYSTEM", "DIM XQ23 AS BYTE", "DIM XQ28 AS BYTE", "DIM HA0[6] AS BYTE",
+      "DIM HI0 AS BYTE", "DIM XQ9 AS BYTE", "DIM XA0[8] AS BYTE", "DIM XQ3 AS BYTE",
+      "DIM XP0[86] AS BYTE", "DIM XQ6 AS BYTE", "DIM XQ16 AS BYTE", "DIM XA1[5] AS BYTE",
+      "DIM XQ5 AS BYTE", "DIM HB0 AS BYTE SYSTEM", "DIM XQ19 AS BYTE", "DIM HW0 AS WORD",
+      "DIM XQ12 AS BYTE", "DIM HL0 AS LONG", "DIM XQ0 AS BYTE", "DIM XQ13 AS BYTE",
+      "DIM XQ18 AS BYTE", "DIM HD0 AS WORD SYSTEM", "ON_INTERRUPT GOTO XIH",
+      "  XA0[6] = (1 MAX 0) | (DCD NCD 1)", "REPEAT", "UNTIL HCNT >= 3", "XIH:",
+      "  HA0[LOOKDOWN 1, [1]] = (1 DIG 1) // 1 & (HA0[HI0] ** 1)",
+      "  PRINT AT HCNT / 16 // 2 + 1, HCNT // 16 + 1, HCNT / 32 // 26 + 65",
+      "DIM XQ2 AS BYTE", "DIM XQ4 AS BYTE", "DIM XQ14 AS BYTE", "DIM XQ15 AS BYTE",
+      "DIM XQ20 AS BYTE", "DIM XQ22 AS BYTE", "DIM XQ24 AS BYTE"};
+  auto with = [&](int bytes) {
+    Lines src = program;
+    for (int k = 0; k < bytes; ++k) src.push_back("DIM QQ" + std::to_string(k) + " AS BYTE");
+    return src;
+  };
+  const KitRun plain = Build(with(0));
+  ASSERT_TRUE(plain.ReportSaysSuccess()) << plain.Dump();
+  const int free_bytes = 224 - RamUsedBy(plain);
+  ASSERT_GE(free_bytes, 0);
+  const KitRun full = Build(with(free_bytes));
+  ASSERT_TRUE(full.ReportSaysSuccess()) << full.Dump();
+  EXPECT_EQ(RamUsedBy(full), 224);
+  const KitRun over = Build(with(free_bytes + 1));
+  EXPECT_FALSE(over.ReportSaysSuccess());
+  EXPECT_FALSE(over.Exists(".HEX"));
+  ASSERT_FALSE(over.Lines(".TWE").size() < 2) << over.Dump();
+  EXPECT_NE(over.Lines(".TWE")[1].find("Too Many Variables used for this device: the 1QN15 has 224 bytes of RAM"),
+            std::string::npos)
+      << over.Dump();
 }
 
 // With NON_BANKED the elements past the end of bank 0 go on in bank 1's
@@ -831,8 +1053,10 @@ TEST_F(ArrayPlacementTest, NonBankedArrayGoesOnInTheNextBanksRam) {
 // spans two banks keeps its value in a work byte the compiler declares only
 // when the final layout shows the span. With the RAM full to the last byte
 // that work byte found no room and the statement wrote the value into the
-// shift count instead, while the build said it succeeded: now the build is
-// refused, and with one byte less it fits and computes.
+// shift count instead, while the build said it succeeded; then the build
+// was refused. Now the program that fills the RAM is laid out with the
+// array inside one bank, where the store needs no such byte, and computes;
+// one byte more is refused, and with one byte less it fits and computes.
 TEST_F(ArrayPlacementTest, AWorkByteTheFullRamCannotHoldIsReported) {
   auto program = [](int last_array) {
     return Lines{"DEVICE 1QP16", "DIM XI0 AS BYTE", "DIM XP0[11] AS BYTE", "DIM XW0 AS WORD", "DIM XD1 AS WORD",
@@ -843,14 +1067,19 @@ TEST_F(ArrayPlacementTest, AWorkByteTheFullRamCannotHoldIsReported) {
                  "  XF0 = (1 MAX 1) + 1 / (XA0[XI0] * (1 ^ -XW0))", "  XC0 = XC0 + 1", "WEND", "GOSUB SB0", "END",
                  "SB0:", "  XA0[XI0] = 8 >> XC0", "  RETURN"};
   };
-  const KitRun full = Build(program(2));
-  EXPECT_FALSE(full.ReportSaysSuccess()) << full.Dump();
-  EXPECT_FALSE(full.Exists(".HEX"));
+  const ProgramRun full = Run(program(2));
+  EXPECT_TRUE(full.Holds({{"XC0", 2}, {"XA0#1", 2}, {"XI0", 1}})) << full.Report();
+  EXPECT_EQ(full.build.Lines(".TWE")[0], "1QP16," + std::to_string(ReportedCodeSize(full.build)) + ",72,");
+  EXPECT_TRUE(full.WroteOnlyMappedRam());
+
+  const KitRun over = Build(program(3));
+  EXPECT_FALSE(over.ReportSaysSuccess()) << over.Dump();
+  EXPECT_FALSE(over.Exists(".HEX"));
   bool reported = false;
-  for (const std::string& line : full.Lines(".TWE")) {
+  for (const std::string& line : over.Lines(".TWE")) {
     reported = reported || line.find("Too Many Variables used for this device") != std::string::npos;
   }
-  EXPECT_TRUE(reported) << full.Dump();
+  EXPECT_TRUE(reported) << over.Dump();
 
   const ProgramRun fits = Run(program(1));
   EXPECT_TRUE(fits.Holds({{"XC0", 2}, {"XA0#1", 2}, {"XI0", 1}}));
