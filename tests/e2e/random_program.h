@@ -150,6 +150,11 @@ struct Features {
   bool written_forms = true;        // comments, ':' joins, '_' continuations, tabs, blanks, letter case
   bool data_last = true;            // a DATA list as the last statement
   bool no_end = true;               // no END where nothing follows the main program
+  // A lone MIN, MAX, REV or DIG use (of variables or of constants) as the
+  // value of BRANCH, BRANCHL, FOR's start, RESTORE and READ, and the
+  // statements that take values: EWRITE and EREAD, CWRITE and CREAD, STR,
+  // the delays and SOUND (random_values.h).
+  bool word_operator_values = true;
 };
 
 // Everything on.
@@ -243,6 +248,8 @@ struct TableEntry {
 
 // a <op> b.
 Expr Binary(Op op, Expr a, Expr b);
+// a MIN b ('N'), a MAX b ('X'), a REV b ('R') or a DIG b ('D').
+Expr WordOperation(char word, Expr a, Expr b);
 
 struct Relation {
   Expr left, right;
@@ -277,7 +284,7 @@ struct OutputItem {
 };
 
 struct Stmt {
-  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch, Output };
+  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch, Output, Takes };
   Type type = Type::Assign;
   // Assign, IncDec, Read: the destination.
   Dest dest;
@@ -304,6 +311,10 @@ struct Stmt {
   std::vector<int> pages;
   std::vector<OutputItem> items;  // Output
   int channel = -1;  // Output: its OutputChannel where it is not the program's (a handler's)
+  // Takes (random_values.h): its TakesKind and values; `dest` and `start`
+  // the destination and address of its read back.
+  int takes = 0;
+  std::vector<Expr> values;
 };
 
 // Statements a handler runs at a place of its body, reached from inline
