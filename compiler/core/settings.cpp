@@ -2,6 +2,7 @@
 
 #include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
+#include "compiler/core/variable_table.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void ResetPassState() {
   EnteredHandlerDeclared = 0;
   InterruptLabel.clear();
   NamedOperatorSeen = 0;
+  DeclarationsNoted = nullptr;
   PartialResultIndex = 7;
 
   // No DEVICE statement met in pass 1: the default device of the core.

@@ -426,9 +426,11 @@ std::vector<std::string> WorkBytesOfExpression(int kind, const std::string& name
   int values[std::size(counters)];
   for (std::size_t i = 0; i < std::size(counters); ++i) values[i] = *counters[i];
   std::vector<std::string> declared;
+  std::vector<std::string>* const outer = DeclarationsNoted;
   DeclarationsNoted = &declared;
   CompileExpression(kind, name, 0);
-  DeclarationsNoted = nullptr;
+  DeclarationsNoted = outer;
+  if (outer != nullptr) outer->insert(outer->end(), declared.begin(), declared.end());
   for (std::size_t i = 0; i < std::size(counters); ++i) *counters[i] = values[i];
   asmlist.resize(lines);
   TempCounter = temps;

@@ -2505,6 +2505,18 @@ class Generator {
     return e;
   }
 
+  // A lone use of variables and numbers alone (no function word, no
+  // element): what a memory write's items may be.
+  Expr PlainLoneValue() {
+    const bool rev_dig = f_.rev_dig && roots_ && Chance(30);
+    const char word = rev_dig ? (Chance(50) ? 'R' : 'D') : (Chance(50) ? 'X' : 'N');
+    const Expr left = Chance(25) ? Const(ConstValue()) : Ref(ReadableScalar(!rev_dig));
+    Expr right = Chance(50) ? Const(ConstValue()) : Ref(ReadableScalar(true));
+    if (word == 'R' && !f_.rev_over_16) right = Const(Pick(17));
+    if (word == 'D') right = Const(Pick(6));
+    return Word(word, left, right);
+  }
+
   // A lone use whose value is at most `top`: a byte MIN top, or top MIN
   // a byte.
   Expr LoneBelow(long top) {
@@ -2516,6 +2528,7 @@ class Generator {
     ValueMakers make;
     make.pick = [this](int n) { return Pick(n); };
     make.lone = [this]() { return LoneValue(); };
+    make.plain_lone = [this]() { return PlainLoneValue(); };
     make.byte_var = [this]() { return Ref(OneOf(bytes_.empty() ? index_vars_ : bytes_)); };
     make.constant_form = [this]() {
       return f_.constant_word_operators && f_.functions && roots_ ? ConstantWordOperation() : LoneValue();

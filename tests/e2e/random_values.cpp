@@ -38,11 +38,13 @@ Expr Constant(long v) {
 }
 
 // A use whose value is at most `top`: leaf MIN top, top MIN leaf, a digit
-// (when top is 9 or more), or top MIN DIG ..., n.
-Expr AtMost(long top, const ValueMakers& make) {
+// (when top is 9 or more), or of constants: top MIN DIG ..., n (top MIN a
+// number where no function may stand).
+Expr AtMost(long top, const ValueMakers& make, bool functions) {
   switch (make.pick(top >= 9 ? 4 : 3)) {
     case 0: return WordOperation('N', make.byte_var(), Constant(top));
     case 1: {
+      if (!functions) return WordOperation('N', Constant(top), Constant(make.pick(1000)));
       Expr e = make.constant_form();
       if (e.type == Expr::Type::MinMax && e.word == 'N') {
         e.kids[0] = Constant(top);
@@ -56,14 +58,10 @@ Expr AtMost(long top, const ValueMakers& make) {
 }
 
 // A use whose value is exactly `at` (above 255): at MAX a byte, or at MAX
-// DIG of two constants.
+// a number below it.
 Expr Exactly(long at, const ValueMakers& make) {
   if (make.pick(2)) return WordOperation('X', Constant(at), make.byte_var());
-  Expr digit;
-  digit.type = Expr::Type::Func;
-  digit.fn = Fn::Dig;
-  digit.kids = {Constant(1000 + make.pick(9000)), Constant(make.pick(4))};
-  return WordOperation('X', Constant(at), digit);
+  return WordOperation('X', Constant(at), Constant(make.pick(static_cast<int>(at))));
 }
 
 // The destination as an operand, to write it.
@@ -78,28 +76,49 @@ Expr RefOf(const Dest& d) {
   return e;
 }
 
-// An item of a list: mostly a lone use, else a byte variable or a constant
-// below 256.
-Expr Item(const ValueMakers& make) {
+// An item of a list: mostly a lone use (without a function word where
+// `functions` is false), else a byte variable or a constant below 256.
+Expr Item(const ValueMakers& make, bool functions) {
   switch (make.pick(4)) {
     case 0: return make.byte_var();
     case 1: return Constant(make.pick(256));
-    default: return make.lone();
+    default: return functions ? make.lone() : make.plain_lone();
   }
 }
 
 bool IsLone(const Expr& e) { return e.type == Expr::Type::MinMax; }
 
-// Bytes an EWRITE item writes (and a 16-bit CWRITE item).
-int ItemBytes(const Expr& e) { return IsLone(e) ? 2 : 1; }
+bool HasFunction(const Expr& e) {
+  if (e.type == Expr::Type::Func) return true;
+  for (const Expr& k : e.kids)
+    if (HasFunction(k)) return true;
+  return false;
+}
 
-// The item values as the memory takes them: bytes, high byte first for a
-// value worked out.
-std::vector<long> ItemBytesOf(const Stmt& s, const ValueModelAccess& access) {
+// The values of a memory write hold no function word: one that reads a
+// table (SIN, COS, READ, CREAD, the LOOKUP family) moves the address
+// registers the write has loaded (TBLPTR, EEADR), and the items go
+// elsewhere, a fault of its own.
+bool WithoutFunctions(const Stmt& s) {
+  for (const Expr& v : s.values)
+    if (HasFunction(v)) return false;
+  return !HasFunction(s.start);
+}
+
+// Bytes an EWRITE item writes (and a 16-bit CWRITE item): two for a value
+// worked out, a word variable and a number past 255, else one.
+int ItemBytes(const Program& p, const Expr& e) {
+  if (IsLone(e) || (e.type == Expr::Type::Const && e.value > 255)) return 2;
+  return e.type == Expr::Type::Ref && ReferenceKind(p, e) == VarKind::Word ? 2 : 1;
+}
+
+// The item values as the memory takes them: bytes, the high byte first of
+// two.
+std::vector<long> ItemBytesOf(const Program& p, const Stmt& s, const ValueModelAccess& access) {
   std::vector<long> bytes;
   for (size_t i = 1; i < s.values.size(); ++i) {
     const long v = access.eval(s.values[i]) & 0xFFFF;
-    if (ItemBytes(s.values[i]) == 2) bytes.push_back(v >> 8);
+    if (ItemBytes(p, s.values[i]) == 2) bytes.push_back(v >> 8);
     bytes.push_back(v & 0xFF);
   }
   return bytes;
@@ -157,8 +176,8 @@ std::optional<Stmt> MakeValueStatement(const Program& p, const Features& f, cons
   switch (s.takes) {
     case kEwrite: {
       const int items = 1 + make.pick(3);
-      s.values.push_back(AtMost(24, make));
-      for (int i = 0; i < items; ++i) s.values.push_back(Item(make));
+      s.values.push_back(AtMost(24, make, false));
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, false));
       // EREAD of the first bytes written, into a byte or a word.
       const std::optional<Dest> dest = make.scalar(make.pick(2) == 0);
       if (!dest) return std::nullopt;
@@ -171,7 +190,7 @@ std::optional<Stmt> MakeValueStatement(const Program& p, const Features& f, cons
       const long at = base + make.pick(4);
       s.values.push_back(Exactly(at, make));
       const int items = 1 + make.pick(3);
-      for (int i = 0; i < items; ++i) s.values.push_back(Item(make));
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, false));
       const std::optional<Dest> dest = make.scalar(make.pick(2) == 0);
       if (!dest) return std::nullopt;
       s.dest = *dest;
@@ -182,14 +201,14 @@ std::optional<Stmt> MakeValueStatement(const Program& p, const Features& f, cons
       s.dest.var = make.array();
       const int size = p.vars[static_cast<size_t>(s.dest.var)].size;
       const int items = 1 + make.pick(size);
-      for (int i = 0; i < items; ++i) s.values.push_back(Item(make));
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, true));
       break;
     }
     case kPauseus:
-    case kDelayus: s.values.push_back(AtMost(40, make)); break;
+    case kDelayus: s.values.push_back(AtMost(40, make, true)); break;
     case kPause:
-    case kDelayms: s.values.push_back(AtMost(1, make)); break;
-    case kSound: s.values = {make.lone(), AtMost(1, make)}; break;
+    case kDelayms: s.values.push_back(AtMost(1, make, true)); break;
+    case kSound: s.values = {make.lone(), AtMost(1, make, true)}; break;
     default: break;
   }
   return s;
@@ -219,8 +238,8 @@ std::string ValueStatementText(const Program& p, const Stmt& s) {
 bool ValidValueStatement(const Program& p, const Stmt& s, const Features& f) {
   if (!f.word_operator_values || s.values.empty()) return false;
   switch (s.takes) {
-    case kEwrite: return HasEeprom(p) && s.values.size() >= 2 && s.dest.var >= 0;
-    case kCwrite: return HasCodeWrites(p) && s.values.size() >= 2 && s.dest.var >= 0;
+    case kEwrite: return HasEeprom(p) && s.values.size() >= 2 && s.dest.var >= 0 && WithoutFunctions(s);
+    case kCwrite: return HasCodeWrites(p) && s.values.size() >= 2 && s.dest.var >= 0 && WithoutFunctions(s);
     case kStr:
       return ModelOf(p) && ModelOf(p)->core != 12 && s.dest.var >= 0 &&
              p.vars[static_cast<size_t>(s.dest.var)].kind == VarKind::Array &&
@@ -234,11 +253,12 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
   switch (s.takes) {
     case kEwrite: {
       const long at = access.eval(s.values[0]);
-      const std::vector<long> bytes = ItemBytesOf(s, access);
+      const std::vector<long> bytes = ItemBytesOf(p, s, access);
       const devices::DeviceModel* model = ModelOf(p);
       if (at < 0 || at + static_cast<long>(bytes.size()) > (model ? model->eeprom_bytes : 0)) return access.give_up();
       for (size_t i = 0; i < bytes.size(); ++i) memories.eeprom[at + static_cast<long>(i)] = bytes[i];
       const long from = access.eval(s.start);
+      if (from < 0 || from + 1 >= (model ? model->eeprom_bytes : 0)) return access.give_up();
       auto byte = [&](long a) {
         const auto it = memories.eeprom.find(a);
         return it == memories.eeprom.end() ? 255L : it->second;
@@ -255,7 +275,7 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
       if (core16) {
         // CERASE clears the whole block: every byte reads 255.
         for (long a = base; a < base + 64; ++a) memories.code[a] = 255;
-        const std::vector<long> bytes = ItemBytesOf(s, access);
+        const std::vector<long> bytes = ItemBytesOf(p, s, access);
         for (size_t i = 0; i < bytes.size(); ++i) memories.code[at + static_cast<long>(i)] = bytes[i];
       } else {
         for (size_t i = 1; i < s.values.size(); ++i)

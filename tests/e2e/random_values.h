@@ -34,6 +34,7 @@ enum TakesKind { kEwrite = 0, kCwrite = 1, kStr = 2, kPauseus = 3, kDelayus = 4,
 struct ValueMakers {
   std::function<int(int)> pick;         // 0 .. n - 1
   std::function<Expr()> lone;           // a lone MIN, MAX, REV or DIG use
+  std::function<Expr()> plain_lone;     // the same of variables and numbers alone
   std::function<Expr()> byte_var;       // a byte variable
   std::function<Expr()> constant_form;  // c MIN DIG ..., n (a constant bound c, given as kids[0].value)
   std::function<std::optional<Dest>(bool word)> scalar;  // a byte or word variable as a destination
