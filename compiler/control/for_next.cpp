@@ -154,7 +154,7 @@ bool ReadForVariable() {
 
 void ReadForStartValue() {
   ForSlot& slot = ForOperands.start;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     Declare("PP1", "PP1H");
     CompileExpression(OperandType::Word, "PP1", 0);
     slot.kind = OperandType::Word;

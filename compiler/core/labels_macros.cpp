@@ -15,6 +15,7 @@
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
 #include "compiler/core/variable_table.h"
+#include "compiler/emit/expression.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void CompileMacroHead(const std::string& name) {
 
 // Reads one argument at the scan position into the call text and the kinds.
 void ReadMacroArgument(std::string& call, std::vector<int>& kinds, bool& temp_made) {
-  if (CountOperands() >= 2) {
+  if (ValueIsExpression()) {
     const std::string temp = NewTempVariable(1);
     temp_made = true;
     CompileExpression(1, temp, 0);

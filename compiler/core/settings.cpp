@@ -3,6 +3,7 @@
 #include "compiler/core/code_placement.h"
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/declared_names.h"
+#include "compiler/core/variable_table.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void ResetPassState() {
   HandlerHeads = HandlerHeadsMet{};
   InterruptLabel.clear();
   NamedOperatorSeen = 0;
+  DeclarationsNoted = nullptr;
   PartialResultIndex = 7;
 
   // No DEVICE statement met in pass 1: the default device of the core.

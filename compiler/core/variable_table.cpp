@@ -333,7 +333,10 @@ void DeclareSystemVariables(const std::vector<LateSystemVariable>& list) {
   CurrentOperand.AsmName = asm_name;
 }
 
+std::vector<std::string>* DeclarationsNoted = nullptr;
+
 void DeclareSystemVariable(const std::string& name) {
+  if (DeclarationsNoted != nullptr) DeclarationsNoted->push_back(name);
   const int type = CurrentOperand.Type;
   const int attribute = CurrentOperand.Attribute;
   const uint32_t address2 = CurrentOperand.Address2;

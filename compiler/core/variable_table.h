@@ -44,6 +44,9 @@ const VariableEntry* PlainNameEntry(const std::string& name);
 uint32_t GetVariableAddress(std::string& name);
 uint32_t GetVariableAddress(const std::string& name);
 void DeclareSystemVariable(const std::string& name);
+// While set, every work variable declared is also noted here (the work
+// bytes a piece of code, with the routines it calls, may write).
+extern std::vector<std::string>* DeclarationsNoted;
 // Work variables first declared in pass 4: the code there took a form that
 // pass 3 did not (an array's reach depends on addresses, which pass 4 lays
 // out anew), and such a variable has no byte of its own in the layout. The

@@ -61,10 +61,6 @@ bool IndexIsArray() {
   return array;
 }
 
-// The text at the scan position holds more than one operand, or one with a
-// word operator (B MIN C counts as one operand, but is no plain value).
-bool IsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
-
 // Reads "]" after blanks; false (reported) when it is missing.
 bool CloseBracket() {
   if (SkipSpaces() != ']') {
@@ -328,7 +324,7 @@ bool IndexIsComputed() {
   bool computed = false;
   if (SkipSpaces() == '[') {
     ++ScanPosition;
-    computed = IsExpression();
+    computed = ValueIsExpression();
   }
   ScanPosition = at;
   return computed;
@@ -368,7 +364,7 @@ void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit)
   const bool high = AboveByteAddress(a);
   if (IndexIsArray()) return;
   IndexOperand index;
-  if (!IsExpression() && !ReadIndexOperand(index)) return;
+  if (!ValueIsExpression() && !ReadIndexOperand(index)) return;
   const bool constant = index.kind == OperandType::Number;
   const bool runtime = !fits && !constant && (index.kind == -1 || IsIndexVariable(index.kind));
   if (constant) {
@@ -451,7 +447,7 @@ void LoadArrayElement18(int dest_kind, const std::string& dest_name, int dest_bi
   ++ScanPosition;
   if (IndexIsArray()) return;
   IndexOperand index;
-  if (IsExpression()) {
+  if (ValueIsExpression()) {
     CompileExpression(OperandType::Wreg, "NONE", 0);
   } else if (!ReadIndexOperand(index)) {
     return;
@@ -541,7 +537,7 @@ void StoreArrayElement(int source_kind, const std::string& source, int source_bi
   IndexOperand index;
   TempHold temps;
   string source_name = source;
-  if (IsExpression()) {
+  if (ValueIsExpression()) {
     const ExpressionOperand held = HoldSource(source_kind, source, source_bit, temps);
     source_kind = held.Kind;
     source_name = held.Name;
@@ -581,7 +577,7 @@ void StoreArrayElement(int source_kind, const std::string& source, int source_bi
 void StoreArrayElement18(int source_kind, const std::string& source, int source_bit) {
   const string a = CurrentOperand.AsmName;
   if (IndexIsArray()) return;
-  if (IsExpression()) {
+  if (ValueIsExpression()) {
     TempHold temps;
     const ExpressionOperand held = HoldSource(source_kind, source, source_bit, temps);
     DeclareSystemVariable("PP7");
@@ -757,7 +753,7 @@ bool RightSideToW(char sign) {
     LoadByteToW("PP7");
     computed = true;
   }
-  if (!computed && IsExpression()) {
+  if (!computed && ValueIsExpression()) {
     // Through a byte: not every generator can leave its result in W (the
     // shifts cannot).
     DeclareSystemVariable("PP7");
@@ -828,7 +824,7 @@ void CompileArrayAssignment() {
   if (IndexIsArray()) return;
   const int index_start = ScanPosition;
   IndexOperand index;
-  if (IsExpression()) {
+  if (ValueIsExpression()) {
     SkipIndexExpression();
   } else if (!ReadIndexOperand(index)) {
     return;
@@ -931,7 +927,7 @@ bool CompileArrayAssignmentInline() {
     source = ExpressionOperand{"PP7", OperandType::Byte, 0};
     have_source = true;
   }
-  if (!have_source && IsExpression()) {
+  if (!have_source && ValueIsExpression()) {
     if (constant) {
       CompileExpression(OperandType::Byte, e, 0);
       ApplySignInPlace(sign, e);

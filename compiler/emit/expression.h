@@ -45,10 +45,23 @@ int CountSubExpression();
 // expression (after a parenthesised group, which the count does not join
 // to it), else "". The group is then that operator's first operand.
 std::string NamedOperatorAfterCount();
+// The value at ScanPosition is to be compiled as an expression: it holds
+// more than one operand, or a lone MIN, MAX, REV or DIG use (J MIN 2), which
+// the count takes as one operand but no operand reader can load. Counts it
+// as CountOperands does, with the same state left behind.
+bool ValueIsExpression();
+// The value at ScanPosition is one MIN, MAX, REV or DIG use alone: one
+// operand to a statement that takes no expression, compiled as one.
+bool LoneWordOperatorUse();
 // Compiles the expression at ScanPosition into the destination: kind 0 BYTE,
 // 1 WORD, 8 BIT (bit = its number), 12 W, 20 a byte-array element, 21 a word
 // array. Leaves ScanPosition on the character that ended the expression.
 void CompileExpression(int kind, const std::string& name, int bit);
+// The same, for a statement whose earlier operands wait in the work bytes
+// `kept` meanwhile: when the expression (or a routine it calls) may write
+// one of them, they are kept in temporaries while it is worked out.
+// Otherwise it is compiled as by CompileExpression.
+void CompileExpressionKeeping(int kind, const std::string& name, const std::vector<std::string>& kept);
 
 // Nested compiles (function arguments, named-operator operands, array
 // indexes) keep the enclosing expression's whole state across the call.

@@ -133,7 +133,7 @@ void TakeRoutineWord(const string& t) {
 bool RightOperandIsExpression(const char* op, ExpressionOperand& right, string& right_word) {
   // Another word operator in it makes it an expression, which runs to the
   // end of the value.
-  if (CountOperands() > 1 || NamedOperatorSeen == 1) return true;
+  if (ValueIsExpression()) return true;
   // A signed operand is a word value: the expression compiler gives it so.
   int p = ScanPosition;
   while (LineChar(p) == ' ' || LineChar(p) == '\t') ++p;

@@ -234,6 +234,10 @@ std::string NamedOperatorAfterCount() {
   return Token == "MIN" || Token == "MAX" || Token == "REV" || Token == "DIG" ? Token : std::string();
 }
 
+bool ValueIsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
+
+bool LoneWordOperatorUse() { return CountOperands() == 1 && NamedOperatorSeen == 1; }
+
 int CountSubExpression() {
   const int saved_number = OperationNumber;
   const std::size_t saved_recorded = CountedOperandKinds.size();

@@ -88,7 +88,7 @@ void SendW(const string& routine) { EmitCallLabel(routine); }
 // more, a word variable or an expression. Its last byte goes through `last`.
 bool SendValue(const Bus& bus, const string& last, bool w_allowed) {
   if (!serial::ValueFollows()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     DeclareExpressionWord();
     CompileExpression(OperandType::Word, "PP7", 0);
     if (ErrorOnLine) return false;
@@ -99,7 +99,7 @@ bool SendValue(const Bus& bus, const string& last, bool w_allowed) {
     return true;
   }
   functions::Argument a;
-  if (!functions::ReadArgument(a) || ErrorOnLine || serial::RefuseKind(a.kind, bus.out_word, w_allowed)) return false;
+  if (!functions::ReadArgument(a, true) || ErrorOnLine || serial::RefuseKind(a.kind, bus.out_word, w_allowed)) return false;
   if (a.kind == OperandType::Number && ParseNumber(a.name) > 255) {
     LoadConstToW(std::to_string((ParseNumber(a.name) >> 8) & 0xFF));
     SendW(bus.out);

@@ -1,6 +1,7 @@
 #include "compiler/statements/button.h"
 
 #include <string>
+#include <vector>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/errors.h"
@@ -8,6 +9,7 @@
 #include "compiler/core/scanner.h"
 #include "compiler/core/statement_handlers.h"
 #include "compiler/core/variable_table.h"
+#include "compiler/emit/arrays.h"
 #include "compiler/emit/bit_transfers.h"
 #include "compiler/emit/expression.h"
 #include "compiler/emit/jumps_calls.h"
@@ -31,7 +33,7 @@ constexpr ButtonRegisters kRegisters12 = {"PP3", "PP2", "PP2H", "PP3H"};
 // The pin into GEN/GENH: a port bit directly, a pin number through p@gen.
 bool LoadPin() {
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     ReportError(ErrorKind::PinExpression);
     return false;
   }
@@ -56,16 +58,24 @@ bool LoadPin() {
   return true;
 }
 
-// Down, delay, rate and action: one byte operand into its register.
-bool LoadByteOperand(const std::string& reg) {
+// Down, delay, rate and action: one byte operand into its register, while
+// the ones read before wait in theirs (`kept`).
+bool LoadByteOperand(const std::string& reg, const std::vector<std::string>& kept) {
   if (!ExpectComma()) return false;
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
-    CompileExpression(OperandType::Byte, reg, 0);
+  const int start = ScanPosition;
+  if (ValueIsExpression()) {
+    CompileExpressionKeeping(OperandType::Byte, reg, kept);
     return true;
   }
   std::string word;
   if (!ReadOperand(word)) return false;
+  // An element whose index is worked out may call a routine too.
+  if (!kept.empty() && CurrentOperand.Type == OperandType::ByteArray && IndexIsComputed()) {
+    ScanPosition = start;
+    CompileExpressionKeeping(OperandType::Byte, reg, kept);
+    return true;
+  }
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Byte: MoveByteToByte(name, reg); break;
@@ -86,7 +96,7 @@ bool LoadByteOperand(const std::string& reg) {
 bool ReadWorkspace(std::string& workspace) {
   if (!ExpectComma()) return false;
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     ReportError(ErrorKind::Syntax);
     return false;
   }
@@ -102,7 +112,7 @@ bool ReadWorkspace(std::string& workspace) {
 bool ReadLabel(std::string& label) {
   if (!ExpectComma()) return false;
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     ReportError(ErrorKind::Syntax);
     return false;
   }
@@ -129,10 +139,13 @@ void CompileButtonStatement(bool core12) {
   LibraryRequestFlags.but_n = 1;
 
   if (!LoadPin()) return;
-  if (!LoadByteOperand(regs.down) || !LoadByteOperand(regs.delay) || !LoadByteOperand(regs.rate)) return;
+  if (!LoadByteOperand(regs.down, {}) || !LoadByteOperand(regs.delay, {regs.down}) ||
+      !LoadByteOperand(regs.rate, {regs.down, regs.delay})) {
+    return;
+  }
   std::string workspace;
   if (!ReadWorkspace(workspace)) return;
-  if (!LoadByteOperand(regs.action)) return;
+  if (!LoadByteOperand(regs.action, {regs.down, regs.delay, regs.rate})) return;
   std::string label;
   if (!ReadLabel(label)) return;
 

@@ -60,7 +60,7 @@ void PinNumberToW(const Operand& pin) {
 // The period, as a word, into PP1:PP1H; false after an error.
 bool PeriodToPp1() {
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     CompileExpression(OperandType::Word, "PP1", 0);
     return true;
   }
@@ -103,7 +103,7 @@ void Counter(int as_function, int dest_kind, const std::string& dest_name, int d
   DeclareCounterWork();
   const int core = DeviceInfo.Core;
   if (OperandMissing()) return;
-  if (CountOperands() > 1) return ReportError(ErrorKind::PinExpression);
+  if (ValueIsExpression()) return ReportError(ErrorKind::PinExpression);
   std::string word;
   if (!ReadOperand(word) || !CheckPinOperand()) return;
   const Operand pin = Current();
@@ -144,7 +144,7 @@ void Counter(int as_function, int dest_kind, const std::string& dest_name, int d
 // The pulse width in microseconds, then the delay routine's call.
 void ServoWidth() {
   if (OperandMissing()) return;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     CompileExpression(OperandType::Word, "PP0", 0);
     LoadByteToW("PP0");
     return EmitCallLabel("dlus@w");

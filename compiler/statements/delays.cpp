@@ -176,7 +176,7 @@ void CompileDelayUs() {
     LibraryRequestFlags.dl_us = 1;
   };
   if (OperandMissing()) return;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     routine_request();
     CompileExpression(OperandType::Word, "PP0", 0);
     LoadByteToW("PP0");
@@ -197,7 +197,7 @@ void CompileDelayMs() {
   DeclareWorkBytes({"PP0", "PP0H", "PP1", "PP1H"});
   LibraryRequestFlags.dl_ms = 1;
   if (OperandMissing()) return;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     CompileExpression(OperandType::Word, "PP1", 0);
     LoadByteToW("PP1");
     return EmitCallLabel("dly@w");
@@ -214,7 +214,7 @@ void CompileSleep() {
   if (DeviceInfo.Core != 12) DeclareSystemVariable("PP6H");
   DeclareWorkBytes({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H"});
   LibraryRequestFlags.dl_s = 1;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     CompileExpression(OperandType::Word, "PP3", 0);
     LoadByteToW("PP3");
     return EmitCallLabel("dl@sw");
@@ -236,7 +236,7 @@ void CompileNap() {
     }
   }
   if (OperandMissing()) return;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     CompileExpression(OperandType::Wreg, "NONE", 0);
   } else {
     std::string word;

@@ -22,8 +22,10 @@ struct Argument {
 };
 
 // Reads the argument at the scan position. More than one operand (or, when
-// `word_operator_makes_expression`, a MIN/MAX/REV/DIG inside it) makes it an
-// expression. An empty argument is reported as a syntax error (false).
+// `word_operator_makes_expression`, a lone MIN/MAX/REV/DIG use: J MIN 2)
+// makes it an expression. Statements and functions reading a value pass
+// true; the word operators pass false for their own first operand. An empty
+// argument is reported as a syntax error (false).
 bool ReadArgument(Argument& arg, bool word_operator_makes_expression = false);
 // The operand after MIN, MAX, REV or DIG, or DIG's digit, read while the
 // first operand may wait in PP0: as ReadArgument(arg, true), and an element

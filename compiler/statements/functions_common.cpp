@@ -22,10 +22,12 @@ bool IsArray(int kind) { return kind == OperandType::ByteArray || kind == Operan
 
 bool ReadArgument(Argument& arg, bool word_operator_makes_expression) {
   arg = Argument{};
-  const int count = CountOperands();
+  // MIN, MAX, REV and DIG read their own first operand here, up to their
+  // word; everywhere else a lone use of them is the whole value.
+  const bool expression = word_operator_makes_expression ? ValueIsExpression() : CountOperands() > 1;
   // A signed operand is a word value: the expression compiler gives it so.
   const int first = SkipSpaces();
-  if (count > 1 || first == '-' || first == '~' || (word_operator_makes_expression && NamedOperatorSeen == 1)) {
+  if (expression || first == '-' || first == '~') {
     arg.expression = true;
     return true;
   }

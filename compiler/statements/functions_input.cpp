@@ -93,7 +93,7 @@ void CompileEreadFunction(int k, const string& n, int b) {
     // the address is in W
   } else {
     Argument a;
-    if (!ReadArgument(a)) return;
+    if (!ReadArgument(a, true)) return;
     if (!a.expression && a.kind == OperandType::Label) {
       return ReportError(ErrorKind::Message, "Label names not supported as EREAD address");
     }
@@ -141,7 +141,7 @@ void CompileCreadFunction(int k, const string& n, int b) {
   if (core16) DeclareWork({"PP0", "PP0H"});
   if (word.empty() || IsReservedWord(word) || !CompileBuiltinFunction(word, OperandType::Word, target, 0)) {
     Argument a;
-    if (!ReadArgument(a)) return;
+    if (!ReadArgument(a, true)) return;
     if (!a.expression && a.kind == OperandType::Label) {
       LoadAddress16(a.name, target);
     } else {
@@ -181,7 +181,7 @@ void CompileAdin(int as_function, int k, const string& n, int b) {
   if (ADIN_RES == 0) ADIN_RES = DeviceInfo.AdcResolution;
   LibraryRequestFlags.rd_ad = 1;
   Argument channel;
-  if (!ReadArgument(channel)) return;
+  if (!ReadArgument(channel, true)) return;
   ArgumentToW(channel);
   EmitCallLabel("rd@ad");
   int kind = k, bit = b;

@@ -42,7 +42,7 @@ void DeclareGraphicWork() {
 // y (or the page) into GEN, then x into W; false after an error.
 bool LoadPosition() {
   Argument first;
-  if (!functions::ReadArgument(first)) return false;
+  if (!functions::ReadArgument(first, true)) return false;
   functions::ArgumentToW(first);
   StoreWToByte("GEN");
   if (SkipSpaces() != ',') {
@@ -51,7 +51,7 @@ bool LoadPosition() {
   }
   ++ScanPosition;
   Argument second;
-  if (!functions::ReadArgument(second)) return false;
+  if (!functions::ReadArgument(second, true)) return false;
   functions::ArgumentToW(second);
   return true;
 }

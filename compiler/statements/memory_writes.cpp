@@ -139,7 +139,7 @@ void LoadAddressPair(bool expression, const std::string& word, const std::string
 // The address into the word `a`; false after an error.
 bool LoadCwriteAddress(const std::string& a) {
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     LoadAddressPair(true, "", a);
     return true;
   }
@@ -164,7 +164,7 @@ void ClearWordHigh(bool& high_clear) {
 bool CwriteValue(bool& high_clear) {
   const bool core16 = DeviceInfo.Core == 18;
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     DeclareSystemVariable("PP7");
     DeclareSystemVariable("PP7H");
     CompileExpression(OperandType::Word, "PP7", 0);
@@ -236,7 +236,7 @@ bool CwriteValue(bool& high_clear) {
 bool LoadEwriteAddress(bool word_capable, bool& ok) {
   ok = false;
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     CompileExpression(word_capable ? OperandType::Word : OperandType::Byte, "EEADR", 0);
     ok = true;
     return word_capable;
@@ -295,7 +295,7 @@ struct EwriteTarget {
 
 bool EwriteValue(const EwriteTarget& t) {
   if (OperandMissing()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     DeclareSystemVariable("PP7");
     DeclareSystemVariable("PP7H");
     CompileExpression(OperandType::Word, "PP7", 0);
@@ -346,7 +346,7 @@ bool EwriteValue(const EwriteTarget& t) {
 
 void LoadCeraseAddress() {
   if (OperandMissing()) return;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     LoadAddressPair(true, "", "TBLPTRL");
     return EmitCallLabel("C@erase2");
   }

@@ -14,6 +14,7 @@
 #include "compiler/core/statement_handlers.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
 #include "compiler/statements/serial_operands.h"
 #include "compiler/statements/str_loops.h"
 
@@ -80,7 +81,7 @@ void DeclareOneWireWork() {
 
 int LoadOneWireMode(const string& statement) {
   const string lower = statement == "OREAD" ? "Expressions" : "expressions";
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     ReportError(ErrorKind::Message, lower + " not supported for " + statement + " mode");
     return -1;
   }

@@ -92,7 +92,7 @@ void PinVariableToW(const Pin& pin) {
 // INPUT (input = true) and OUTPUT.
 void CompileDirection(bool input) {
   if (OperandMissing()) return;
-  if (CountOperands() > 1) return ReportError(ErrorKind::PinExpression);
+  if (ValueIsExpression()) return ReportError(ErrorKind::PinExpression);
   Pin pin;
   if (!ReadPin(pin)) return;
   const std::string v = input ? "1" : "0";
@@ -123,7 +123,7 @@ void CompileLevel(bool high) {
   uint8_t& flag = high ? LibraryRequestFlags.high_n : LibraryRequestFlags.low_n;
   const std::string routine = high ? "high@n" : "low@n";
   if (OperandMissing()) return;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     CompileExpression(OperandType::Wreg, "WREG", 0);
     return CallPinRoutine(flag, routine);
   }
@@ -296,7 +296,7 @@ void CompilePoke() {
   const std::string dest = CurrentOperand.AsmName;
   if (!ExpectComma()) return;
   if (OperandMissing()) return;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     CompileExpression(OperandType::Wreg, "NONE", 0);
   } else {
     if (!ReadOperand(word)) return;

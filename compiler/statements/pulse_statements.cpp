@@ -3,6 +3,7 @@
 // functions inside expressions; one generator serves both uses.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
@@ -49,7 +50,7 @@ void DeclarePinRegister() {
 
 // Reads the pin and its comma, and requests the form's routine.
 bool ReadPulsePin(PulsePin& pin, const PulseRoutine& routine) {
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     ReportError(ErrorKind::PinExpression);
     return false;
   }
@@ -120,7 +121,7 @@ bool ReadState(bool rctime) {
 // A byte operand (or expression) into a byte work register.
 bool ByteInto(const string& dest, bool array_element_as_word, const char* word_array_refusal) {
   Argument a;
-  if (!ReadArgument(a)) return false;
+  if (!ReadArgument(a, true)) return false;
   if (a.expression) {
     CompileExpression(OperandType::Byte, dest, 0);
     return true;
@@ -145,13 +146,18 @@ bool ByteInto(const string& dest, bool array_element_as_word, const char* word_a
   return true;
 }
 
-// A word operand (or expression) into PP0:PP0H.
-bool WordIntoPP0(const char* word_array_refusal) {
+// A word operand (or expression) into PP0:PP0H; `kept` names the work bytes
+// where the statement's earlier operands wait meanwhile.
+bool WordIntoPP0(const char* word_array_refusal, const std::vector<string>& kept = {}) {
   Argument a;
-  if (!ReadArgument(a)) return false;
+  if (!(kept.empty() ? ReadArgument(a, true) : ReadOperandBesidePP0(a))) return false;
   if (!a.expression && a.kind == OperandType::WordArray && word_array_refusal) {
     ReportError(ErrorKind::ArrayNotSupported, word_array_refusal);
     return false;
+  }
+  if (a.expression) {
+    CompileExpressionKeeping(OperandType::Word, "PP0", kept);
+    return true;
   }
   ArgumentToWord(a, "PP0");
   return true;
@@ -292,6 +298,7 @@ void CompilePwm() {
   PulsePin pin;
   if (!ReadPulsePin(pin, kPwm) || !ByteInto("PP1", true, "PWM") || !ExpectComma()) return;
   SkipSpaces();
-  if (!WordIntoPP0("PWM")) return;
+  // The duty waits in PP1 while the cycles are worked out.
+  if (!WordIntoPP0("PWM", {"PP1"})) return;
   LoadPinAndCall(pin, kPwm);
 }

@@ -15,6 +15,7 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
+#include "compiler/emit/expression.h"
 #include "compiler/statements/functions.h"
 #include "compiler/statements/serial_operands.h"
 #include "compiler/statements/str_loops.h"
@@ -148,8 +149,22 @@ bool CopyText(const string& dest, int elements, int& position) {
   return true;
 }
 
-// One operand into the next element.
+// The name of the next element, or "" (reported) past the array's end.
+string NextElement(const string& dest, int elements, int& position) {
+  if (position < elements) return dest + "#" + std::to_string(position++);
+  ReportError(ErrorKind::Message, "Too many values for the length of the ARRAY");
+  return string();
+}
+
+// One operand into the next element. A lone MIN, MAX, REV or DIG use (J MIN
+// 2) is one operand too, worked out into the element.
 bool CopyValue(const string& dest, int elements, int& position) {
+  if (LoneWordOperatorUse()) {
+    const string element = NextElement(dest, elements, position);
+    if (element.empty()) return false;
+    CompileExpression(OperandType::Byte, element, 0);
+    return ErrorOnLine == 0;
+  }
   GetOperandToken();
   if (Token.empty()) {
     ReportError(ErrorKind::Syntax);
@@ -158,11 +173,8 @@ bool CopyValue(const string& dest, int elements, int& position) {
   const string word = Token;
   ResolveOperand(1, word);
   if (ErrorOnLine) return false;
-  if (position >= elements) {
-    ReportError(ErrorKind::Message, "Too many values for the length of the ARRAY");
-    return false;
-  }
-  const string element = dest + "#" + std::to_string(position++);
+  const string element = NextElement(dest, elements, position);
+  if (element.empty()) return false;
   const string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Byte: MoveByteToByte(name, element); break;
@@ -204,7 +216,7 @@ void EmitRsinReceive(const string& timeout_label, bool capitalised) {
 
 bool ReadHrsinOptions(HrsinOptions& options) {
   functions::Argument first;
-  if (!functions::ReadArgument(first) || ErrorOnLine) return false;
+  if (!functions::ReadArgument(first, true) || ErrorOnLine) return false;
   if (!first.expression && first.kind == OperandType::Label) {
     options.parity_label = first.word;
     FindLabel(1, options.parity_label);

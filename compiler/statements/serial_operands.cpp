@@ -9,6 +9,7 @@
 #include "compiler/core/scanner.h"
 #include "compiler/core/statement_handlers.h"
 #include "compiler/core/variable_table.h"
+#include "compiler/emit/expression.h"
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
 #include "compiler/statements/functions.h"
@@ -91,7 +92,7 @@ bool RefuseKind(int kind, const string& statement, bool w_allowed) {
 
 bool LoadPin(PinSlot slot) {
   if (!ValueFollows()) return false;
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     ReportError(ErrorKind::PinExpression);
     return false;
   }
@@ -131,25 +132,40 @@ bool LoadPin(PinSlot slot) {
   return true;
 }
 
-bool LoadWordValue(const string& dest, const string& statement) {
+namespace {
+
+// The value at the scan position; beside values that wait in work bytes,
+// an element whose index is worked out is an expression too (its index may
+// call a routine).
+bool ReadValue(functions::Argument& a, const std::vector<string>& kept) {
+  return (kept.empty() ? functions::ReadArgument(a, true) : functions::ReadOperandBesidePP0(a)) && !ErrorOnLine;
+}
+
+}  // namespace
+
+bool LoadWordValue(const string& dest, const string& statement, const std::vector<string>& kept) {
   if (!ValueFollows()) return false;
-  if (CountOperands() > 1) {
-    CompileExpression(OperandType::Word, dest, 0);
+  functions::Argument a;
+  if (!ReadValue(a, kept)) return false;
+  if (a.expression) {
+    CompileExpressionKeeping(OperandType::Word, dest, kept);
     return ErrorOnLine == 0;
   }
-  functions::Argument a;
-  if (!functions::ReadArgument(a) || ErrorOnLine) return false;
   if (RefuseKind(a.kind, statement, false)) return false;
   functions::ArgumentToWord(a, dest);
   return true;
 }
 
-bool LoadByteValueToW(const string& statement) {
+bool LoadByteValueToW(const string& statement, const std::vector<string>& kept) {
   if (!ValueFollows()) return false;
   functions::Argument a;
-  if (!functions::ReadArgument(a) || ErrorOnLine) return false;
-  if (!a.expression && RefuseKind(a.kind, statement, true)) return false;
-  if (!a.expression && a.kind == OperandType::Number) {
+  if (!ReadValue(a, kept)) return false;
+  if (a.expression) {
+    CompileExpressionKeeping(OperandType::Wreg, "NONE", kept);
+    return ErrorOnLine == 0;
+  }
+  if (RefuseKind(a.kind, statement, true)) return false;
+  if (a.kind == OperandType::Number) {
     LoadConstToW(std::to_string(ParseNumber(a.name) & 0xFF));
     return true;
   }
@@ -160,7 +176,7 @@ bool LoadByteValueToW(const string& statement) {
 bool LoadByteValue(const string& dest, const string& statement) {
   if (!ValueFollows()) return false;
   functions::Argument a;
-  if (!functions::ReadArgument(a) || ErrorOnLine) return false;
+  if (!functions::ReadArgument(a, true) || ErrorOnLine) return false;
   if (a.expression) {
     CompileExpression(OperandType::Byte, dest, 0);
     return ErrorOnLine == 0;

@@ -5,6 +5,7 @@
 // the WAIT("text") sequence of the serial input statements.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace serial {
 
@@ -32,10 +33,14 @@ bool ValueFollows();
 bool RefuseKind(int kind, const std::string& statement, bool w_allowed);
 
 // A value as a 16-bit word into a word work variable: an expression, a
-// constant, a byte, word or bit variable, or a byte-array element.
-bool LoadWordValue(const std::string& dest, const std::string& statement);
-// A value's low byte into W (an expression is compiled into W).
-bool LoadByteValueToW(const std::string& statement);
+// constant, a byte, word or bit variable, or a byte-array element. `kept`
+// names the work bytes where the statement's earlier operands wait: a value
+// worked out by a routine that may write them keeps them meanwhile.
+bool LoadWordValue(const std::string& dest, const std::string& statement,
+                   const std::vector<std::string>& kept = {});
+// A value's low byte into W (an expression is compiled into W); `kept` as
+// for LoadWordValue.
+bool LoadByteValueToW(const std::string& statement, const std::vector<std::string>& kept = {});
 // A value's low byte into a byte work variable.
 bool LoadByteValue(const std::string& dest, const std::string& statement);
 

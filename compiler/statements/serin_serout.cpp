@@ -31,7 +31,7 @@ void Declare(std::initializer_list<const char*> names) {
 // no time to wait would make the bit delay wrap round to 65 milliseconds.
 bool CheckModeConstant(const string& statement) {
   const int start = ScanPosition;
-  if (CountOperands() != 1) return true;
+  if (ValueIsExpression()) return true;
   GetOperandToken();
   const string word = Token;
   ScanPosition = start;

@@ -156,7 +156,7 @@ bool ShiftinItem() {
     ResolveOperand(0, Token);
     StoreArrayElement(OperandType::Byte, "PP0", 0);
     if (ErrorOnLine) return false;
-    if (count != 8) ScanPosition = after;
+    ScanPosition = after;
     return true;
   }
   string word;
@@ -190,8 +190,7 @@ bool ShiftinItem() {
 // with its count.
 bool LoadShiftoutValue(int& count) {
   if (!serial::ValueFollows()) return false;
-  const int operands = CountOperands();
-  if (operands > 1) {
+  if (ValueIsExpression()) {
     const int start = ScanPosition;
     ScanPosition = ExpressionEnd;
     if (!ReadOptionalCount(count)) return false;
@@ -199,7 +198,7 @@ bool LoadShiftoutValue(int& count) {
     ScanPosition = start;
     CompileExpression(count > 8 ? OperandType::Word : OperandType::Byte, "PP0", 0);
     if (ErrorOnLine) return false;
-    if (count != 8) ScanPosition = after;
+    ScanPosition = after;
     return true;
   }
   if (ByteArrayFollows()) {

@@ -125,7 +125,7 @@ int DisplayAddress(int32_t line, int32_t column) {
 // the start of an expression); its value in `value`.
 bool ReadConstantOperand(int32_t& value, bool& missing) {
   missing = false;
-  if (CountOperands() > 1) return false;
+  if (ValueIsExpression()) return false;
   GetOperandToken();
   if (Token.empty()) {
     missing = true;
@@ -239,7 +239,7 @@ namespace {
 // column into W. False after an error.
 bool LoadCursorOperand(bool into_w) {
   if (OperandMissing()) return false;
-  if (CountOperands() > 1 || NamedOperatorSeen == 1) {
+  if (ValueIsExpression()) {
     if (into_w) {
       CompileExpression(OperandType::Wreg, "WREG", 0);
     } else {

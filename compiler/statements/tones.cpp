@@ -51,7 +51,8 @@ void CompileFreqout() {
     return;
   }
   ++ScanPosition;
-  if (!serial::LoadWordValue("PP7", "FREQOUT")) return;
+  // The first frequency waits in PP2 while the second is worked out.
+  if (!serial::LoadWordValue("PP7", "FREQOUT", {"PP2", "PP2H"})) return;
   EmitCallLabel("fr@outc");
 }
 
@@ -98,7 +99,8 @@ void CompileSound() {
   bool failed = false;
   do {
     if (!serial::LoadByteValue("PP1", "SOUND") || !serial::Expect(',', ErrorKind::CommaMissing)) return;
-    if (!serial::LoadByteValueToW("SOUND")) return;
+    // The note waits in PP1 while the duration is worked out.
+    if (!serial::LoadByteValueToW("SOUND", {"PP1"})) return;
     EmitCallLabel("Noise");
   } while (NextItem(failed));
 }

@@ -45,7 +45,7 @@ bool ReadBranchIndex(const char* statement, BranchIndex& index) {
       return true;
     }
   }
-  if (CountOperands() > 1) {
+  if (ValueIsExpression()) {
     const string temp = NewTempVariable(OperandType::Byte);
     CompileExpression(OperandType::Byte, temp, 0);
     ReleaseTempVariable();

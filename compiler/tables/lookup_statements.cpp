@@ -78,7 +78,7 @@ bool ReadValue(const StatementRow& s, Operand& value) {
       evaluate([&word](int kind, const string& name) { return CompileBuiltinFunction(word, kind, name, 0); })) {
     return true;
   }
-  if (CountOperands() > 1 || NamedOperatorSeen == 1) {
+  if (ValueIsExpression()) {
     return evaluate([](int kind, const string& name) {
       CompileExpression(kind, name, 0);
       return true;

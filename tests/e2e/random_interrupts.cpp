@@ -64,6 +64,8 @@ Features HandlerFeatures(Features f, bool polled) {
   f.placed = f.placed_at_edges = false;
   // The model's text is the main program's alone.
   f.output = false;
+  // The memory writes share their address registers with the main program.
+  f.word_operator_values = false;
   return f;
 }
 

@@ -2,6 +2,7 @@
 #include "tests/e2e/random_interrupts.h"
 
 #include "tests/e2e/random_output.h"
+#include "tests/e2e/random_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,7 @@ const FeatureName kFeatureNames[] = {
     {"data_last", &Features::data_last},
     {"no_end", &Features::no_end},
     {"statement_word_colons", &Features::statement_word_colons},
+    {"word_operator_values", &Features::word_operator_values},
 };
 
 }  // namespace
@@ -714,6 +716,7 @@ class Machine {
         break;
       }
       case Stmt::Type::Gosub: Block(p_.subs[static_cast<size_t>(s.sub)]); break;
+      case Stmt::Type::Takes: TakesValues(s); break;
       case Stmt::Type::Output:
         sent_ += OutputStatementModel(p_, s,
                                       {[this](const Expr& e) { return Eval(e); },
@@ -726,7 +729,14 @@ class Machine {
     }
   }
 
+  void TakesValues(const Stmt& s) {
+    ValueStatementModel(p_, s, memories_,
+                        {[this](const Expr& e) { return Eval(e); }, [this](const Dest& d, long v) { Store(d, v); },
+                         [this](const Dest& d) { return DestKind(p_, d); }, [this]() { ok_ = false; }});
+  }
+
   const Program& p_;
+  ValueMemories memories_;  // what EWRITE and CWRITE wrote
   std::vector<std::vector<long>> values_;  // the bytes of every variable that is not an alias
   std::vector<long> data_;
   std::vector<std::vector<long>> cdata_;
@@ -1090,6 +1100,11 @@ class Renderer {
         }
         case Stmt::Type::Gosub: out_.push_back(pad + "GOSUB SB" + std::to_string(s.sub)); break;
         case Stmt::Type::Output: out_.push_back(pad + OutputStatementText(p_, s)); break;
+        case Stmt::Type::Takes: {
+          std::stringstream text(ValueStatementText(p_, s));
+          for (std::string line; std::getline(text, line);) out_.push_back(pad + line);
+          break;
+        }
       }
     }
   }
@@ -1251,6 +1266,12 @@ bool ValidEntries(const Program& p, const Expr& e, const Features& f) {
   return true;
 }
 
+// A lone MIN, MAX, REV or DIG use as the whole value a statement takes
+// (word_operator_values), without a sign before it.
+bool LoneWordOperatorValue(const Program& p, const Expr& e, const Features& f) {
+  return f.word_operator_values && e.type == Expr::Type::MinMax && !LeadingSign(e) && ValidExpr(p, e, f, true);
+}
+
 bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context where) {
   const bool whole = where == Context::WholeValue;
   const bool core16 = IsCore16(p);
@@ -1285,6 +1306,7 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
   // operator at its top would not be seen by the generators that take a
   // single operand.
   for (const Expr& k : e.kids) {
+    if (e.fn == Fn::Read && LoneWordOperatorValue(p, k, f)) continue;
     if (LeadingSign(k) || IsLongRef(p, k) || k.type == Expr::Type::MinMax || !ValidExpr(p, k, f, false)) return false;
   }
   if (e.fn == Fn::Lookdownl && !f.lookdownl_computed && e.kids[0].type != Expr::Type::Const &&
@@ -1417,6 +1439,7 @@ bool ValidDest(const Program& p, const Dest& d, const Features& f) {
 // An index of BRANCH: no sign (it would stay unapplied on a name) and no
 // array element (refused).
 bool ValidIndex(const Program& p, const Expr& e, const Features& f) {
+  if (LoneWordOperatorValue(p, e, f)) return true;
   return !LeadingSign(e) && e.type != Expr::Type::Elem && e.type != Expr::Type::MinMax && !IsLongRef(p, e) &&
          ValidExpr(p, e, f, false);
 }
@@ -1469,7 +1492,8 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
       }
       case Stmt::Type::Restore:
         if (!f.data_read || !IsDataCore(p) || p.data.empty()) return false;
-        if (s.has_value && (LeadingSign(s.value) || s.value.type == Expr::Type::MinMax || !ValidExpr(p, s.value, f, false)))
+        if (s.has_value && !LoneWordOperatorValue(p, s.value, f) &&
+            (LeadingSign(s.value) || s.value.type == Expr::Type::MinMax || !ValidExpr(p, s.value, f, false)))
           return false;
         break;
       case Stmt::Type::Branch: {
@@ -1496,6 +1520,7 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
         if (s.has_cond && !ValidCondition(p, s.cond, f, false)) return false;
         break;
       case Stmt::Type::For:
+        if (LoneWordOperatorValue(p, s.start, f)) break;
         if (IsBitRef(p, s.start) || s.start.type == Expr::Type::Unary || s.start.type == Expr::Type::MinMax ||
             s.start.type == Expr::Type::Func || (s.start.type == Expr::Type::Const && s.start.sign) ||
             !ValidExpr(p, s.start, f, false))
@@ -1503,6 +1528,15 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
         break;
       case Stmt::Type::Gosub:
         if (!f.gosub || landing) return false;
+        break;
+      case Stmt::Type::Takes:
+        if (landing || !ValidValueStatement(p, s, f)) return false;
+        if (s.dest.var >= 0 && s.takes != kStr && !ValidDest(p, s.dest, f)) return false;
+        for (const Expr& v : s.values)
+          if (!LoneWordOperatorValue(p, v, f) && (LeadingSign(v) || !ValidExpr(p, v, f, false))) return false;
+        if (s.takes == kEwrite || s.takes == kCwrite) {
+          if (!LoneWordOperatorValue(p, s.start, f)) return false;
+        }
         break;
       case Stmt::Type::Output:
         if (!ValidOutputStatement(p, s, f)) return false;
@@ -1965,6 +1999,7 @@ class Generator {
         fix(s.counter);
         fix_expr(s.value);
         fix_expr(s.start);
+        for (Expr& v : s.values) fix_expr(v);
         for (auto& all : s.cond.any)
           for (Relation& r : all) {
             fix_expr(r.left);
@@ -2136,13 +2171,7 @@ class Generator {
     return e;
   }
 
-  Expr Word(char word, Expr left, Expr right) {
-    Expr e;
-    e.type = Expr::Type::MinMax;
-    e.word = word;
-    e.kids = {std::move(left), std::move(right)};
-    return e;
-  }
+  Expr Word(char word, Expr left, Expr right) { return WordOperation(word, std::move(left), std::move(right)); }
 
   // An index the program computes that stays inside the array whatever the
   // variables hold: an index variable is always below the smallest array's
@@ -2376,6 +2405,7 @@ class Generator {
           const long n = static_cast<long>(DataBytes(p_.data).size());
           e.kids = {Chance(50) ? Const(Pick(static_cast<int>(n))) : ListIndex(static_cast<int>(n) - 1, true)};
           if (e.kids[0].type == Expr::Type::Func && !f_.read_function_index) e.kids[0] = Ref(OneOf(index_vars_));
+          if (f_.word_operator_values && word_operators_ && Chance(20)) e.kids = {LoneBelow(n - 1)};
         }
         break;
       case Fn::Cread: {
@@ -2508,6 +2538,56 @@ class Generator {
       return sum;
     }
     return e;
+  }
+
+  // ---- values of statements (word_operator_values) ----
+
+  // A lone MIN, MAX, REV or DIG use, without a sign before it: of
+  // variables, or of a constant and a function of constant expressions.
+  Expr LoneValue() {
+    if (f_.constant_word_operators && f_.functions && roots_ && Chance(25)) return ConstantWordOperation();
+    Expr e = Named(0);
+    if (LeadingSign(e)) e.kids[0] = Ref(ReadableScalar(false));
+    return e;
+  }
+
+  // A lone use of variables and numbers alone (no function word, no
+  // element): what a memory write's items may be.
+  Expr PlainLoneValue() {
+    const bool rev_dig = f_.rev_dig && roots_ && Chance(30);
+    const char word = rev_dig ? (Chance(50) ? 'R' : 'D') : (Chance(50) ? 'X' : 'N');
+    const Expr left = Chance(25) ? Const(ConstValue()) : Ref(ReadableScalar(!rev_dig));
+    Expr right = Chance(50) ? Const(ConstValue()) : Ref(ReadableScalar(true));
+    if (word == 'R' && !f_.rev_over_16) right = Const(Pick(17));
+    if (word == 'D') right = Const(Pick(6));
+    return Word(word, left, right);
+  }
+
+  // A lone use whose value is at most `top`: a byte MIN top, or top MIN
+  // a byte.
+  Expr LoneBelow(long top) {
+    const Expr byte = Ref(OneOf(bytes_.empty() ? index_vars_ : bytes_));
+    return Chance(50) ? Word('N', byte, Const(top)) : Word('N', Const(top), byte);
+  }
+
+  std::optional<Stmt> TakesValues() {
+    ValueMakers make;
+    make.pick = [this](int n) { return Pick(n); };
+    make.lone = [this]() { return LoneValue(); };
+    make.plain_lone = [this]() { return PlainLoneValue(); };
+    make.byte_var = [this]() { return Ref(OneOf(bytes_.empty() ? index_vars_ : bytes_)); };
+    make.constant_form = [this]() {
+      return f_.constant_word_operators && f_.functions && roots_ ? ConstantWordOperation() : LoneValue();
+    };
+    make.scalar = [this](bool word) -> std::optional<Dest> {
+      const std::vector<int>& from = word && !words_.empty() ? words_ : bytes_;
+      if (from.empty()) return std::nullopt;
+      Dest d;
+      d.var = OneOf(from);
+      return d;
+    };
+    make.array = [this]() { return arrays_.empty() ? -1 : OneOf(arrays_); };
+    return MakeValueStatement(p_, f_, make);
   }
 
   // ---- conditions ----
@@ -2704,6 +2784,7 @@ class Generator {
         if (IsBitRef(p_, s.start) || s.start.type == Expr::Type::Unary || s.start.type == Expr::Type::MinMax ||
             s.start.type == Expr::Type::Func || (s.start.type == Expr::Type::Const && s.start.sign))
           s.start = Ref(ReadableScalar(false));
+        if (f_.word_operator_values && word_operators_ && Chance(25)) s.start = LoneValue();
         break;
     }
     return s;
@@ -2732,6 +2813,8 @@ class Generator {
     s.type = Stmt::Type::Restore;
     s.has_value = Chance(70);
     if (s.has_value) s.value = Chance(60) ? Const(Pick(static_cast<int>(DataBytes(p_.data).size()))) : Ref(OneOf(index_vars_));
+    if (s.has_value && f_.word_operator_values && word_operators_ && Chance(30))
+      s.value = LoneBelow(static_cast<long>(DataBytes(p_.data).size()) - 1);
     return s;
   }
 
@@ -2766,6 +2849,7 @@ class Generator {
     s.value = ListIndex(n, false);
     if (s.value.type == Expr::Type::Elem || LeadingSign(s.value) || (IsBitRef(p_, s.value) && !f_.branch_bit_index))
       s.value = Ref(OneOf(index_vars_));
+    if (f_.word_operator_values && word_operators_ && Chance(25)) s.value = LoneValue();
     return s;
   }
 
@@ -2791,6 +2875,9 @@ class Generator {
     if (roll < 46 && f_.inc_dec) return IncDec();
     if (roll < 51 && f_.data_read && !p_.data.empty()) return ReadOrRestore();
     if (roll < 56 && f_.branch && !small_) return Branch();
+    if (roll >= 62 && roll < 67 && f_.word_operator_values && word_operators_ && !small_) {
+      if (std::optional<Stmt> s = TakesValues()) return *s;
+    }
     if (roll < 62 && f_.output && output_) {
       return MakeOutputStatement(p_, f_,
                                  {[this](int n) { return Pick(n); }, [this](bool bit) { return Leaf(bit); },
@@ -3253,6 +3340,10 @@ std::vector<Expr*> Exprs(Program& p) {
         (s->type == Stmt::Type::Restore && s->has_value))
       CollectExprs(s->value, out);
     if (s->type == Stmt::Type::For) CollectExprs(s->start, out);
+    if (s->type == Stmt::Type::Takes) {
+      for (Expr& v : s->values) CollectExprs(v, out);
+      if (s->takes == kEwrite || s->takes == kCwrite) CollectExprs(s->start, out);
+    }
     for (OutputItem& item : s->items)
       if (item.kind != OutputItem::Kind::Text && item.kind != OutputItem::Kind::Str) CollectExprs(item.value, out);
     for (auto& all : s->cond.any)
@@ -3554,6 +3645,14 @@ long ApplyOperator(Op op, long a, long b) {
     case Op::Shr: r = b >= 16 ? 0 : a >> b; break;
   }
   return r & 0xFFFF;
+}
+
+Expr WordOperation(char word, Expr a, Expr b) {
+  Expr e;
+  e.type = Expr::Type::MinMax;
+  e.word = word;
+  e.kids = {std::move(a), std::move(b)};
+  return e;
 }
 
 Expr Binary(Op op, Expr a, Expr b) {

@@ -153,6 +153,11 @@ struct Features {
   bool data_last = true;            // a DATA list as the last statement
   bool no_end = true;               // no END where nothing follows the main program
   bool statement_word_colons = true;  // REPEAT, ELSE, ENDIF, WEND, NEXT, END, RETURN, RESTORE followed by ':'
+  // A lone MIN, MAX, REV or DIG use (of variables or of constants) as the
+  // value of BRANCH, BRANCHL, FOR's start, RESTORE and READ, and the
+  // statements that take values: EWRITE and EREAD, CWRITE and CREAD, STR,
+  // the delays and SOUND (random_values.h).
+  bool word_operator_values = true;
 };
 
 // Everything on.
@@ -246,6 +251,8 @@ struct TableEntry {
 
 // a <op> b.
 Expr Binary(Op op, Expr a, Expr b);
+// a MIN b ('N'), a MAX b ('X'), a REV b ('R') or a DIG b ('D').
+Expr WordOperation(char word, Expr a, Expr b);
 
 struct Relation {
   Expr left, right;
@@ -280,7 +287,7 @@ struct OutputItem {
 };
 
 struct Stmt {
-  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch, Output };
+  enum class Type { Assign, If, While, Repeat, For, Gosub, IncDec, Read, Restore, Branch, Output, Takes };
   Type type = Type::Assign;
   // Assign, IncDec, Read: the destination.
   Dest dest;
@@ -307,6 +314,10 @@ struct Stmt {
   std::vector<int> pages;
   std::vector<OutputItem> items;  // Output
   int channel = -1;  // Output: its OutputChannel where it is not the program's (a handler's)
+  // Takes (random_values.h): its TakesKind and values; `dest` and `start`
+  // the destination and address of its read back.
+  int takes = 0;
+  std::vector<Expr> values;
 };
 
 // Statements a handler runs at a place of its body, reached from inline

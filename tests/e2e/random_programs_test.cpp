@@ -16,6 +16,7 @@
 #include "tests/e2e/random_output.h"
 #include "tests/e2e/random_program.h"
 #include "tests/e2e/random_written.h"
+#include "tests/e2e/random_values.h"
 
 // The sanitizer build looks for memory faults, not wrong values: a few
 // programs per device are enough there.
@@ -305,6 +306,19 @@ TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
           {"cdata_constant_expressions", {"1QC03", "1QD04"}, {": CDATA "}},
       },
       hunt::ConstantFormsOf);
+}
+
+// A lone MIN, MAX, REV or DIG use as the value of a statement, and the
+// statements that take values (EWRITE, CWRITE, STR, the delays, SOUND),
+// come only with their switch.
+TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
+  CheckFormsComeOnlyWithTheirSwitch(
+      {
+          {"word_operator_values",
+           {"1QP16", "1QB02", "1QC03", "1QD04"},
+           {"EWRITE ", "CWRITE ", "STR ", "PAUSE", "DELAY", "SOUND ", "BRANCH", "FOR ", "RESTORE ", "READ "}},
+      },
+      hunt::ValueFormsOf);
 }
 
 // ---------------------------------------------------------------------------

@@ -271,6 +271,10 @@ TEST_F(RunToneTest, FreqoutPlaysItsTonesForItsDuration) {
       {"40, 440", {{440}, 40}},
       {"60, 770, 1336", {{770, 1336}, 60}},
       {"40, 697, 1633", {{697, 1633}, 40}},
+      // The first frequency waits while the second is worked out, by the
+      // routines of MAX and DIG (1234 DIG 0 is 4).
+      {"40, 697, 1633 MAX 1234 DIG 0", {{697, 1633}, 40}},
+      {"40, 697, (1633 MAX 1234 DIG 0)", {{697, 1633}, 40}},
   };
   for (const Device& device : kOthers) {
     for (int xtal : kCrystals) {

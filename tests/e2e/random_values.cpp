@@ -1,0 +1,317 @@
+#include "tests/e2e/random_values.h"
+
+#include "devices/device_models.h"
+
+namespace hunt {
+
+namespace {
+
+const devices::DeviceModel* ModelOf(const Program& p) { return devices::FindDeviceModel(p.device); }
+
+bool Core16(const Program& p) {
+  const devices::DeviceModel* model = ModelOf(p);
+  return model && model->core == 16;
+}
+
+bool HasEeprom(const Program& p) {
+  const devices::DeviceModel* model = ModelOf(p);
+  return model && model->core != 12 && model->eeprom_bytes >= 64;
+}
+
+bool HasCodeWrites(const Program& p) {
+  const devices::DeviceModel* model = ModelOf(p);
+  return model && (model->core == 16 || (model->core == 14 && model->flash_self_write));
+}
+
+// Where CWRITE writes: the last words (bytes) of program memory, far past
+// the program and its landing blocks; on the 16-bit core one erase block.
+long CodeBase(const Program& p) {
+  const devices::DeviceModel* model = ModelOf(p);
+  return Core16(p) ? model->program_memory - 64 : model->program_memory - 16;
+}
+
+Expr Constant(long v) {
+  Expr e;
+  e.type = Expr::Type::Const;
+  e.value = v;
+  return e;
+}
+
+// A use whose value is at most `top`: leaf MIN top, top MIN leaf, a digit
+// (when top is 9 or more), or of constants: top MIN DIG ..., n (top MIN a
+// number where no function may stand).
+Expr AtMost(long top, const ValueMakers& make, bool functions) {
+  switch (make.pick(top >= 9 ? 4 : 3)) {
+    case 0: return WordOperation('N', make.byte_var(), Constant(top));
+    case 1: {
+      if (!functions) return WordOperation('N', Constant(top), Constant(make.pick(1000)));
+      Expr e = make.constant_form();
+      if (e.type == Expr::Type::MinMax && e.word == 'N') {
+        e.kids[0] = Constant(top);
+        return e;
+      }
+      return WordOperation('N', Constant(top), make.byte_var());
+    }
+    case 2: return WordOperation('N', Constant(top), make.byte_var());
+    default: return WordOperation('D', make.byte_var(), Constant(make.pick(3)));
+  }
+}
+
+// A use whose value is exactly `at` (above 255): at MAX a byte, or at MAX
+// a number below it.
+Expr Exactly(long at, const ValueMakers& make) {
+  if (make.pick(2)) return WordOperation('X', Constant(at), make.byte_var());
+  return WordOperation('X', Constant(at), Constant(make.pick(static_cast<int>(at))));
+}
+
+// The destination as an operand, to write it.
+Expr RefOf(const Dest& d) {
+  Expr e;
+  e.type = Expr::Type::Ref;
+  e.var = d.var;
+  e.suffix = d.suffix;
+  e.offset = d.offset;
+  e.width = d.width;
+  e.bit = d.bit;
+  return e;
+}
+
+// An item of a list: mostly a lone use (without a function word where
+// `functions` is false), else a byte variable or a constant below 256.
+Expr Item(const ValueMakers& make, bool functions) {
+  switch (make.pick(4)) {
+    case 0: return make.byte_var();
+    case 1: return Constant(make.pick(256));
+    default: return functions ? make.lone() : make.plain_lone();
+  }
+}
+
+bool IsLone(const Expr& e) { return e.type == Expr::Type::MinMax; }
+
+bool HasFunction(const Expr& e) {
+  if (e.type == Expr::Type::Func) return true;
+  for (const Expr& k : e.kids)
+    if (HasFunction(k)) return true;
+  return false;
+}
+
+// The values of a memory write hold no function word: one that reads a
+// table (SIN, COS, READ, CREAD, the LOOKUP family) moves the address
+// registers the write has loaded (TBLPTR, EEADR), and the items go
+// elsewhere, a fault of its own.
+bool WithoutFunctions(const Stmt& s) {
+  for (const Expr& v : s.values)
+    if (HasFunction(v)) return false;
+  return !HasFunction(s.start);
+}
+
+// Bytes an EWRITE item writes (and a 16-bit CWRITE item): two for a value
+// worked out, a word variable and a number past 255, else one.
+int ItemBytes(const Program& p, const Expr& e) {
+  if (IsLone(e) || (e.type == Expr::Type::Const && e.value > 255)) return 2;
+  return e.type == Expr::Type::Ref && ReferenceKind(p, e) == VarKind::Word ? 2 : 1;
+}
+
+// The item values as the memory takes them: bytes, the high byte first of
+// two.
+std::vector<long> ItemBytesOf(const Program& p, const Stmt& s, const ValueModelAccess& access) {
+  std::vector<long> bytes;
+  for (size_t i = 1; i < s.values.size(); ++i) {
+    const long v = access.eval(s.values[i]) & 0xFFFF;
+    if (ItemBytes(p, s.values[i]) == 2) bytes.push_back(v >> 8);
+    bytes.push_back(v & 0xFF);
+  }
+  return bytes;
+}
+
+std::string PinText(const Program& p) {
+  const devices::DeviceModel* model = ModelOf(p);
+  return model && model->port_count == 1 ? "GPIO.1" : "PORTB.1";
+}
+
+std::string ListText(const Program& p, const Stmt& s, size_t from) {
+  std::string text;
+  for (size_t i = from; i < s.values.size(); ++i) text += (i > from ? ", " : "") + RenderValue(p, s.values[i]);
+  return text;
+}
+
+bool ExprHasLone(const Expr& e) {
+  if (e.type == Expr::Type::Func && e.fn == Fn::Read && e.has_arg && IsLone(e.kids[0])) return true;
+  for (const Expr& k : e.kids)
+    if (ExprHasLone(k)) return true;
+  return false;
+}
+
+bool StatementsHaveLone(const std::vector<Stmt>& list) {
+  for (const Stmt& s : list) {
+    if (s.type == Stmt::Type::Takes) return true;
+    if ((s.type == Stmt::Type::Branch || (s.type == Stmt::Type::Restore && s.has_value)) && IsLone(s.value))
+      return true;
+    if (s.type == Stmt::Type::For && IsLone(s.start)) return true;
+    if (ExprHasLone(s.value) || ExprHasLone(s.start)) return true;
+    for (const std::vector<Relation>& chain : s.cond.any)
+      for (const Relation& r : chain)
+        if (ExprHasLone(r.left) || ExprHasLone(r.right)) return true;
+    for (const OutputItem& item : s.items)
+      if (ExprHasLone(item.value)) return true;
+    if (StatementsHaveLone(s.body) || StatementsHaveLone(s.other)) return true;
+    for (const std::vector<Stmt>& b : s.blocks)
+      if (StatementsHaveLone(b)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Stmt> MakeValueStatement(const Program& p, const Features& f, const ValueMakers& make) {
+  if (!f.word_operator_values) return std::nullopt;
+  std::vector<int> kinds = {kPauseus, kDelayus, kPause, kDelayms, kSound};
+  if (HasEeprom(p)) kinds.insert(kinds.end(), {kEwrite, kEwrite});
+  if (HasCodeWrites(p)) kinds.insert(kinds.end(), {kCwrite, kCwrite});
+  // STR is not on the 12-bit core.
+  if (ModelOf(p) && ModelOf(p)->core != 12 && make.array() >= 0) kinds.insert(kinds.end(), {kStr, kStr});
+  Stmt s;
+  s.type = Stmt::Type::Takes;
+  s.takes = kinds[static_cast<size_t>(make.pick(static_cast<int>(kinds.size())))];
+  switch (s.takes) {
+    case kEwrite: {
+      const int items = 1 + make.pick(3);
+      s.values.push_back(AtMost(24, make, false));
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, false));
+      // EREAD of the first bytes written, into a byte or a word.
+      const std::optional<Dest> dest = make.scalar(make.pick(2) == 0);
+      if (!dest) return std::nullopt;
+      s.dest = *dest;
+      s.start = s.values[0];
+      break;
+    }
+    case kCwrite: {
+      const long base = CodeBase(p);
+      const long at = base + make.pick(4);
+      s.values.push_back(Exactly(at, make));
+      const int items = 1 + make.pick(3);
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, false));
+      const std::optional<Dest> dest = make.scalar(make.pick(2) == 0);
+      if (!dest) return std::nullopt;
+      s.dest = *dest;
+      s.start = Exactly(at, make);
+      break;
+    }
+    case kStr: {
+      s.dest.var = make.array();
+      const int size = p.vars[static_cast<size_t>(s.dest.var)].size;
+      const int items = 1 + make.pick(size);
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, true));
+      break;
+    }
+    case kPauseus:
+    case kDelayus: s.values.push_back(AtMost(40, make, true)); break;
+    case kPause:
+    case kDelayms: s.values.push_back(AtMost(1, make, true)); break;
+    case kSound: s.values = {make.lone(), AtMost(1, make, true)}; break;
+    default: break;
+  }
+  return s;
+}
+
+std::string ValueStatementText(const Program& p, const Stmt& s) {
+  const std::string first = s.values.empty() ? "" : RenderValue(p, s.values[0]);
+  switch (s.takes) {
+    case kEwrite:
+      return "EWRITE " + first + ", [" + ListText(p, s, 1) + "]\n" +
+             RenderValue(p, RefOf(s.dest)) + " = EREAD " + RenderValue(p, s.start);
+    case kCwrite: {
+      const std::string erase = Core16(p) ? "CERASE " + first + "\n" : "";
+      return erase + "CWRITE " + first + ", [" + ListText(p, s, 1) + "]\n" +
+             RenderValue(p, RefOf(s.dest)) + " = CREAD " + RenderValue(p, s.start);
+    }
+    case kStr: return "STR " + p.vars[static_cast<size_t>(s.dest.var)].name + " = " + ListText(p, s, 0);
+    case kPauseus: return "PAUSEUS " + first;
+    case kDelayus: return "DELAYUS " + first;
+    case kPause: return "PAUSE " + first;
+    case kDelayms: return "DELAYMS " + first;
+    case kSound: return "SOUND " + PinText(p) + ", [" + ListText(p, s, 0) + "]";
+    default: return "";
+  }
+}
+
+bool ValidValueStatement(const Program& p, const Stmt& s, const Features& f) {
+  if (!f.word_operator_values || s.values.empty()) return false;
+  switch (s.takes) {
+    case kEwrite: return HasEeprom(p) && s.values.size() >= 2 && s.dest.var >= 0 && WithoutFunctions(s);
+    case kCwrite: return HasCodeWrites(p) && s.values.size() >= 2 && s.dest.var >= 0 && WithoutFunctions(s);
+    case kStr:
+      return ModelOf(p) && ModelOf(p)->core != 12 && s.dest.var >= 0 &&
+             p.vars[static_cast<size_t>(s.dest.var)].kind == VarKind::Array &&
+             static_cast<int>(s.values.size()) <= p.vars[static_cast<size_t>(s.dest.var)].size;
+    case kSound: return s.values.size() == 2;
+    default: return s.takes >= kPauseus && s.takes <= kDelayms && s.values.size() == 1;
+  }
+}
+
+void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memories, const ValueModelAccess& access) {
+  switch (s.takes) {
+    case kEwrite: {
+      const long at = access.eval(s.values[0]);
+      const std::vector<long> bytes = ItemBytesOf(p, s, access);
+      const devices::DeviceModel* model = ModelOf(p);
+      if (at < 0 || at + static_cast<long>(bytes.size()) > (model ? model->eeprom_bytes : 0)) return access.give_up();
+      for (size_t i = 0; i < bytes.size(); ++i) memories.eeprom[at + static_cast<long>(i)] = bytes[i];
+      const long from = access.eval(s.start);
+      if (from < 0 || from + 1 >= (model ? model->eeprom_bytes : 0)) return access.give_up();
+      auto byte = [&](long a) {
+        const auto it = memories.eeprom.find(a);
+        return it == memories.eeprom.end() ? 255L : it->second;
+      };
+      // A word is read high byte first, from the address and the next one.
+      access.store(s.dest, access.kind(s.dest) == VarKind::Word ? byte(from) << 8 | byte(from + 1) : byte(from));
+      break;
+    }
+    case kCwrite: {
+      const long base = CodeBase(p);
+      const long at = access.eval(s.values[0]);
+      const bool core16 = Core16(p);
+      if (at < base || at >= base + 8) return access.give_up();
+      if (core16) {
+        // CERASE clears the whole block: every byte reads 255.
+        for (long a = base; a < base + 64; ++a) memories.code[a] = 255;
+        const std::vector<long> bytes = ItemBytesOf(p, s, access);
+        for (size_t i = 0; i < bytes.size(); ++i) memories.code[at + static_cast<long>(i)] = bytes[i];
+      } else {
+        for (size_t i = 1; i < s.values.size(); ++i)
+          memories.code[at + static_cast<long>(i) - 1] = access.eval(s.values[i]) & 0x3FFF;
+      }
+      const long from = access.eval(s.start);
+      const auto it = memories.code.find(from);
+      if (it == memories.code.end()) return access.give_up();
+      // A program word on the 14-bit core, a byte on the 16-bit core.
+      access.store(s.dest, it->second);
+      break;
+    }
+    case kStr:
+      for (size_t i = 0; i < s.values.size(); ++i) {
+        Dest element;
+        element.var = s.dest.var;
+        element.index = static_cast<long>(i);
+        access.store(element, access.eval(s.values[i]) & 0xFF);
+      }
+      break;
+    default:
+      // The delays and SOUND change no variable; their values are still
+      // worked out (an element past its array makes no test).
+      for (const Expr& v : s.values) access.eval(v);
+      break;
+  }
+}
+
+std::set<std::string> ValueFormsOf(const Program& p) {
+  bool found = StatementsHaveLone(p.main);
+  for (const std::vector<Stmt>& sub : p.subs) found = found || StatementsHaveLone(sub);
+  for (const Handler& h : p.handlers) {
+    found = found || StatementsHaveLone(h.body);
+    for (const HandlerCall& c : h.calls) found = found || StatementsHaveLone(c.body);
+  }
+  return found ? std::set<std::string>{"word_operator_values"} : std::set<std::string>{};
+}
+
+}  // namespace hunt

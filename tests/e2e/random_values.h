@@ -1,0 +1,76 @@
+#pragma once
+// Statements of the random programs that take values and have no other part
+// in the program's flow, made to carry a lone MIN, MAX, REV or DIG use (J
+// MIN 2, 9 MIN 1234 DIG 2) as their values beside plain operands
+// (word_operator_values):
+// - EWRITE address, [items] and then EREAD of one of the bytes written: an
+//   item worked out is a word, written high byte first; a byte variable or
+//   a constant below 256 one byte; EREAD into a word reads the byte at the
+//   address and the next, high byte first;
+// - CWRITE address, [items] into program memory past the program (on the
+//   16-bit core after CERASE of its block) and CREAD back: on the 14-bit core
+//   one program word (14 bits) an item, on the 16-bit core an item worked out
+//   two bytes, high byte first, a byte one; CREAD gives the program word
+//   there, on the 16-bit core the byte;
+// - STR array = items: each item's low byte into the next element;
+// - PAUSEUS, DELAYUS, PAUSE, DELAYMS and SOUND (on a pin no output uses):
+//   the program goes on after them; their counts stay small.
+// Addresses, counts and durations are uses whose values stay in range
+// (a MIN with a constant, a DIG, a MAX of a byte under a larger constant).
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "tests/e2e/random_program.h"
+
+namespace hunt {
+
+// The kinds of Stmt::Type::Takes (Stmt::takes).
+enum TakesKind { kEwrite = 0, kCwrite = 1, kStr = 2, kPauseus = 3, kDelayus = 4, kPause = 5, kDelayms = 6, kSound = 7 };
+
+// What the generator lends these statements to make their operands.
+struct ValueMakers {
+  std::function<int(int)> pick;         // 0 .. n - 1
+  std::function<Expr()> lone;           // a lone MIN, MAX, REV or DIG use
+  std::function<Expr()> plain_lone;     // the same of variables and numbers alone
+  std::function<Expr()> byte_var;       // a byte variable
+  std::function<Expr()> constant_form;  // c MIN DIG ..., n (a constant bound c, given as kids[0].value)
+  std::function<std::optional<Dest>(bool word)> scalar;  // a byte or word variable as a destination
+  std::function<int()> array;           // a byte array, -1 when there is none
+};
+
+// A new statement for the device, or nullopt when the device has none that
+// the features allow.
+std::optional<Stmt> MakeValueStatement(const Program& p, const Features& f, const ValueMakers& make);
+
+// The statement's BASIC lines, one after another ('\n' between them).
+std::string ValueStatementText(const Program& p, const Stmt& s);
+
+// False when the device has not the statement or its values leave their
+// range (each value is checked as an expression by the caller).
+bool ValidValueStatement(const Program& p, const Stmt& s, const Features& f);
+
+// The memories the statements write, as the model keeps them.
+struct ValueMemories {
+  std::map<long, long> eeprom;  // byte address: byte (unwritten 255)
+  std::map<long, long> code;    // 14-bit: word address: 14-bit word; 16-bit: byte address: byte
+};
+
+// What the model lends these statements.
+struct ValueModelAccess {
+  std::function<long(const Expr&)> eval;
+  std::function<void(const Dest&, long)> store;
+  std::function<VarKind(const Dest&)> kind;
+  std::function<void()> give_up;  // the program is no valid test
+};
+
+void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memories, const ValueModelAccess& access);
+
+// "word_operator_values" when the program holds a lone MIN, MAX, REV or DIG
+// use as the value of a statement: of the statements above, of BRANCH,
+// BRANCHL, FOR's start, RESTORE or READ.
+std::set<std::string> ValueFormsOf(const Program& p);
+
+}  // namespace hunt
