@@ -63,12 +63,33 @@ TEST_F(LabelsRunTest, LabelsStartLaterStatementsOfALine) {
         "GOTO TOP", "ENDIF", "EE = 0 : FF = 0 : WTOP: WHILE EE < 4", "EE = EE + 1", "IF EE = 2 THEN GOTO WTOP",
         "FF = FF + EE", "WEND"},
        {{"CC", 3}, {"DD", 7}, {"EE", 4}, {"FF", 1 + 3 + 4}}},
-      // A line of assembler text after a label: entered three times.
+      // A label after the word that closes a block, on that word's line:
+      // each reached by falling through and by a jump.
+      {"labels after the words that close blocks",
+       kAllCores,
+       {"DIM AA AS BYTE", "DIM BB AS BYTE", "DIM CC AS BYTE", "DIM II AS BYTE", "DIM KK AS BYTE", "DIM WW AS BYTE",
+        "DIM UU AS BYTE", "DIM NN AS BYTE", "AA = 0 : BB = 0 : CC = 0 : KK = 0 : WW = 0 : UU = 0 : NN = 0",
+        "IF AA = 0 THEN", "AA = AA + 1", "ENDIF : L1: BB = BB + 1", "FOR II = 1 TO 2 : CC = CC + 1 : NEXT : L3: KK = KK + 1",
+        "WHILE WW < 2", "WW = WW + 1", "WEND : L4: WW = WW + 10", "REPEAT", "UU = UU + 1",
+        "UNTIL UU >= 2 : L5: UU = UU + 20", "IF KK = 1 THEN GOTO L3", "IF KK = 2 THEN GOTO L1", "NN = NN + 1",
+        "IF NN = 1 THEN GOTO L4", "IF NN = 2 THEN GOTO L5"},
+       {{"AA", 1}, {"BB", 2}, {"CC", 4}, {"KK", 3}, {"WW", 42}, {"UU", 105}, {"NN", 3}}},
+      // A label after ELSE and ':', and after an empty statement (two ':'
+      // in a row).
+      {"labels after else and after an empty statement",
+       kAllCores,
+       {"DIM AA AS BYTE", "DIM KK AS BYTE", "AA = 0 : KK = 0", "IF AA = 1 THEN", "ELSE : L9: AA = AA + 3", "ENDIF",
+        "KK = KK + 1", "IF KK = 1 THEN GOTO L9", "AA = AA + 0 : : L8: AA = AA + 100 : KK = KK + 1",
+        "IF KK = 3 THEN GOTO L8"},
+       {{"AA", 206}, {"KK", 4}}},
+      // A line of assembler text after a label, at the start of a line and
+      // after ':': each entered three times.
       {"assembler line after a label",
        kAllCores,
-       {"DIM HH AS BYTE", "DIM KK AS BYTE", "KK = 0", "HH = 5 : INCH: @ incf HH, F", "KK = KK + 1",
-        "IF KK < 3 THEN GOTO INCH"},
-       {{"HH", 8}, {"KK", 3}}},
+       {"DIM HH AS BYTE", "DIM GG AS BYTE", "DIM KK AS BYTE", "KK = 0 : GG = 0", "HH = 5 : INCH: @ incf HH, F",
+        "INCG: @ incf GG, F", "KK = KK + 1", "IF KK = 1 THEN GOTO INCH", "IF KK = 2 THEN GOTO INCH",
+        "IF KK = 3 THEN GOTO INCG"},
+       {{"HH", 8}, {"GG", 4}, {"KK", 4}}},
       // CDATA statements joined by ':' are one table, each label at the
       // value after it (on the 16-bit core T2 stands at an odd byte); the
       // quoted ':' is text, no separator.
