@@ -397,6 +397,15 @@ TEST_F(MessageTest, LabelsAfterASeparatorAreRefusedAsAtALineStart) {
                           {Head(5) + "*** Duplicate Label Name Found! ***", Head(6) + "*** Duplicate Label Name Found! ***"}))
         << device;
   }
+  // READ and RESTORE take no label, one among DATA statements joined by ':'
+  // as little as one that starts a line.
+  for (const char* device : {"1QC03", "1QD04"}) {
+    const KitRun run = Build({std::string("DEVICE ") + device, "DIM X AS BYTE", "DATA 1, 2 : L1: DATA 3",
+                              "RESTORE L1", "X = READ L1", "END"});
+    EXPECT_TRUE(FailsWith(run, "ERROR",
+                          {Head(4) + "\t*** Labels not supported by RESTORE! ***", Head(5) + "\t*** Labels not supported by READ! ***"}))
+        << device;
+  }
 }
 
 // FOR counts its own variable: an array element, an expression or a
