@@ -1,5 +1,6 @@
 #include "compiler/control/jumps.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -106,9 +107,10 @@ void CompileCall() {
 }
 
 void CompileAsmLine() {
-  std::string line = LineCopy;
-  const std::size_t at = line.find('@');
-  if (at != std::string::npos) line[at] = ' ';
+  // The text from the '@' on: a label or statements may stand before it.
+  const std::size_t at = static_cast<std::size_t>(std::max(ScanPosition - 1, 0));
+  std::string line = at < LineCopy.size() ? LineCopy.substr(at) : std::string();
+  if (!line.empty() && line[0] == '@') line[0] = ' ';
   WarnOfReturnWithoutRestore(line);
   if (!EmitInlineOrg(line)) EmitLine(line);
   ScanPosition = LineLength;

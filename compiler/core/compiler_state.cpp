@@ -252,7 +252,7 @@ int BitByteCount = 0;
 NameSlots LabelTable(kLabelTableSize);
 std::array<int, kDuplicateLabelSlots> DuplicateLabelLines{};
 std::array<std::string, kDuplicateLabelSlots> DuplicateLabelFiles{};
-std::map<std::string, std::pair<std::string, int>> StatementWordLabels;
+std::map<std::string, StatementWordLabel> StatementWordLabels;
 int DuplicateLabelCount = 0;
 NameSlots MacroTable(kMacroTableSize);
 std::array<uint8_t, kMacroTableSize> MacroReturnTypes{};

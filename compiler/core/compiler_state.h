@@ -371,9 +371,14 @@ extern std::array<int, kDuplicateLabelSlots> DuplicateLabelLines;
 extern std::array<std::string, kDuplicateLabelSlots> DuplicateLabelFiles;
 extern int DuplicateLabelCount;
 // Statement words written as labels ("END:"), which the line reads as the
-// statement: each word's first such line (file, 0-based line), noted in
-// pass 1, so that a jump to the word is refused there.
-extern std::map<std::string, std::pair<std::string, int>> StatementWordLabels;
+// statement: each word's first such place, noted in pass 1, so that a jump
+// to the word is refused there.
+struct StatementWordLabel {
+  std::string file;
+  int line = 0;  // 0-based
+  bool after_separator = false;  // a later statement of its line
+};
+extern std::map<std::string, StatementWordLabel> StatementWordLabels;
 extern NameSlots MacroTable;  // kMacroTableSize slots
 extern std::array<uint8_t, kMacroTableSize> MacroReturnTypes;  // 0 BYTE, 1 WORD, 255 none
 extern uint8_t MacroReturnType;  // of the macro FindMacro found last

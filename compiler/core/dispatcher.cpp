@@ -284,6 +284,13 @@ void CompileInterruptSwitch(const std::string& word) {
   }
 }
 
+// Pass 1 compiles no other statement, yet reads the line on to the next
+// one: a label may start any statement of a line. A comment and a line of
+// assembler text hold no statement to their end.
+void PassOverStatement(const std::string& word) {
+  ScanPosition = word == "REM" || word == "S_ASM" ? LineLength : StatementEndFrom(ScanPosition);
+}
+
 }  // namespace
 
 void DispatchStatement() {
@@ -296,7 +303,7 @@ void DispatchStatement() {
   if (word == "ON_INTERRUPT") return CompileOnInterrupt();
   if (word == "ON_LOW_INTERRUPT") return CompileOnLowInterrupt();
   if (word == "DEVICE") return CompileDevice();
-  if (PassNumber == 1) return;
+  if (PassNumber == 1) return PassOverStatement(word);
 
   // The DATA table ends likewise: comment lines between its statements
   // stay inside it. The software-interrupt statements end it too: the

@@ -522,7 +522,9 @@ void CompileStatements() {
       NoteStatementPlace();
       DispatchStatement();
       EndRequestNote(note);
-      if (IsBlockEnd(StatementWord)) return;
+      // The block takes its closing word up, and the rest of the line with
+      // it; pass 1 compiles no block and reads the line on.
+      if (PassNumber >= 2 && IsBlockEnd(StatementWord)) return;
       RefuseTextAfterStatement();
     }
     if (ScanPosition >= LineLength || FinishStatement() != ':') return;

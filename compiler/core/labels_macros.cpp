@@ -332,11 +332,13 @@ int FindLabel(int report, const std::string& name) {
     if (PassNumber != 3) return -1;
     const std::string file = CurrentFileName;
     const int line = CurrentLineNumber;
-    CurrentFileName = it->second.first;
-    CurrentLineNumber = it->second.second;
-    const std::string error = ErrorLineText(
-        ErrorKind::Message, "The name " + name + " is a statement word: the line that begins with " + name +
-                                ": is read as the statement " + name + ", not as a label; give the label another name");
+    CurrentFileName = it->second.file;
+    CurrentLineNumber = it->second.line;
+    const std::string where =
+        it->second.after_separator ? name + ": after ':'" : "the line that begins with " + name + ":";
+    const std::string error =
+        ErrorLineText(ErrorKind::Message, "The name " + name + " is a statement word: " + where +
+                                              " is read as the statement " + name + ", not as a label; give the label another name");
     CurrentFileName = file;
     CurrentLineNumber = line;
     if (ErrorCount <= kMaxErrorCountBeforeStop &&

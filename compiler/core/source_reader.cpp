@@ -479,7 +479,7 @@ void ReadStatementHead(int position) {
   const std::string word = StatementWord;
   if (word == "REM" || IsHeadWord(word)) {
     if (PassNumber == 1 && LineChar(ScanPosition) == ':') {
-      StatementWordLabels.emplace(word, std::make_pair(CurrentFileName, CurrentLineNumber));
+      StatementWordLabels.emplace(word, StatementWordLabel{CurrentFileName, CurrentLineNumber, position > 0});
     }
     return;
   }
@@ -514,6 +514,21 @@ void ReadStatementHead(int position) {
   ++ScanPosition;
   if (LineChar(ScanPosition) == '-') ++ScanPosition;
   while (ScanPosition < LineLength && IsWhite(LineChar(ScanPosition))) ++ScanPosition;
+  // A ':' with no name before it (ELSE : X = 1, or two in a row) ends an
+  // empty statement: another starts after it, and a label may begin it.
+  if (word.empty()) {
+    ReadStatementHead(ScanPosition);
+    LineHasLabel = 1;
+    if (StatementWord.empty()) NoStatement = 1;
+    return;
+  }
+  // A label may stand before a line of assembler text as before any
+  // statement.
+  if (LineChar(ScanPosition) == '@') {
+    StatementWord = "S_ASM";
+    ++ScanPosition;
+    return;
+  }
   ReadHeadWord();
   if (StatementWord.empty()) NoStatement = 1;
 }

@@ -557,6 +557,52 @@ TEST_F(MessageTest, LabelOrMacroAndVariableOfOneNameAreOneFault) {
   }
 }
 
+// A label that starts a later statement of its line is refused for its name
+// at its line as one at the start of a line is, and a second label of a name
+// is a duplicate there too; the jump to it is no error of its own.
+TEST_F(MessageTest, LabelsAfterASeparatorAreRefusedAsAtALineStart) {
+  struct Case {
+    std::string device;
+    std::string word;
+    std::string why;  // after "The name " and the word
+  };
+  const std::string assembler =
+      " is a word of the assembler, the device include file or the library: give it another name";
+  const std::string language = " is a word of the BASIC language: give the label another name";
+  auto statement_word = [&](const std::string& w) {
+    return " is a statement word: " + w + ": after ':' is read as the statement " + w +
+           ", not as a label; give the label another name";
+  };
+  const std::vector<Case> cases = {
+      {"1QB02", "END", statement_word("END")},   {"1QD04", "RETURN", statement_word("RETURN")},
+      {"1QA01", "NOP", statement_word("NOP")},   {"1QB02", "REM", statement_word("REM")},
+      {"1QB02", "HIGH", assembler},              {"1QD04", "MOVLW", assembler},
+      {"1QA01", "ABS", language},                {"1QC03", "SIN", language},
+  };
+  for (const Case& c : cases) {
+    const KitRun run = Build({"DEVICE " + c.device, "DIM A AS BYTE", "A = 1", "GOTO " + c.word, "A = 2",
+                              "A = 3 : " + c.word + ": A = A + 10", "END"});
+    EXPECT_TRUE(FailsWith(run, "ERROR", {Head(6) + "\t*** The name " + c.word + c.why + "! ***"}))
+        << c.device << ": " << c.word;
+  }
+  for (const char* device : {"1QA01", "1QB02", "1QD04"}) {
+    const KitRun run = Build({std::string("DEVICE ") + device, "DIM A AS BYTE", "L1: A = 1", "GOTO L2",
+                              "A = 2 : L1: A = 3 : L2: A = 4", "A = 5 : L2: A = 6", "END"});
+    EXPECT_TRUE(FailsWith(run, "ERROR",
+                          {Head(5) + "*** Duplicate Label Name Found! ***", Head(6) + "*** Duplicate Label Name Found! ***"}))
+        << device;
+  }
+  // READ and RESTORE take no label, one among DATA statements joined by ':'
+  // as little as one that starts a line.
+  for (const char* device : {"1QC03", "1QD04"}) {
+    const KitRun run = Build({std::string("DEVICE ") + device, "DIM X AS BYTE", "DATA 1, 2 : L1: DATA 3",
+                              "RESTORE L1", "X = READ L1", "END"});
+    EXPECT_TRUE(FailsWith(run, "ERROR",
+                          {Head(4) + "\t*** Labels not supported by RESTORE! ***", Head(5) + "\t*** Labels not supported by READ! ***"}))
+        << device;
+  }
+}
+
 // FOR counts its own variable: an array element, an expression or a
 // function would be counted in a temporary, the program's variable left as
 // it was. Written with a variable of its own, the loop sums right.

@@ -12,6 +12,7 @@
 
 #include "devices/device_models.h"
 #include "platform/text_file.h"
+#include "tests/e2e/random_labels.h"
 #include "tests/e2e/random_written.h"
 
 namespace hunt {
@@ -36,6 +37,7 @@ const FeatureName kFeatureNames[] = {
     {"minmax_to_arrays", &Features::minmax_to_arrays},
     {"constant_subexpressions", &Features::constant_subexpressions},
     {"wide_constant_relations", &Features::wide_constant_relations},
+    {"signed_constant_relations", &Features::signed_constant_relations},
     {"constant_word_operators", &Features::constant_word_operators},
     {"gosub", &Features::gosub},
     {"bit_logic_to_arrays", &Features::bit_logic_to_arrays},
@@ -93,6 +95,7 @@ const FeatureName kFeatureNames[] = {
     {"no_end", &Features::no_end},
     {"statement_word_colons", &Features::statement_word_colons},
     {"word_operator_values", &Features::word_operator_values},
+    {"labels_after_colon", &Features::labels_after_colon},
 };
 
 }  // namespace
@@ -224,6 +227,19 @@ long Signed(long v, char sign) {
   return v;
 }
 
+// A constant with a sign, written or named, that fits a word.
+bool IsSignedConstant(const Expr& e) { return e.type == Expr::Type::Const && e.sign && e.value <= 0xFFFF; }
+
+// A relation side's value (its word `value`) where the other side is a
+// variable: a signed constant as the variable holds it after an assignment
+// of it, in the variable's width (-1 is 255 beside a byte, 1 beside a bit).
+long BesideVariable(const Program& p, const Expr& side, const Expr& other, long value) {
+  if (!IsSignedConstant(side)) return value;
+  if (other.type == Expr::Type::Elem) return value & 0xFF;
+  if (other.type == Expr::Type::Ref) return value & Mask(RefKind(p, other));
+  return value;
+}
+
 }  // namespace
 
 bool Compare(Rel rel, long a, long b) {
@@ -236,6 +252,17 @@ bool Compare(Rel rel, long a, long b) {
     case Rel::Ge: return a >= b;
   }
   return false;
+}
+
+std::string NamedConstantName(const Expr& e) {
+  return std::string("XK") + e.named + (e.sign == '-' ? 'N' : 'C') + std::to_string(e.value);
+}
+
+std::string NamedConstantDeclaration(const Expr& e) {
+  const std::string value = e.named == 'S' || e.named == 'C' ? "0 - " + std::to_string(e.value)
+                                                             : std::string("(") + e.sign + std::to_string(e.value) + ")";
+  const std::string name = NamedConstantName(e);
+  return e.named == 'S' || e.named == 'P' ? "SYMBOL " + name + " = " + value : name + " CON " + value;
 }
 
 const char* RelText(Rel rel) {
@@ -595,8 +622,8 @@ class Machine {
         // 32-bit values: the exact value of each constant side.
         const bool left = AllConstant(r.left), right = AllConstant(r.right);
         const bool wide = (left && HasWideNumber(r.left)) || (right && HasWideNumber(r.right));
-        const long a = wide && left ? ExactValue(r.left) : Eval(r.left);
-        const long b = wide && right ? ExactValue(r.right) : Eval(r.right);
+        const long a = wide && left ? ExactValue(r.left) : BesideVariable(p_, r.left, r.right, Eval(r.left));
+        const long b = wide && right ? ExactValue(r.right) : BesideVariable(p_, r.right, r.left, Eval(r.right));
         if (!Compare(r.rel, a, b)) holds = false;
       }
       any = any || holds;
@@ -807,7 +834,9 @@ std::string EntriesText(const Program& p, const std::vector<TableEntry>& entries
 
 std::string RenderExpr(const Program& p, const Expr& e, bool top) {
   switch (e.type) {
-    case Expr::Type::Const: return (e.sign ? std::string(1, e.sign) : "") + std::to_string(e.value);
+    case Expr::Type::Const:
+      if (e.named) return NamedConstantName(e);
+      return (e.sign ? std::string(1, e.sign) : "") + std::to_string(e.value);
     case Expr::Type::Ref: return p.vars[static_cast<size_t>(e.var)].name + e.suffix;
     case Expr::Type::Elem: return ElementText(p, e.var, e.index_var, e.index, e.kids.empty() ? nullptr : &e.kids[0]);
     case Expr::Type::Unary: return std::string(1, e.sign) + p.vars[static_cast<size_t>(e.var)].name + e.suffix;
@@ -920,6 +949,21 @@ std::vector<std::string> FillersIn(const Program& p, std::size_t slot, std::size
   return lines;
 }
 
+std::vector<Expr*> Exprs(Program& p);
+
+// The declarations of the named constants the program's statements use
+// (its handlers' among them), each once.
+std::vector<std::string> NamedConstantDeclarations(const Program& p) {
+  Program copy = p;
+  std::vector<std::string> lines;
+  for (const Expr* e : Exprs(copy)) {
+    if (e->type != Expr::Type::Const || !e->named) continue;
+    const std::string line = NamedConstantDeclaration(*e);
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  }
+  return lines;
+}
+
 class Renderer {
  public:
   explicit Renderer(const Program& p) : p_(p), model_(devices::FindDeviceModel(p.device)) {}
@@ -951,6 +995,7 @@ class Renderer {
         case AliasForm::Symbol: out_.push_back("SYMBOL " + v.name + " = " + named); break;
       }
     }
+    for (const std::string& line : NamedConstantDeclarations(p_)) out_.push_back(line);
     for (const Var& v : p_.vars) {
       if (v.kind == VarKind::Pad || v.alias >= 0 || v.init.empty()) continue;
       if (v.kind == VarKind::Array) {
@@ -997,6 +1042,7 @@ class Renderer {
     // The rest of the bytes that fill the RAM are declared after
     // everything.
     for (std::string& line : FillersIn(p_, declarations, declarations)) out_.push_back(std::move(line));
+    JoinLabelLines(p_, out_);
     return out_;
   }
 
@@ -1384,14 +1430,30 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
   return false;
 }
 
+// A signed constant beside a variable, a part of one or an element: a
+// negative number that fits a word (a sign aside).
+bool ValidSignedConstantRelation(const Expr& e, const Expr& other, const Features& f) {
+  return f.signed_constant_relations && e.value <= 0xFFFF &&
+         (other.type == Expr::Type::Ref || other.type == Expr::Type::Elem);
+}
+
+// A named constant stands for its signed value: -n of 1 to 65535 or ~n of 0
+// to 65534 (a negative number that fits a word), only as a relation side.
+bool ValidNamedConstant(const Expr& e, const Features& f) {
+  const bool form = e.named == 'P' || e.named == 'Q' || (e.sign == '-' && (e.named == 'S' || e.named == 'C'));
+  return f.signed_constant_relations && form &&
+         ((e.sign == '-' && e.value >= 1 && e.value <= 65535) || (e.sign == '~' && e.value <= 65534));
+}
+
 bool ValidRelationOperand(const Program& p, const Expr& e, const Expr& other, const Features& f) {
   // A constant wider than a word: its signed 32-bit value, alone or in an
   // expression of constants.
   if (AllConstant(e) && HasWideNumber(e)) return f.wide_constant_relations && ValidFoldedConstant(e, f);
   // A signed number beside a variable takes the variable's width (-1 is 255
-  // beside a byte), a rule of relations the model leaves out; beside
-  // constants alone it is the word it is anywhere.
-  if (e.type == Expr::Type::Const && e.sign && !AllConstant(other)) return false;
+  // beside a byte); beside constants alone it is the word it is anywhere.
+  if (e.type == Expr::Type::Const && e.sign && !AllConstant(other) && !ValidSignedConstantRelation(e, other, f))
+    return false;
+  if (e.type == Expr::Type::Const && e.named && !ValidNamedConstant(e, f)) return false;
   if (e.type == Expr::Type::MinMax) return false;
   return ValidExpr(p, e, f, false, Context::RelationOperand);
 }
@@ -1608,6 +1670,7 @@ bool ValidTables(const Program& p, const Features& f) {
 
 bool Valid(const Program& p, const Features& f) {
   if (p.fill_ram && !f.fill_ram) return false;
+  if (p.label_joins != 0 && !f.labels_after_colon) return false;
   if (!ValidTables(p, f) || !ValidBlock(p, p.main, f)) return false;
   for (const std::vector<Stmt>& sub : p.subs)
     if (!ValidBlock(p, sub, f)) return false;
@@ -1655,7 +1718,8 @@ struct Part {
 class Generator {
  public:
   Generator(const std::string& device, uint64_t seed, const Features& f)
-      : rng_(seed), f_(f), d_(SetupOf(device)), model_(devices::FindDeviceModel(device)) {
+      : rng_(seed), signed_rng_(seed * 0x2545F4914F6CDD1Du + 11), f_(f), d_(SetupOf(device)),
+        model_(devices::FindDeviceModel(device)) {
     p_.device = device;
     core_ = model_ ? model_->core : 14;
     small_ = d_.statements <= 2;
@@ -2625,6 +2689,7 @@ class Generator {
       // Beside a bit only where a bit may meet a constant of 2 or more.
       if (f_.bit_vs_big_constant || !IsBitRef(p_, other)) side = WideConstant();
     }
+    if (f_.signed_constant_relations && SignedPick(100) < 12) SignedConstantRelation(r);
     if (!f_.bit_vs_big_constant) {
       for (Expr* side : {&r.left, &r.right}) {
         const Expr* other = side == &r.left ? &r.right : &r.left;
@@ -2632,6 +2697,64 @@ class Generator {
       }
     }
     return r;
+  }
+
+  int SignedPick(int n) { return n <= 1 ? 0 : static_cast<int>(signed_rng_() % static_cast<uint64_t>(n)); }
+
+  // A variable (a byte, word or bit, a part of one or, but on the 12-bit
+  // core, whose library has little room, an element) against a negative
+  // constant that fits a word, written or named, on either side; the
+  // constant often small or a byte value, so that = may hold.
+  void SignedConstantRelation(Relation& r) {
+    std::vector<int> scalars, wholes;
+    for (size_t i = 0; i < p_.vars.size(); ++i) {
+      const Var& v = p_.vars[i];
+      if (v.kind == VarKind::Array || v.kind == VarKind::Pad || v.kind == VarKind::Long) continue;
+      scalars.push_back(static_cast<int>(i));
+      if (v.role != Role::Pad && v.kind != VarKind::Bit) wholes.push_back(static_cast<int>(i));
+    }
+    if (scalars.empty()) return;
+    Expr variable = Ref(scalars[static_cast<size_t>(SignedPick(static_cast<int>(scalars.size())))]);
+    const int form = SignedPick(4);
+    if (form == 0 && f_.parts && !wholes.empty()) {
+      const int var = wholes[static_cast<size_t>(SignedPick(static_cast<int>(wholes.size())))];
+      const std::vector<Part> parts = PartsOf(p_.vars[static_cast<size_t>(var)].kind, false);
+      if (!parts.empty()) {
+        const Part& part = parts[static_cast<size_t>(SignedPick(static_cast<int>(parts.size())))];
+        variable = Ref(var);
+        variable.suffix = part.suffix;
+        variable.offset = part.offset;
+        variable.width = part.width;
+        variable.bit = part.bit;
+      }
+    } else if (form == 1 && core_ != 12 && !arrays_.empty()) {
+      variable = Expr{};
+      variable.type = Expr::Type::Elem;
+      variable.var = arrays_[static_cast<size_t>(SignedPick(static_cast<int>(arrays_.size())))];
+      if (SignedPick(2) == 0 && !index_vars_.empty()) {
+        variable.index_var = index_vars_[static_cast<size_t>(SignedPick(static_cast<int>(index_vars_.size())))];
+      } else {
+        variable.index = SignedPick(p_.vars[static_cast<size_t>(variable.var)].size);
+      }
+    }
+    const char sign = SignedPick(10) < 7 ? '-' : '~';
+    long n = 0;
+    switch (SignedPick(4)) {
+      case 0: n = 1 + SignedPick(6); break;
+      case 1: n = 1 + SignedPick(255); break;
+      case 2: n = 1 + SignedPick(65534); break;
+      default: n = 256 - SignedPick(256); break;
+    }
+    if (sign == '~') --n;
+    Expr constant = Const(n, sign);
+    if (SignedPick(10) < 4) {
+      const bool symbol = SignedPick(2) == 0;
+      const bool expression = sign == '-' && SignedPick(2) == 0;
+      constant.named = symbol ? (expression ? 'S' : 'P') : (expression ? 'C' : 'Q');
+    }
+    const bool left = SignedPick(2) == 0;
+    r.left = left ? variable : constant;
+    r.right = left ? constant : variable;
   }
 
   Condition MakeCondition(int relations, bool read_first) {
@@ -2900,6 +3023,9 @@ class Generator {
   }
 
   std::mt19937_64 rng_;
+  // The signed constant relations' own draws: the rest of a seed's program
+  // is what it is without them.
+  std::mt19937_64 signed_rng_;
   const Features& f_;
   const DeviceSetup& d_;
   const devices::DeviceModel* model_;
@@ -3065,6 +3191,7 @@ Program Generate(const std::string& device, uint64_t seed, const Features& featu
     PlaceAtEdges(p, seed * 7919 + attempt, features);
     ChooseRamForms(p, seed * 7919 + attempt, features);
     ChooseWrittenForms(p, seed, features);
+    ChooseLabelJoins(p, seed, features);
     if (Valid(p, features) || attempt > 50) return p;
   }
 }
@@ -3355,6 +3482,17 @@ std::vector<Expr*> Exprs(Program& p) {
   return out;
 }
 
+// A relation of a variable and a signed constant.
+bool HasSignedConstantRelation(Program& p) {
+  for (const Stmt* s : Statements(p))
+    for (const auto& all : s->cond.any)
+      for (const Relation& r : all)
+        for (const bool left : {true, false}) {
+          if (IsSignedConstant(left ? r.left : r.right) && !AllConstant(left ? r.right : r.left)) return true;
+        }
+  return false;
+}
+
 }  // namespace
 
 std::set<std::string> ConstantFormsOf(const Program& p) {
@@ -3365,6 +3503,7 @@ std::set<std::string> ConstantFormsOf(const Program& p) {
       for (const Relation& r : all)
         for (const Expr* side : {&r.left, &r.right})
           if (AllConstant(*side) && HasWideNumber(*side)) forms.insert("wide_constant_relations");
+  if (HasSignedConstantRelation(copy)) forms.insert("signed_constant_relations");
   for (const Expr* e : Exprs(copy))
     if (ConstantWordOperatorForm(*e)) forms.insert("constant_word_operators");
   for (const CdataTable& t : p.cdata)
@@ -3537,6 +3676,7 @@ std::vector<Program> Smaller(const Program& p) {
     if (e.type == Expr::Type::Const && e.sign) {
       Program q = p;
       Exprs(q)[k]->sign = 0;
+      Exprs(q)[k]->named = 0;
       out.push_back(std::move(q));
     }
     if (e.type == Expr::Type::Elem && e.index_var >= 0) {

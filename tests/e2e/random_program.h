@@ -21,6 +21,12 @@
 //   operand widened (high byte 0), then negated or complemented in 16 bits
 //   (-B of a byte is 65536 - B, ~B is 65535 - B, -1 is 65535), alone or
 //   inside an expression, cut to the destination like any value;
+// - a relation between a variable (a byte, word or bit, a part of one or an
+//   array element) and a negative constant that fits a word, a number with
+//   a sign or a named one (SYMBOL, CON), takes the constant as the variable
+//   holds it after an assignment of it: its low byte beside a byte or an
+//   element (-6 is 250), bit 0 beside a bit (-1 is 1), its word beside a
+//   word; beside constants alone it is the word it is anywhere;
 // - a LONG takes a number or a constant expression exactly: computed on 32
 //   bits (a sign the negative number, / // and >> signed, ** and */ parts
 //   of the whole product), then cut to its 24 bits;
@@ -92,6 +98,8 @@ struct Features {
   bool constant_subexpressions = true;  // operations between two constants (folded by the compiler)
   bool wide_constant_relations = true;  // relation operands that are constants wider than a word, alone or in
                                         // constant expressions (compared as signed 32-bit values)
+  bool signed_constant_relations = true;  // a variable (byte, word, bit, part, element) against a negative
+                                          // constant, written (-6, ~5) or named (SYMBOL, CON)
   bool constant_word_operators = true;  // MIN, MAX, REV and DIG of a constant and a function of constant expressions
                                         // (9 MIN DIG 1234 + 1, 0 + 1)
   bool gosub = true;                // GOSUB and subroutines
@@ -158,6 +166,8 @@ struct Features {
   // statements that take values: EWRITE and EREAD, CWRITE and CREAD, STR,
   // the delays and SOUND (random_values.h).
   bool word_operator_values = true;
+  bool labels_after_colon = true;   // labels after ':' (GOTO and GOSUB targets), CDATA and DATA tables joined by
+                                    // ':' (random_labels.h)
 };
 
 // Everything on.
@@ -222,6 +232,9 @@ struct Expr {
   Type type = Type::Const;
   long value = 0;    // Const: the number as written (without its sign)
   char sign = 0;     // Const and Unary: '-' or '~' (0: none)
+  // Const with a sign: 0, or a named constant the program declares of that
+  // value (the NamedConstant forms), which stands in its place.
+  char named = 0;
   int var = -1;      // Ref, Elem, Unary: the variable
   // Ref and Unary: a part of the variable (as Var's fields of an alias).
   std::string suffix;
@@ -354,6 +367,13 @@ struct Handler {
   int last_bank = -1;       // a word placed in a bank after the first, which its last statement counts in
 };
 
+// The named constant a Const with a sign stands for, and the line that
+// declares it: 'S' SYMBOL XKSN6 = 0 - 6, 'P' SYMBOL XKPN6 = (-6) (XKPC5 =
+// (~5)), 'C' XKCN6 CON 0 - 6, 'Q' XKQN6 CON (-6); the name says the form and
+// the value, so that the same name is always the same constant.
+std::string NamedConstantName(const Expr& e);
+std::string NamedConstantDeclaration(const Expr& e);
+
 // A CDATA table after the program's end, read with CREAD.
 struct CdataTable {
   std::vector<TableEntry> items;  // values and characters of quoted texts
@@ -382,6 +402,9 @@ struct Program {
   // seed that places them; 0 for none.
   unsigned written_forms = 0;
   uint64_t written_seed = 0;
+  // The seed that joins labels and tables of its lines after ':'
+  // (random_labels.h); 0 for none.
+  uint64_t label_joins = 0;
 };
 
 // Applies `fix` to every variable reference of the program (statements,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/random_interrupts.h"
+#include "tests/e2e/random_labels.h"
 #include "tests/e2e/random_output.h"
 #include "tests/e2e/random_program.h"
 #include "tests/e2e/random_written.h"
@@ -304,6 +305,9 @@ TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
           {"wide_constant_relations", {"1QP16", "1QB02", "1QD04"}, {}},
           {"constant_word_operators", {"1QB02", "1QC03", "1QD04"}, {" MIN ", " MAX ", " REV ", " DIG "}},
           {"cdata_constant_expressions", {"1QC03", "1QD04"}, {": CDATA "}},
+          {"signed_constant_relations",
+           {"1QP16", "1QB02", "1QD04"},
+           {"XK", "= -", "> -", "< -", "= ~", "> ~", "< ~", "IF -", "IF ~", "AND -", "AND ~", "OR -", "OR ~"}},
       },
       hunt::ConstantFormsOf);
 }
@@ -319,6 +323,18 @@ TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
            {"EWRITE ", "CWRITE ", "STR ", "PAUSE", "DELAY", "SOUND ", "BRANCH", "FOR ", "RESTORE ", "READ "}},
       },
       hunt::ValueFormsOf);
+}
+
+// Labels after ':' (GOTO and GOSUB targets), and CDATA and DATA tables
+// joined by ':'.
+TEST(RandomLabelForms, EachComesOnlyWithItsSwitch) {
+  CheckFormsComeOnlyWithTheirSwitch(
+      {
+          {"labels_after_colon",
+           {"1QP16", "1QC03", "1QD04"},
+           {" : SB", " : XJ", " : XR", " : XT", " : DATA ", ": XLD"}},
+      },
+      hunt::LabelFormsOf);
 }
 
 // ---------------------------------------------------------------------------

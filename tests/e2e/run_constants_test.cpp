@@ -291,18 +291,20 @@ class WideRelationTest : public ProgramTest {
  protected:
   // Programs that set bit i % 16 of the word Ri/16 where relation i holds,
   // `per_program` relations each, over B (a byte, 255), N (a word, 65535)
-  // and F (a bit, 1); `form` turns a relation and its result store into the
-  // statements that test it.
+  // and F (a bit, 1), and what `setup` declares and sets; `form` turns a
+  // relation and its result store into the statements that test it.
   void CheckRelations(const std::string& device, const std::vector<CheckedRelation>& relations,
-                      std::size_t per_program, const RelationForm& form);
+                      std::size_t per_program, const RelationForm& form, const std::vector<std::string>& setup = {});
 };
 
 void WideRelationTest::CheckRelations(const std::string& device, const std::vector<CheckedRelation>& relations,
-                                      std::size_t per_program, const RelationForm& form) {
+                                      std::size_t per_program, const RelationForm& form,
+                                      const std::vector<std::string>& setup) {
   for (std::size_t first = 0; first < relations.size(); first += per_program) {
     const std::size_t count = std::min(per_program, relations.size() - first);
     std::vector<std::string> source = {"DEVICE " + device, "DIM B AS BYTE", "DIM N AS WORD", "DIM F AS BIT",
                                        "DIM C AS BYTE", "B = 255", "N = 65535", "F = 1"};
+    source.insert(source.end(), setup.begin(), setup.end());
     std::vector<std::pair<std::string, long>> expected;
     for (std::size_t w = 0; w * 16 < count; ++w) {
       const std::string r = "R" + std::to_string(w);
@@ -364,19 +366,10 @@ std::vector<std::string> CountedLoop(const std::string& head, const std::string&
   return {"C = 0", head, "C = C + 1", "IF C = 3 THEN GOTO " + out, tail, out + ":", after};
 }
 
-}  // namespace
-
-// The same relations in AND and OR chains (their value in W), as UNTIL's
+// A relation in an AND and an OR chain (its value in W), as UNTIL's
 // condition (a jump when it holds) and as WHILE's (a jump when it does not).
-TEST_F(WideRelationTest, WideConstantExpressionRelationsInChainsAndLoops) {
-  std::vector<CheckedRelation> relations;
-  for (const WideConstant& c : kWideConstants) {
-    for (const RelationText& r : kRelationTexts) {
-      relations.push_back({c.text + " " + r.text + " N", r.holds(c.exact, 65535)});
-      relations.push_back({"0 - 1 " + r.text + " " + c.text, r.holds(-1, c.exact)});
-    }
-  }
-  const std::vector<RelationForm> forms = {
+std::vector<RelationForm> ChainAndLoopForms() {
+  return {
       [](const std::string& relation, const std::string& set, std::size_t) {
         return std::vector<std::string>{"IF B = 255 AND " + relation + " THEN " + set};
       },
@@ -392,9 +385,79 @@ TEST_F(WideRelationTest, WideConstantExpressionRelationsInChainsAndLoops) {
         return CountedLoop("WHILE " + relation, "WEND", i, "IF C = 3 THEN " + set);
       },
   };
+}
+
+}  // namespace
+
+// The same relations in AND and OR chains (their value in W), as UNTIL's
+// condition (a jump when it holds) and as WHILE's (a jump when it does not).
+TEST_F(WideRelationTest, WideConstantExpressionRelationsInChainsAndLoops) {
+  std::vector<CheckedRelation> relations;
+  for (const WideConstant& c : kWideConstants) {
+    for (const RelationText& r : kRelationTexts) {
+      relations.push_back({c.text + " " + r.text + " N", r.holds(c.exact, 65535)});
+      relations.push_back({"0 - 1 " + r.text + " " + c.text, r.holds(-1, c.exact)});
+    }
+  }
+  const std::vector<RelationForm> forms = ChainAndLoopForms();
   for (const std::string device : kEveryCore) {
     const std::size_t per_program = device == "1QA01" ? 16 : device == "1QP16" || device == "1QB02" ? 32 : 96;
     for (const RelationForm& form : forms) CheckRelations(device, relations, per_program, form);
+  }
+}
+
+// Beside a variable, a negative constant that fits a word, written or named,
+// is what the variable holds after an assignment of it: its low byte beside
+// a byte, an element or a byte part, bit 0 beside a bit, its word beside a
+// word (-6 is 250 beside a byte: B = -6 then IF B = -6 holds). A constant
+// expression stays the word it makes, a positive constant its value. Every
+// relation, the constant on either side, in IF; then in AND and OR chains,
+// UNTIL and WHILE.
+TEST_F(WideRelationTest, NegativeConstantsBesideAVariableTakeItsWidth) {
+  struct Variable {
+    std::string text;
+    int64_t value, mask;
+  };
+  const std::vector<Variable> variables = {
+      {"B1", 250, 255},   {"B2", 255, 255}, {"B3", 0, 255}, {"W1", 65530, 65535}, {"W2", 5, 65535},
+      {"F1", 1, 1},       {"F0", 0, 1},     {"E[1]", 250, 255}, {"W3.HIGHBYTE", 250, 255}, {"B4.3", 1, 1}};
+  struct Constant {
+    std::string text;
+    int64_t value;
+    bool in_variable_width;
+  };
+  const std::vector<Constant> constants = {{"-6", -6, true},  {"-1", -1, true},  {"~5", -6, true},
+                                           {"-300", -300, true}, {"K6", -6, true}, {"KC", -1, true},
+                                           {"KT", -6, true},  {"0 - 6", 65530, false}, {"300", 300, false}};
+  const std::vector<std::string> setup = {
+      "DIM B1 AS BYTE", "DIM B2 AS BYTE", "DIM B3 AS BYTE", "DIM B4 AS BYTE", "DIM W1 AS WORD", "DIM W2 AS WORD",
+      "DIM W3 AS WORD", "DIM F1 AS BIT",  "DIM F0 AS BIT",  "DIM E[3] AS BYTE", "SYMBOL K6 = 0 - 6", "KC CON (-1)",
+      "SYMBOL KT = (~5)", "B1 = -6", "B2 = -1", "B3 = 0", "B4 = 8", "W1 = -6", "W2 = 5", "W3 = 64007", "F1 = -1",
+      "F0 = -6", "E[1] = K6"};
+  auto relations_of = [&](const std::vector<Variable>& some, const std::vector<Constant>& these) {
+    std::vector<CheckedRelation> relations;
+    for (const Variable& v : some) {
+      for (const Constant& c : these) {
+        const int64_t k = c.in_variable_width ? c.value & v.mask : c.value;
+        for (const RelationText& r : kRelationTexts) {
+          relations.push_back({v.text + " " + r.text + " " + c.text, r.holds(v.value, k)});
+          relations.push_back({c.text + " " + r.text + " " + v.text, r.holds(k, v.value)});
+        }
+      }
+    }
+    return relations;
+  };
+  const RelationForm alone = [](const std::string& relation, const std::string& set, std::size_t) {
+    return std::vector<std::string>{"IF " + relation + " THEN " + set};
+  };
+  const std::vector<RelationForm> others = ChainAndLoopForms();
+  const std::vector<CheckedRelation> all = relations_of(variables, constants);
+  const std::vector<CheckedRelation> some =
+      relations_of({variables[0], variables[3], variables[5], variables[7]}, {constants[0], constants[4], constants[2]});
+  for (const std::string device : {"1QP16", "1QC03", "1QD04"}) {
+    const bool small = device == "1QP16";
+    CheckRelations(device, all, small ? 64 : 224, alone, setup);
+    for (const RelationForm& form : others) CheckRelations(device, some, small ? 32 : 96, form, setup);
   }
 }
 
