@@ -732,3 +732,86 @@ TEST_F(ProgramTest, DigOfAConstantWiderThanAWordTakesItsWholeValue) {
     EXPECT_EQ(text, "5172") << device;
   }
 }
+
+// The other statements that take a constant alone take a name as the number
+// its value is written as, with a sign before it: LOOKUP and LOOKDOWN
+// entries (KB, -6, is the byte 250), LOOKUPL entries, a LOOKDOWN search
+// value, a BRANCH index (KN, -255, is the byte 1, as -255 written is), the
+// values of STR. Each row on every core that has its statement.
+TEST_F(ProgramTest, NamedConstantsInTablesIndexesAndStrAreTheNumbersTheyName) {
+  struct Row {
+    std::vector<std::string> lines;  // set R (a byte) or S (a word)
+    std::pair<std::string, long> expected;
+    bool core12;  // the 12-bit core has the statement
+  };
+  const std::vector<Row> rows = {
+      {{"LOOKUP 0, [KB], R"}, {"R", 250}, true},
+      {{"LOOKUP 1, [1, -KE], R"}, {"R", 250}, true},
+      {{"LOOKUP 0, [~KE], R"}, {"R", 249}, true},
+      {{"LOOKUPL 0, [-KD], S"}, {"S", 65236}, true},
+      {{"LOOKUPL 1, [1, KB], S"}, {"S", 250}, true},
+      {{"LOOKDOWN 250, [1, -KE], R"}, {"R", 1}, true},
+      {{"LOOKDOWN KB, [9, 250], R"}, {"R", 1}, true},
+      {{"BRANCH KN, [L0, L1]", "L0: R = 10", "GOTO DONE", "L1: R = 11", "DONE:"}, {"R", 11}, true},
+      {{"STR E = -KE, KB, ~KE", "R = E[0] + E[1] + E[2]"}, {"R", (250 + 250 + 249) & 255}, false},
+  };
+  for (const std::string device : {"1QA01", "1QC03", "1QD04"}) {
+    for (const Row& row : rows) {
+      if (device == "1QA01" && !row.core12) continue;
+      std::vector<std::string> source = {"DEVICE " + device, "SYMBOL KB = 0 - 6", "SYMBOL KD = 300", "SYMBOL KE = 6",
+                                         "SYMBOL KN = 0 - 255", "DIM R AS BYTE", "DIM S AS WORD", "DIM E[3] AS BYTE",
+                                         "R = 99", "S = 99"};
+      source.insert(source.end(), row.lines.begin(), row.lines.end());
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds({row.expected})) << device << ": " << row.lines[0];
+    }
+  }
+}
+
+namespace {
+
+// The length in cycles of the first high pulse on the pin.
+long HighPulse(const ProgramRun& run, char port, int bit) {
+  uint64_t rise = 0;
+  bool high = false;
+  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
+    if (!c.output) continue;
+    if (c.level && !high) rise = c.cycle;
+    if (!c.level && high) return static_cast<long>(c.cycle - rise);
+    high = c.level;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// A count or a width that is a named constant is the number its value is
+// written as: PAUSEUS KA (KA is -300) waits 65236 microseconds, one of -70000
+// its low word, 61072; SERVO's pulse of KB (-6) lasts 250 microseconds, as
+// SERVO -6 does. At 4 MHz a microsecond is a cycle.
+TEST_F(ProgramTest, NamedConstantDelaysAndWidthsAreTheNumbersTheyName) {
+  struct Delay {
+    std::string statement;
+    long microseconds;
+  };
+  const std::vector<Delay> delays = {{"PAUSEUS KA", 65236}, {"PAUSEUS KC", 61072}, {"PAUSEUS -KD", 65236}};
+  for (const std::string device : {"1QA01", "1QC03", "1QD04"}) {
+    for (const Delay& d : delays) {
+      std::vector<std::string> source = {"DEVICE " + device};
+      source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
+      source.insert(source.end(), {"BEFORE:", d.statement, "AFTER:", "END"});
+      const ProgramRun before = Run(source, {.until = "BEFORE", .max_cycles = 200'000});
+      const ProgramRun after = Run(source, {.until = "AFTER", .max_cycles = 200'000});
+      ASSERT_TRUE(before.Finished() && after.Finished()) << device << ": " << d.statement << "\n" << after.Report();
+      const long span = static_cast<long>(after.result.cycles - before.result.cycles);
+      EXPECT_NEAR(span, d.microseconds, d.microseconds / 100) << device << ": " << d.statement;
+    }
+    if (device == "1QA01") continue;
+    std::vector<std::string> source = {"DEVICE " + device};
+    source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
+    source.insert(source.end(), {"SERVO PORTB.1, KB", "END"});
+    const ProgramRun run = Run(source);
+    ASSERT_TRUE(run.Holds({})) << device;
+    EXPECT_NEAR(HighPulse(run, 'B', 1), 250, 3) << device << ": SERVO PORTB.1, KB";
+  }
+}
