@@ -399,19 +399,17 @@ ConstantValues SignedConstantValues(char sign, int32_t value) {
   return {v.exact, v.word, Evaluation.wide_operand};
 }
 
-std::vector<int> ConstantDigits(int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  if (FitsWord(value)) v &= 0xFFFFu;
+std::vector<int> DecimalDigits(uint32_t value) {
   std::vector<int> digits;
   do {
-    digits.push_back(static_cast<int>(v % 10));
-    v /= 10;
-  } while (v != 0);
+    digits.push_back(static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
   return digits;
 }
 
-int ConstantDigit(int32_t value, uint32_t n) {
-  const std::vector<int> digits = ConstantDigits(value);
+int DecimalDigit(uint32_t value, uint32_t n) {
+  const std::vector<int> digits = DecimalDigits(value);
   return n < digits.size() ? digits[n] : 0;
 }
 

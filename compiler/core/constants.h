@@ -52,12 +52,12 @@ ConstantValues SignedConstantValues(char sign, int32_t value);
 // either is wide, else as the two words.
 int CompareConstantValues(const ConstantValues& a, const ConstantValues& b);
 
-// The decimal digits of a constant as the program computes it
-// (ConstantValues::AsProgram), the units first, up to its highest digit that
-// is not 0 (at least one): a value that fits a word is that word, a wider
-// one its whole 32 bits, unsigned. Digit n, 0 for places past the number.
-std::vector<int> ConstantDigits(int32_t value);
-int ConstantDigit(int32_t value, uint32_t n);
+// The decimal digits of a value, the units first, up to its highest digit
+// that is not 0 (at least one); digit n, 0 for places past the number. DIG
+// takes a constant as the program computes it: the word it makes, or where
+// an operand is wider than a word its whole 32 bits, unsigned.
+std::vector<int> DecimalDigits(uint32_t value);
+int DecimalDigit(uint32_t value, uint32_t n);
 
 // A constant that a statement takes alone, with no destination to cut it
 // to: a DATA, CDATA or EDATA item, a value CWRITE or EWRITE writes, a number

@@ -353,13 +353,13 @@ bool CompileDigOfWideConstant(const ExpressionOperand& left) {
     } else {
       StoreOperand(right, OperandType::Byte, place, 0);
     }
-    CompileConstantLookup("DIG", place, ConstantDigits(value), OperandType::Word, t, 0);
+    CompileConstantLookup("DIG", place, DecimalDigits(static_cast<uint32_t>(value)), OperandType::Word, t, 0);
     ReleaseTempVariable();
     CurrentOperand.Type = OperandType::Word;
     FactorResult = ExpressionOperand{t, OperandType::Word, 0};
     return true;
   }
-  const int result = ConstantDigit(value, static_cast<uint32_t>(digit) & 255);
+  const int result = DecimalDigit(static_cast<uint32_t>(value), static_cast<uint32_t>(digit) & 255);
   CurrentOperand.Type = OperandType::Number;
   FactorResult = ExpressionOperand{std::to_string(result), OperandType::Number, 0};
   return true;

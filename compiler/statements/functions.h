@@ -44,9 +44,9 @@ bool RefuseOperand(const Argument& arg, const std::string& word);
 
 // The value of an argument made of constants alone (a number or a named
 // constant with the sign TakeSign took, or an unsigned expression of
-// constants) as the program computes it, where it is wider than a word; the
-// scan position then stands after it. False, the position unchanged, for
-// any other argument.
+// constants) where an operand in it is wider than a word: its exact 32-bit
+// value, and the scan position then stands after it. False, the position
+// unchanged, for any other argument.
 bool WideConstantArgument(const Argument& arg, char sign, int32_t& value);
 
 // A leading '-' or '~' before an argument ('-', '~' or ' ' when none).

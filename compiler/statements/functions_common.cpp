@@ -60,18 +60,18 @@ bool RefuseOperand(const Argument& arg, const string& word) {
 
 namespace {
 
-// The value of an argument made of constants alone, of any width: see
+// The values of an argument made of constants alone, of any width: see
 // WideConstantArgument.
-bool ConstantArgumentValue(const Argument& arg, char sign, int32_t& value) {
+bool ConstantArgumentValues(const Argument& arg, char sign, ConstantValues& values) {
   if (!arg.expression) {
     if (arg.kind != OperandType::Number) return false;
-    value = SignedConstantValues(sign, ConstantValue(arg.name)).AsProgram();
+    values = SignedConstantValues(sign, ConstantValue(arg.name));
     return true;
   }
   if (sign != ' ') return false;
   CountOperands();
   if (AllConstantsFlag != 1) return false;
-  value = EvaluateConstantValues().AsProgram();
+  values = EvaluateConstantValues();
   --ScanPosition;  // the evaluator stops one past the expression
   return true;
 }
@@ -80,8 +80,10 @@ bool ConstantArgumentValue(const Argument& arg, char sign, int32_t& value) {
 
 bool WideConstantArgument(const Argument& arg, char sign, int32_t& value) {
   const int start = ScanPosition;
-  if (!ConstantArgumentValue(arg, sign, value)) return false;
-  if (!FitsWord(value)) return true;
+  ConstantValues values;
+  if (!ConstantArgumentValues(arg, sign, values)) return false;
+  value = values.exact;
+  if (values.wide) return true;
   ScanPosition = start;
   return false;
 }
@@ -174,10 +176,11 @@ void StoreConstantResult(int kind, const string& name, int bit, int32_t value) {
 }
 
 void CompileDigOfWideConstant(int32_t value, const Argument& digit, int kind, const string& name, int bit) {
-  int32_t n = 0;
-  if (ConstantArgumentValue(digit, ' ', n)) {
+  ConstantValues number;
+  if (ConstantArgumentValues(digit, ' ', number)) {
     SkipSpaces();
-    return StoreConstantResult(kind, name, bit, ConstantDigit(value, static_cast<uint32_t>(n) & 255));
+    const uint32_t n = static_cast<uint32_t>(number.AsProgram()) & 255;
+    return StoreConstantResult(kind, name, bit, DecimalDigit(static_cast<uint32_t>(value), n));
   }
   const string place = NewTempVariable(OperandType::Byte);
   if (digit.expression) {
@@ -189,7 +192,7 @@ void CompileDigOfWideConstant(int32_t value, const Argument& digit, int kind, co
   // A byte-array element takes the digit from W, as it takes a result.
   const int dest_kind = kind == OperandType::ByteArray ? OperandType::Wreg
                         : kind == OperandType::WordArray ? OperandType::Word : kind;
-  CompileConstantLookup("DIG", place, ConstantDigits(value), dest_kind, name, bit);
+  CompileConstantLookup("DIG", place, DecimalDigits(static_cast<uint32_t>(value)), dest_kind, name, bit);
   ReleaseTempVariable();
   SkipSpaces();
 }

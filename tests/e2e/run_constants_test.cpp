@@ -662,7 +662,8 @@ TEST_F(ProgramTest, NamedConstantsAsOutputItemsAreTheNumbersTheyName) {
 // DIG of a constant wider than a word works on the whole value, as every
 // operation with a constant wider than a word does: 123456 DIG 0 is 6,
 // 70000 DIG 4 is 7 (the low word, 4464, has no digit there), also where the
-// digit is a variable (I is 4, J 9) or an element. The operator and the
+// digit is a variable (I is 4, J 9) or an element, and a negative value is
+// its 32 bits unsigned (0 - 70000 is 4294897296). The operator and the
 // function, of numbers, names and constant expressions, as a value, inside
 // an expression, in a condition and as an output item; a value that fits a
 // word is the word it makes (-5 is 65531).
@@ -694,6 +695,9 @@ TEST_F(ProgramTest, DigOfAConstantWiderThanAWordTakesItsWholeValue) {
       {"IF 70000 DIG I = 7 THEN H = 1", {"H", 1}},
       {"H = KW DIG E[1]", {"H", 2}},
       {"E[2] = DIG 100000 * 3, I + 1", {"E#2", 3}},
+      // A negative one is its 32 bits, unsigned: -1 is 4294967295.
+      {"H = DIG 70000 - 70001, 1", {"H", 9}},
+      {"H = DIG 0 - 70000, I", {"H", 9}},
   };
   for (const std::string device : {"1QA01", "1QC03", "1QD04"}) {
     for (std::size_t first = 0; first < rows.size(); first += 5) {
