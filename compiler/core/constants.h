@@ -69,7 +69,9 @@ int DecimalDigit(uint32_t value, uint32_t n);
 // -300, the word 65236, and -K is 300.
 struct LoneConstant {
   uint32_t value = 0;  // cut to its width
-  bool word = false;
+  bool word = false;   // written in a word's width
+  // A value above 255 takes two bytes (~65535, the word 0, takes one).
+  bool TwoBytes() const { return value > 255; }
   // The texts that load it and its two bytes: those of the number itself
   // where it is written without a sign and is not negative (the assembler
   // takes the bytes it needs from them), else those of the cut value.

@@ -156,7 +156,7 @@ void ServoWidth() {
     case OperandType::Number: {
       // The width the number is written as: SYMBOL K = 0 - 6 is the byte 250.
       const LoneConstant width = ResolvedLoneConstant(word);
-      if (!width.word) {
+      if (!width.TwoBytes()) {
         LoadConstToW(width.text);
         return EmitCallLabel("dl@us");
       }

@@ -110,7 +110,7 @@ void CallBySize(const std::string& word, const char* high, const char* byte_rout
     case OperandType::Number: {
       // The count the number is written as: SYMBOL K = 0 - 300 is 65236.
       const LoneConstant count = ResolvedLoneConstant(word);
-      if (count.word) {
+      if (count.TwoBytes()) {
         LoadConstantSplit(count, high);
         return EmitCallLabel(word_routine);
       }

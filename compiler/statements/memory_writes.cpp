@@ -186,7 +186,7 @@ bool CwriteValue(bool& high_clear) {
   switch (CurrentOperand.Type) {
     case OperandType::Number: {
       const LoneConstant c = ResolvedLoneConstant(word);
-      if (!c.word) {
+      if (!c.TwoBytes()) {
         ClearWordHigh(high_clear);
         LoadConstToW(c.text);
       } else if (core16) {
@@ -310,7 +310,7 @@ bool EwriteValue(const EwriteTarget& t) {
     switch (CurrentOperand.Type) {
       case OperandType::Number: {
         const LoneConstant c = ResolvedLoneConstant(word);
-        if (c.word) {
+        if (c.TwoBytes()) {
           LoadConstToW(c.high_text);
           t.WriteFirstByte();
           LoadConstToW(c.low_text);

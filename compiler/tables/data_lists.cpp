@@ -60,18 +60,21 @@ bool ReadQuotedCodes(std::vector<int>& codes) {
   }
 }
 
-std::vector<int> ListItemEntries(const LoneConstant& item) {
-  const int low = static_cast<int>(item.value & 255);
-  if (!item.word) return {low};
-  return {low, static_cast<int>(item.value >> 8)};
+namespace {
+
+std::vector<int> Entries(uint32_t word, bool two) {
+  const int low = static_cast<int>(word & 255);
+  if (!two) return {low};
+  return {low, static_cast<int>((word >> 8) & 255)};
 }
 
-LoneConstant ExpressionItem(int32_t value) {
+}  // namespace
+
+std::vector<int> ListItemEntries(const LoneConstant& item) { return Entries(item.value, item.TwoBytes()); }
+
+std::vector<int> ExpressionEntries(int32_t value) {
   const auto u = static_cast<uint32_t>(value);
-  LoneConstant item;
-  item.word = u > 255;
-  item.value = u & 0xFFFFu;
-  return item;
+  return Entries(u, u > 255);
 }
 
 bool ReadByteListWord(LoneConstant& item) {
@@ -206,8 +209,7 @@ void CompileCdata14() {
 // it takes in DATA, each a byte, the high one first.
 void CompileCdata18() {
   std::vector<int> entries;
-  auto append = [&](const LoneConstant& item) {
-    const std::vector<int> bytes = ListItemEntries(item);
+  auto append = [&](const std::vector<int>& bytes) {
     entries.insert(entries.end(), bytes.rbegin(), bytes.rend());
     return true;
   };
@@ -215,9 +217,9 @@ void CompileCdata18() {
       [&] { return ReadQuotedCodes(entries); },
       [&] {
         LoneConstant item;
-        return ReadByteListWord(item) && append(item);
+        return ReadByteListWord(item) && append(ListItemEntries(item));
       },
-      [&](int32_t value) { return append(ExpressionItem(value)); },
+      [&](int32_t value) { return append(ExpressionEntries(value)); },
       ConstantRule::AsProgram,
   });
   if (ok) AddToByteRun("CDATA", entries);
@@ -245,8 +247,7 @@ bool AppendEeprom(int value) {
 }
 
 // A value takes the bytes it takes in DATA and CDATA, the high one first.
-bool AppendEepromValue(const LoneConstant& item) {
-  const std::vector<int> bytes = ListItemEntries(item);
+bool AppendEepromValue(const std::vector<int>& bytes) {
   for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) {
     if (!AppendEeprom(*byte)) return false;
   }
@@ -277,9 +278,9 @@ void CompileEdata() {
           ReportError(ErrorKind::Message, "Only constant values allowed in an EDATA statement");
           return false;
         }
-        return AppendEepromValue(ResolvedLoneConstant(Token));
+        return AppendEepromValue(ListItemEntries(ResolvedLoneConstant(Token)));
       },
-      [](int32_t value) { return AppendEepromValue(ExpressionItem(value)); },
+      [](int32_t value) { return AppendEepromValue(ExpressionEntries(value)); },
       ConstantRule::AsProgram,
   });
 }

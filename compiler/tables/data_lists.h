@@ -31,14 +31,15 @@ bool ScanDataList(const DataListReaders& readers);
 bool ReadQuotedCodes(std::vector<int>& codes);
 
 // The entries of one value of a DATA or CDATA list, alike on both cores:
-// one for a byte, two for a word, the low byte first and then the high one
-// (CDATA writes them the other way round). A single operand keeps the width
-// it is written in (ResolvedLoneConstant: -6 is the byte 250).
+// one for a value below 256, else two, the low byte first and then the high
+// one (CDATA writes them the other way round). A single operand keeps the
+// width it is written in (ResolvedLoneConstant: -6 is the byte 250, -300
+// the word 65236).
 std::vector<int> ListItemEntries(const LoneConstant& item);
-// A constant expression's value as a list item: computed as the program
-// computes, so a negative result is the word it makes (0 - 6 is 65530, two
-// entries), and a value wider than a word gives its low word.
-LoneConstant ExpressionItem(int32_t value);
+// Those of a constant expression's value, computed as the program computes:
+// a negative result is the word it makes (0 - 6 is 65530, two entries), and
+// a value wider than a word gives two, of its low word.
+std::vector<int> ExpressionEntries(int32_t value);
 
 // A single word of a 16-bit byte list: 0 for a label, a number or a named
 // constant as it is written, otherwise the variable's RAM address. False

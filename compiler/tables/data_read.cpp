@@ -74,8 +74,8 @@ void EmitDataReadRoutine() {
 }
 
 // 14-bit core: one Retlw word per entry.
-void EmitRetlwEntries(const LoneConstant& item) {
-  for (const int entry : ListItemEntries(item)) EmitLine("\tRetlw " + std::to_string(entry));
+void EmitRetlwEntries(const std::vector<int>& entries) {
+  for (const int entry : entries) EmitLine("\tRetlw " + std::to_string(entry));
 }
 
 void CompileData14() {
@@ -91,11 +91,11 @@ void CompileData14() {
           ReportError(ErrorKind::Message, "Only constant values allowed in a DATA statement");
           return false;
         }
-        EmitRetlwEntries(ResolvedLoneConstant(Token));
+        EmitRetlwEntries(ListItemEntries(ResolvedLoneConstant(Token)));
         return true;
       },
       [](int32_t value) {
-        EmitRetlwEntries(ExpressionItem(value));
+        EmitRetlwEntries(ExpressionEntries(value));
         return true;
       },
       ConstantRule::AsProgram,
@@ -104,8 +104,7 @@ void CompileData14() {
 
 // 16-bit core: bytes in "\tDB" lines, one run for the whole table (no
 // padding between two DATA statements).
-void AppendDataEntries(std::vector<int>& entries, const LoneConstant& item) {
-  const std::vector<int> bytes = ListItemEntries(item);
+void AppendDataEntries(std::vector<int>& entries, const std::vector<int>& bytes) {
   entries.insert(entries.end(), bytes.begin(), bytes.end());
 }
 
@@ -116,11 +115,11 @@ void CompileData18() {
       [&] {
         LoneConstant item;
         if (!ReadByteListWord(item)) return false;
-        AppendDataEntries(entries, item);
+        AppendDataEntries(entries, ListItemEntries(item));
         return true;
       },
       [&](int32_t value) {
-        AppendDataEntries(entries, ExpressionItem(value));
+        AppendDataEntries(entries, ExpressionEntries(value));
         return true;
       },
       ConstantRule::AsProgram,

@@ -154,7 +154,7 @@ bool AppendEntry(const StatementRow& s, const string& word, std::vector<TableEnt
     }
     // A Retlw keeps only the low byte: 300 would read back as 44.
     const LoneConstant entry = ResolvedLoneConstant(word);
-    if (entry.word) {
+    if (entry.TwoBytes()) {
       ReportError(ErrorKind::Message, string(s.word) + " table values must be 0 to 255; use " + s.word + "L");
       return false;
     }

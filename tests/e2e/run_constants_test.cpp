@@ -527,7 +527,7 @@ namespace {
 // on its value as before a number.
 const std::vector<std::string> kNamedConstants = {
     "SYMBOL KA = 0 - 300", "KB CON (0 - 6)", "DIM KC AS 0 - 70000", "SYMBOL KD = 300",
-    "SYMBOL KE = 6",       "SYMBOL KF = 70000", "SYMBOL KG = 255"};
+    "SYMBOL KE = 6",       "SYMBOL KF = 70000", "SYMBOL KG = 255", "SYMBOL KH = 65535"};
 
 // An item and the value it stands for: a byte (below 256) or a word.
 struct LoneItem {
@@ -538,6 +538,8 @@ const std::vector<LoneItem> kLoneItems = {
     {"KA", 65236}, {"-300", 65236}, {"KB", 250},  {"-6", 250},   {"KC", 61072}, {"-70000", 61072},
     {"-KD", 65236}, {"~KD", 65235}, {"-KE", 250}, {"~KE", 249}, {"-KA", 300},  {"~KG", 0},
     {"KF", 70000 & 0xFFFF}, {"7", 7},
+    // The word 0 is a value below 256: one entry or byte.
+    {"~KH", 0}, {"~65535", 0}, {"-256", 65280},
 };
 
 // The bytes of the values as the EEPROM and the 16-bit core's program
