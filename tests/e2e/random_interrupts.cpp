@@ -64,6 +64,9 @@ Features HandlerFeatures(Features f, bool polled) {
   f.placed = f.placed_at_edges = false;
   // The model's text is the main program's alone.
   f.output = false;
+  // The program's constants are declared by the main program, which alone
+  // writes the EEPROM and program memory.
+  f.named_constant_items = f.eeprom_writes = f.code_writes = f.named_constant_output = f.wide_dig = false;
   return f;
 }
 
@@ -173,6 +176,7 @@ Program PassOf(const Program& p, const Handler& h) {
   t.data.clear();
   t.data_layout = 0;
   t.cdata.clear();
+  t.memory.clear();
   t.output_channel = h.output_channel;
   for (Var& v : t.vars) v.at = -1;
   return t;
