@@ -399,6 +399,34 @@ ConstantValues SignedConstantValues(char sign, int32_t value) {
   return {v.exact, v.word, Evaluation.wide_operand};
 }
 
+std::vector<int> DecimalDigits(uint32_t value) {
+  std::vector<int> digits;
+  do {
+    digits.push_back(static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
+
+int DecimalDigit(uint32_t value, uint32_t n) {
+  const std::vector<int> digits = DecimalDigits(value);
+  return n < digits.size() ? digits[n] : 0;
+}
+
+LoneConstant LoneConstantOf(char sign, int32_t value) {
+  LoneConstant c;
+  c.word = value <= -256 || value >= 256;
+  uint32_t v = static_cast<uint32_t>(value);
+  if (sign == '-') v = 0u - v;
+  if (sign == '~') v = ~v;
+  c.value = v & (c.word ? 0xFFFFu : 0xFFu);
+  const int64_t shown = sign == '-' || sign == '~' || value < 0 ? int64_t{c.value} : int64_t{value};
+  c.text = std::to_string(shown);
+  c.high_text = std::to_string(shown >> 8);
+  c.low_text = std::to_string(shown & 255);
+  return c;
+}
+
 int CompareConstantValues(const ConstantValues& a, const ConstantValues& b) {
   const int64_t x = a.wide || b.wide ? int64_t{a.exact} : int64_t{a.word};
   const int64_t y = a.wide || b.wide ? int64_t{b.exact} : int64_t{b.word};

@@ -3,6 +3,7 @@
 // expression scanner they share with the expression compiler.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The value of a number text ("$" hex, "%" binary, else decimal); leaves
 // NumberText, NumberHigh(Text) and NumberLow(Text).
@@ -50,6 +51,34 @@ ConstantValues SignedConstantValues(char sign, int32_t value);
 // The order of two constants in a relation: as signed 32-bit values where
 // either is wide, else as the two words.
 int CompareConstantValues(const ConstantValues& a, const ConstantValues& b);
+
+// The decimal digits of a value, the units first, up to its highest digit
+// that is not 0 (at least one); digit n, 0 for places past the number. DIG
+// takes a constant as the program computes it: the word it makes, or where
+// an operand is wider than a word its whole 32 bits, unsigned.
+std::vector<int> DecimalDigits(uint32_t value);
+int DecimalDigit(uint32_t value, uint32_t n);
+
+// A constant that a statement takes alone, with no destination to cut it
+// to: a DATA, CDATA or EDATA item, a value CWRITE or EWRITE writes, a number
+// output item, a table entry, a count. It keeps the width it is written in,
+// a byte where its magnitude is below 256 and a word otherwise, and a sign
+// before it works at that width: -6 is the byte 250, ~255 the byte 0, -300
+// the word 65236 and -70000 the word 61072 (its low 16 bits). A named
+// constant is its value written out as a number: SYMBOL K = 0 - 300 is
+// -300, the word 65236, and -K is 300.
+struct LoneConstant {
+  uint32_t value = 0;  // cut to its width
+  bool word = false;   // written in a word's width
+  // A value above 255 takes two bytes (~65535, the word 0, takes one).
+  bool TwoBytes() const { return value > 255; }
+  // The texts that load it and its two bytes: those of the number itself
+  // where it is written without a sign and is not negative (the assembler
+  // takes the bytes it needs from them), else those of the cut value.
+  std::string text, high_text, low_text;
+};
+// `value` is the constant without the sign written before it (' ' for none).
+LoneConstant LoneConstantOf(char sign, int32_t value);
 
 // ---- the expression scanner -------------------------------------------------
 // Look holds the lookahead character; ScanPosition points one past it.

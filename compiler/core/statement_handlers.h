@@ -5,6 +5,7 @@
 // instruction writers, reports through ReportError and returns with
 // ScanPosition at the end of the statement (or of the line after an error).
 #include <string>
+#include <vector>
 
 // --- Device, program and directive statements
 void CompileDevice();
@@ -131,6 +132,12 @@ void CompileLookup(int as_function, int dest_kind, const std::string& dest_name,
 void CompileLookupl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit);
 void CompileLookdown(int as_function, int dest_kind, const std::string& dest_name, int dest_bit);
 void CompileLookdownl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit);
+// A LOOKUP of byte values at the index in a byte variable, into the
+// destination (W for kind Wreg), 0 for an index past them: the run-time part
+// of a value the compiler works out for each index (`statement` names it
+// where its table has no room).
+void CompileConstantLookup(const std::string& statement, const std::string& index, const std::vector<int>& values,
+                           int dest_kind, const std::string& dest_name, int dest_bit);
 // As a value (as_function 1) one of the four stands for 0 when it finds
 // nothing; the statement's target is then left as it was. So is the
 // variable of an assignment whose whole value the table is:

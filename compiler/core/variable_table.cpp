@@ -572,6 +572,28 @@ int ResolveOperand(int report, const std::string& text) {
   return 0;
 }
 
+int32_t ConstantOperandValue() {
+  const std::string& text = CurrentOperand.AsmName;
+  if (!text.empty()) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0') return static_cast<int32_t>(value);
+  }
+  return static_cast<int32_t>(CurrentOperand.Address);
+}
+
+LoneConstant ResolvedLoneConstant(const std::string& text) {
+  const char sign = !text.empty() && (text[0] == '-' || text[0] == '~') ? text[0] : ' ';
+  if (sign == ' ') return LoneConstantOf(sign, ConstantOperandValue());
+  // The operand without its sign: a number's own value, where the resolved
+  // one has the sign applied already (and a name's, where it has not).
+  const CurrentOperandRecord resolved = CurrentOperand;
+  ResolveOperand(0, text.substr(1));
+  const int32_t value = ConstantOperandValue();
+  CurrentOperand = resolved;
+  return LoneConstantOf(sign, value);
+}
+
 bool ReadOperand() {
   GetOperandToken();
   if (Token.empty()) {

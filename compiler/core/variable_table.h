@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/core/constants.h"
+
 // Looks a name up; the name is rewritten in place to its one-letter prefixed
 // form. report 1: a miss is reported as not defined. Fills CurrentOperand.
 bool FindVariable(int report, std::string& name);
@@ -73,6 +75,13 @@ void ForgetVariableIndex();
 // Resolves one operand text (sign, base, modifier) into CurrentOperand.
 // Returns 1 for a label or a bit operand, else 0.
 int ResolveOperand(int report, const std::string& text);
+// The value of the numeric constant in CurrentOperand (type 11).
+int32_t ConstantOperandValue();
+// The constant that the operand text names, as a statement takes it alone
+// (LoneConstantOf), once ResolveOperand has found a number or a constant's
+// name in it: a sign written before a name works on the name's value as it
+// does before a number. CurrentOperand is left as it was.
+LoneConstant ResolvedLoneConstant(const std::string& text);
 // Reads the next operand (GetOperandToken) and resolves it into
 // CurrentOperand with reporting; an empty operand is a Syntax Error (false).
 bool ReadOperand();

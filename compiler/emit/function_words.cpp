@@ -325,15 +325,63 @@ void LeftOperandToPP0(const ExpressionOperand& left, char sign) {
   }
 }
 
+// DIG of a constant wider than the word the Dig routine takes, which `left`
+// holds with its sign, works on its whole value: worked out here where the
+// digit is a constant too (123456 DIG 0 is 6), else picked among the
+// value's digits by the digit worked out at run time. True when compiled
+// so, the digit the factor's value.
+bool CompileDigOfWideConstant(const ExpressionOperand& left) {
+  if (left.Kind != OperandType::Number || FitsWord(ConstantValue(left.Name))) return false;
+  const int32_t value = ConstantValue(left.Name);
+  ExpressionOperand right;
+  string right_word;
+  const bool expression = RightOperandIsExpression("DIG", right, right_word);
+  int32_t digit = 0;
+  if (expression && AllConstantsFlag == 1) {
+    digit = EvaluateConstantValues().AsProgram();
+    --ScanPosition;  // the evaluator stops one past the expression
+  } else if (!expression && right.Kind == OperandType::Number) {
+    digit = ConstantValue(right.Name);
+  } else {
+    const string t = NewTempVariable(OperandType::Word);
+    const string place = NewTempVariable(OperandType::Byte);
+    if (expression) {
+      CompileExpression(OperandType::Byte, place, 0);
+    } else if (right.Kind == OperandType::ByteArray || right.Kind == OperandType::WordArray) {
+      Token = right_word;
+      LoadArrayElement(OperandType::Byte, place, 0);
+    } else {
+      StoreOperand(right, OperandType::Byte, place, 0);
+    }
+    CompileConstantLookup("DIG", place, DecimalDigits(static_cast<uint32_t>(value)), OperandType::Word, t, 0);
+    ReleaseTempVariable();
+    CurrentOperand.Type = OperandType::Word;
+    FactorResult = ExpressionOperand{t, OperandType::Word, 0};
+    return true;
+  }
+  const int result = DecimalDigit(static_cast<uint32_t>(value), static_cast<uint32_t>(digit) & 255);
+  CurrentOperand.Type = OperandType::Number;
+  FactorResult = ExpressionOperand{std::to_string(result), OperandType::Number, 0};
+  return true;
+}
+
 void CompileRevOrDig(bool dig, const ExpressionOperand& left, char sign) {
   SaveExpressionState();
+  --ScanPosition;
+  if (dig && CompileDigOfWideConstant(left)) {
+    const ExpressionOperand digit = FactorResult;
+    RestoreExpressionState();
+    FactorResult = digit;
+    GetChar();
+    SkipWhite();
+    return;
+  }
   const int last_work = dig ? 3 : 1;
   for (int i = 0; i <= last_work; ++i) {
     DeclareSystemVariable("PP" + std::to_string(i));
     DeclareSystemVariable("PP" + std::to_string(i) + "H");
   }
   (dig ? LibraryRequestFlags.dig : LibraryRequestFlags.r_bs) = 1;
-  --ScanPosition;
   LeftOperandToPP0(left, sign);
   RightOperandToW(dig ? "DIG" : "REV");
   EmitCallLabel(dig ? "Dig" : "r@bs");

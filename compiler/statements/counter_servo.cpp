@@ -153,17 +153,18 @@ void ServoWidth() {
   if (!ReadOperand(word)) return;
   const Operand w = Current();
   switch (w.type) {
-    case OperandType::Number:
-      if (static_cast<uint32_t>(ParseNumber(w.name)) <= 255) {
-        LoadConstToW(w.name);
+    case OperandType::Number: {
+      // The width the number is written as: SYMBOL K = 0 - 6 is the byte 250.
+      const LoneConstant width = ResolvedLoneConstant(word);
+      if (!width.TwoBytes()) {
+        LoadConstToW(width.text);
         return EmitCallLabel("dl@us");
-      } else {
-        const std::string low = NumberLowText;
-        LoadConstToW(NumberHighText);
-        StoreWToByte("PP0H");
-        LoadConstToW(low);
-        return EmitCallLabel("dlus@w");
       }
+      LoadConstToW(width.high_text);
+      StoreWToByte("PP0H");
+      LoadConstToW(width.low_text);
+      return EmitCallLabel("dlus@w");
+    }
     case OperandType::ByteArray:
       Token = word;
       LoadArrayElement(OperandType::Byte, "WREG", 0);

@@ -62,10 +62,10 @@ void DeclareWorkBytes(std::initializer_list<const char*> names) {
 }
 
 // A 16-bit count split into the routine's high register and W.
-void LoadConstantSplit(const std::string& high_register) {
-  LoadConstToW(NumberHighText);
+void LoadConstantSplit(const LoneConstant& count, const std::string& high_register) {
+  LoadConstToW(count.high_text);
   StoreWToByte(high_register);
-  LoadConstToW(NumberLowText);
+  LoadConstToW(count.low_text);
 }
 
 // A word variable's high byte into the routine's high register, its low byte into W.
@@ -107,13 +107,16 @@ void CallBySize(const std::string& word, const char* high, const char* byte_rout
   if (RefuseCountlessOperand()) return;
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
-    case OperandType::Number:
-      if (ParseNumber(name) > 255) {
-        LoadConstantSplit(high);
+    case OperandType::Number: {
+      // The count the number is written as: SYMBOL K = 0 - 300 is 65236.
+      const LoneConstant count = ResolvedLoneConstant(word);
+      if (count.TwoBytes()) {
+        LoadConstantSplit(count, high);
         return EmitCallLabel(word_routine);
       }
-      LoadConstToW(NumberLowText);
+      LoadConstToW(count.low_text);
       return EmitCallLabel(byte_routine);
+    }
     case OperandType::Word:
     case OperandType::WordArray:
     case OperandType::Long:
@@ -186,8 +189,8 @@ void CompileDelayUs() {
   std::string word;
   if (!ReadOperand(word)) return;
   if (CurrentOperand.Type == OperandType::Number) {
-    const int32_t value = ParseNumber(CurrentOperand.AsmName);
-    if (value >= 0 && value < InlineDelayLimit(XTAL)) return EmitCycleDelay(value);
+    const uint32_t value = ResolvedLoneConstant(word).value;
+    if (value < static_cast<uint32_t>(InlineDelayLimit(XTAL))) return EmitCycleDelay(static_cast<int>(value));
   }
   routine_request();
   CallBySize(word, "PP0H", "dl@us", "dlus@w");
@@ -247,10 +250,7 @@ void CompileNap() {
       case OperandType::Word:
       case OperandType::WordArray:
       case OperandType::Long: LoadByteToW(name); break;
-      case OperandType::Number:
-        ParseNumber(name);
-        LoadConstToW(NumberLowText);
-        break;
+      case OperandType::Number: LoadConstToW(ResolvedLoneConstant(word).low_text); break;
       default: LoadByteKindToW(word); break;
     }
   }

@@ -2,6 +2,7 @@
 // The built-in functions and the word operators: shared steps of their
 // generators (operand reading, result stores by core) and the generators
 // that no other header declares.
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -43,6 +44,13 @@ bool IsArray(int kind);
 // true when refused.
 bool RefuseOperand(const Argument& arg, const std::string& word);
 
+// The value of an argument made of constants alone (a number or a named
+// constant with the sign TakeSign took, or an unsigned expression of
+// constants) where an operand in it is wider than a word: its exact 32-bit
+// value, and the scan position then stands after it. False, the position
+// unchanged, for any other argument.
+bool WideConstantArgument(const Argument& arg, char sign, int32_t& value);
+
 // A leading '-' or '~' before an argument ('-', '~' or ' ' when none).
 char TakeSign();
 // Puts a sign TakeSign took back before an argument that is an expression:
@@ -62,6 +70,16 @@ void ArgumentToWord(const Argument& arg, const std::string& dest);
 // also loads W from `result` for a byte-array element on the 14/16-bit cores.
 void StoreResult(int kind, const std::string& name, int bit, const std::string& result, bool word_result,
                  bool array_from_result = false);
+
+// A value worked out here into the destination; a byte-array element takes
+// it from W, as it takes a result.
+void StoreConstantResult(int kind, const std::string& name, int bit, int32_t value);
+
+// DIG of a constant value wider than the word the Dig routine takes (as
+// WideConstantArgument gives it) by the digit argument, into the
+// destination: a constant digit gives the digit here, one worked out at run
+// time picks it among the value's digits.
+void CompileDigOfWideConstant(int32_t value, const Argument& digit, int kind, const std::string& name, int bit);
 
 // A byte left in W into the destination, the same on every core.
 void StoreByteFromW(int kind, const std::string& name, int bit);

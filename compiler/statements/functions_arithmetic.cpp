@@ -284,17 +284,26 @@ void CompileCosFunction(int k, const string& n, int b) { CompileSineFunction(tru
 void CompileDigFunction(int k, const string& n, int b) {
   const int type_at_entry = CurrentOperand.Type;
   EchoSourceLine();
-  LibraryRequestFlags.dig = 1;
   DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H"});
   Argument value;
   if (!ReadArgument(value, true) || RefuseOperand(value, "DIG")) return;
-  ArgumentToWord(value, kPP0);
+  // DIG of a constant wider than a word works on its whole value (DIG
+  // 123456, 0 is 6), which the Dig routine, taking a word, cannot.
+  int32_t wide_value = 0;
+  const bool wide = WideConstantArgument(value, ' ', wide_value);
+  if (!wide) ArgumentToWord(value, kPP0);
   if (SkipSpaces() != ',') return ReportError(ErrorKind::CommaMissing);
   ++ScanPosition;
   Argument digit;
   if (!ReadOperandBesidePP0(digit) || RefuseOperand(digit, "DIG")) return;
+  if (wide) {
+    CompileDigOfWideConstant(wide_value, digit, k, n, b);
+    CurrentOperand.Type = type_at_entry;
+    return;
+  }
   // The routines an expression calls use PP0, which holds the value by now.
   digit.expression ? CompileExpressionToWKeepingPP0() : ArgumentToW(digit);
+  LibraryRequestFlags.dig = 1;
   EmitCallLabel("Dig");
   SkipSpaces();
   StoreResult(k, n, b, "PP2", false);

@@ -60,6 +60,36 @@ bool RefuseOperand(const Argument& arg, const string& word) {
   return !arg.expression && serial::RefuseKind(arg.kind, word, false);
 }
 
+namespace {
+
+// The values of an argument made of constants alone, of any width: see
+// WideConstantArgument.
+bool ConstantArgumentValues(const Argument& arg, char sign, ConstantValues& values) {
+  if (!arg.expression) {
+    if (arg.kind != OperandType::Number) return false;
+    values = SignedConstantValues(sign, ConstantValue(arg.name));
+    return true;
+  }
+  if (sign != ' ') return false;
+  CountOperands();
+  if (AllConstantsFlag != 1) return false;
+  values = EvaluateConstantValues();
+  --ScanPosition;  // the evaluator stops one past the expression
+  return true;
+}
+
+}  // namespace
+
+bool WideConstantArgument(const Argument& arg, char sign, int32_t& value) {
+  const int start = ScanPosition;
+  ConstantValues values;
+  if (!ConstantArgumentValues(arg, sign, values)) return false;
+  value = values.exact;
+  if (values.wide) return true;
+  ScanPosition = start;
+  return false;
+}
+
 char TakeSign() {
   const int c = SkipSpaces();
   if (c != '-' && c != '~') return ' ';
@@ -134,6 +164,39 @@ void StoreResult(int kind, const string& name, int bit, const string& result, bo
     case OperandType::Wreg: LoadByteToW(result); break;
     default: break;
   }
+}
+
+void StoreConstantResult(int kind, const string& name, int bit, int32_t value) {
+  const string v = std::to_string(value);
+  switch (kind) {
+    case OperandType::Byte: return StoreConstToByte(v, name);
+    case OperandType::Word:
+    case OperandType::WordArray: return StoreConstToWord(v, name);
+    case OperandType::Bit: return StoreConstToBit(v, name, bit);
+    default: return LoadConstToW(v);  // W, or an element its caller stores W into
+  }
+}
+
+void CompileDigOfWideConstant(int32_t value, const Argument& digit, int kind, const string& name, int bit) {
+  ConstantValues number;
+  if (ConstantArgumentValues(digit, ' ', number)) {
+    SkipSpaces();
+    const uint32_t n = static_cast<uint32_t>(number.AsProgram()) & 255;
+    return StoreConstantResult(kind, name, bit, DecimalDigit(static_cast<uint32_t>(value), n));
+  }
+  const string place = NewTempVariable(OperandType::Byte);
+  if (digit.expression) {
+    CompileExpression(OperandType::Byte, place, 0);
+  } else {
+    ArgumentToW(digit);
+    StoreWToByte(place);
+  }
+  // A byte-array element takes the digit from W, as it takes a result.
+  const int dest_kind = kind == OperandType::ByteArray ? OperandType::Wreg
+                        : kind == OperandType::WordArray ? OperandType::Word : kind;
+  CompileConstantLookup("DIG", place, DecimalDigits(static_cast<uint32_t>(value)), dest_kind, name, bit);
+  ReleaseTempVariable();
+  SkipSpaces();
 }
 
 void StoreByteFromW(int kind, const string& name, int bit) {

@@ -187,7 +187,6 @@ void CompileRevOrDig(bool dig, int k, const string& n, int b) {
   const int type_at_entry = CurrentOperand.Type;
   EchoSourceLine();
   if (dig) {
-    LibraryRequestFlags.dig = 1;
     DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "PP2", "PP2H", "PP3", "PP3H"});
   } else {
     DeclareWork({"PP0", "PP0H", "PP1", "PP1H"});
@@ -197,15 +196,25 @@ void CompileRevOrDig(bool dig, int k, const string& n, int b) {
   const char* word = dig ? "DIG" : "REV";
   Argument a;
   if (!ReadArgument(a) || RefuseOperand(a, word)) return;
-  FirstOperandToPP0(a, sign);
+  // DIG of a constant wider than a word works on its whole value (123456
+  // DIG 0 is 6), which the Dig routine, taking a word, cannot.
+  int32_t value = 0;
+  const bool wide = dig && !a.expression && WideConstantArgument(a, sign, value);
+  if (!wide) FirstOperandToPP0(a, sign);
   SkipOperatorWord();
   Argument c;
   if (!ReadOperandBesidePP0(c) || RefuseOperand(c, word)) return;
+  if (wide) {
+    CompileDigOfWideConstant(value, c, k, n, b);
+    CurrentOperand.Type = type_at_entry;
+    return;
+  }
   if (c.expression) {
     CompileExpressionToWKeepingPP0();
   } else {
     ArgumentToW(c);
   }
+  if (dig) LibraryRequestFlags.dig = 1;
   EmitCallLabel(dig ? "Dig" : "r@bs");
   SkipSpaces();
   if (dig) {

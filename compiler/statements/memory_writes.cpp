@@ -184,21 +184,22 @@ bool CwriteValue(bool& high_clear) {
   if (!ReadOperand(word)) return false;
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
-    case OperandType::Number:
-      if (ParseNumber(name) <= 255) {
+    case OperandType::Number: {
+      const LoneConstant c = ResolvedLoneConstant(word);
+      if (!c.TwoBytes()) {
         ClearWordHigh(high_clear);
-        LoadConstToW(name);
+        LoadConstToW(c.text);
       } else if (core16) {
-        const std::string low = NumberLowText;
-        LoadConstToW(NumberHighText);
+        LoadConstToW(c.high_text);
         EmitCallLabel("c@write");
-        LoadConstToW(low);
+        LoadConstToW(c.low_text);
       } else {
-        StoreConstToByte(NumberHighText, "EEDATH");
+        StoreConstToByte(c.high_text, "EEDATH");
         high_clear = false;
-        LoadConstToW(name);
+        LoadConstToW(c.text);
       }
       break;
+    }
     case OperandType::ByteArray:
       ClearWordHigh(high_clear);
       Token = word;
@@ -307,16 +308,17 @@ bool EwriteValue(const EwriteTarget& t) {
     if (!ReadOperand(word)) return false;
     const std::string name = CurrentOperand.AsmName;
     switch (CurrentOperand.Type) {
-      case OperandType::Number:
-        if (ParseNumber(name) > 255) {
-          const std::string low = NumberLowText;
-          LoadConstToW(NumberHighText);
+      case OperandType::Number: {
+        const LoneConstant c = ResolvedLoneConstant(word);
+        if (c.TwoBytes()) {
+          LoadConstToW(c.high_text);
           t.WriteFirstByte();
-          LoadConstToW(low);
+          LoadConstToW(c.low_text);
         } else {
-          LoadConstToW(name);
+          LoadConstToW(c.text);
         }
         break;
+      }
       case OperandType::ByteArray:
         Token = word;
         LoadArrayElement(OperandType::Byte, "WREG", 0);

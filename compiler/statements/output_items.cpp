@@ -196,8 +196,10 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, const Num
   const int bit = CurrentOperand.Attribute;
   switch (CurrentOperand.Type) {
     case OperandType::Number: {
+      // A constant has the width it is written in (a name that of its
+      // value written out: SYMBOL K = 0 - 300 is the word 65236).
       const int32_t value = ConstantValue(CurrentOperand.AsmName);
-      word = (value > 255 || as_word) && !byte_only;
+      word = (LoneConstantOf(sign, value).word || as_word) && !byte_only;
       const int32_t shown = SignedConstant(value, sign, word ? 0xFFFF : 0xFF);
       if (word) {
         StoreConstToWord(std::to_string(shown), "PP2");

@@ -180,7 +180,7 @@ bool CopyValue(const string& dest, int elements, int& position) {
     case OperandType::Byte: MoveByteToByte(name, element); break;
     case OperandType::Word: MoveWordToByte(name, element); break;
     case OperandType::Bit: MoveBitToByte(name, CurrentOperand.Attribute, element); break;
-    case OperandType::Number: StoreConstToByte(std::to_string(ParseNumber(name) & 0xFF), element); break;
+    case OperandType::Number: StoreConstToByte(ResolvedLoneConstant(word).low_text, element); break;
     case OperandType::Wreg: StoreWToByte(element); break;
     case OperandType::ByteArray:
       Token = word;

@@ -55,6 +55,9 @@ bool ReadBranchIndex(const char* statement, BranchIndex& index) {
   }
   if (!ReadOperand()) return false;
   index = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  // A constant index is the number it is written as (SYMBOL K = 0 - 2 is
+  // -2, the byte 254).
+  if (index.kind == OperandType::Number) index.name = ResolvedLoneConstant(Token).text;
   if (index.kind == OperandType::ByteArray || index.kind == OperandType::WordArray) {
     ReportError(ErrorKind::ArrayNotSupported, statement);
     return false;

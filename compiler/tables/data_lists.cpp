@@ -2,8 +2,6 @@
 // and EDATA statements (constant data placed without code to read it).
 #include "compiler/tables/data_lists.h"
 
-#include <cstdlib>
-
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
 #include "compiler/core/errors.h"
@@ -62,31 +60,24 @@ bool ReadQuotedCodes(std::vector<int>& codes) {
   }
 }
 
-std::vector<int> ListItemEntries(int32_t value, bool expression) {
+namespace {
+
+std::vector<int> Entries(uint32_t word, bool two) {
+  const int low = static_cast<int>(word & 255);
+  if (!two) return {low};
+  return {low, static_cast<int>((word >> 8) & 255)};
+}
+
+}  // namespace
+
+std::vector<int> ListItemEntries(const LoneConstant& item) { return Entries(item.value, item.TwoBytes()); }
+
+std::vector<int> ExpressionEntries(int32_t value) {
   const auto u = static_cast<uint32_t>(value);
-  if (expression ? u <= 255 : value < 256) return {static_cast<int>(u & 255)};
-  return {static_cast<int>(u & 255), static_cast<int>((u >> 8) & 255)};
+  return Entries(u, u > 255);
 }
 
-int32_t SingleItemValue(const std::string& word, int32_t value) {
-  if (word.size() < 2 || word[0] != '~' || !IsDigitStart(static_cast<unsigned char>(word[1]))) return value;
-  const uint32_t written = ~static_cast<uint32_t>(value);
-  if (written < 256) return static_cast<int32_t>(255 - written);
-  if (written < 65536) return static_cast<int32_t>(65535 - written);
-  return value;
-}
-
-int32_t ConstantOperandValue() {
-  const std::string& text = CurrentOperand.AsmName;
-  if (!text.empty()) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (end != nullptr && *end == '\0') return static_cast<int32_t>(value);
-  }
-  return static_cast<int32_t>(CurrentOperand.Address);
-}
-
-bool ReadByteListWord(int32_t& value) {
+bool ReadByteListWord(LoneConstant& item) {
   GetToken();
   if (Token.empty()) {
     ReportError(ErrorKind::Syntax);
@@ -94,12 +85,11 @@ bool ReadByteListWord(int32_t& value) {
   }
   const std::string word = Token;
   ResolveOperand(1, word);
-  if (CurrentOperand.Type == OperandType::Label) {
-    value = 0;
-  } else if (CurrentOperand.Type == OperandType::Number) {
-    value = ConstantOperandValue();
+  if (CurrentOperand.Type == OperandType::Number) {
+    item = ResolvedLoneConstant(word);
   } else {
-    value = static_cast<int32_t>(GetVariableAddress(word));
+    const bool label = CurrentOperand.Type == OperandType::Label;
+    item = LoneConstantOf(' ', label ? 0 : static_cast<int32_t>(GetVariableAddress(word)));
   }
   return true;
 }
@@ -185,7 +175,8 @@ bool ScanDataList(const DataListReaders& readers) {
 // CDATA
 
 // A constant expression in CDATA is computed as the program computes, as in
-// DATA: 0 - 536 is the word 65000.
+// DATA: 0 - 536 is the word 65000. A program word holds a value's low 14
+// bits.
 void CompileCdata14() {
   auto write_value = [](int32_t value) {
     EmitLine("\tDATA " + std::to_string(value));
@@ -205,7 +196,9 @@ void CompileCdata14() {
         }
         const std::string word = Token;
         ResolveOperand(1, word);
-        return write_value(CurrentOperand.Type == OperandType::Number ? SingleItemValue(word, ConstantOperandValue()) : 0);
+        if (CurrentOperand.Type != OperandType::Number) return write_value(0);
+        EmitLine("\tDATA " + ResolvedLoneConstant(word).text);
+        return true;
       },
       write_value,
       ConstantRule::AsProgram,
@@ -216,18 +209,17 @@ void CompileCdata14() {
 // it takes in DATA, each a byte, the high one first.
 void CompileCdata18() {
   std::vector<int> entries;
-  auto append = [&](int32_t value, bool expression) {
-    const std::vector<int> bytes = ListItemEntries(value, expression);
+  auto append = [&](const std::vector<int>& bytes) {
     entries.insert(entries.end(), bytes.rbegin(), bytes.rend());
     return true;
   };
   const bool ok = ScanDataList({
       [&] { return ReadQuotedCodes(entries); },
       [&] {
-        int32_t value = 0;
-        return ReadByteListWord(value) && append(SingleItemValue(Token, value), false);
+        LoneConstant item;
+        return ReadByteListWord(item) && append(ListItemEntries(item));
       },
-      [&](int32_t value) { return append(value, true); },
+      [&](int32_t value) { return append(ExpressionEntries(value)); },
       ConstantRule::AsProgram,
   });
   if (ok) AddToByteRun("CDATA", entries);
@@ -255,8 +247,7 @@ bool AppendEeprom(int value) {
 }
 
 // A value takes the bytes it takes in DATA and CDATA, the high one first.
-bool AppendEepromValue(int32_t value, bool expression) {
-  const std::vector<int> bytes = ListItemEntries(value, expression);
+bool AppendEepromValue(const std::vector<int>& bytes) {
   for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) {
     if (!AppendEeprom(*byte)) return false;
   }
@@ -287,9 +278,9 @@ void CompileEdata() {
           ReportError(ErrorKind::Message, "Only constant values allowed in an EDATA statement");
           return false;
         }
-        return AppendEepromValue(SingleItemValue(Token, ConstantOperandValue()), false);
+        return AppendEepromValue(ListItemEntries(ResolvedLoneConstant(Token)));
       },
-      [](int32_t value) { return AppendEepromValue(value, true); },
+      [](int32_t value) { return AppendEepromValue(ExpressionEntries(value)); },
       ConstantRule::AsProgram,
   });
 }

@@ -30,26 +30,21 @@ bool ScanDataList(const DataListReaders& readers);
 // codes 0 to 255, every one of them. False after "End Quote Expected".
 bool ReadQuotedCodes(std::vector<int>& codes);
 
-// The value of the numeric constant in CurrentOperand (type 11).
-int32_t ConstantOperandValue();
-
 // The entries of one value of a DATA or CDATA list, alike on both cores:
-// one for a value below 256, else two, the low byte first and then the byte
-// above it (CDATA writes them the other way round). A single operand is its
-// value as the operand gives it (-6 is the byte 250); a constant expression
-// is computed as the program computes, so a negative result is the word it
-// makes (0 - 6 is 65530): two entries.
-std::vector<int> ListItemEntries(int32_t value, bool expression);
-// A single item's value, `word` the item as written. A complement before a
-// number works in the width the number is written in, as a minus does
-// (-6 is the byte 250): ~6 is the byte 249 and ~300 the word 65235, where
-// the operand gives the 32-bit complement, whose high byte would be lost.
-int32_t SingleItemValue(const std::string& word, int32_t value);
+// one for a value below 256, else two, the low byte first and then the high
+// one (CDATA writes them the other way round). A single operand keeps the
+// width it is written in (ResolvedLoneConstant: -6 is the byte 250, -300
+// the word 65236).
+std::vector<int> ListItemEntries(const LoneConstant& item);
+// Those of a constant expression's value, computed as the program computes:
+// a negative result is the word it makes (0 - 6 is 65530, two entries), and
+// a value wider than a word gives two, of its low word.
+std::vector<int> ExpressionEntries(int32_t value);
 
-// A single word of a 16-bit byte list: 0 for a label, the value of a number
-// or named constant, otherwise the variable's RAM address. False when the
-// word is missing.
-bool ReadByteListWord(int32_t& value);
+// A single word of a 16-bit byte list: 0 for a label, a number or a named
+// constant as it is written, otherwise the variable's RAM address. False
+// when the word is missing.
+bool ReadByteListWord(LoneConstant& item);
 
 // "\tDB " lines of at most 20 values each.
 void EmitByteLines(const std::vector<int>& entries);

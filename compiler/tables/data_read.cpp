@@ -74,8 +74,8 @@ void EmitDataReadRoutine() {
 }
 
 // 14-bit core: one Retlw word per entry.
-void EmitRetlwEntries(int32_t value, bool expression) {
-  for (const int entry : ListItemEntries(value, expression)) EmitLine("\tRetlw " + std::to_string(entry));
+void EmitRetlwEntries(const std::vector<int>& entries) {
+  for (const int entry : entries) EmitLine("\tRetlw " + std::to_string(entry));
 }
 
 void CompileData14() {
@@ -91,11 +91,11 @@ void CompileData14() {
           ReportError(ErrorKind::Message, "Only constant values allowed in a DATA statement");
           return false;
         }
-        EmitRetlwEntries(SingleItemValue(Token, ConstantOperandValue()), false);
+        EmitRetlwEntries(ListItemEntries(ResolvedLoneConstant(Token)));
         return true;
       },
       [](int32_t value) {
-        EmitRetlwEntries(value, true);
+        EmitRetlwEntries(ExpressionEntries(value));
         return true;
       },
       ConstantRule::AsProgram,
@@ -104,8 +104,7 @@ void CompileData14() {
 
 // 16-bit core: bytes in "\tDB" lines, one run for the whole table (no
 // padding between two DATA statements).
-void AppendDataEntries(std::vector<int>& entries, int32_t value, bool expression) {
-  const std::vector<int> bytes = ListItemEntries(value, expression);
+void AppendDataEntries(std::vector<int>& entries, const std::vector<int>& bytes) {
   entries.insert(entries.end(), bytes.begin(), bytes.end());
 }
 
@@ -114,13 +113,13 @@ void CompileData18() {
   const bool ok = ScanDataList({
       [&] { return ReadQuotedCodes(entries); },
       [&] {
-        int32_t value = 0;
-        if (!ReadByteListWord(value)) return false;
-        AppendDataEntries(entries, SingleItemValue(Token, value), false);
+        LoneConstant item;
+        if (!ReadByteListWord(item)) return false;
+        AppendDataEntries(entries, ListItemEntries(item));
         return true;
       },
       [&](int32_t value) {
-        AppendDataEntries(entries, value, true);
+        AppendDataEntries(entries, ExpressionEntries(value));
         return true;
       },
       ConstantRule::AsProgram,

@@ -92,6 +92,9 @@ bool ReadValue(const StatementRow& s, Operand& value) {
     });
   }
   value = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
+  // A constant is the number it is written as (SYMBOL K = 0 - 6 is -6, the
+  // byte 250).
+  if (value.kind == OperandType::Number) value.name = ResolvedLoneConstant(Token).text;
   return true;
 }
 
@@ -149,13 +152,13 @@ bool AppendEntry(const StatementRow& s, const string& word, std::vector<TableEnt
       ReportError(ErrorKind::Message, string("Only Constant values allowed in ") + s.word + " table");
       return false;
     }
-    const int32_t value = ConstantOperandValue();
     // A Retlw keeps only the low byte: 300 would read back as 44.
-    if (value < 0 || value > 255) {
+    const LoneConstant entry = ResolvedLoneConstant(word);
+    if (entry.TwoBytes()) {
       ReportError(ErrorKind::Message, string(s.word) + " table values must be 0 to 255; use " + s.word + "L");
       return false;
     }
-    entries.push_back({string(), value, 0});
+    entries.push_back({string(), static_cast<int>(entry.value), 0});
     return true;
   }
   // Every entry is three words (four bytes): an operand without a tag
@@ -166,8 +169,8 @@ bool AppendEntry(const StatementRow& s, const string& word, std::vector<TableEnt
                 string("Only constants and BYTE, WORD or BIT variables allowed in ") + s.word + " table");
     return false;
   }
-  const string text = CurrentOperand.Type == OperandType::Number ? std::to_string(ConstantOperandValue())
-                                                                   : CurrentOperand.AsmName;
+  const string text =
+      CurrentOperand.Type == OperandType::Number ? ResolvedLoneConstant(word).text : CurrentOperand.AsmName;
   entries.push_back({text, 0, tag});
   return true;
 }
@@ -294,6 +297,20 @@ void StoreNothingFound(const Operand& dest) {
   }
 }
 
+// The generator and its table, placed as one block; `call.found` is the
+// statement's end label.
+void EmitGeneratorAndTable(const StatementRow& s, const TableGeneratorCall& call, const std::vector<TableEntry>& entries,
+                           TableShape shape) {
+  shape.count = static_cast<int>(entries.size());
+  shape.noun_one = "entry";
+  shape.noun = "entries";
+  shape.words_per_entry = s.long_form ? 3 : 1;
+  BeginTablePlacement(call.found, shape);
+  s.generator(call);
+  EmitTable(s, entries);
+  EndTablePlacement();
+}
+
 void CompileTableBody(const StatementRow& s, TableUse use, Operand dest, ElementTarget element) {
   DeclareStatementWork(s);
   EchoSourceLine();
@@ -362,14 +379,7 @@ void CompileTableBody(const StatementRow& s, TableUse use, Operand dest, Element
   call.relation = relation;
   call.dest = dest.name;
   call.dest_bit = dest.bit;
-  shape.count = count;
-  shape.noun_one = "entry";
-  shape.noun = "entries";
-  shape.words_per_entry = s.long_form ? 3 : 1;
-  BeginTablePlacement(end, shape);
-  s.generator(call);
-  EmitTable(s, entries);
-  EndTablePlacement();
+  EmitGeneratorAndTable(s, call, entries, shape);
   if (to_element) {
     EmitLabelWithBankReset(end);
     const int after_value = ScanPosition;
@@ -453,6 +463,28 @@ void CompileLookdown(int as_function, int dest_kind, const std::string& dest_nam
 void CompileLookdownl(int as_function, int dest_kind, const std::string& dest_name, int dest_bit) {
   CompileTableStatement(kLookdownl, as_function ? TableUse::Operand : TableUse::Statement,
                         {dest_name, dest_kind, dest_bit});
+}
+
+void CompileConstantLookup(const std::string& statement, const std::string& index, const std::vector<int>& values,
+                           int dest_kind, const std::string& dest_name, int dest_bit) {
+  const TableShape shape = TableStatementAt(statement);
+  const string end = kLookup.end_prefix + std::to_string(TableLabelCounter++);
+  const string not_found = kLookup.end_prefix + std::to_string(TableLabelCounter++);
+  const Operand dest = {dest_kind == OperandType::Wreg ? string("WREG") : dest_name, dest_kind, dest_bit};
+  TableGeneratorCall call;
+  call.value = index;
+  DestKindOf(dest_kind, call.dest_kind);
+  call.count = std::to_string(values.size());
+  call.end = not_found;
+  call.found = end;
+  call.dest = dest.name;
+  call.dest_bit = dest_bit;
+  std::vector<TableEntry> entries;
+  for (const int v : values) entries.push_back({string(), v, 0});
+  EmitGeneratorAndTable(kLookup, call, entries, shape);
+  EmitLabelWithBankReset(not_found);
+  StoreNothingFound(dest);
+  EmitLabelWithBankReset(end);
 }
 
 bool TableWordGoesOn(const std::string& word) { return RowOf(word) != nullptr && TableValueGoesOn(); }

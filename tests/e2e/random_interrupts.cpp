@@ -66,6 +66,9 @@ Features HandlerFeatures(Features f, bool polled) {
   f.output = false;
   // The memory writes share their address registers with the main program.
   f.word_operator_values = false;
+  // The program's constants are declared by the main program, which alone
+  // writes the EEPROM and program memory.
+  f.named_constant_items = f.eeprom_writes = f.code_writes = f.named_constant_output = f.wide_dig = false;
   return f;
 }
 
@@ -175,6 +178,7 @@ Program PassOf(const Program& p, const Handler& h) {
   t.data.clear();
   t.data_layout = 0;
   t.cdata.clear();
+  t.memory.clear();
   t.output_channel = h.output_channel;
   for (Var& v : t.vars) v.at = -1;
   return t;

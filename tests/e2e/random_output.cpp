@@ -95,6 +95,7 @@ Expr ItemValue(const Program& p, const Features& f, const OutputMakers& make, bo
     if (std::optional<Expr> fn = make.function()) return StandingFunction(p, *fn, make);
   }
   if (roll < 40) return make.expression(1 + make.pick(2));
+  if (number && f.named_constant_output && make.named_constant && make.pick(100) < 30) return make.named_constant();
   Expr e = StandingFunction(p, make.leaf(true), make);
   // A sign before a single operand: a constant, a variable or a part.
   const bool signed_operand = e.type == Expr::Type::Unary || (e.type == Expr::Type::Const && e.sign);

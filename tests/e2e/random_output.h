@@ -39,6 +39,8 @@ struct OutputMakers {
   std::function<Expr(bool)> leaf;                  // one operand (a bit when allowed)
   std::function<std::optional<Expr>()> function;   // a function word, when one may stand here
   std::function<Expr(int)> expression;             // an expression of that many operators
+  // A named constant as a number item's value (named_constant_output).
+  std::function<Expr()> named_constant = {};
 };
 
 // The outputs the device has.

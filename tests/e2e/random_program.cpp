@@ -87,6 +87,11 @@ const FeatureName kFeatureNames[] = {
     {"polled_priorities", &Features::polled_priorities},
     {"handler_retfie_fast", &Features::handler_retfie_fast},
     {"handler_last_bank", &Features::handler_last_bank},
+    {"named_constant_items", &Features::named_constant_items},
+    {"eeprom_writes", &Features::eeprom_writes},
+    {"code_writes", &Features::code_writes},
+    {"named_constant_output", &Features::named_constant_output},
+    {"wide_dig", &Features::wide_dig},
     {"output", &Features::output},
     {"output_functions", &Features::output_functions},
     {"output_signs", &Features::output_signs},
@@ -255,14 +260,14 @@ bool Compare(Rel rel, long a, long b) {
 }
 
 std::string NamedConstantName(const Expr& e) {
-  return std::string("XK") + e.named + (e.sign == '-' ? 'N' : 'C') + std::to_string(e.value);
+  return std::string("XK") + e.named_form + (e.sign == '-' ? 'N' : 'C') + std::to_string(e.value);
 }
 
 std::string NamedConstantDeclaration(const Expr& e) {
-  const std::string value = e.named == 'S' || e.named == 'C' ? "0 - " + std::to_string(e.value)
+  const std::string value = e.named_form == 'S' || e.named_form == 'C' ? "0 - " + std::to_string(e.value)
                                                              : std::string("(") + e.sign + std::to_string(e.value) + ")";
   const std::string name = NamedConstantName(e);
-  return e.named == 'S' || e.named == 'P' ? "SYMBOL " + name + " = " + value : name + " CON " + value;
+  return e.named_form == 'S' || e.named_form == 'P' ? "SYMBOL " + name + " = " + value : name + " CON " + value;
 }
 
 const char* RelText(Rel rel) {
@@ -368,15 +373,24 @@ bool HasWideNumber(const Expr& e) {
 // number in it is wider than a word, else as words.
 long FoldedValue(const Expr& e) { return HasWideNumber(e) ? ExactValue(e) : ConstantValue(e); }
 
+// A single number, its sign applied, in the width it is written in: a byte
+// below 256, else a word (-6 is 250, -300 is 65236, ~6 is 249, ~300 is
+// 65235, -70000 is the word of its low 16 bits, 61072).
+long LoneValue(long value, char sign) {
+  const long mask = value < 256 ? 255 : 0xFFFF;
+  if (sign == '-') return -value & mask;
+  if (sign == '~') return ~value & mask;
+  return value & mask;
+}
+
 // A DATA or CDATA item's value: a constant expression computed as the
-// program computes it, a single signed number in the width it is written in
-// (-6 is 250, -300 is 65236, ~6 is 249, ~300 is 65235).
+// program computes it, a single signed number or a named constant (with its
+// value's sign, or a sign before its name) in the width it is written in.
 long DataItemValue(const TableEntry& t) {
   if (t.constant.empty()) return t.value;
   const Expr& e = t.constant[0];
-  if (e.type != Expr::Type::Const || !e.sign) return FoldedValue(e);
-  const long top = e.value < 256 ? 256 : 65536;
-  return e.sign == '-' ? (top - e.value) % top : top - 1 - e.value;
+  if (e.type != Expr::Type::Const || (!e.sign && e.named < 0)) return FoldedValue(e);
+  return LoneValue(e.value, e.sign);
 }
 
 // The bytes of a DATA table (14- and 16-bit core alike: a value of 256 or
@@ -410,6 +424,27 @@ std::vector<long> CdataUnits(const std::vector<TableEntry>& items, bool core16) 
   return out;
 }
 
+// What the EEPROM or program memory holds after a list's statement: bytes,
+// each value as CDATA places it on the 16-bit core (a constant expression
+// that EWRITE or CWRITE writes always a word), or a 14-bit program word a
+// value.
+std::vector<long> MemoryUnits(const MemoryList& m, bool core16) {
+  std::vector<long> out;
+  for (const TableEntry& t : m.items) {
+    const long v = DataItemValue(t);
+    const bool expression = !t.constant.empty() && t.constant[0].type == Expr::Type::Binary;
+    if (m.kind == MemoryList::Kind::Cwrite && !core16) {
+      out.push_back(v & 0x3FFF);
+    } else if (t.quoted || (v >= 0 && v < 256 && !(expression && m.kind != MemoryList::Kind::Edata))) {
+      out.push_back(v);
+    } else {
+      out.push_back((v >> 8) & 255);
+      out.push_back(v & 255);
+    }
+  }
+  return out;
+}
+
 bool IsCore16(const Program& p) {
   const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
   return model && model->core == 16;
@@ -430,6 +465,7 @@ class Machine {
       values_.push_back(bytes);
     }
     for (const CdataTable& t : p.cdata) cdata_.push_back(CdataUnits(t.items, core16_));
+    ReadBackMemory();
   }
 
   bool Run() {
@@ -453,6 +489,15 @@ class Machine {
   }
 
  private:
+  // The variables that read the EEPROM and program memory back take what
+  // the lists put there.
+  void ReadBackMemory() {
+    for (const MemoryList& m : p_.memory) {
+      const std::vector<long> units = MemoryUnits(m, core16_);
+      for (size_t i = 0; i < m.checks.size() && i < units.size(); ++i) Set(m.checks[i], units[i]);
+    }
+  }
+
   long Read(const Place& at) const {
     const std::vector<long>& bytes = values_[static_cast<size_t>(at.var)];
     if (at.bit >= 0) return (bytes[static_cast<size_t>(at.offset)] >> at.bit) & 1;
@@ -516,6 +561,13 @@ class Machine {
     return units[static_cast<size_t>(at)];
   }
 
+  // DIG's value: a constant with a number wider than a word in it is its
+  // exact value, 32 bits unsigned.
+  long DigValue(const Expr& e) {
+    if (AllConstant(e) && HasWideNumber(e)) return ExactValue(e) & 0xFFFFFFFFL;
+    return Eval(e);
+  }
+
   long EntryValue(const TableEntry& t) const { return t.var >= 0 ? Scalar(t.var) : t.value; }
 
   // A table function; nullopt when it finds nothing (its destination is
@@ -574,7 +626,7 @@ class Machine {
       case Fn::Sin: return Sine(Eval(e.kids[0]));
       case Fn::Cos: return Sine(Eval(e.kids[0]) + 64);
       case Fn::Dig: {
-        const long v = Eval(e.kids[0]);
+        const long v = DigValue(e.kids[0]);
         return Digit(v, Eval(e.kids[1]) & 255);
       }
       case Fn::Read:
@@ -597,7 +649,7 @@ class Machine {
         return ApplyOperator(e.op, a, Eval(e.kids[1]));
       }
       case Expr::Type::MinMax: {
-        const long a = Eval(e.kids[0]), b = Eval(e.kids[1]);
+        const long a = e.word == 'D' ? DigValue(e.kids[0]) : Eval(e.kids[0]), b = Eval(e.kids[1]);
         switch (e.word) {
           case 'X': return std::max(a, b);
           case 'R': return Reverse(a, b & 255);
@@ -832,10 +884,18 @@ std::string EntriesText(const Program& p, const std::vector<TableEntry>& entries
   return text;
 }
 
+// A named constant by its name, with the sign written before it (a name of
+// a negative value carries its value's sign in the Expr).
+std::string NamedConstantText(const Program& p, const Expr& e) {
+  const NamedConstant& k = p.constants[static_cast<size_t>(e.named)];
+  return (e.sign && k.value >= 0 ? std::string(1, e.sign) : "") + k.name;
+}
+
 std::string RenderExpr(const Program& p, const Expr& e, bool top) {
   switch (e.type) {
     case Expr::Type::Const:
-      if (e.named) return NamedConstantName(e);
+      if (e.named_form) return NamedConstantName(e);
+      if (e.named >= 0) return NamedConstantText(p, e);
       return (e.sign ? std::string(1, e.sign) : "") + std::to_string(e.value);
     case Expr::Type::Ref: return p.vars[static_cast<size_t>(e.var)].name + e.suffix;
     case Expr::Type::Elem: return ElementText(p, e.var, e.index_var, e.index, e.kids.empty() ? nullptr : &e.kids[0]);
@@ -957,7 +1017,7 @@ std::vector<std::string> NamedConstantDeclarations(const Program& p) {
   Program copy = p;
   std::vector<std::string> lines;
   for (const Expr* e : Exprs(copy)) {
-    if (e->type != Expr::Type::Const || !e->named) continue;
+    if (e->type != Expr::Type::Const || !e->named_form) continue;
     const std::string line = NamedConstantDeclaration(*e);
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
   }
@@ -996,13 +1056,17 @@ class Renderer {
       }
     }
     for (const std::string& line : NamedConstantDeclarations(p_)) out_.push_back(line);
-    for (const Var& v : p_.vars) {
+    RenderNamedConstants();
+    RenderMemoryWrites();
+    for (size_t i = 0; i < p_.vars.size(); ++i) {
+      const Var& v = p_.vars[i];
       if (v.kind == VarKind::Pad || v.alias >= 0 || v.init.empty()) continue;
       if (v.kind == VarKind::Array) {
         for (int e = 0; e < v.size; ++e)
           out_.push_back(v.name + "[" + std::to_string(e) + "] = " + std::to_string(v.init[static_cast<size_t>(e)]));
       } else {
-        out_.push_back(v.name + " = " + std::to_string(v.init[0]));
+        const std::string read = ReadBackText(static_cast<int>(i));
+        out_.push_back(v.name + " = " + (read.empty() ? std::to_string(v.init[0]) : read));
       }
     }
     // The DATA statements one after another form one table.
@@ -1052,6 +1116,50 @@ class Renderer {
     int page;
     const std::vector<Stmt>* body;
   };
+
+  // The constants, a negative value as 0 less its magnitude (a SYMBOL, CON
+  // or DIM computes on 32 bits).
+  void RenderNamedConstants() {
+    for (const NamedConstant& k : p_.constants) {
+      const std::string value = k.value < 0 ? "0 - " + std::to_string(-k.value) : std::to_string(k.value);
+      switch (k.form) {
+        case NamedConstant::Form::Symbol: out_.push_back("SYMBOL " + k.name + " = " + value); break;
+        case NamedConstant::Form::Con: out_.push_back(k.name + " CON (" + value + ")"); break;
+        case NamedConstant::Form::Dim: out_.push_back("DIM " + k.name + " AS " + value); break;
+      }
+    }
+  }
+
+  // EDATA, and the EWRITE and CWRITE statements, before the variables that
+  // read them back take their values (the 16-bit core's program memory is
+  // erased first).
+  void RenderMemoryWrites() {
+    for (const MemoryList& m : p_.memory) {
+      const std::string items = EntriesText(p_, m.items);
+      const std::string at = std::to_string(m.address);
+      switch (m.kind) {
+        case MemoryList::Kind::Edata: out_.push_back("EDATA " + items); break;
+        case MemoryList::Kind::Ewrite: out_.push_back("EWRITE " + at + ", [" + items + "]"); break;
+        case MemoryList::Kind::Cwrite:
+          if (model_ && model_->core == 16) out_.push_back("CERASE " + at);
+          out_.push_back("CWRITE " + at + ", [" + items + "]");
+          break;
+      }
+    }
+  }
+
+  // "EREAD a" or "CREAD a" for a variable that reads a unit back, else "".
+  std::string ReadBackText(int var) const {
+    for (const MemoryList& m : p_.memory) {
+      for (size_t i = 0; i < m.checks.size(); ++i) {
+        if (m.checks[i] != var) continue;
+        const std::string word = m.kind == MemoryList::Kind::Cwrite ? "CREAD " : "EREAD ";
+        const long at = (m.kind == MemoryList::Kind::Edata ? 0 : m.address) + static_cast<long>(i);
+        return word + std::to_string(at);
+      }
+    }
+    return "";
+  }
 
   // The statements of `list` from `from` up to `to`.
   void Block(const std::vector<Stmt>& list, int depth, size_t from = 0, size_t to = SIZE_MAX) {
@@ -1196,6 +1304,9 @@ bool ConstantZeroDivision(const Expr& e) {
 // item (words) takes: signed numbers where signed constants are on, and no
 // divisor of 0 at any depth as the compiler computes it.
 bool ValidConstantExpression(const Expr& e, bool exact, const Features& f) {
+  // A named constant stands only where its forms put it (NamedItem, DIG's
+  // value, an output item).
+  if (e.type == Expr::Type::Const && e.named >= 0) return false;
   if (e.type == Expr::Type::Const) return e.value >= 0 && e.value <= (exact ? 0xFFFFFF : 0xFFFF) && (!e.sign || f.signed_constants);
   if (e.type != Expr::Type::Binary) return false;
   if ((e.op == Op::Div || e.op == Op::Mod) && (exact ? ExactValue(e.kids[1]) : ConstantValue(e.kids[1])) == 0) return false;
@@ -1225,7 +1336,7 @@ bool ConstantWordOperatorForm(const Expr& e) {
 // would take it for its whole argument.
 bool LeadingSign(const Expr& e) {
   switch (e.type) {
-    case Expr::Type::Const: return e.sign != 0;
+    case Expr::Type::Const: return e.sign != 0 && e.named < 0;
     case Expr::Type::Unary: return true;
     case Expr::Type::Binary:
     case Expr::Type::MinMax: return LeadingSign(e.kids[0]);
@@ -1295,6 +1406,16 @@ enum class Context { Inner, WholeValue, RelationOperand };
 bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Context where = Context::Inner);
 bool ValidIndexExpr(const Program& p, const Expr& e, const Features& f);
 
+// DIG's value a constant wider than a word, a number or a named constant
+// (wide_dig).
+bool WideDigValue(const Expr& e) { return e.type == Expr::Type::Const && (e.named >= 0 || e.value > 0xFFFF); }
+
+// A sign written before a constant: a named constant of a negative value
+// carries its value's sign, which is not written.
+bool WrittenSign(const Program& p, const Expr& e) {
+  return e.sign && (e.named < 0 || p.constants[static_cast<size_t>(e.named)].value >= 0);
+}
+
 bool ValidEntries(const Program& p, const Expr& e, const Features& f) {
   if (e.entries.empty() || e.entries.size() > 255) return false;
   const bool wide = e.fn == Fn::Lookupl || e.fn == Fn::Lookdownl;
@@ -1348,6 +1469,11 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
   }
   const size_t args = e.fn == Fn::Dig ? 2 : e.fn == Fn::Read && !e.has_arg ? 0 : 1;
   if (e.kids.size() != args) return false;
+  if (e.fn == Fn::Dig && WideDigValue(e.kids[0])) {
+    const Expr& n = e.kids[1];
+    return f.wide_dig && !WrittenSign(p, e.kids[0]) && !LeadingSign(n) && !IsLongRef(p, n) &&
+           n.type != Expr::Type::MinMax && ValidExpr(p, n, f, false);
+  }
   // An argument is compiled as an expression of its own, but a named
   // operator at its top would not be seen by the generators that take a
   // single operand.
@@ -1388,7 +1514,7 @@ bool ValidIndexExpr(const Program& p, const Expr& e, const Features& f) {
 
 bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Context where) {
   switch (e.type) {
-    case Expr::Type::Const: return !e.sign || f.signed_constants;
+    case Expr::Type::Const: return e.named < 0 && (!e.sign || f.signed_constants);
     case Expr::Type::Ref:
     case Expr::Type::Unary: {
       const Var& v = p.vars[static_cast<size_t>(e.var)];
@@ -1414,6 +1540,10 @@ bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Con
       if (!top && !f.minmax_in_expressions) return false;
       if (!f.constant_word_operators && ConstantWordOperatorForm(e)) return false;
       const Expr& l = e.kids[0];
+      if (e.word == 'D' && WideDigValue(l)) {
+        return f.rev_dig && f.wide_dig && !WrittenSign(p, l) && ValidExpr(p, e.kids[1], f, false) &&
+               e.kids[1].type != Expr::Type::MinMax;
+      }
       if (e.word == 'R' || e.word == 'D') {
         if (!f.rev_dig) return false;
         if (l.type != Expr::Type::Ref && l.type != Expr::Type::Elem && !(l.type == Expr::Type::Const && !l.sign))
@@ -1440,7 +1570,7 @@ bool ValidSignedConstantRelation(const Expr& e, const Expr& other, const Feature
 // A named constant stands for its signed value: -n of 1 to 65535 or ~n of 0
 // to 65534 (a negative number that fits a word), only as a relation side.
 bool ValidNamedConstant(const Expr& e, const Features& f) {
-  const bool form = e.named == 'P' || e.named == 'Q' || (e.sign == '-' && (e.named == 'S' || e.named == 'C'));
+  const bool form = e.named_form == 'P' || e.named_form == 'Q' || (e.sign == '-' && (e.named_form == 'S' || e.named_form == 'C'));
   return f.signed_constant_relations && form &&
          ((e.sign == '-' && e.value >= 1 && e.value <= 65535) || (e.sign == '~' && e.value <= 65534));
 }
@@ -1453,7 +1583,7 @@ bool ValidRelationOperand(const Program& p, const Expr& e, const Expr& other, co
   // beside a byte); beside constants alone it is the word it is anywhere.
   if (e.type == Expr::Type::Const && e.sign && !AllConstant(other) && !ValidSignedConstantRelation(e, other, f))
     return false;
-  if (e.type == Expr::Type::Const && e.named && !ValidNamedConstant(e, f)) return false;
+  if (e.type == Expr::Type::Const && e.named_form && !ValidNamedConstant(e, f)) return false;
   if (e.type == Expr::Type::MinMax) return false;
   return ValidExpr(p, e, f, false, Context::RelationOperand);
 }
@@ -1504,6 +1634,15 @@ bool ValidIndex(const Program& p, const Expr& e, const Features& f) {
   if (LoneWordOperatorValue(p, e, f)) return true;
   return !LeadingSign(e) && e.type != Expr::Type::Elem && e.type != Expr::Type::MinMax && !IsLongRef(p, e) &&
          ValidExpr(p, e, f, false);
+}
+
+// A named constant as a number output item (named_constant_output).
+bool ValidNamedOutputItem(const Program& p, const OutputItem& item, const Features& f) {
+  using Kind = OutputItem::Kind;
+  const bool number = item.kind == Kind::Dec || item.kind == Kind::Hex || item.kind == Kind::Bin || item.kind == Kind::Hash;
+  const Expr& e = item.value;
+  if (!f.named_constant_output || !number || e.named >= static_cast<int>(p.constants.size())) return false;
+  return !WrittenSign(p, e) || f.output_signs;
 }
 
 bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features& f, bool landing = false) {
@@ -1605,11 +1744,63 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
         for (const OutputItem& item : s.items) {
           const bool has_value = item.kind != OutputItem::Kind::Text && item.kind != OutputItem::Kind::Str &&
                                  !(item.kind == OutputItem::Kind::Rep && !item.text.empty());
-          if (has_value && !ValidExpr(p, item.value, f, true)) return false;
+          if (has_value && item.value.type == Expr::Type::Const && item.value.named >= 0) {
+            if (!ValidNamedOutputItem(p, item, f)) return false;
+          } else if (has_value && !ValidExpr(p, item.value, f, true)) {
+            return false;
+          }
         }
         break;
     }
     if (!ValidBlock(p, s.body, f, landing) || !ValidBlock(p, s.other, f, landing)) return false;
+  }
+  return true;
+}
+
+// An item that is a named constant (named_constant_items).
+bool NamedItem(const TableEntry& t) { return !t.constant.empty() && t.constant[0].named >= 0; }
+
+// Named constants only where they are asked for: items of the lists with
+// named_constant_items (output items and DIG check their own).
+bool ValidNamedItems(const Program& p, const Features& f) {
+  std::vector<const std::vector<TableEntry>*> lists = {&p.data};
+  for (const CdataTable& t : p.cdata) lists.push_back(&t.items);
+  for (const MemoryList& m : p.memory) lists.push_back(&m.items);
+  for (const std::vector<TableEntry>* items : lists)
+    for (const TableEntry& t : *items)
+      if (NamedItem(t) && (!f.named_constant_items || t.constant[0].named >= static_cast<int>(p.constants.size())))
+        return false;
+  return true;
+}
+
+// EDATA and EWRITE (eeprom_writes) on a device with EEPROM, CWRITE
+// (code_writes) on one that writes its program memory; their items
+// constants that fit a word (or named constants), their units within the
+// memory, each read back by a variable of its own of the unit's width.
+bool ValidMemoryLists(const Program& p, const Features& f) {
+  const devices::DeviceModel* model = devices::FindDeviceModel(p.device);
+  if (p.memory.empty()) return true;
+  if (!model || model->core == 12) return false;
+  const bool core16 = model->core == 16;
+  for (const MemoryList& m : p.memory) {
+    const bool code = m.kind == MemoryList::Kind::Cwrite;
+    if (code ? !f.code_writes || !(core16 || model->flash_self_write) : !f.eeprom_writes || model->eeprom_bytes == 0)
+      return false;
+    if (m.items.empty()) return false;
+    for (const TableEntry& t : m.items) {
+      if (t.quoted || NamedItem(t)) continue;
+      if (t.value < 0 || t.value > 65535) return false;
+      if (!t.constant.empty() && !ValidConstantExpression(t.constant[0], false, f)) return false;
+    }
+    const std::vector<long> units = MemoryUnits(m, core16);
+    if (units.size() != m.checks.size()) return false;
+    const long room = code ? model->program_memory : model->eeprom_bytes;
+    if (m.address + static_cast<long>(units.size()) > room) return false;
+    const VarKind unit_kind = code && !core16 ? VarKind::Word : VarKind::Byte;
+    for (const int v : m.checks) {
+      const Var& check = p.vars[static_cast<size_t>(v)];
+      if (check.role != Role::Check || check.kind != unit_kind || check.alias >= 0) return false;
+    }
   }
   return true;
 }
@@ -1629,25 +1820,22 @@ bool ValidTables(const Program& p, const Features& f) {
     for (const CdataTable& t : p.cdata)
       if (punctuation(t.items)) return false;
   }
+  if (!ValidNamedItems(p, f) || !ValidMemoryLists(p, f)) return false;
   for (const CdataTable& t : p.cdata) {
     if (t.items.empty()) return false;
     for (const TableEntry& e : t.items) {
-      if (e.quoted) continue;
+      if (e.quoted || NamedItem(e)) continue;
       if (!f.cdata_constant_expressions) {
         if (e.value > (core16 ? 65535 : 16383) || !e.constant.empty()) return false;
         continue;
       }
-      // A single signed number wider than a word is left out: its one
-      // entry of the low byte is DATA's rule for single numbers, not a
-      // value the item was meant to hold.
       if (e.value < 0 || e.value > 0xFFFFFF) return false;
-      if (!e.constant.empty() && (!ValidFoldedConstant(e.constant[0], f) || (e.constant[0].sign && e.constant[0].value > 0xFFFF)))
-        return false;
+      if (!e.constant.empty() && !ValidFoldedConstant(e.constant[0], f)) return false;
     }
   }
   // Signed numbers and constant expressions of words in DATA.
   for (const TableEntry& t : p.data) {
-    if (t.constant.empty()) continue;
+    if (t.constant.empty() || NamedItem(t)) continue;
     const Expr& e = t.constant[0];
     if (!f.data_constant_expressions || t.quoted || !ValidConstantExpression(e, false, f)) return false;
   }
@@ -1729,6 +1917,7 @@ class Generator {
     ChooseLibraryRoom();
     MakeVariables();
     MakeTables();
+    MakeMemoryLists();
     const int subs = Pick(d_.statements > 2 ? 3 : 2);
     for (int i = 0; i < subs; ++i) p_.subs.emplace_back();
     for (int i = 0; i < subs; ++i) p_.subs[static_cast<size_t>(i)] = Block(1 + Pick(3), d_.loop_depth, true);
@@ -1970,6 +2159,7 @@ class Generator {
         t.constant = {Chance(40) && f_.signed_constants ? Const(Chance(50) ? ByteValue() : WordValue(), sign)
                                                         : ConstantExpression(false)};
       }
+      NameSomeItems(p_.data);
     }
     if (f_.cread && model_ && (core_ == 16 || model_->flash_self_write) && Chance(50)) {
       const int n = 1 + Pick(2);
@@ -1984,7 +2174,8 @@ class Generator {
             if (roll < 20) {
               t.value = Chance(50) ? WordValue() : LongValue();
             } else if (roll < 45 && f_.signed_constants) {
-              t.constant = {Const(Chance(50) ? ByteValue() : WordValue(), Chance(50) ? '-' : '~')};
+              const long v = Chance(50) ? ByteValue() : Chance(80) ? WordValue() : WideValue();
+              t.constant = {Const(v, Chance(50) ? '-' : '~')};
             } else {
               Expr e = ConstantExpression(true);
               if (!ValidFoldedConstant(e, f_)) e = Binary(Op::Sub, Const(0), Const(WordValue()));
@@ -1993,7 +2184,89 @@ class Generator {
           }
         }
       }
+      for (CdataTable& table : p_.cdata) NameSomeItems(table.items);
     }
+  }
+
+  // ---- named constants, the EEPROM and program memory ----
+
+  // A named constant of the program: negative, wider than a word (with
+  // `wide` always), or plain (a sign may stand before its name); an earlier
+  // one again now and then.
+  int NamedConstantIndex(bool wide) {
+    std::vector<int> fitting;
+    for (size_t i = 0; i < p_.constants.size(); ++i)
+      if (!wide || std::labs(p_.constants[i].value) > 0xFFFF) fitting.push_back(static_cast<int>(i));
+    if (!fitting.empty() && Chance(30)) return OneOf(fitting);
+    long value = 0;
+    switch (wide ? 2 + Pick(2) : Pick(5)) {
+      case 0: value = -1 - Pick(255); break;
+      case 1: value = -256 - Pick(65280); break;
+      case 2: value = WideValue(); break;
+      case 3: value = -WideValue(); break;
+      default: value = Chance(50) ? ByteValue() : WordValue(); break;
+    }
+    NamedConstant k;
+    k.name = "XK" + std::to_string(p_.constants.size());
+    k.form = static_cast<NamedConstant::Form>(Pick(3));
+    k.value = value;
+    p_.constants.push_back(k);
+    return static_cast<int>(p_.constants.size()) - 1;
+  }
+
+  // A named constant as a value: its value's magnitude and sign, or for a
+  // plain one a sign written before its name (with `signs`) now and then.
+  Expr NamedConstantValue(bool wide, bool signs) {
+    const int k = NamedConstantIndex(wide);
+    const long v = p_.constants[static_cast<size_t>(k)].value;
+    Expr e = Const(std::labs(v), v < 0 ? '-' : 0);
+    if (v >= 0 && signs && Chance(40)) e.sign = Chance(50) ? '-' : '~';
+    e.named = k;
+    return e;
+  }
+
+  // Named constants among a list's numbers (named_constant_items).
+  void NameSomeItems(std::vector<TableEntry>& items) {
+    if (!f_.named_constant_items) return;
+    for (TableEntry& t : items)
+      if (!t.quoted && Chance(25)) t.constant = {NamedConstantValue(false, true)};
+  }
+
+  // EDATA and EWRITE (eeprom_writes) and CWRITE (code_writes): lists of
+  // numbers, signed numbers, constant expressions and named constants, each
+  // unit read back by a variable of its own as the program starts.
+  void MakeMemoryLists() {
+    if (!model_ || core_ == 12) return;
+    const bool eeprom = f_.eeprom_writes && model_->eeprom_bytes > 0;
+    if (eeprom && Chance(40)) AddMemoryList(MemoryList::Kind::Edata, 0);
+    if (eeprom && Chance(40)) AddMemoryList(MemoryList::Kind::Ewrite, model_->eeprom_bytes / 2);
+    if (f_.code_writes && (core_ == 16 || model_->flash_self_write) && Chance(40))
+      AddMemoryList(MemoryList::Kind::Cwrite, model_->program_memory - 64);
+  }
+
+  void AddMemoryList(MemoryList::Kind kind, long address) {
+    MemoryList m;
+    m.kind = kind;
+    m.address = address;
+    m.items = DataItems(2 + Pick(5), 65535);
+    for (TableEntry& t : m.items) {
+      // The characters that end a statement stay out of these texts.
+      if (t.quoted && (t.value == ':' || t.value == ';' || t.value == '\'')) t.value = 'Q';
+      if (t.quoted || !Chance(40)) continue;
+      t.constant = {Chance(50) && f_.signed_constants ? Const(Chance(50) ? ByteValue() : WordValue(), Chance(50) ? '-' : '~')
+                                                      : ConstantExpression(false)};
+    }
+    NameSomeItems(m.items);
+    // A few units: each takes a byte of RAM to be read back into.
+    const bool core16 = core_ == 16;
+    const size_t most = model_->ram_bytes < 100 ? 6 : 12;
+    while (m.items.size() > 1 && MemoryUnits(m, core16).size() > most) m.items.pop_back();
+    const VarKind unit = kind == MemoryList::Kind::Cwrite && !core16 ? VarKind::Word : VarKind::Byte;
+    for (size_t i = 0; i < MemoryUnits(m, core16).size(); ++i) {
+      const int checks = static_cast<int>(p_.vars.size());
+      m.checks.push_back(AddVar("XE" + std::to_string(checks), unit, Role::Check, 1, {0}));
+    }
+    p_.memory.push_back(m);
   }
 
   // Padding arrays between the variables, so that they spread over every
@@ -2049,6 +2322,8 @@ class Generator {
   // Applies `fix` to every variable reference of the program.
   static void Renumber(Program& p, const std::function<void(int&)>& fix) {
     for (Var& v : p.vars) fix(v.alias);
+    for (MemoryList& m : p.memory)
+      for (int& v : m.checks) fix(v);
     std::function<void(Expr&)> fix_expr = [&](Expr& e) {
       fix(e.var);
       fix(e.index_var);
@@ -2153,6 +2428,13 @@ class Generator {
       first->value = WideValue();
     }
     return e;
+  }
+
+  // DIG's value a constant wider than a word (wide_dig): a number, or a
+  // named constant (perhaps negative: its 32 bits unsigned).
+  Expr WideDigOperand() {
+    if (Chance(50)) return NamedConstantValue(true, false);
+    return Const(Chance(70) ? WideValue() : 16777216 + Pick(2147483647 - 16777216));
   }
 
   // A constant before MIN, MAX, REV or DIG, and after it a function whose
@@ -2462,7 +2744,10 @@ class Generator {
     e.fn = fn;
     const int ops = small_ ? 0 : 1;
     switch (fn) {
-      case Fn::Dig: e.kids = {Argument(ops), Chance(60) ? Const(Pick(6)) : DigitCount(Argument(ops))}; break;
+      case Fn::Dig:
+        e.kids = {Argument(ops), Chance(60) ? Const(Pick(6)) : DigitCount(Argument(ops))};
+        if (f_.wide_dig && Chance(40)) e.kids[0] = WideDigOperand();
+        break;
       case Fn::Read:
         e.has_arg = Chance(whole || f_.bare_read ? 60 : 100);
         if (e.has_arg) {
@@ -2540,6 +2825,7 @@ class Generator {
     } else {
       e.kids.push_back(Ref(ReadableScalar(true)));
     }
+    if (e.word == 'D' && f_.wide_dig && Chance(40)) e.kids[0] = WideDigOperand();
     if (e.word == 'R' && !f_.rev_over_16 && Chance(60)) {
       e.kids.push_back(Const(Pick(17)));
     } else if (e.word == 'D' && Chance(50)) {
@@ -2664,7 +2950,8 @@ class Generator {
       return MakeFunction(OneOf(tables), false);
     }
     Expr e = Gen(small_ || Chance(65) ? 0 : 1 + Pick(d_.max_ops - 1), false);
-    if (e.type == Expr::Type::MinMax) e = e.kids[0];
+    // DIG's value wider than a word would make a relation of its own kind.
+    if (e.type == Expr::Type::MinMax) e = WideDigValue(e.kids[0]) ? Const(ConstValue()) : e.kids[0];
     if (e.type == Expr::Type::Const) e.sign = 0;
     return e;
   }
@@ -2750,7 +3037,7 @@ class Generator {
     if (SignedPick(10) < 4) {
       const bool symbol = SignedPick(2) == 0;
       const bool expression = sign == '-' && SignedPick(2) == 0;
-      constant.named = symbol ? (expression ? 'S' : 'P') : (expression ? 'C' : 'Q');
+      constant.named_form = symbol ? (expression ? 'S' : 'P') : (expression ? 'C' : 'Q');
     }
     const bool left = SignedPick(2) == 0;
     r.left = left ? variable : constant;
@@ -3008,7 +3295,8 @@ class Generator {
                                     if (fn_depth_ >= 2 || small_) return std::nullopt;
                                     return Function();
                                   },
-                                  [this](int ops) { return Gen(ops, false); }});
+                                  [this](int ops) { return Gen(ops, false); },
+                                  [this]() { return NamedConstantValue(false, f_.output_signs); }});
     }
     return Assignment();
   }
@@ -3495,6 +3783,32 @@ bool HasSignedConstantRelation(Program& p) {
 
 }  // namespace
 
+namespace {
+
+// The forms of named constants, of the EEPROM and program memory a program
+// writes, and of DIG of a constant wider than a word.
+void NamedConstantFormsOf(Program& p, std::set<std::string>& forms) {
+  std::vector<const std::vector<TableEntry>*> lists = {&p.data};
+  for (const CdataTable& t : p.cdata) lists.push_back(&t.items);
+  for (const MemoryList& m : p.memory) {
+    lists.push_back(&m.items);
+    forms.insert(m.kind == MemoryList::Kind::Cwrite ? "code_writes" : "eeprom_writes");
+  }
+  for (const std::vector<TableEntry>* items : lists)
+    for (const TableEntry& t : *items)
+      if (NamedItem(t)) forms.insert("named_constant_items");
+  for (const Stmt* s : Statements(p))
+    for (const OutputItem& item : s->items)
+      if (item.kind != OutputItem::Kind::Text && item.value.type == Expr::Type::Const && item.value.named >= 0)
+        forms.insert("named_constant_output");
+  for (const Expr* e : Exprs(p))
+    if (((e->type == Expr::Type::MinMax && e->word == 'D') || (e->type == Expr::Type::Func && e->fn == Fn::Dig)) &&
+        WideDigValue(e->kids[0]))
+      forms.insert("wide_dig");
+}
+
+}  // namespace
+
 std::set<std::string> ConstantFormsOf(const Program& p) {
   Program copy = p;
   std::set<std::string> forms;
@@ -3508,8 +3822,9 @@ std::set<std::string> ConstantFormsOf(const Program& p) {
     if (ConstantWordOperatorForm(*e)) forms.insert("constant_word_operators");
   for (const CdataTable& t : p.cdata)
     for (const TableEntry& item : t.items)
-      if (!item.quoted && (!item.constant.empty() || item.value > (IsCore16(p) ? 65535 : 16383)))
+      if (!item.quoted && !NamedItem(item) && (!item.constant.empty() || item.value > (IsCore16(p) ? 65535 : 16383)))
         forms.insert("cdata_constant_expressions");
+  NamedConstantFormsOf(copy, forms);
   return forms;
 }
 
@@ -3549,6 +3864,25 @@ Program WithoutVar(const Program& p, int var) {
     if (i > var) --i;
   });
   return q;
+}
+
+// A list of the EEPROM or program memory dropped, or its last item: the
+// variables that read the units no longer written back keep their starting
+// values.
+std::vector<Program> SmallerMemoryLists(const Program& p) {
+  std::vector<Program> out;
+  for (size_t i = 0; i < p.memory.size(); ++i) {
+    Program q = p;
+    q.memory.erase(q.memory.begin() + static_cast<long>(i));
+    out.push_back(std::move(q));
+    if (p.memory[i].items.size() < 2) continue;
+    Program r = p;
+    MemoryList& m = r.memory[i];
+    m.items.pop_back();
+    m.checks.resize(MemoryUnits(m, IsCore16(r)).size());
+    out.push_back(std::move(r));
+  }
+  return out;
 }
 
 // Every program one step smaller than p, the biggest steps first.
@@ -3673,10 +4007,11 @@ std::vector<Program> Smaller(const Program& p) {
       t.bit = -1;
       out.push_back(std::move(q));
     }
-    if (e.type == Expr::Type::Const && e.sign) {
+    // A name of a negative value carries its value's sign.
+    if (e.type == Expr::Type::Const && e.sign && e.named < 0) {
       Program q = p;
       Exprs(q)[k]->sign = 0;
-      Exprs(q)[k]->named = 0;
+      Exprs(q)[k]->named_form = 0;
       out.push_back(std::move(q));
     }
     if (e.type == Expr::Type::Elem && e.index_var >= 0) {
@@ -3716,6 +4051,7 @@ std::vector<Program> Smaller(const Program& p) {
     q.data.clear();
     out.push_back(std::move(q));
   }
+  for (Program& q : SmallerMemoryLists(p)) out.push_back(std::move(q));
   for (size_t i = p.vars.size(); i-- > 0;)
     if (!Uses(p, static_cast<int>(i))) out.push_back(WithoutVar(p, static_cast<int>(i)));
   // Starting values made plain, variables taken from their fixed places.

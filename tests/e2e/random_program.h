@@ -32,10 +32,21 @@
 //   of the whole product), then cut to its 24 bits;
 // - a DATA item below 256 is one entry, any other two, low byte first; a
 //   constant expression is computed as words, and a single signed number
-//   keeps the width it is written in (-6 is 250, -300 is 65236, ~6 is 249);
+//   keeps the width it is written in (-6 is 250, -300 is 65236, ~6 is 249,
+//   -70000 the word of its low 16 bits, 61072);
 //   a CDATA item takes the same value (a constant expression with a number
 //   wider than a word its exact value), on the 16-bit core one byte below
 //   256, else two, high byte first, on the 14-bit core a word of 14 bits;
+// - a named constant (SYMBOL, CON, DIM) has its exact 32-bit value; taken
+//   alone (a DATA, CDATA or EDATA item, a value EWRITE or CWRITE writes, a
+//   number output item) it is the number its value is written as, a sign
+//   before the name working at that width (with K of -300, K is 65236 and
+//   -K 300); inside an expression it is a constant like a number;
+// - EDATA fills the EEPROM from address 0 and EWRITE writes at its address,
+//   each value as CDATA places it on the 16-bit core (one byte below 256,
+//   else the two bytes of its low word, high byte first), except that a
+//   constant expression EWRITE or CWRITE writes is always a word; CWRITE
+//   writes program memory as CDATA places it; EREAD and CREAD read it back;
 // - a constant wider than a word (a number past 65535) in a relation, alone
 //   or in a constant expression, makes the relation compare signed 32-bit
 //   values: each constant side its exact value, each other side its value;
@@ -50,7 +61,9 @@
 //   NCD the place of the highest 1 bit counted from 1 (0 for 0); SQR the
 //   root rounded down; SIN and COS of an angle byte (256 to the turn) give
 //   127 x the sine as a signed value (a word of 65409 for -127); DIG the
-//   decimal digit (0 for places past the number); x REV n the lowest n bits
+//   decimal digit (0 for places past the number), of a constant with a
+//   number wider than a word in it the digit of its exact value, as 32 bits
+//   unsigned; x REV n the lowest n bits
 //   of x in reversed order; READ the next DATA byte (READ i from entry i
 //   on); CREAD the program word at an address (on the 16-bit core the bytes
 //   at a and a + 1, high first, and into a byte the byte at a); LOOKUP and LOOKUPL the entry at an index,
@@ -153,6 +166,12 @@ struct Features {
   bool polled_priorities = true;    // 16-bit core: a polled handler with IPEN and lines of both priorities
   bool handler_retfie_fast = true;  // 16-bit core: a lone high-priority handler ends with retfie 1
   bool handler_last_bank = true;    // a handler's last statement leaves another RAM bank selected
+  bool named_constant_items = true;  // SYMBOL, CON and DIM constants, negative or wider than a word, alone or
+                                     // signed, as DATA, CDATA, EDATA, EWRITE and CWRITE items
+  bool eeprom_writes = true;        // EDATA lists and EWRITE values read back with EREAD
+  bool code_writes = true;          // CWRITE values read back with CREAD
+  bool named_constant_output = true;  // those constants as number output items (DEC, HEX, BIN, '#', '@')
+  bool wide_dig = true;             // DIG (operator and function) of a constant wider than a word, number or name
   bool output = true;               // RSOUT, HRSOUT, SEROUT and PRINT with every item (random_output.h)
   bool output_functions = true;     // function words, READ, CREAD and tables as output items
   bool output_signs = true;         // a sign before a single operand of a number output item
@@ -181,7 +200,9 @@ Features ParseFeatures(const std::string& text, Features base, std::string* erro
 std::string DescribeFeatures(const Features& f);
 
 enum class VarKind { Byte, Word, Bit, Long, Array, Pad };
-enum class Role { Free, Index, Counter, Pad };
+// Check: a variable that reads back what the program wrote to the EEPROM or
+// program memory, which no statement uses.
+enum class Role { Free, Index, Counter, Pad, Check };
 
 // How an alias is declared.
 enum class AliasForm { Dim, Var, Symbol };
@@ -232,9 +253,13 @@ struct Expr {
   Type type = Type::Const;
   long value = 0;    // Const: the number as written (without its sign)
   char sign = 0;     // Const and Unary: '-' or '~' (0: none)
-  // Const with a sign: 0, or a named constant the program declares of that
-  // value (the NamedConstant forms), which stands in its place.
-  char named = 0;
+  // Const with a sign beside a variable in a relation: 0, or the form of the
+  // SYMBOL or CON that names it in its place (NamedConstantName).
+  char named_form = 0;
+  // Const: a named constant of the program (Program::constants) standing for
+  // the number, written by its name: `value` and `sign` are its value's
+  // magnitude and sign, or for a name of a positive value the sign before it.
+  int named = -1;
   int var = -1;      // Ref, Elem, Unary: the variable
   // Ref and Unary: a part of the variable (as Var's fields of an alias).
   std::string suffix;
@@ -373,6 +398,24 @@ struct Handler {
 // the value, so that the same name is always the same constant.
 std::string NamedConstantName(const Expr& e);
 std::string NamedConstantDeclaration(const Expr& e);
+// A constant declared with SYMBOL, CON or DIM.
+struct NamedConstant {
+  enum class Form { Symbol, Con, Dim };
+  std::string name;
+  Form form = Form::Symbol;
+  long value = 0;  // its exact value, negative or wider than a word
+};
+
+// EEPROM or program memory the program writes, and the variables that read
+// each of its units back (bytes, or the 14-bit core's program words) in
+// order.
+struct MemoryList {
+  enum class Kind { Edata, Ewrite, Cwrite };
+  Kind kind = Kind::Edata;
+  long address = 0;
+  std::vector<TableEntry> items;
+  std::vector<int> checks;
+};
 
 // A CDATA table after the program's end, read with CREAD.
 struct CdataTable {
@@ -388,6 +431,8 @@ struct Program {
   // out from this seed; 0 for the plain table.
   uint64_t data_layout = 0;
   std::vector<CdataTable> cdata;
+  std::vector<NamedConstant> constants;
+  std::vector<MemoryList> memory;
   std::vector<Stmt> main;
   std::vector<std::vector<Stmt>> subs;
   std::vector<Handler> handlers;
@@ -444,7 +489,8 @@ Verdict Check(KitTest& test, const Program& p);
 Program Shrink(KitTest& test, const Program& p, const Features& f, int max_checks = 400);
 
 // The switches of the forms of constants a program has (wide_constant_relations,
-// constant_word_operators, cdata_constant_expressions).
+// constant_word_operators, cdata_constant_expressions, named_constant_items,
+// eeprom_writes, code_writes, named_constant_output, wide_dig).
 std::set<std::string> ConstantFormsOf(const Program& p);
 
 // The bytes a DATA table holds, in the order READ takes them.

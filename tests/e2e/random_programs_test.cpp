@@ -308,6 +308,11 @@ TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
           {"signed_constant_relations",
            {"1QP16", "1QB02", "1QD04"},
            {"XK", "= -", "> -", "< -", "= ~", "> ~", "< ~", "IF -", "IF ~", "AND -", "AND ~", "OR -", "OR ~"}},
+          {"named_constant_items", {"1QB02", "1QC03", "1QD04"}, {"SYMBOL XK", " CON (", "DIM XK"}},
+          {"eeprom_writes", {"1QB02", "1QN15", "1QD04"}, {"EDATA ", "EWRITE "}},
+          {"code_writes", {"1QC03", "1QD04"}, {"CWRITE "}},
+          {"named_constant_output", {"1QA01", "1QC03", "1QD04"}, {"SYMBOL XK", " CON (", "DIM XK"}},
+          {"wide_dig", {"1QP16", "1QB02", "1QD04"}, {"DIG "}},
       },
       hunt::ConstantFormsOf);
 }

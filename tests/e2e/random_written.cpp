@@ -112,7 +112,7 @@ std::vector<int> Depths(const std::string& line) {
 // item with " _" (inside brackets).
 bool ContinueList(Writer& w, std::string& line, std::string& rest) {
   const std::string word = FirstWord(line);
-  const bool item_list = word == "DATA" || line.find("CDATA") != std::string::npos;
+  const bool item_list = word == "DATA" || word == "EDATA" || line.find("CDATA") != std::string::npos;
   const std::vector<int> depth = Depths(line);
   std::vector<std::size_t> commas;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -124,8 +124,12 @@ bool ContinueList(Writer& w, std::string& line, std::string& rest) {
   while (before > 0 && line[before - 1] == ' ') --before;
   const char item_end = before > 0 ? line[before - 1] : 0;
   // Outside brackets only a number or a quoted text (which no name can
-  // be) may end in the '_'.
-  const bool item_form = depth[at] > 0 || std::isdigit(static_cast<unsigned char>(item_end)) || item_end == '"';
+  // be) may end in the '_': a word that ends in a digit may be a name
+  // (XK0), which would take the '_' into itself.
+  std::size_t item_start = before;
+  while (item_start > 0 && std::isalnum(static_cast<unsigned char>(line[item_start - 1]))) --item_start;
+  const bool number = item_start < before && std::isdigit(static_cast<unsigned char>(line[item_start]));
+  const bool item_form = depth[at] > 0 || number || item_end == '"';
   std::size_t next = at + 1;
   while (next < line.size() && line[next] == ' ') ++next;
   rest = std::string(static_cast<std::size_t>(w.Pick(4)) + 1, w.Chance(30) ? '\t' : ' ') + line.substr(next);

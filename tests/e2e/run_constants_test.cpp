@@ -15,6 +15,7 @@
 
 #include "tests/e2e/program_run.h"
 #include "tests/e2e/random_program.h"
+#include "tests/sim/text_devices.h"
 
 namespace {
 
@@ -576,5 +577,310 @@ TEST_F(ProgramTest, ForTakesConstantEndsAndStepsAsRelationsDo) {
       source.push_back("END");
       EXPECT_TRUE(Run(source).Holds(expected)) << device << ": " << loops[first].first;
     }
+  }
+}
+
+namespace {
+
+// Named constants, signed or wider than a word, and the numbers they are
+// written as. SYMBOL, CON and DIM compute on 32 bits: KA is -300, KB -6, KC
+// -70000. A name gives what its value written as a number gives: a single
+// number keeps the width it is written in, a byte where its magnitude is
+// below 256, else a word (its low 16 bits), and a sign before a name works
+// on its value as before a number.
+const std::vector<std::string> kNamedConstants = {
+    "SYMBOL KA = 0 - 300", "KB CON (0 - 6)", "DIM KC AS 0 - 70000", "SYMBOL KD = 300",
+    "SYMBOL KE = 6",       "SYMBOL KF = 70000", "SYMBOL KG = 255", "SYMBOL KH = 65535"};
+
+// An item and the value it stands for: a byte (below 256) or a word.
+struct LoneItem {
+  std::string text;
+  long value;
+};
+const std::vector<LoneItem> kLoneItems = {
+    {"KA", 65236}, {"-300", 65236}, {"KB", 250},  {"-6", 250},   {"KC", 61072}, {"-70000", 61072},
+    {"-KD", 65236}, {"~KD", 65235}, {"-KE", 250}, {"~KE", 249}, {"-KA", 300},  {"~KG", 0},
+    {"KF", 70000 & 0xFFFF}, {"7", 7},
+    // The word 0 is a value below 256: one entry or byte.
+    {"~KH", 0}, {"~65535", 0}, {"-256", 65280},
+};
+
+// The bytes of the values as the EEPROM and the 16-bit core's program
+// memory hold them: one for a byte, two for a word, high byte first.
+std::vector<long> HighFirstBytes(const std::vector<LoneItem>& items) {
+  std::vector<long> bytes;
+  for (const LoneItem& item : items) {
+    if (item.value > 255) bytes.push_back(item.value >> 8);
+    bytes.push_back(item.value & 255);
+  }
+  return bytes;
+}
+
+std::string ItemList(const std::vector<LoneItem>& items) {
+  std::string list;
+  for (const LoneItem& item : items) list += (list.empty() ? "" : ", ") + item.text;
+  return list;
+}
+
+}  // namespace
+
+// DATA, CDATA and EDATA items and the values CWRITE and EWRITE write take a
+// named constant as the number its value is written as: SYMBOL KA = 0 - 300
+// is the word 65236 (two entries), KB CON (0 - 6) the byte 250, a name of
+// -70000 the word 61072, -KD the negative of KD's 300. Read back with READ
+// (entries low byte first), CREAD (a 14-bit program word holds the value's
+// low 14 bits, the 16-bit core's program memory bytes high first) and EREAD.
+TEST_F(ProgramTest, NamedConstantsInTablesAndWritesAreTheNumbersTheyName) {
+  const std::string list = ItemList(kLoneItems);
+  const std::vector<long> bytes = HighFirstBytes(kLoneItems);
+  struct Form {
+    std::string name;
+    std::vector<std::string> lines;   // the statement, and on the 16-bit core an erase before it
+    std::string read;                 // reads unit i of the written values: "{i}" is replaced
+    bool words14;                     // on the 14-bit core one program word an item
+  };
+  for (const std::string device : {"1QC03", "1QD04"}) {
+    const bool core16 = device == "1QD04";
+    const std::vector<Form> forms = {
+        {"CDATA", {"GOTO OVER", "TBL: CDATA " + list, "OVER:"}, "CREAD TBL + {i}", true},
+        {"EDATA", {"EDATA " + list}, "EREAD {i}", false},
+        {"CWRITE",
+         core16 ? std::vector<std::string>{"CERASE 8192", "CWRITE 8192, [" + list + "]"}
+                : std::vector<std::string>{"CWRITE 3000, [" + list + "]"},
+         core16 ? "CREAD 8192 + {i}" : "CREAD 3000 + {i}", true},
+        {"EWRITE", {"EWRITE 100, [" + list + "]"}, "EREAD 100 + {i}", false},
+    };
+    for (const Form& form : forms) {
+      std::vector<std::string> source = {"DEVICE " + device};
+      source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
+      source.insert(source.end(), form.lines.begin(), form.lines.end());
+      std::vector<std::pair<std::string, long>> expected;
+      const bool words = form.words14 && !core16;
+      const std::size_t units = words ? kLoneItems.size() : bytes.size();
+      for (std::size_t i = 0; i < units; ++i) {
+        const std::string name = "U" + std::to_string(i);
+        std::string read = form.read;
+        read.replace(read.find("{i}"), 3, std::to_string(i));
+        // EREAD into a word would read two bytes.
+        source.insert(source.end(), {"DIM " + name + (form.words14 ? " AS WORD" : " AS BYTE"), name + " = " + read});
+        expected.emplace_back(name, words ? kLoneItems[i].value & 0x3FFF : bytes[i]);
+      }
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds(expected)) << device << ": " << form.name;
+    }
+    // READ takes a word's two entries low byte first.
+    std::vector<std::string> source = {"DEVICE " + device};
+    source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
+    source.push_back("DATA " + list);
+    std::vector<std::pair<std::string, long>> expected;
+    for (std::size_t i = 0; i < kLoneItems.size(); ++i) {
+      const std::string name = "D" + std::to_string(i);
+      const bool word = kLoneItems[i].value > 255;
+      source.insert(source.end(), {"DIM " + name + (word ? " AS WORD" : " AS BYTE"), "READ " + name});
+      expected.emplace_back(name, kLoneItems[i].value);
+    }
+    source.push_back("END");
+    EXPECT_TRUE(Run(source).Holds(expected)) << device << ": DATA";
+  }
+}
+
+// A number output item takes a named constant as the number its value is
+// written as: KA (-300) is the word 65236 for DEC, HEX, '#' and the rest,
+// KB (-6) the byte 250 (BIN loads it as a word: 65530), KC (-70000) the word
+// 61072, and a sign before a name works on its value. The 12-bit core's
+// RSOUT takes DEC and '#' and '@'; the others' HRSOUT every item.
+TEST_F(ProgramTest, NamedConstantsAsOutputItemsAreTheNumbersTheyName) {
+  struct Row {
+    std::string items, text;
+  };
+  const std::vector<Row> rows = {
+      {"DEC KA, \" \", DEC -300, \" \", DEC KB, \" \", DEC KC, \" \", DEC -70000, \" \", DEC -KD, \" \", DEC ~KD, "
+       "\" \", DEC -KE, \" \", DEC -KA, \" \", DEC KF, \" \", #KA, \" \", @KB, \" \", #-KE",
+       "65236 65236 250 61072 61072 65236 65235 250 300 4464 65236 250 250"},
+      {"HEX KA, \" \", HEX2 KA, \" \", HEX KC, \" \", IHEX KB, \" \", HEX ~KG, \" \", BIN KB, \" \", BIN8 KB, \" \", "
+       "IBIN4 KA, \" \", DEC3 KA, \" \", BIN ~KD",
+       "FED4 D4 EE90 $00FA 0000 1111111111111010 11111010 %0100 236 1111111011010011"},
+  };
+  for (const std::string device : {"1QA01", "1QC03", "1QD04"}) {
+    const bool core12 = device == "1QA01";
+    for (const Row& row : rows) {
+      const bool indicators = row.items.find("IHEX") != std::string::npos;
+      if (core12 && row.items.find("HEX") != std::string::npos) continue;
+      for (const std::string statement : {"RSOUT", "HRSOUT"}) {
+        // HRSOUT takes no IHEX or IBIN; the 12-bit core has no UART.
+        if (statement == "HRSOUT" && (core12 || indicators)) continue;
+        std::vector<std::string> source = {"DEVICE " + device};
+        source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
+        source.insert(source.end(), {statement + " " + row.items, "END"});
+        const ProgramRun run = Run(source);
+        ASSERT_TRUE(run.Holds({})) << device << ": " << statement << " " << row.items;
+        const std::string text =
+            statement == "HRSOUT"
+                ? run.chip->uart().Text()
+                : sim::DecodeSerial(run.chip->ports().Changes(core12 ? 'G' : 'B', 0), 1e6 / 9600, true).Text();
+        EXPECT_EQ(text, row.text) << device << ": " << statement << " " << row.items;
+      }
+    }
+  }
+}
+
+// DIG of a constant wider than a word works on the whole value, as every
+// operation with a constant wider than a word does: 123456 DIG 0 is 6,
+// 70000 DIG 4 is 7 (the low word, 4464, has no digit there), also where the
+// digit is a variable (I is 4, J 9) or an element, and a negative value is
+// its 32 bits unsigned (0 - 70000 is 4294897296). The operator and the
+// function, of numbers, names and constant expressions, as a value, inside
+// an expression, in a condition and as an output item; a value that fits a
+// word is the word it makes (-5 is 65531).
+TEST_F(ProgramTest, DigOfAConstantWiderThanAWordTakesItsWholeValue) {
+  struct Row {
+    std::string line;  // sets H (a byte) or W (a word)
+    std::pair<std::string, long> expected;
+  };
+  const std::vector<Row> rows = {
+      {"H = 123456 DIG 0", {"H", 6}},
+      {"H = 70000 DIG 4", {"H", 7}},
+      {"W = KW DIG 5", {"W", 1}},
+      {"H = DIG 70000, 4", {"H", 7}},
+      {"H = DIG KW, 3", {"H", 3}},
+      {"H = DIG 123456 + 1, 0 + 1", {"H", 5}},
+      {"H = DIG 100000 * 3, 5", {"H", 3}},
+      {"H = KW DIG 2 * 2", {"H", 2}},
+      {"H = 1 + 70000 DIG 4", {"H", 8}},
+      {"W = 10 * DIG KW, 1", {"W", 50}},
+      {"IF 70000 DIG 4 = 7 THEN H = 1", {"H", 1}},
+      {"IF DIG KW, 5 = 1 THEN H = 1", {"H", 1}},
+      {"H = 123456 DIG 7", {"H", 0}},
+      {"H = -5 DIG 0", {"H", 1}},
+      {"H = DIG 65535 + 1, 0", {"H", 0}},
+      {"H = 70000 DIG I", {"H", 7}},
+      {"W = KW DIG I + 1", {"W", 1}},
+      {"H = DIG KW, I - 1", {"H", 3}},
+      {"H = 1 + 123456 DIG J", {"H", 1}},
+      {"IF 70000 DIG I = 7 THEN H = 1", {"H", 1}},
+      {"H = KW DIG E[1]", {"H", 2}},
+      {"E[2] = DIG 100000 * 3, I + 1", {"E#2", 3}},
+      // A negative one is its 32 bits, unsigned: -1 is 4294967295.
+      {"H = DIG 70000 - 70001, 1", {"H", 9}},
+      {"H = DIG 0 - 70000, I", {"H", 9}},
+  };
+  for (const std::string device : {"1QA01", "1QC03", "1QD04"}) {
+    for (std::size_t first = 0; first < rows.size(); first += 5) {
+      std::vector<std::string> source = {"DEVICE " + device, "SYMBOL KW = 123456", "DIM I AS BYTE", "DIM J AS BYTE",
+                                         "DIM E[3] AS BYTE", "I = 4", "J = 9", "E[1] = 4", "E[2] = 0"};
+      std::vector<std::pair<std::string, long>> expected;
+      std::string lines;
+      for (std::size_t i = first; i < rows.size() && i < first + 5; ++i) {
+        // Each row's result in a variable of its own (an element stays).
+        std::string line = rows[i].line;
+        const std::string& result = rows[i].expected.first;
+        std::string name = result;
+        if (result == "H" || result == "W") {
+          name += std::to_string(i);
+          for (std::size_t at = line.find(result + " = "); at != std::string::npos; at = line.find(result + " = ", at + 1)) {
+            line.replace(at, 1, name);
+          }
+          source.insert(source.end(), {"DIM " + name + (result == "W" ? " AS WORD" : " AS BYTE"), name + " = 0"});
+        }
+        source.push_back(line);
+        expected.emplace_back(name, rows[i].expected.second);
+        lines += "\n  " + line;
+      }
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds(expected)) << device << lines;
+    }
+    // As an output item: the digit's character.
+    const bool core12 = device == "1QA01";
+    const ProgramRun run =
+        Run({"DEVICE " + device, "SYMBOL KW = 123456", "DIM I AS BYTE", "I = 4",
+             (core12 ? "RSOUT " : "HRSOUT ") + std::string("DEC 123456 DIG 1, #KW DIG 5, DEC DIG 70000, I, @KW DIG I"),
+             "END"});
+    ASSERT_TRUE(run.Holds({})) << device;
+    const std::string text =
+        core12 ? sim::DecodeSerial(run.chip->ports().Changes('G', 0), 1e6 / 9600, true).Text() : run.chip->uart().Text();
+    EXPECT_EQ(text, "5172") << device;
+  }
+}
+
+// The other statements that take a constant alone take a name as the number
+// its value is written as, with a sign before it: LOOKUP and LOOKDOWN
+// entries (KB, -6, is the byte 250), LOOKUPL entries, a LOOKDOWN search
+// value, a BRANCH index (KN, -255, is the byte 1, as -255 written is), the
+// values of STR. Each row on every core that has its statement.
+TEST_F(ProgramTest, NamedConstantsInTablesIndexesAndStrAreTheNumbersTheyName) {
+  struct Row {
+    std::vector<std::string> lines;  // set R (a byte) or S (a word)
+    std::pair<std::string, long> expected;
+    bool core12;  // the 12-bit core has the statement
+  };
+  const std::vector<Row> rows = {
+      {{"LOOKUP 0, [KB], R"}, {"R", 250}, true},
+      {{"LOOKUP 1, [1, -KE], R"}, {"R", 250}, true},
+      {{"LOOKUP 0, [~KE], R"}, {"R", 249}, true},
+      {{"LOOKUPL 0, [-KD], S"}, {"S", 65236}, true},
+      {{"LOOKUPL 1, [1, KB], S"}, {"S", 250}, true},
+      {{"LOOKDOWN 250, [1, -KE], R"}, {"R", 1}, true},
+      {{"LOOKDOWN KB, [9, 250], R"}, {"R", 1}, true},
+      {{"BRANCH KN, [L0, L1]", "L0: R = 10", "GOTO DONE", "L1: R = 11", "DONE:"}, {"R", 11}, true},
+      {{"STR E = -KE, KB, ~KE", "R = E[0] + E[1] + E[2]"}, {"R", (250 + 250 + 249) & 255}, false},
+  };
+  for (const std::string device : {"1QA01", "1QC03", "1QD04"}) {
+    for (const Row& row : rows) {
+      if (device == "1QA01" && !row.core12) continue;
+      std::vector<std::string> source = {"DEVICE " + device, "SYMBOL KB = 0 - 6", "SYMBOL KD = 300", "SYMBOL KE = 6",
+                                         "SYMBOL KN = 0 - 255", "DIM R AS BYTE", "DIM S AS WORD", "DIM E[3] AS BYTE",
+                                         "R = 99", "S = 99"};
+      source.insert(source.end(), row.lines.begin(), row.lines.end());
+      source.push_back("END");
+      EXPECT_TRUE(Run(source).Holds({row.expected})) << device << ": " << row.lines[0];
+    }
+  }
+}
+
+namespace {
+
+// The length in cycles of the first high pulse on the pin.
+long HighPulse(const ProgramRun& run, char port, int bit) {
+  uint64_t rise = 0;
+  bool high = false;
+  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
+    if (!c.output) continue;
+    if (c.level && !high) rise = c.cycle;
+    if (!c.level && high) return static_cast<long>(c.cycle - rise);
+    high = c.level;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// A count or a width that is a named constant is the number its value is
+// written as: PAUSEUS KA (KA is -300) waits 65236 microseconds, one of -70000
+// its low word, 61072; SERVO's pulse of KB (-6) lasts 250 microseconds, as
+// SERVO -6 does. At 4 MHz a microsecond is a cycle.
+TEST_F(ProgramTest, NamedConstantDelaysAndWidthsAreTheNumbersTheyName) {
+  struct Delay {
+    std::string statement;
+    long microseconds;
+  };
+  const std::vector<Delay> delays = {{"PAUSEUS KA", 65236}, {"PAUSEUS KC", 61072}, {"PAUSEUS -KD", 65236}};
+  for (const std::string device : {"1QA01", "1QC03", "1QD04"}) {
+    for (const Delay& d : delays) {
+      std::vector<std::string> source = {"DEVICE " + device};
+      source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
+      source.insert(source.end(), {"BEFORE:", d.statement, "AFTER:", "END"});
+      const ProgramRun before = Run(source, {.until = "BEFORE", .max_cycles = 200'000});
+      const ProgramRun after = Run(source, {.until = "AFTER", .max_cycles = 200'000});
+      ASSERT_TRUE(before.Finished() && after.Finished()) << device << ": " << d.statement << "\n" << after.Report();
+      const long span = static_cast<long>(after.result.cycles - before.result.cycles);
+      EXPECT_NEAR(span, d.microseconds, d.microseconds / 100) << device << ": " << d.statement;
+    }
+    if (device == "1QA01") continue;
+    std::vector<std::string> source = {"DEVICE " + device};
+    source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
+    source.insert(source.end(), {"SERVO PORTB.1, KB", "END"});
+    const ProgramRun run = Run(source);
+    ASSERT_TRUE(run.Holds({})) << device;
+    EXPECT_NEAR(HighPulse(run, 'B', 1), 250, 3) << device << ": SERVO PORTB.1, KB";
   }
 }
