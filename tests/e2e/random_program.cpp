@@ -466,6 +466,14 @@ class Machine {
     }
     for (const CdataTable& t : p.cdata) cdata_.push_back(CdataUnits(t.items, core16_));
     ReadBackMemory();
+    // The statements that write and read the memories later find what the
+    // lists put there as the program starts (an EREAD into a word reads the
+    // byte after those it wrote).
+    for (const MemoryList& m : p.memory) {
+      std::map<long, long>& memory = m.kind == MemoryList::Kind::Cwrite ? memories_.code : memories_.eeprom;
+      const std::vector<long> units = MemoryUnits(m, core16_);
+      for (size_t i = 0; i < units.size(); ++i) memory[m.address + static_cast<long>(i)] = units[i];
+    }
   }
 
   bool Run() {
