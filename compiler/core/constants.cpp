@@ -413,9 +413,12 @@ int DecimalDigit(uint32_t value, uint32_t n) {
   return n < digits.size() ? digits[n] : 0;
 }
 
-LoneConstant LoneConstantOf(char sign, int32_t value) {
+namespace {
+
+// The constant cut to a byte or a word, with the texts that load it.
+LoneConstant CutConstant(char sign, int32_t value, bool word) {
   LoneConstant c;
-  c.word = value <= -256 || value >= 256;
+  c.word = word;
   uint32_t v = static_cast<uint32_t>(value);
   if (sign == '-') v = 0u - v;
   if (sign == '~') v = ~v;
@@ -426,6 +429,14 @@ LoneConstant LoneConstantOf(char sign, int32_t value) {
   c.low_text = std::to_string(shown & 255);
   return c;
 }
+
+}  // namespace
+
+LoneConstant LoneConstantOf(char sign, int32_t value) {
+  return CutConstant(sign, value, value <= -256 || value >= 256);
+}
+
+LoneConstant WordConstantOf(char sign, int32_t value) { return CutConstant(sign, value, true); }
 
 int CompareConstantValues(const ConstantValues& a, const ConstantValues& b) {
   const int64_t x = a.wide || b.wide ? int64_t{a.exact} : int64_t{a.word};

@@ -79,6 +79,13 @@ struct LoneConstant {
 };
 // `value` is the constant without the sign written before it (' ' for none).
 LoneConstant LoneConstantOf(char sign, int32_t value);
+// The same constant where a statement takes a word (a LOOKUPL entry, a
+// 16-bit count, a SERVO width, an address): the word it makes, as the
+// assignment of it to a word stores it, a sign working on that word: -6 is
+// 65530, ~255 65280, -70000 61072. Where the byte width gave the word
+// already (a value that is not negative and has no sign, -300) the texts
+// are those of LoneConstantOf.
+LoneConstant WordConstantOf(char sign, int32_t value);
 
 // ---- the expression scanner -------------------------------------------------
 // Look holds the lookahead character; ScanPosition points one past it.

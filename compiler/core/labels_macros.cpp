@@ -174,7 +174,9 @@ void ReadMacroArgument(std::string& call, std::vector<int>& kinds, bool& temp_ma
       break;
     }
     case OperandType::Number: {
-      const long long value = std::strtoll(CurrentOperand.AsmName.c_str(), nullptr, 10);
+      // The width of the value passed, a negative one's as written: a name
+      // of -300 is a 16-bit number, as -300 is.
+      const long long value = std::llabs(std::strtoll(CurrentOperand.AsmName.c_str(), nullptr, 10));
       kinds.push_back(value < 256 ? kKindNum8 : value < 65536 ? kKindNum16 : kKindNum24);
       call += CurrentOperand.AsmName;
       break;

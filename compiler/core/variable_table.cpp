@@ -582,16 +582,42 @@ int32_t ConstantOperandValue() {
   return static_cast<int32_t>(CurrentOperand.Address);
 }
 
-LoneConstant ResolvedLoneConstant(const std::string& text) {
+namespace {
+
+// The sign written before a constant operand and the value it is written
+// with: a number's own value, where the resolved one has the sign applied
+// already (and a name's, where it has not).
+struct WrittenConstant {
+  char sign = ' ';
+  int32_t value = 0;
+};
+
+WrittenConstant ResolvedWrittenConstant(const std::string& text) {
   const char sign = !text.empty() && (text[0] == '-' || text[0] == '~') ? text[0] : ' ';
-  if (sign == ' ') return LoneConstantOf(sign, ConstantOperandValue());
-  // The operand without its sign: a number's own value, where the resolved
-  // one has the sign applied already (and a name's, where it has not).
+  if (sign == ' ') return {sign, ConstantOperandValue()};
   const CurrentOperandRecord resolved = CurrentOperand;
   ResolveOperand(0, text.substr(1));
   const int32_t value = ConstantOperandValue();
   CurrentOperand = resolved;
-  return LoneConstantOf(sign, value);
+  return {sign, value};
+}
+
+}  // namespace
+
+LoneConstant ResolvedLoneConstant(const std::string& text) {
+  const WrittenConstant c = ResolvedWrittenConstant(text);
+  return LoneConstantOf(c.sign, c.value);
+}
+
+LoneConstant ResolvedWordConstant(const std::string& text) {
+  const WrittenConstant c = ResolvedWrittenConstant(text);
+  return WordConstantOf(c.sign, c.value);
+}
+
+std::string ResolvedWordText(const std::string& text) {
+  const LoneConstant word = ResolvedWordConstant(text);
+  const bool same = (static_cast<uint32_t>(ConstantOperandValue()) & 0xFFFFu) == word.value;
+  return same ? CurrentOperand.AsmName : word.text;
 }
 
 bool ReadOperand() {

@@ -82,6 +82,12 @@ int32_t ConstantOperandValue();
 // name in it: a sign written before a name works on the name's value as it
 // does before a number. CurrentOperand is left as it was.
 LoneConstant ResolvedLoneConstant(const std::string& text);
+// The same constant where the statement takes a word (WordConstantOf): a
+// written -6 and a name of -6 alike are 65530.
+LoneConstant ResolvedWordConstant(const std::string& text);
+// The text that loads that word: the operand's own (CurrentOperand's) where
+// it makes the word already, else the word's.
+std::string ResolvedWordText(const std::string& text);
 // Reads the next operand (GetOperandToken) and resolves it into
 // CurrentOperand with reporting; an empty operand is a Syntax Error (false).
 bool ReadOperand();

@@ -84,10 +84,34 @@ serial::ReceivedByte ReadByte() { return {DeviceInfo.Core != 12, "PP1"}; }
 
 void SendW(const string& routine) { EmitCallLabel(routine); }
 
-// A value as one byte, or as two, high byte first: a constant of 256 or
-// more, a word variable or an expression. Its last byte goes through `last`.
+// A constant alone, signed or not, at the scan position: read, and its
+// bytes sent (the last through `last`) by the width it is written in, as a
+// DATA item takes them: -6 is the byte 250, -300 and SYMBOL K = 0 - 300 the
+// word 65236, high byte first. False, nothing read, for any other value.
+bool SendLoneConstant(const Bus& bus, const string& last) {
+  const int start = ScanPosition;
+  GetOperandToken();
+  const string word = Token;
+  if (!word.empty()) ResolveOperand(0, word);
+  if (word.empty() || CurrentOperand.Type != OperandType::Number) {
+    ScanPosition = start;
+    return false;
+  }
+  const LoneConstant c = ResolvedLoneConstant(word);
+  if (c.TwoBytes()) {
+    LoadConstToW(std::to_string(c.value >> 8));
+    SendW(bus.out);
+  }
+  LoadConstToW(std::to_string(c.value & 255));
+  SendW(last);
+  return true;
+}
+
+// A value as one byte, or as two, high byte first: a constant written as a
+// word, a word variable or an expression. Its last byte goes through `last`.
 bool SendValue(const Bus& bus, const string& last, bool w_allowed) {
   if (!serial::ValueFollows()) return false;
+  if (!ValueIsExpression() && SendLoneConstant(bus, last)) return true;
   if (ValueIsExpression()) {
     DeclareExpressionWord();
     CompileExpression(OperandType::Word, "PP7", 0);
@@ -100,19 +124,11 @@ bool SendValue(const Bus& bus, const string& last, bool w_allowed) {
   }
   functions::Argument a;
   if (!functions::ReadArgument(a, true) || ErrorOnLine || serial::RefuseKind(a.kind, bus.out_word, w_allowed)) return false;
-  if (a.kind == OperandType::Number && ParseNumber(a.name) > 255) {
-    LoadConstToW(std::to_string((ParseNumber(a.name) >> 8) & 0xFF));
-    SendW(bus.out);
-  }
   if (a.kind == OperandType::Word) {
     LoadByteToW(a.name + "H");
     SendW(bus.out);
   }
-  if (a.kind == OperandType::Number) {
-    LoadConstToW(std::to_string(ParseNumber(a.name) & 0xFF));
-  } else {
-    functions::ArgumentToW(a);
-  }
+  functions::ArgumentToW(a);
   SendW(last);
   return ErrorOnLine == 0;
 }

@@ -68,7 +68,7 @@ bool PeriodToPp1() {
   if (!ReadOperand(word)) return false;
   const Operand p = Current();
   switch (p.type) {
-    case OperandType::Number: StoreConstToWord(p.name, "PP1"); break;
+    case OperandType::Number: StoreConstToWord(ResolvedWordText(word), "PP1"); break;
     case OperandType::ByteArray:
       Token = word;
       LoadArrayElement(OperandType::Word, "PP1", 0);
@@ -154,8 +154,8 @@ void ServoWidth() {
   const Operand w = Current();
   switch (w.type) {
     case OperandType::Number: {
-      // The width the number is written as: SYMBOL K = 0 - 6 is the byte 250.
-      const LoneConstant width = ResolvedLoneConstant(word);
+      // The word the number makes: -6 and SYMBOL K = 0 - 6 are 65530.
+      const LoneConstant width = ResolvedWordConstant(word);
       if (!width.TwoBytes()) {
         LoadConstToW(width.text);
         return EmitCallLabel("dl@us");

@@ -108,8 +108,9 @@ void CallBySize(const std::string& word, const char* high, const char* byte_rout
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Number: {
-      // The count the number is written as: SYMBOL K = 0 - 300 is 65236.
-      const LoneConstant count = ResolvedLoneConstant(word);
+      // The word the number makes, as a word variable holds it: -6 and
+      // SYMBOL K = 0 - 6 are 65530.
+      const LoneConstant count = ResolvedWordConstant(word);
       if (count.TwoBytes()) {
         LoadConstantSplit(count, high);
         return EmitCallLabel(word_routine);
@@ -189,7 +190,7 @@ void CompileDelayUs() {
   std::string word;
   if (!ReadOperand(word)) return;
   if (CurrentOperand.Type == OperandType::Number) {
-    const uint32_t value = ResolvedLoneConstant(word).value;
+    const uint32_t value = ResolvedWordConstant(word).value;
     if (value < static_cast<uint32_t>(InlineDelayLimit(XTAL))) return EmitCycleDelay(static_cast<int>(value));
   }
   routine_request();

@@ -99,7 +99,7 @@ void CompileEreadFunction(int k, const string& n, int b) {
     }
     const bool word_address =
         word_path && !a.expression &&
-        ((a.kind == OperandType::Number && ConstantValue(a.name) >= 255) || a.kind == OperandType::Word);
+        ((a.kind == OperandType::Number && (ConstantValue(a.name) & 0xFFFF) >= 255) || a.kind == OperandType::Word);
     if (word_path && a.expression) {
       CompileExpression(OperandType::Word, "EEADR", 0);
     } else if (word_address) {

@@ -101,11 +101,14 @@ void LoadAddressPair(bool expression, const std::string& word, const std::string
   }
   const std::string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
-    case OperandType::Number:
-      ParseNumber(name);
-      if (direct) return StoreConstToWord(name, low);
+    case OperandType::Number: {
+      // The word the number makes: -6 and SYMBOL K = 0 - 6 are 65530.
+      const std::string address = ResolvedWordText(word);
+      ParseNumber(address);
+      if (direct) return StoreConstToWord(address, low);
       StoreConstToByte(NumberHighText, high);
       return StoreConstToByte(NumberLowText, low);
+    }
     case OperandType::Byte:
       if (direct) return MoveByteToWord(name, low);
       EmitClrf(high);
@@ -248,10 +251,13 @@ bool LoadEwriteAddress(bool word_capable, bool& ok) {
   bool word_mode = false;
   switch (CurrentOperand.Type) {
     case OperandType::Number:
-      if (ParseNumber(name) >= 255 && word_capable) {
-        StoreConstToWord(name, "EEADR");
+      // The word the number makes (-6 is 65530), its low byte where the
+      // address is one byte.
+      if (ResolvedWordConstant(word).value >= 255 && word_capable) {
+        StoreConstToWord(ResolvedWordText(word), "EEADR");
         word_mode = true;
       } else {
+        ParseNumber(name);
         StoreConstToByte(NumberLowText, "EEADR");
       }
       break;

@@ -37,7 +37,8 @@ bool CheckModeConstant(const string& statement) {
   ScanPosition = start;
   if (word.empty() || ResolveOperand(0, word) != 0 || CurrentOperand.Type != OperandType::Number) return true;
   const int32_t correction = 20 - (124 + XTAL / 2) / (XTAL > 0 ? XTAL : 1);
-  if ((ParseNumber(CurrentOperand.AsmName) & 8191) + correction >= 1) return true;
+  // The mode is the word the number makes: -250 is 65286.
+  if (static_cast<int32_t>(ResolvedWordConstant(word).value & 8191) + correction >= 1) return true;
   ReportError(ErrorKind::Message, statement + " MODE bit time too short for the XTAL frequency");
   return false;
 }

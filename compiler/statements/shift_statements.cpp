@@ -217,12 +217,12 @@ bool LoadShiftoutValue(int& count) {
   const string name = CurrentOperand.AsmName;
   const int bit = CurrentOperand.Attribute;
   switch (CurrentOperand.Type) {
-    case OperandType::Number: {
-      // The number a constant is written as (SYMBOL K = 0 - 6 is -6, 250).
-      const uint32_t value = ResolvedLoneConstant(word).value;
-      wide ? StoreConstToWord(std::to_string(value), "PP0") : StoreConstToByte(std::to_string(value & 255), "PP0");
+    case OperandType::Number:
+      // More than 8 bits take the word the number makes (-6 and SYMBOL K =
+      // 0 - 6 are 65530), 8 bits its low byte (250).
+      wide ? StoreConstToWord(std::to_string(ResolvedWordConstant(word).value), "PP0")
+           : StoreConstToByte(std::to_string(ResolvedLoneConstant(word).value & 255), "PP0");
       break;
-    }
     case OperandType::Byte: wide ? MoveByteToWord(name, "PP0") : MoveByteToByte(name, "PP0"); break;
     case OperandType::Word: wide ? MoveWordToWord(name, "PP0") : MoveByteToByte(name, "PP0"); break;
     case OperandType::Bit: wide ? MoveBitToWord(name, bit, "PP0") : MoveBitToByte(name, bit, "PP0"); break;

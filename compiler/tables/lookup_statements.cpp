@@ -93,8 +93,10 @@ bool ReadValue(const StatementRow& s, Operand& value) {
   }
   value = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
   // A constant is the number it is written as (SYMBOL K = 0 - 6 is -6, the
-  // byte 250).
-  if (value.kind == OperandType::Number) value.name = ResolvedLoneConstant(Token).text;
+  // byte 250), LOOKDOWNL's search value, a word, the word it makes (65530).
+  if (value.kind == OperandType::Number) {
+    value.name = (s.long_form && s.search ? ResolvedWordConstant(Token) : ResolvedLoneConstant(Token)).text;
+  }
   return true;
 }
 
@@ -169,8 +171,9 @@ bool AppendEntry(const StatementRow& s, const string& word, std::vector<TableEnt
                 string("Only constants and BYTE, WORD or BIT variables allowed in ") + s.word + " table");
     return false;
   }
+  // A constant is the word it makes: -6 and SYMBOL K = 0 - 6 are 65530.
   const string text =
-      CurrentOperand.Type == OperandType::Number ? ResolvedLoneConstant(word).text : CurrentOperand.AsmName;
+      CurrentOperand.Type == OperandType::Number ? ResolvedWordConstant(word).text : CurrentOperand.AsmName;
   entries.push_back({text, 0, tag});
   return true;
 }

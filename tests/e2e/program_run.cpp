@@ -268,3 +268,24 @@ std::vector<std::string> ContinuedList(const std::string& head, const std::vecto
   lines.push_back(line + "]" + tail);
   return lines;
 }
+
+long CyclesFromBeforeToAfter(KitTest& test, const std::vector<std::string>& source, const std::string& what,
+                             uint64_t max_cycles) {
+  const ProgramRun before = RunProgram(test, source, {.until = "BEFORE", .max_cycles = max_cycles});
+  const ProgramRun after = RunProgram(test, source, {.until = "AFTER", .max_cycles = max_cycles});
+  const bool reached = before.Finished() && after.Finished();
+  EXPECT_TRUE(reached) << what << "\n" << after.Report();
+  return reached ? static_cast<long>(after.result.cycles - before.result.cycles) : -1;
+}
+
+long FirstHighPulse(const ProgramRun& run, char port, int bit) {
+  uint64_t rise = 0;
+  bool high = false;
+  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
+    if (!c.output) continue;
+    if (c.level && !high) rise = c.cycle;
+    if (!c.level && high) return static_cast<long>(c.cycle - rise);
+    high = c.level;
+  }
+  return -1;
+}

@@ -81,6 +81,16 @@ std::vector<std::string> ContinuedList(const std::string& head, const std::vecto
 // Builds the source (its first line names the device) and runs it.
 ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options = {});
 
+// The cycles the program spends from its label BEFORE to its label AFTER
+// (two runs, each of at most `max_cycles`); -1, with a failure reported as
+// `what`, when a run does not reach its label.
+long CyclesFromBeforeToAfter(KitTest& test, const std::vector<std::string>& source, const std::string& what,
+                             uint64_t max_cycles);
+
+// The length in cycles of the first high pulse the chip drives on the pin;
+// -1 when there is none.
+long FirstHighPulse(const ProgramRun& run, char port, int bit);
+
 class ProgramTest : public KitTest {
  protected:
   ProgramRun Run(const std::vector<std::string>& source, const RunOptions& options = {}) {

@@ -804,9 +804,10 @@ TEST_F(ProgramTest, DigOfAConstantWiderThanAWordTakesItsWholeValue) {
 
 // The other statements that take a constant alone take a name as the number
 // its value is written as, with a sign before it: LOOKUP and LOOKDOWN
-// entries (KB, -6, is the byte 250), LOOKUPL entries, a LOOKDOWN search
-// value, a BRANCH index (KN, -255, is the byte 1, as -255 written is), the
-// values of STR. Each row on every core that has its statement.
+// entries (KB, -6, is the byte 250), LOOKUPL entries (words: KB is 65530,
+// as -6 is there), a LOOKDOWN search value, a BRANCH index (KN, -255, is the
+// byte 1, as -255 written is), the values of STR. Each row on every core
+// that has its statement.
 TEST_F(ProgramTest, NamedConstantsInTablesIndexesAndStrAreTheNumbersTheyName) {
   struct Row {
     std::vector<std::string> lines;  // set R (a byte) or S (a word)
@@ -818,7 +819,8 @@ TEST_F(ProgramTest, NamedConstantsInTablesIndexesAndStrAreTheNumbersTheyName) {
       {{"LOOKUP 1, [1, -KE], R"}, {"R", 250}, true},
       {{"LOOKUP 0, [~KE], R"}, {"R", 249}, true},
       {{"LOOKUPL 0, [-KD], S"}, {"S", 65236}, true},
-      {{"LOOKUPL 1, [1, KB], S"}, {"S", 250}, true},
+      // A LOOKUPL entry is a word: KB is the word -6 makes.
+      {{"LOOKUPL 1, [1, KB], S"}, {"S", 65530}, true},
       {{"LOOKDOWN 250, [1, -KE], R"}, {"R", 1}, true},
       {{"LOOKDOWN KB, [9, 250], R"}, {"R", 1}, true},
       {{"BRANCH KN, [L0, L1]", "L0: R = 10", "GOTO DONE", "L1: R = 11", "DONE:"}, {"R", 11}, true},
@@ -837,27 +839,10 @@ TEST_F(ProgramTest, NamedConstantsInTablesIndexesAndStrAreTheNumbersTheyName) {
   }
 }
 
-namespace {
-
-// The length in cycles of the first high pulse on the pin.
-long HighPulse(const ProgramRun& run, char port, int bit) {
-  uint64_t rise = 0;
-  bool high = false;
-  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
-    if (!c.output) continue;
-    if (c.level && !high) rise = c.cycle;
-    if (!c.level && high) return static_cast<long>(c.cycle - rise);
-    high = c.level;
-  }
-  return -1;
-}
-
-}  // namespace
-
 // A count or a width that is a named constant is the number its value is
 // written as: PAUSEUS KA (KA is -300) waits 65236 microseconds, one of -70000
-// its low word, 61072; SERVO's pulse of KB (-6) lasts 250 microseconds, as
-// SERVO -6 does. At 4 MHz a microsecond is a cycle.
+// its low word, 61072; SERVO's pulse of KB (-6) lasts 65530 microseconds, the
+// word -6 makes, as SERVO -6 does. At 4 MHz a microsecond is a cycle.
 TEST_F(ProgramTest, NamedConstantDelaysAndWidthsAreTheNumbersTheyName) {
   struct Delay {
     std::string statement;
@@ -869,10 +854,7 @@ TEST_F(ProgramTest, NamedConstantDelaysAndWidthsAreTheNumbersTheyName) {
       std::vector<std::string> source = {"DEVICE " + device};
       source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
       source.insert(source.end(), {"BEFORE:", d.statement, "AFTER:", "END"});
-      const ProgramRun before = Run(source, {.until = "BEFORE", .max_cycles = 200'000});
-      const ProgramRun after = Run(source, {.until = "AFTER", .max_cycles = 200'000});
-      ASSERT_TRUE(before.Finished() && after.Finished()) << device << ": " << d.statement << "\n" << after.Report();
-      const long span = static_cast<long>(after.result.cycles - before.result.cycles);
+      const long span = CyclesFromBeforeToAfter(*this, source, device + ": " + d.statement, 200'000);
       EXPECT_NEAR(span, d.microseconds, d.microseconds / 100) << device << ": " << d.statement;
     }
     if (device == "1QA01") continue;
@@ -881,6 +863,6 @@ TEST_F(ProgramTest, NamedConstantDelaysAndWidthsAreTheNumbersTheyName) {
     source.insert(source.end(), {"SERVO PORTB.1, KB", "END"});
     const ProgramRun run = Run(source);
     ASSERT_TRUE(run.Holds({})) << device;
-    EXPECT_NEAR(HighPulse(run, 'B', 1), 250, 3) << device << ": SERVO PORTB.1, KB";
+    EXPECT_NEAR(FirstHighPulse(run, 'B', 1), 65530, 655) << device << ": SERVO PORTB.1, KB";
   }
 }
