@@ -63,8 +63,9 @@ void MoveTempCounter() {
   }
 }
 
-void FillSlot(const std::string& kind, const std::string& text) {
+void FillSlot(const std::string& kind, const std::string& text, const std::string& width = std::string()) {
   S.Kind[Slot()] = kind;
+  S.Width[Slot()] = width.empty() ? kind : width;
   S.Operand[Slot()] = text;
   ++S.OperandIndex;
   ConditionGetChar();
@@ -84,6 +85,15 @@ const InputWord* FindInputWord(const std::string& word) {
   return nullptr;
 }
 
+// The width of a function's value, as an expression takes it: "BT" for the
+// functions that give a byte (READ, EREAD, LOOKUP, LOOKDOWN and LOOKDOWNL's
+// places, DIG, SQR, INKEY ...), else "WD".
+std::string FunctionWidth(const std::string& word) {
+  if (const FunctionWordRow* row = FindFunctionWord(word)) return row->result_type == OperandType::Byte ? "BT" : "WD";
+  const InputWord* w = FindInputWord(word);
+  return w != nullptr && !w->word_result ? "BT" : "WD";
+}
+
 void CompileInputOperand() {
   const std::string word = ConditionToken;
   std::string text = word;
@@ -92,6 +102,7 @@ void CompileInputOperand() {
     const int type = w->word_result ? OperandType::Word : OperandType::Byte;
     const std::string temp = ConditionTempVariable(type);
     S.Kind[Slot()] = w->word_result ? "WD" : "BT";
+    S.Width[Slot()] = FunctionWidth(word);
     CurrentOperand.Type = type;
     if (CompileBuiltinFunction(word, type, temp, 0)) {
       text = temp;
@@ -218,13 +229,14 @@ void CompileConstantExpressionOperand() {
   FillSlot("NM", std::to_string(S.Constant[Slot()].AsProgram()));
 }
 
-// Several operands joined by operators: a word temporary.
-void CompileExpressionOperand() {
+// Several operands joined by operators: a word temporary. `width` is that
+// of a function that is the whole operand ("" for a word).
+void CompileExpressionOperand(const std::string& width = std::string()) {
   const std::string temp = ConditionTempVariable(OperandType::Word);
   CompileExpression(OperandType::Word, temp, 0);
   CurrentOperand.Type = OperandType::Word;
   MoveTempCounter();
-  FillSlot("WD", temp);
+  FillSlot("WD", temp, width);
 }
 
 void CompileConditionFactor() {
@@ -244,8 +256,14 @@ void CompileConditionFactor() {
       // RANDOM & 15) is one operand of an expression. A table alone is
       // compiled by its statement, whose list may go on on the next line.
       const FunctionWordRow* row = FindFunctionWord(ConditionToken);
-      const bool lone_table = row != nullptr && row->table && CountedOperandKinds.size() <= 1;
-      if (S.OperandCount > 1 && row != nullptr && !lone_table) return CompileExpressionOperand();
+      const bool alone = CountedOperandKinds.size() <= 1;
+      const bool lone_table = row != nullptr && row->table && alone;
+      // A function alone is compared from a word temporary, but a negative
+      // constant beside it takes the width of its value, as beside a
+      // variable: READ 0 = -6 holds for an entry of 250.
+      if (S.OperandCount > 1 && row != nullptr && !lone_table) {
+        return CompileExpressionOperand(alone ? FunctionWidth(ConditionToken) : std::string());
+      }
       CompileInputOperand();
       ConditionNext();
     }
@@ -326,7 +344,7 @@ void CompileConditionOperand() {
 // operations between constants.
 std::string OperandText(int slot) {
   const std::string& text = S.Operand[slot];
-  const std::string& other = S.Kind[3 - slot];
+  const std::string& other = S.Width[3 - slot];
   std::string value = text;
   if (S.Kind[slot] != "NM" || text.empty() || text[0] != '-') {
     ResolveOperand(0, text);
@@ -387,7 +405,7 @@ void SettleConstantOrder() {
   } else {
     return;
   }
-  S.Kind[1] = S.Kind[2] = "NM";
+  S.Kind[1] = S.Kind[2] = S.Width[1] = S.Width[2] = "NM";
   S.Operand[1] = order > 0 ? "1" : "0";
   S.Operand[2] = order < 0 ? "1" : "0";
 }
@@ -426,7 +444,7 @@ void CompileRelation(const std::string& label, bool under_not) {
     // An operand standing alone is true when it is not zero.
     S.BareOperand = false;
     S.Operand[2] = "0";
-    S.Kind[2] = "NM";
+    S.Kind[2] = S.Width[2] = "NM";
     S.Constant[2] = ConstantValues{};
     ++S.RelationCount;
     letters = "NE";
@@ -591,6 +609,7 @@ void ResetConditionOperands() {
 void PrepareCondition(bool until) {
   for (std::string& slot : S.Operand) slot.assign(1, ' ');
   for (std::string& kind : S.Kind) kind.clear();
+  for (std::string& width : S.Width) width.clear();
   S.OperandIndex = 1;
   PartialResultIndex = 9;
   S.OperandCount = 0;

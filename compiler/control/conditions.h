@@ -13,6 +13,9 @@
 struct ConditionStateRecord {
   std::array<std::string, 4> Operand;  // slots 1 and 2 (0 and 3 unused)
   std::array<std::string, 4> Kind;     // "BT", "WD", "BI", "NM"
+  // The width a negative constant beside the operand takes: its kind, or
+  // "BT" for a function that gives a byte compared from a word temporary.
+  std::array<std::string, 4> Width;
   std::array<ConstantValues, 4> Constant;  // the value of an "NM" slot under both rules
   int OperandIndex = 1;
   std::string RelationLetters;

@@ -462,6 +462,74 @@ TEST_F(WideRelationTest, NegativeConstantsBesideAVariableTakeItsWidth) {
   }
 }
 
+// Beside a function a negative constant takes the width of the function's
+// value, as beside a variable of that width: a byte beside READ, EREAD,
+// LOOKUP, LOOKDOWN and LOOKDOWNL (a place), DIG and SQR, its word beside
+// CREAD, LOOKUPL, SIN, NCD and DCD and beside a function followed by
+// arithmetic, which is a word value. So READ 0 = -6 holds for an entry of
+// 250, as B = READ 0 followed by IF B = -6 would. Written and named alike
+// (K6 is -6, KC ~5, -KP of KP = 6), the constant on either side, every
+// relation in IF, some in AND and OR chains.
+TEST_F(WideRelationTest, NegativeConstantsBesideAFunctionTakeTheWidthOfItsValue) {
+  struct Function {
+    std::string text;
+    int64_t value;  // what it gives in these programs
+    bool byte;      // its value is a byte
+    bool core12;    // the 12-bit core has it
+    std::vector<std::pair<std::string, int64_t>> constants;  // beside it
+  };
+  // DATA 250, 7; EDATA 250; TBL: CDATA 250; I is 0.
+  const std::vector<Function> functions = {
+      {"READ 0", 250, true, false, {{"-6", -6}, {"K6", -6}, {"~5", ~5}}},
+      {"READ 1", 7, true, false, {{"~248", ~248}, {"-6", -6}}},
+      {"EREAD 0", 250, true, false, {{"-6", -6}, {"KC", ~5}}},
+      {"EREAD I", 250, true, false, {{"-KP", -6}}},
+      {"LOOKUP I, [250]", 250, true, true, {{"-6", -6}, {"K6", -6}}},
+      {"LOOKDOWN 9, [250, 9]", 1, true, true, {{"~254", ~254}}},
+      {"LOOKDOWNL 9, [250, 9]", 1, true, true, {{"~254", ~254}, {"-255", -255}}},
+      {"DIG 1234, 0", 4, true, true, {{"~251", ~251}, {"-252", -252}}},
+      {"1234 DIG 1", 3, true, true, {{"~252", ~252}}},
+      {"SQR 36", 6, true, true, {{"~249", ~249}, {"-250", -250}}},
+      {"READ 0 + 0", 250, true, false, {{"-6", -6}}},
+      {"CREAD TBL", 250, false, false, {{"-6", -6}}},
+      {"LOOKUPL I, [65530]", 65530, false, true, {{"-6", -6}, {"K6", -6}}},
+      {"SIN 192", 65409, false, false, {{"-127", -127}}},
+      {"NCD 32", 6, false, true, {{"~249", ~249}}},
+      {"DCD 3", 8, false, true, {{"-248", -248}}},
+  };
+  const std::vector<std::string> setup = {"SYMBOL K6 = 0 - 6", "KC CON (~5)", "SYMBOL KP = 6", "DIM I AS BYTE", "I = 0"};
+  const std::vector<std::string> tables = {"DATA 250, 7", "EDATA 250", "GOTO OVER", "TBL: CDATA 250", "OVER:"};
+  for (const std::string device : {"1QP16", "1QC03", "1QD04"}) {
+    const bool core12 = device == "1QP16";
+    std::vector<CheckedRelation> relations;
+    for (const Function& f : functions) {
+      if (core12 && !f.core12) continue;
+      for (const auto& [text, value] : f.constants) {
+        const int64_t k = value & (f.byte ? 0xFF : 0xFFFF);
+        for (const RelationText& r : kRelationTexts) {
+          relations.push_back({f.text + " " + r.text + " " + text, r.holds(f.value, k)});
+          relations.push_back({text + " " + r.text + " " + f.text, r.holds(k, f.value)});
+        }
+      }
+    }
+    if (!core12) {
+      // READ without an index (the first entry after RESTORE), and chains.
+      relations.insert(relations.end(), {{"READ = -6", true}, {"READ <= K6", true}, {"READ + 0 = -6", false},
+                                         {"I = 0 AND READ 0 = -6", true}, {"I = 1 OR EREAD 0 <> ~5", false}});
+    }
+    std::vector<std::string> with_tables = setup;
+    if (!core12) with_tables.insert(with_tables.end(), tables.begin(), tables.end());
+    // Each relation after a RESTORE, so that a READ reads the first entry.
+    CheckRelations(device, relations, core12 ? 12 : 96,
+                   [core12](const std::string& relation, const std::string& set, std::size_t) {
+                     std::vector<std::string> lines = {"IF " + relation + " THEN " + set};
+                     if (!core12) lines.insert(lines.begin(), "RESTORE 0");
+                     return lines;
+                   },
+                   with_tables);
+  }
+}
+
 // MIN, MAX and REV before a DIG whose value and digit are constant
 // expressions, and the other words and operators before DIG and before
 // functions of constants, as an assignment's value, into an element, as an
