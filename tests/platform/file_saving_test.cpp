@@ -104,6 +104,16 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
+// The look a later open or save takes at a file: where the copies of the
+// old text it set aside are now (and, marked " gone", where those it found
+// gone were).
+std::vector<std::string> SetAside(const std::string& path, const std::vector<std::string>& copies) {
+  std::vector<std::string> found;
+  for (const platform::UnfinishedRewrite& one : platform::SetAsideUnfinishedRewrites(path, copies))
+    found.push_back(one.copy + (one.copyGone ? " gone" : ""));
+  return found;
+}
+
 // The ways the programs save a file the user keeps: a document (the
 // editor's source, its backup copy, its history) and a settings file (one
 // key written, every other line kept). Each turns the file holding kOld into
@@ -533,7 +543,7 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
       // it: 0 when it set nothing aside, 1 when it set aside one copy
       // holding the whole old text, 2 otherwise.
       const auto look = [&] {
-        const std::vector<std::string> aside = platform::SetAsideUnfinishedRewrites(path, {});
+        const std::vector<std::string> aside = SetAside(path, {});
         return aside.empty() ? 0 : aside.size() == 1 && Read(aside[0]) == old ? 1 : 2;
       };
       const int looked = c.byOtherUser ? AsUser(Saver(c), look) : look();
@@ -592,7 +602,7 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveOnlyTheCopiesOfUnfinishedOnes) {
     EXPECT_EQ(::access(platform::RewriteMarkOf(file).c_str(), F_OK), 0) << name << " stayed without a rewrite cut short";
     EXPECT_EQ(Read(file), old) << name;
   }
-  const std::vector<std::string> aside = platform::SetAsideUnfinishedRewrites(path, {});
+  const std::vector<std::string> aside = SetAside(path, {});
   EXPECT_EQ(aside.size(), marks);
   for (const std::string& copy : aside) {
     EXPECT_EQ(Read(copy), old) << copy;
@@ -652,7 +662,7 @@ TEST_F(InPlaceSaving, AKilledRewriteIsSetAsideOnlyWhereItsFileMayBeCutShort) {
     ASSERT_EQ(::access(mark.c_str(), F_OK), 0);
     if (c.olderMark) Write(mark, path);
     const std::vector<std::string> aside =
-        platform::SetAsideUnfinishedRewrites(path, c.callersCopy ? std::vector<std::string>{backup} : std::vector<std::string>{});
+        SetAside(path, c.callersCopy ? std::vector<std::string>{backup} : std::vector<std::string>{});
     EXPECT_EQ(Read(path), left);
     EXPECT_EQ(::access(mark.c_str(), F_OK), -1) << "the mark stayed";
     if (c.setAside) {
@@ -665,6 +675,108 @@ TEST_F(InPlaceSaving, AKilledRewriteIsSetAsideOnlyWhereItsFileMayBeCutShort) {
     EXPECT_EQ(Names(KeptFolder(place)), std::vector<std::string>{}) << "a copy of the save's own stayed";
     if (c.callersCopy) {
       EXPECT_EQ(Read(backup), old);
+    }
+  }
+}
+
+// A killed rewrite is found by what the file is, under another of its
+// names: its mark records the file's device, inode and birth, and a mark
+// that records another file (another inode, or the same inode given to a
+// file born later) is left as it is, its copy with it. A mark of an older
+// save records no file: it is this file's when the path it names is a name
+// of this file. Where the copy is gone, the look says so unless the file
+// holds the new text whole; a whole file under another name leaves no mark
+// and no copy the save made for itself.
+TEST_F(InPlaceSaving, AKilledRewriteIsFoundByWhatTheFileIs) {
+  using platform::RewriteStep;
+  enum class Mark { kAsWritten, kBornLater, kOtherInode, kOlderWithDigest, kOlderPathOnly };
+  enum class Found { kNothing, kSetAside, kCopyGone };
+  struct Case {
+    const char* name;
+    RewriteStep killedAt;
+    Mark mark;
+    bool copyRemoved;
+    bool byOtherName;
+    Found found;
+  };
+  const Case cases[] = {
+      {"cut, its other name", RewriteStep::kWritten, Mark::kAsWritten, false, true, Found::kSetAside},
+      {"cut, the name saved", RewriteStep::kWritten, Mark::kAsWritten, false, false, Found::kSetAside},
+      {"cut, a mark of a file born later with its inode", RewriteStep::kWritten, Mark::kBornLater, false, false,
+       Found::kNothing},
+      {"cut, a mark of another inode", RewriteStep::kWritten, Mark::kOtherInode, false, true, Found::kNothing},
+      {"cut, an older save's mark with the digest", RewriteStep::kWritten, Mark::kOlderWithDigest, false, true,
+       Found::kSetAside},
+      {"cut, an older save's mark of the path alone", RewriteStep::kWritten, Mark::kOlderPathOnly, false, true,
+       Found::kSetAside},
+      {"cut, the copy removed", RewriteStep::kWritten, Mark::kAsWritten, true, true, Found::kCopyGone},
+      {"cut, the copy removed, an older save's mark", RewriteStep::kWritten, Mark::kOlderPathOnly, true, true,
+       Found::kCopyGone},
+      {"old text whole, its other name", RewriteStep::kBegun, Mark::kAsWritten, false, true, Found::kNothing},
+      {"new text whole, its other name", RewriteStep::kSynced, Mark::kAsWritten, false, true, Found::kNothing},
+      {"new text whole, the copy removed", RewriteStep::kSynced, Mark::kAsWritten, true, true, Found::kNothing},
+  };
+  const InPlaceCase& place = kInPlace[0];  // a second name; the save makes its own copy
+  const std::string old(1 << 16, 'o'), fresh = "n" + std::string(1 << 15, 'n');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetCopies(place);
+    const std::string path = Prepare(place, old);
+    const std::string other = path.substr(0, path.rfind('/')) + "/other.bas";
+    ASSERT_TRUE(SaveKilledAt(c.killedAt, [&] { platform::SaveUserFile(path, fresh); })) << "the save was not stopped";
+    std::string copy;
+    for (const std::string& name : Names(KeptFolder(place)))
+      if (!IsMark(name)) copy = KeptFolder(place) + "/" + name;
+    const std::string mark = platform::RewriteMarkOf(copy);
+    ASSERT_EQ(Read(copy), old);
+    const std::string says = Read(mark);
+    const size_t fileLine = says.find("file ");
+    ASSERT_NE(fileLine, std::string::npos) << "the mark records no file";
+    switch (c.mark) {
+      case Mark::kAsWritten:
+        break;
+      case Mark::kBornLater: {
+        // The birth time's seconds, one later.
+        const size_t birth = says.rfind(' ') + 1;
+        Write(mark, says.substr(0, birth) + std::to_string(std::stoll(says.substr(birth)) + 1) +
+                        says.substr(says.find('.', birth)));
+        break;
+      }
+      case Mark::kOtherInode: {
+        const size_t inode = says.find(' ', fileLine + 5) + 1;
+        Write(mark, says.substr(0, inode) + "1" + says.substr(inode));
+        break;
+      }
+      case Mark::kOlderWithDigest:
+        Write(mark, says.substr(0, fileLine));
+        break;
+      case Mark::kOlderPathOnly:
+        Write(mark, path);
+        break;
+    }
+    if (c.copyRemoved) {
+      ASSERT_EQ(::unlink(copy.c_str()), 0);
+    }
+    const std::vector<std::string> found = SetAside(c.byOtherName ? other : path, {});
+    switch (c.found) {
+      case Found::kNothing:
+        EXPECT_EQ(found, std::vector<std::string>{});
+        if (c.mark == Mark::kAsWritten) {
+          EXPECT_EQ(Names(KeptFolder(place)), std::vector<std::string>{}) << "a mark or a copy of the save's own stayed";
+        } else {
+          EXPECT_EQ(::access(mark.c_str(), F_OK), 0) << "another file's mark went";
+          EXPECT_EQ(Read(copy), old) << "another file's copy went";
+        }
+        break;
+      case Found::kSetAside:
+        ASSERT_EQ(found, std::vector<std::string>{copy + ".before-unfinished-save"});
+        EXPECT_EQ(Read(found[0]), old);
+        EXPECT_EQ(::access(mark.c_str(), F_OK), -1) << "the mark stayed";
+        break;
+      case Found::kCopyGone:
+        EXPECT_EQ(found, std::vector<std::string>{copy + " gone"});
+        EXPECT_EQ(::access(mark.c_str(), F_OK), -1) << "the mark stayed";
+        break;
     }
   }
 }
