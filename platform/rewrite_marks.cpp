@@ -31,6 +31,9 @@ constexpr char kNewTextDigest[] = "new-text-sha256 ";
 // ("-" where the file system keeps none). Marks of older saves hold none.
 constexpr char kFileLine[] = "file ";
 constexpr size_t kOwnLetters = 6;
+// A pointer in the kept-copies folder to a mark beside a copy elsewhere:
+// named after the mark's path, holding that path and a line end.
+constexpr char kPointer[] = ".mark-elsewhere";
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -182,6 +185,18 @@ bool HoldsWholeText(const std::string& path, const std::string& copy, const std:
 }
 
 bool IsOwnCopyOf(const std::string& name, const std::string& prefix);
+std::string Absolute(const std::string& path);
+
+// The pointer in the kept-copies folder `kept` to the mark `mark`.
+std::string PointerTo(const std::string& mark, const std::string& kept) {
+  return kept + "/" + KeptCopyName(Absolute(mark)) + kPointer;
+}
+
+// A mark that has done its work goes, and its pointer with it.
+void RemoveMark(const std::string& mark, const std::string& kept) {
+  ::unlink(mark.c_str());
+  if (!kept.empty()) ::unlink(PointerTo(mark, kept).c_str());
+}
 
 // Whether copy is one a save of `path` made for itself in the kept-copies
 // folder `kept` (not a caller's copy, which stays).
@@ -211,7 +226,7 @@ std::optional<UnfinishedRewrite> LookAtMark(const std::string& copy, const Looke
     unsigned mode = 0;
     if (says.path.empty()) {
       // Never completed: its save ended before the rewrite began.
-      ::unlink(mark.c_str());
+      RemoveMark(mark, kept);
     } else if (!IsMarkOf(says, file)) {
       // Another file's.
     } else if (!copyThere) {
@@ -219,11 +234,11 @@ std::optional<UnfinishedRewrite> LookAtMark(const std::string& copy, const Looke
       // text is lost unless the file holds the new text whole.
       const bool readable = ReadUserFile(file.path, &now, &mode) == 0;
       if (readable && (says.newDigest.empty() || Sha256Hex(now) != says.newDigest)) found = UnfinishedRewrite{copy, true};
-      ::unlink(mark.c_str());
+      RemoveMark(mark, kept);
     } else if (HoldsWholeText(file.path, copy, says.newDigest)) {
       // Killed before its first byte or after its last: the copy holds no
       // text that the file lacks.
-      ::unlink(mark.c_str());
+      RemoveMark(mark, kept);
       if (IsOwnCopy(copy, says.path, kept)) {
         const size_t slash = copy.rfind('/');
         const int folder = ::open(copy.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -234,7 +249,7 @@ std::optional<UnfinishedRewrite> LookAtMark(const std::string& copy, const Looke
       }
     } else {
       const std::string aside = RenameAside(copy);
-      if (!aside.empty()) ::unlink(mark.c_str());
+      if (!aside.empty()) RemoveMark(mark, kept);
       found = UnfinishedRewrite{aside.empty() ? copy : aside, false};
     }
   }
@@ -267,15 +282,38 @@ std::vector<std::string> KeptNames(int* folder) {
   return *folder < 0 ? std::vector<std::string>{} : NamesIn(*folder);
 }
 
+bool EndsWith(const std::string& text, const char* end, size_t length) {
+  return text.size() > length && text.compare(text.size() - length, length, end) == 0;
+}
+
 // The copies beside which a mark stands in a folder (named `name`, opened
-// as fd).
+// as fd), and those of the marks elsewhere its pointers name. A pointer
+// whose mark has gone goes too.
 void AddMarkedCopies(int fd, const std::string& name, std::vector<std::string>* copies) {
   if (fd < 0) return;
   for (const std::string& entry : NamesIn(fd)) {
-    const size_t mark = entry.size() - std::min(entry.size(), sizeof kMark - 1);
-    if (mark > 0 && entry.compare(mark, std::string::npos, kMark) == 0)
-      copies->push_back((name == "/" ? std::string() : name) + "/" + entry.substr(0, mark));
+    if (EndsWith(entry, kMark, sizeof kMark - 1)) {
+      copies->push_back((name == "/" ? std::string() : name) + "/" + entry.substr(0, entry.size() - (sizeof kMark - 1)));
+    } else if (EndsWith(entry, kPointer, sizeof kPointer - 1)) {
+      const int pointer = ::openat(fd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (pointer < 0) continue;
+      std::string mark = ReadAll(pointer);
+      ::close(pointer);
+      struct stat info {};
+      if (!mark.empty() && mark.back() == '\n' && EndsWith(mark.substr(0, mark.size() - 1), kMark, sizeof kMark - 1) &&
+          ::lstat(mark.substr(0, mark.size() - 1).c_str(), &info) == 0) {
+        copies->push_back(mark.substr(0, mark.size() - 1 - (sizeof kMark - 1)));
+      } else {
+        RemoveIfAbandoned(fd, entry.c_str());
+      }
+    }
   }
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char here[PATH_MAX];
+  return ::getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
 }
 
 }  // namespace
@@ -335,12 +373,19 @@ int RewriteMark::Put(const std::string& copy, const std::string& path, const Fil
   }
   fd_ = fd;
   name_ = name;
+  // The pointer helps a later look and nothing else: a save goes on without it.
+  const std::string kept = KeptCopiesFolder(), mark = Absolute(name);
+  if (!kept.empty() && FolderOf(mark) != kept) {
+    const std::string pointer = PointerTo(mark, kept);
+    if (SaveUserFile(pointer, mark + '\n') == 0) pointer_ = pointer;
+  }
   return 0;
 }
 
 void RewriteMark::Remove() {
   if (fd_ < 0) return;
   ::unlink(name_.c_str());
+  if (!pointer_.empty()) ::unlink(pointer_.c_str());
   ::close(fd_);
   fd_ = -1;
 }

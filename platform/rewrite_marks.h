@@ -48,14 +48,18 @@ class RewriteMark {
 
   // Puts the mark beside copy for the rewrite of path (the file `file`)
   // with newText, on the disk before this returns 0; else the error
-  // (EEXIST: a mark stands there already).
+  // (EEXIST: a mark stands there already). A mark outside
+  // KeptCopiesFolder() is named there too, by a pointer (a file holding
+  // the mark's path), so that a look at the file by a name in another
+  // folder finds it.
   int Put(const std::string& copy, const std::string& path, const FileIdentity& file, std::string_view newText);
-  // The rewrite has finished: the mark goes.
+  // The rewrite has finished: the mark goes, and its pointer.
   void Remove();
 
  private:
   int fd_ = -1;
   std::string name_;
+  std::string pointer_;  // in the kept-copies folder, "" when none was made
 };
 
 // Whether a mark stands beside the copy: a rewrite under way, or one that

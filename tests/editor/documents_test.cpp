@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, AKilledSaveLeavesTheOldTextWholeAndTheUserIsToldWhereOnly
 // under any name, no word and no copy set aside.
 TEST_F(MainWindowTest, AFileCutShortByAKilledSaveIsToldOfUnderEveryName) {
   using platform::RewriteStep;
-  enum class Name { kSaved, kOtherLink, kLinkToFile, kLinkToFolder, kRenamed };
+  enum class Name { kSaved, kOtherLink, kLinkToFile, kLinkToFolder, kRenamed, kLinkElsewhere, kMovedElsewhere };
   enum class Copy { kStays, kRemoved, kMovedAway };
   struct Case {
     const char* name;
@@ -215,6 +215,10 @@ TEST_F(MainWindowTest, AFileCutShortByAKilledSaveIsToldOfUnderEveryName) {
       {"cut, copy kept apart, a link to it", Name::kLinkToFile, true, RewriteStep::kWritten, Copy::kStays},
       {"cut, copy kept apart, a link to its folder", Name::kLinkToFolder, true, RewriteStep::kWritten, Copy::kStays},
       {"cut, copy kept apart, renamed", Name::kRenamed, true, RewriteStep::kWritten, Copy::kStays},
+      {"cut, a hard link in another folder", Name::kLinkElsewhere, false, RewriteStep::kWritten, Copy::kStays},
+      {"cut, moved to another folder", Name::kMovedElsewhere, false, RewriteStep::kWritten, Copy::kStays},
+      {"cut, copy kept apart, moved to another folder", Name::kMovedElsewhere, true, RewriteStep::kWritten,
+       Copy::kStays},
       {"cut, copy removed, its other hard link", Name::kOtherLink, false, RewriteStep::kWritten, Copy::kRemoved},
       {"cut, copy moved away, renamed", Name::kRenamed, false, RewriteStep::kWritten, Copy::kMovedAway},
       {"cut, copy kept apart and removed, a link to it", Name::kLinkToFile, true, RewriteStep::kWritten,
@@ -225,6 +229,8 @@ TEST_F(MainWindowTest, AFileCutShortByAKilledSaveIsToldOfUnderEveryName) {
       {"old, copy kept apart, renamed", Name::kRenamed, true, RewriteStep::kBegun, Copy::kStays},
       {"new, copy kept apart, a link to its folder", Name::kLinkToFolder, true, RewriteStep::kSynced, Copy::kStays},
       {"new, copy removed, its other hard link", Name::kOtherLink, false, RewriteStep::kSynced, Copy::kRemoved},
+      {"old, moved to another folder", Name::kMovedElsewhere, false, RewriteStep::kBegun, Copy::kStays},
+      {"new, a hard link in another folder", Name::kLinkElsewhere, false, RewriteStep::kSynced, Copy::kStays},
   };
   // The user's folder for copies, the test's own.
   const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
@@ -242,7 +248,7 @@ TEST_F(MainWindowTest, AFileCutShortByAKilledSaveIsToldOfUnderEveryName) {
     for (const QString& in : {folder, kept}) {
       for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden))
         if (name.contains(QStringLiteral(".before-unfinished-save")) || name.endsWith(QStringLiteral(".saving")) ||
-            (in == kept && !name.contains(QStringLiteral(".BAK"))))
+            name.endsWith(QStringLiteral(".mark-elsewhere")) || (in == kept && !name.contains(QStringLiteral(".BAK"))))
           found.append(name);
     }
     return found;
@@ -286,6 +292,15 @@ TEST_F(MainWindowTest, AFileCutShortByAKilledSaveIsToldOfUnderEveryName) {
       case Name::kRenamed:
         opened = folder + QStringLiteral("/renamed.bas");
         ASSERT_TRUE(QFile::rename(file, opened));
+        break;
+      case Name::kLinkElsewhere:
+      case Name::kMovedElsewhere:
+        ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("-elsewhere")));
+        opened = folder + QStringLiteral("-elsewhere/moved.bas");
+        ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(opened).constData()), 0);
+        if (c.opened == Name::kMovedElsewhere) {
+          ASSERT_TRUE(QFile::remove(file));
+        }
         break;
     }
     Start(opened);

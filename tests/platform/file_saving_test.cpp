@@ -461,9 +461,13 @@ class InPlaceSaving : public FileSaving {
   }
   static UserIds Saver(const InPlaceCase& c) { return c.byOtherUser ? Nobody() : UserIds{::geteuid(), ::getegid()}; }
   static std::string KeptFolder(const InPlaceCase& c) { return DataHomeOf(Saver(c).uid) + "/TARNWICK_VANE/kept"; }
-  // The mark of a rewrite beside its copy.
+  // The mark of a rewrite beside its copy, or a pointer to a mark beside a
+  // copy elsewhere.
   static bool IsMark(const std::string& name) {
-    return name.size() > 7 && name.compare(name.size() - 7, 7, ".saving") == 0;
+    const auto endsWith = [&](const std::string& end) {
+      return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    return endsWith(".saving") || endsWith(".mark-elsewhere");
   }
   // The copies of old texts the saver's saves keep (not the marks beside
   // them).
