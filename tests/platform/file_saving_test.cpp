@@ -9,12 +9,14 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -481,11 +483,39 @@ class InPlaceSaving : public FileSaving {
   static void ForgetCopies(const InPlaceCase& c) {
     for (const std::string& name : Names(KeptFolder(c))) ::unlink((KeptFolder(c) + "/" + name).c_str());
   }
-  // A save as the case's user in a child process, started now.
-  static pid_t StartSave(const InPlaceCase& c, const std::string& path, const std::string& text) {
+  // A save as the case's user in a child process, started now. Where
+  // killAfter is given (microseconds), the child kills itself that long
+  // after its rewrite has begun (SIGALRM, which it does not handle, ends it
+  // as a kill would, in the middle of a write too): an instant of the
+  // rewrite whichever way a busy machine schedules the two processes. The
+  // time from the rewrite's beginning to its last byte written goes to
+  // *writing (shared with the child) when given.
+  static pid_t StartSave(const InPlaceCase& c, const std::string& path, const std::string& text,
+                         long killAfter = 0, long* writing = nullptr) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (c.byOtherUser && !BecomeUser(Saver(c))) ::_exit(255);
+      static long after;
+      static long* took;
+      static std::chrono::steady_clock::time_point begun;
+      after = killAfter;
+      took = writing;
+      platform::g_rewriteHook = [](platform::RewriteStep step) {
+        if (step == platform::RewriteStep::kBegun) {
+          begun = std::chrono::steady_clock::now();
+          if (after > 0) {
+            ::signal(SIGALRM, SIG_DFL);
+            timer_t timer;
+            sigevent event{};
+            event.sigev_notify = SIGEV_SIGNAL;
+            event.sigev_signo = SIGALRM;
+            const itimerspec when{{0, 0}, {after / 1000000, (after % 1000000) * 1000}};
+            if (::timer_create(CLOCK_MONOTONIC, &event, &timer) == 0) ::timer_settime(timer, 0, &when, nullptr);
+          }
+        } else if (step == platform::RewriteStep::kWritten && took) {
+          *took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count();
+        }
+      };
       ::_exit(platform::SaveUserFile(path, text) == 0 ? 0 : 1);
     }
     return pid;
@@ -507,11 +537,16 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
     if (c.byOtherUser && ::geteuid() != 0) continue;  // only root acts as another user
     const std::string path = Prepare(c, old);
     ForgetCopies(c);
-    // How long one whole save takes here.
+    // How long one whole save takes here, and its rewrite's writing.
+    long* writing = static_cast<long*>(::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(writing, MAP_FAILED);
+    *writing = 0;
     const auto started = std::chrono::steady_clock::now();
     int status = 0;
-    ::waitpid(StartSave(c, path, fresh), &status, 0);
+    ::waitpid(StartSave(c, path, fresh, 0, writing), &status, 0);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const long wrote = std::max(50L, *writing);
+    ::munmap(writing, sizeof(long));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(Read(path), fresh);
     EXPECT_EQ(Names(KeptFolder(c)), std::vector<std::string>{}) << "a copy made for a save that ended well stayed";
@@ -522,9 +557,14 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
       ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
       ::close(fd);
       ForgetCopies(c);
-      const pid_t pid = StartSave(c, path, fresh);
+      // A third of the kills at an instant of the rewrite's writing, from
+      // within: on a busy machine the others seldom land while it writes.
+      const long within = i % 3 == 2 ? std::uniform_int_distribution<long>(1, wrote * 3 / 2)(random) : 0;
+      const pid_t pid = StartSave(c, path, fresh, within);
       bool ended = false;
-      if (i % 2 == 0) {
+      if (within > 0) {
+        ended = ::waitpid(pid, nullptr, 0) == pid;
+      } else if (i % 3 == 0) {
         // Anywhere in the save.
         ::usleep(std::uniform_int_distribution<useconds_t>(0, static_cast<useconds_t>(took.count() * 6 / 5))(random));
       } else {
