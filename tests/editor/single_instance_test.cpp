@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -238,6 +239,17 @@ class RunningEditor : public ::testing::Test {
     const qsizetype close = line.lastIndexOf(')');
     return close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
   }
+  // Waits until the system has the editor stopped: a stop takes effect
+  // only when the editor next runs (or leaves a wait it cannot be
+  // interrupted in), which a busy machine may put off for any time. False
+  // where the editor ended instead.
+  bool WaitUntilStopped() {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<pid_t>(editor.processId()), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return info.si_code == CLD_STOPPED;
+  }
   // Whether a living process holds the guard's lock.
   bool LockHeld() const {
     const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/TARNWICKVANEINSTANCE.lock")).constData(), O_RDWR);
@@ -259,9 +271,9 @@ class RunningEditor : public ::testing::Test {
 TEST_F(RunningEditor, StartsAgainstAStoppedEditorNeverTakeItsGuard) {
   ASSERT_EQ(editor.state(), QProcess::Running) << "the editor ended: " << editor.readAllStandardError().toStdString();
   ASSERT_EQ(::kill(static_cast<pid_t>(editor.processId()), SIGSTOP), 0);
-  // The stop takes effect a moment later; until then the editor may still
-  // answer (and one that had ended answers nothing either).
-  ASSERT_TRUE(QTest::qWaitFor([&] { return EditorState() == 'T'; }, 5000)) << "the editor's state: " << EditorState();
+  // Until the stop takes effect the editor may still answer (and one that
+  // had ended answers nothing either).
+  ASSERT_TRUE(WaitUntilStopped()) << "the editor's state: " << EditorState();
   QProcess later;
   QProcessEnvironment env = editor.processEnvironment();
   env.insert(QStringLiteral("TWV_HEADLESS"), QStringLiteral("1"));  // its message on standard error
