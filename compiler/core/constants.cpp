@@ -419,6 +419,7 @@ namespace {
 LoneConstant CutConstant(char sign, int32_t value, bool word) {
   LoneConstant c;
   c.word = word;
+  c.wide = sign == ' ' && value >= 256;
   uint32_t v = static_cast<uint32_t>(value);
   if (sign == '-') v = 0u - v;
   if (sign == '~') v = ~v;
