@@ -278,14 +278,20 @@ long CyclesFromBeforeToAfter(KitTest& test, const std::vector<std::string>& sour
   return reached ? static_cast<long>(after.result.cycles - before.result.cycles) : -1;
 }
 
-long FirstHighPulse(const ProgramRun& run, char port, int bit) {
+std::vector<long> HighPulseLengths(const ProgramRun& run, char port, int bit) {
+  std::vector<long> pulses;
   uint64_t rise = 0;
   bool high = false;
   for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
     if (!c.output) continue;
     if (c.level && !high) rise = c.cycle;
-    if (!c.level && high) return static_cast<long>(c.cycle - rise);
+    if (!c.level && high) pulses.push_back(static_cast<long>(c.cycle - rise));
     high = c.level;
   }
-  return -1;
+  return pulses;
+}
+
+long FirstHighPulse(const ProgramRun& run, char port, int bit) {
+  const std::vector<long> pulses = HighPulseLengths(run, port, bit);
+  return pulses.empty() ? -1 : pulses.front();
 }

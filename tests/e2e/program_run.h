@@ -87,8 +87,9 @@ ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, con
 long CyclesFromBeforeToAfter(KitTest& test, const std::vector<std::string>& source, const std::string& what,
                              uint64_t max_cycles);
 
-// The length in cycles of the first high pulse the chip drives on the pin;
-// -1 when there is none.
+// The lengths in cycles of the high pulses the chip drives on the pin, in
+// order, and of the first of them (-1 when there is none).
+std::vector<long> HighPulseLengths(const ProgramRun& run, char port, int bit);
 long FirstHighPulse(const ProgramRun& run, char port, int bit);
 
 class ProgramTest : public KitTest {

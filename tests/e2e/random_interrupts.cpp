@@ -64,8 +64,9 @@ Features HandlerFeatures(Features f, bool polled) {
   f.placed = f.placed_at_edges = false;
   // The model's text is the main program's alone.
   f.output = false;
-  // The memory writes share their address registers with the main program.
-  f.word_operator_values = false;
+  // The memory writes share their address registers with the main program;
+  // a timed delay would stall the program for its length at every pass.
+  f.word_operator_values = f.signed_delay_counts = false;
   // The program's constants are declared by the main program, which alone
   // writes the EEPROM and program memory.
   f.named_constant_items = f.eeprom_writes = f.code_writes = f.named_constant_output = f.wide_dig = false;

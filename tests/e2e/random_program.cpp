@@ -101,6 +101,9 @@ const FeatureName kFeatureNames[] = {
     {"statement_word_colons", &Features::statement_word_colons},
     {"word_operator_values", &Features::word_operator_values},
     {"labels_after_colon", &Features::labels_after_colon},
+    {"signed_table_entries", &Features::signed_table_entries},
+    {"signed_delay_counts", &Features::signed_delay_counts},
+    {"function_constant_relations", &Features::function_constant_relations},
 };
 
 }  // namespace
@@ -235,6 +238,13 @@ long Signed(long v, char sign) {
 // A constant with a sign, written or named, that fits a word.
 bool IsSignedConstant(const Expr& e) { return e.type == Expr::Type::Const && e.sign && e.value <= 0xFFFF; }
 
+// The functions whose value is a byte: a negative constant beside them is
+// its low byte, beside the others its word.
+bool ByteFunction(Fn fn) {
+  return fn == Fn::Sqr || fn == Fn::Dig || fn == Fn::Read || fn == Fn::Lookup || fn == Fn::Lookdown ||
+         fn == Fn::Lookdownl;
+}
+
 // A relation side's value (its word `value`) where the other side is a
 // variable: a signed constant as the variable holds it after an assignment
 // of it, in the variable's width (-1 is 255 beside a byte, 1 beside a bit).
@@ -242,6 +252,7 @@ long BesideVariable(const Program& p, const Expr& side, const Expr& other, long 
   if (!IsSignedConstant(side)) return value;
   if (other.type == Expr::Type::Elem) return value & 0xFF;
   if (other.type == Expr::Type::Ref) return value & Mask(RefKind(p, other));
+  if (other.type == Expr::Type::Func) return value & (ByteFunction(other.fn) ? 0xFF : 0xFFFF);
   return value;
 }
 
@@ -268,6 +279,35 @@ std::string NamedConstantDeclaration(const Expr& e) {
                                                              : std::string("(") + e.sign + std::to_string(e.value) + ")";
   const std::string name = NamedConstantName(e);
   return e.named_form == 'S' || e.named_form == 'P' ? "SYMBOL " + name + " = " + value : name + " CON " + value;
+}
+
+Expr SignedWordConstant(const std::function<int(int)>& pick) {
+  const char sign = pick(10) < 7 ? '-' : '~';
+  long n = 0;
+  switch (pick(4)) {
+    case 0: n = 1 + pick(6); break;
+    case 1: n = 1 + pick(255); break;
+    case 2: n = 1 + pick(65534); break;
+    default: n = 256 - pick(256); break;
+  }
+  if (sign == '~') --n;
+  Expr constant;
+  constant.type = Expr::Type::Const;
+  constant.value = n;
+  constant.sign = sign;
+  if (pick(10) < 4) {
+    const bool symbol = pick(2) == 0;
+    const bool expression = sign == '-' && pick(2) == 0;
+    constant.named_form = symbol ? (expression ? 'S' : 'P') : (expression ? 'C' : 'Q');
+  }
+  return constant;
+}
+
+bool SignedWordConstantFits(const Expr& e) {
+  if (e.type != Expr::Type::Const || e.named >= 0 || !e.kids.empty()) return false;
+  const bool form = !e.named_form || e.named_form == 'P' || e.named_form == 'Q' ||
+                    (e.sign == '-' && (e.named_form == 'S' || e.named_form == 'C'));
+  return form && ((e.sign == '-' && e.value >= 1 && e.value <= 65535) || (e.sign == '~' && e.value >= 0 && e.value <= 65534));
 }
 
 const char* RelText(Rel rel) {
@@ -499,6 +539,7 @@ class Machine {
       }
     }
     PutOutputText(sent_, out);
+    PutTimedDelays(memories_.delays, out);
     return out;
   }
 
@@ -582,7 +623,11 @@ class Machine {
     return Eval(e);
   }
 
-  long EntryValue(const TableEntry& t) const { return t.var >= 0 ? Scalar(t.var) : t.value; }
+  // A constant entry written with a sign (or named) is the word it makes.
+  long EntryValue(const TableEntry& t) {
+    if (!t.constant.empty()) return Eval(t.constant[0]);
+    return t.var >= 0 ? Scalar(t.var) : t.value;
+  }
 
   // A table function; nullopt when it finds nothing (its destination is
   // then left as it was).
@@ -1434,6 +1479,14 @@ bool ValidEntries(const Program& p, const Expr& e, const Features& f) {
   if (e.entries.empty() || e.entries.size() > 255) return false;
   const bool wide = e.fn == Fn::Lookupl || e.fn == Fn::Lookdownl;
   for (const TableEntry& t : e.entries) {
+    if (!t.constant.empty()) {
+      // A negative constant, written or named (signed_table_entries), or
+      // what shrinking leaves of one: a number.
+      const Expr& c = t.constant[0];
+      if (!wide || t.constant.size() != 1 || c.type != Expr::Type::Const || c.named >= 0 || c.value > 0xFFFF) return false;
+      if ((c.sign || c.named_form) && !(f.signed_table_entries && SignedWordConstantFits(c))) return false;
+      continue;
+    }
     if (t.var >= 0) {
       if (!wide) return false;
       const Var& v = p.vars[static_cast<size_t>(t.var)];
@@ -1493,6 +1546,11 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
   // single operand.
   for (const Expr& k : e.kids) {
     if (e.fn == Fn::Read && LoneWordOperatorValue(p, k, f)) continue;
+    // LOOKDOWNL's search value a negative constant (signed_table_entries).
+    if (e.fn == Fn::Lookdownl && k.type == Expr::Type::Const && (k.sign || k.named_form)) {
+      if (!f.signed_table_entries || !SignedWordConstantFits(k)) return false;
+      continue;
+    }
     if (LeadingSign(k) || IsLongRef(p, k) || k.type == Expr::Type::MinMax || !ValidExpr(p, k, f, false)) return false;
   }
   if (e.fn == Fn::Lookdownl && !f.lookdownl_computed && e.kids[0].type != Expr::Type::Const &&
@@ -1584,15 +1642,17 @@ bool ValidSignedConstantRelation(const Expr& e, const Expr& other, const Feature
 // A named constant stands for its signed value: -n of 1 to 65535 or ~n of 0
 // to 65534 (a negative number that fits a word), only as a relation side.
 bool ValidNamedConstant(const Expr& e, const Features& f) {
-  const bool form = e.named_form == 'P' || e.named_form == 'Q' || (e.sign == '-' && (e.named_form == 'S' || e.named_form == 'C'));
-  return f.signed_constant_relations && form &&
-         ((e.sign == '-' && e.value >= 1 && e.value <= 65535) || (e.sign == '~' && e.value <= 65534));
+  return f.signed_constant_relations && e.named_form && SignedWordConstantFits(e);
 }
 
 bool ValidRelationOperand(const Program& p, const Expr& e, const Expr& other, const Features& f) {
   // A constant wider than a word: its signed 32-bit value, alone or in an
   // expression of constants.
   if (AllConstant(e) && HasWideNumber(e)) return f.wide_constant_relations && ValidFoldedConstant(e, f);
+  // A negative constant beside a function takes the width of the function's
+  // value (function_constant_relations).
+  if (e.type == Expr::Type::Const && (e.sign || e.named_form) && other.type == Expr::Type::Func)
+    return f.function_constant_relations && SignedWordConstantFits(e);
   // A signed number beside a variable takes the variable's width (-1 is 255
   // beside a byte); beside constants alone it is the word it is anywhere.
   if (e.type == Expr::Type::Const && e.sign && !AllConstant(other) && !ValidSignedConstantRelation(e, other, f))
@@ -1746,6 +1806,7 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
         break;
       case Stmt::Type::Takes:
         if (landing || !ValidValueStatement(p, s, f)) return false;
+        if (IsTimedDelay(s)) break;  // its count a signed constant, checked there
         if (s.dest.var >= 0 && s.takes != kStr && !ValidDest(p, s.dest, f)) return false;
         for (const Expr& v : s.values)
           if (!LoneWordOperatorValue(p, v, f) && (LeadingSign(v) || !ValidExpr(p, v, f, false))) return false;
@@ -1920,7 +1981,9 @@ struct Part {
 class Generator {
  public:
   Generator(const std::string& device, uint64_t seed, const Features& f)
-      : rng_(seed), signed_rng_(seed * 0x2545F4914F6CDD1Du + 11), f_(f), d_(SetupOf(device)),
+      : rng_(seed), signed_rng_(seed * 0x2545F4914F6CDD1Du + 11), table_rng_(seed * 0x9E3779B97F4A7C15u + 23),
+        delay_rng_(seed * 0xD1B54A32D192ED03u + 31), function_rng_(seed * 0xBF58476D1CE4E5B9u + 47), f_(f),
+        d_(SetupOf(device)),
         model_(devices::FindDeviceModel(device)) {
     p_.device = device;
     core_ = model_ ? model_->core : 14;
@@ -2784,6 +2847,7 @@ class Generator {
         e.entries = Entries(n, fn == Fn::Lookupl, true);
         e.kids = {whole && Chance(30) ? Argument(ops) : ListIndex(n - 1, true)};
         if (LeadingSign(e.kids[0])) e.kids[0] = Const(0);
+        if (fn == Fn::Lookupl) SignSomeEntries(e);
         break;
       }
       case Fn::Lookdown: {
@@ -2810,6 +2874,7 @@ class Generator {
         e.kids = {Chance(30) ? Const(OneOf(e.entries).value) : Argument(f_.lookdownl_computed ? ops : 0)};
         if (e.kids[0].type != Expr::Type::Const && e.kids[0].type != Expr::Type::Ref && !f_.lookdownl_computed)
           e.kids[0] = Ref(ReadableScalar(true));
+        SignSomeEntries(e);
         if (!whole && (!f_.table_operands || Chance(70))) {
           // An entry that always matches.
           e.has_rel = true;
@@ -2991,6 +3056,7 @@ class Generator {
       if (f_.bit_vs_big_constant || !IsBitRef(p_, other)) side = WideConstant();
     }
     if (f_.signed_constant_relations && SignedPick(100) < 12) SignedConstantRelation(r);
+    if (f_.function_constant_relations && FunctionPick(100) < 10) FunctionConstantRelation(r);
     if (!f_.bit_vs_big_constant) {
       for (Expr* side : {&r.left, &r.right}) {
         const Expr* other = side == &r.left ? &r.right : &r.left;
@@ -3001,6 +3067,68 @@ class Generator {
   }
 
   int SignedPick(int n) { return n <= 1 ? 0 : static_cast<int>(signed_rng_() % static_cast<uint64_t>(n)); }
+
+  // What `make` makes with `draws` standing in for the program's own, whose
+  // sequence it leaves as it was.
+  template <typename Make>
+  auto Apart(std::mt19937_64& draws, Make make) {
+    std::swap(rng_, draws);
+    auto made = make();
+    std::swap(rng_, draws);
+    return made;
+  }
+
+  // Negative constants, written or named, among the numbers of a LOOKUPL or
+  // LOOKDOWNL table, and now and then as LOOKDOWNL's search value, often one
+  // of them, so that it matches (signed_table_entries).
+  void SignSomeEntries(Expr& e) {
+    if (!f_.signed_table_entries) return;
+    e = Apart(table_rng_, [this, e]() mutable {
+      if (!Chance(35)) return e;
+      std::vector<Expr> made;
+      for (TableEntry& t : e.entries) {
+        if (t.var >= 0 || t.quoted || !Chance(40)) continue;
+        const Expr c = SignedWordConstant([this](int n) { return Pick(n); });
+        t.constant = {c};
+        t.value = Signed(c.value, c.sign);
+        made.push_back(c);
+      }
+      if (e.fn == Fn::Lookdownl && Chance(40)) {
+        e.kids = {!made.empty() && Chance(70) ? OneOf(made) : SignedWordConstant([this](int n) { return Pick(n); })};
+      }
+      return e;
+    });
+  }
+
+  // A function's value against a negative constant, written or named, on
+  // either side (function_constant_relations): a table, READ, CREAD or an
+  // arithmetic function.
+  void FunctionConstantRelation(Relation& r) {
+    if (small_ || fn_depth_ >= 2) return;
+    const std::optional<Expr> fn = Apart(function_rng_, [this]() -> std::optional<Expr> {
+      std::vector<Fn> choices = ArithmeticFunctions();
+      if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
+      if (f_.cread && !p_.cdata.empty() && (core_ != 16 || f_.cread_in_expressions_16)) choices.push_back(Fn::Cread);
+      if (f_.lookups) choices.insert(choices.end(), {Fn::Lookup, Fn::Lookupl, Fn::Lookdown, Fn::Lookdownl});
+      if (choices.empty()) return std::nullopt;
+      return MakeFunction(OneOf(choices), false);
+    });
+    if (!fn) return;
+    const Expr constant = SignedWordConstant([this](int n) { return FunctionPick(n); });
+    const bool left = FunctionPick(2) == 0;
+    r.left = left ? *fn : constant;
+    r.right = left ? constant : *fn;
+  }
+
+  int FunctionPick(int n) { return n <= 1 ? 0 : static_cast<int>(function_rng_() % static_cast<uint64_t>(n)); }
+
+  // Now and then a PAUSEUS or DELAYUS of a negative constant in the main
+  // program, timed on a pin (signed_delay_counts).
+  void AddTimedDelay(std::vector<Stmt>& list, int depth, bool in_sub) {
+    if (!f_.signed_delay_counts || in_sub || depth != 0 || !HasTimedDelayPin(p_)) return;
+    auto pick = [this](int n) { return n <= 1 ? 0 : static_cast<int>(delay_rng_() % static_cast<uint64_t>(n)); };
+    if (pick(100) < 8) list.push_back(MakeTimedDelay(pick));
+  }
 
   // A variable (a byte, word or bit, a part of one or, but on the 12-bit
   // core, whose library has little room, an element) against a negative
@@ -3038,21 +3166,7 @@ class Generator {
         variable.index = SignedPick(p_.vars[static_cast<size_t>(variable.var)].size);
       }
     }
-    const char sign = SignedPick(10) < 7 ? '-' : '~';
-    long n = 0;
-    switch (SignedPick(4)) {
-      case 0: n = 1 + SignedPick(6); break;
-      case 1: n = 1 + SignedPick(255); break;
-      case 2: n = 1 + SignedPick(65534); break;
-      default: n = 256 - SignedPick(256); break;
-    }
-    if (sign == '~') --n;
-    Expr constant = Const(n, sign);
-    if (SignedPick(10) < 4) {
-      const bool symbol = SignedPick(2) == 0;
-      const bool expression = sign == '-' && SignedPick(2) == 0;
-      constant.named_form = symbol ? (expression ? 'S' : 'P') : (expression ? 'C' : 'Q');
-    }
+    const Expr constant = SignedWordConstant([this](int n) { return SignedPick(n); });
     const bool left = SignedPick(2) == 0;
     r.left = left ? variable : constant;
     r.right = left ? constant : variable;
@@ -3064,9 +3178,14 @@ class Generator {
     for (int i = 0; i < relations; ++i) {
       if (i > 0 && Chance(40)) c.any.emplace_back();
       Relation r = MakeRelation();
-      // A READ only where it is always evaluated.
-      for (Expr* side : {&r.left, &r.right})
-        if (HasRead(*side) && !(read_first && i == 0 && side == &r.left)) *side = Ref(ReadableScalar(true));
+      // A READ only where it is always evaluated; a negative constant that
+      // stood beside it (function_constant_relations) then loses its sign.
+      for (Expr* side : {&r.left, &r.right}) {
+        if (!HasRead(*side) || (read_first && i == 0 && side == &r.left)) continue;
+        *side = Ref(ReadableScalar(true));
+        Expr& other = side == &r.left ? r.right : r.left;
+        if (other.type == Expr::Type::Const) other.sign = other.named_form = 0;
+      }
       c.any.back().push_back(r);
     }
     return c;
@@ -3320,6 +3439,7 @@ class Generator {
     for (int i = 0; i < count; ++i) {
       // Blocks inside blocks stay short.
       list.push_back(depth >= 2 ? Assignment() : Statement(depth, in_sub));
+      AddTimedDelay(list, depth, in_sub);
     }
     return list;
   }
@@ -3328,6 +3448,9 @@ class Generator {
   // The signed constant relations' own draws: the rest of a seed's program
   // is what it is without them.
   std::mt19937_64 signed_rng_;
+  // So for the negative constants of signed_table_entries,
+  // signed_delay_counts and function_constant_relations.
+  std::mt19937_64 table_rng_, delay_rng_, function_rng_;
   const Features& f_;
   const DeviceSetup& d_;
   const devices::DeviceModel* model_;
@@ -3664,6 +3787,7 @@ Verdict Check(KitTest& test, const Program& original) {
   }
   std::map<std::string, long> expected_values = *expected;
   const std::string expected_text = TakeOutputText(expected_values);
+  const std::vector<long> timed_delays = TakeTimedDelays(expected_values);
   // The main program's values; the handlers' follow from each run's passes.
   const std::vector<std::pair<std::string, long>> main_values(expected_values.begin(), expected_values.end());
   std::vector<std::pair<std::string, long>> values = main_values;
@@ -3696,6 +3820,12 @@ Verdict Check(KitTest& test, const Program& original) {
     v.kind = Verdict::Kind::Disagree;
     v.what = "output";
     v.details = differs + "\n" + run.Report();
+    return v;
+  }
+  if (const std::string timing = TimedDelaysDiffer(p, run, timed_delays); !timing.empty()) {
+    v.kind = Verdict::Kind::Disagree;
+    v.what = "timing";
+    v.details = timing + "\n" + run.Report();
     return v;
   }
   if (std::optional<Verdict> written = CheckWritten(test, p, main_values, expected_text)) return *written;
@@ -3739,6 +3869,9 @@ std::vector<std::vector<Stmt>*> Lists(Program& p) {
 void CollectExprs(Expr& e, std::vector<Expr*>& out) {
   out.push_back(&e);
   for (Expr& k : e.kids) CollectExprs(k, out);
+  // A table's signed entries (signed_table_entries).
+  for (TableEntry& t : e.entries)
+    for (Expr& c : t.constant) CollectExprs(c, out);
 }
 
 void CollectStatements(std::vector<Stmt>& list, std::vector<Stmt*>& out) {
@@ -3784,13 +3917,39 @@ std::vector<Expr*> Exprs(Program& p) {
   return out;
 }
 
+// The forms of negative constants where a statement takes a word or
+// beside a function: a signed LOOKUPL or LOOKDOWNL entry or search value
+// (signed_table_entries), a function against a signed constant
+// (function_constant_relations).
+void WordConstantFormsOf(Program& p, std::set<std::string>& forms) {
+  for (Expr* e : Exprs(p)) {
+    if (e->type != Expr::Type::Func || (e->fn != Fn::Lookupl && e->fn != Fn::Lookdownl)) continue;
+    for (const TableEntry& t : e->entries)
+      if (!t.constant.empty() && (t.constant[0].sign || t.constant[0].named_form)) forms.insert("signed_table_entries");
+    if (e->fn == Fn::Lookdownl && !e->kids.empty() && e->kids[0].type == Expr::Type::Const &&
+        (e->kids[0].sign || e->kids[0].named_form))
+      forms.insert("signed_table_entries");
+  }
+  for (const Stmt* s : Statements(p))
+    for (const auto& all : s->cond.any)
+      for (const Relation& r : all)
+        for (const bool left : {true, false}) {
+          const Expr& side = left ? r.left : r.right;
+          const Expr& other = left ? r.right : r.left;
+          if ((IsSignedConstant(side) || side.named_form) && other.type == Expr::Type::Func)
+            forms.insert("function_constant_relations");
+        }
+}
+
 // A relation of a variable and a signed constant.
 bool HasSignedConstantRelation(Program& p) {
   for (const Stmt* s : Statements(p))
     for (const auto& all : s->cond.any)
       for (const Relation& r : all)
         for (const bool left : {true, false}) {
-          if (IsSignedConstant(left ? r.left : r.right) && !AllConstant(left ? r.right : r.left)) return true;
+          if (IsSignedConstant(left ? r.left : r.right) && !AllConstant(left ? r.right : r.left) &&
+              (left ? r.right : r.left).type != Expr::Type::Func)
+            return true;
         }
   return false;
 }
@@ -3832,6 +3991,7 @@ std::set<std::string> ConstantFormsOf(const Program& p) {
         for (const Expr* side : {&r.left, &r.right})
           if (AllConstant(*side) && HasWideNumber(*side)) forms.insert("wide_constant_relations");
   if (HasSignedConstantRelation(copy)) forms.insert("signed_constant_relations");
+  WordConstantFormsOf(copy, forms);
   for (const Expr* e : Exprs(copy))
     if (ConstantWordOperatorForm(*e)) forms.insert("constant_word_operators");
   for (const CdataTable& t : p.cdata)

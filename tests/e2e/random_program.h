@@ -26,7 +26,14 @@
 //   a sign or a named one (SYMBOL, CON), takes the constant as the variable
 //   holds it after an assignment of it: its low byte beside a byte or an
 //   element (-6 is 250), bit 0 beside a bit (-1 is 1), its word beside a
-//   word; beside constants alone it is the word it is anywhere;
+//   word; beside a function the same in the width of the function's value:
+//   its low byte beside READ, LOOKUP, LOOKDOWN, LOOKDOWNL, DIG and SQR, its
+//   word beside the others; beside constants alone it is the word it is
+//   anywhere;
+// - where a statement takes a word (a LOOKUPL or LOOKDOWNL entry,
+//   LOOKDOWNL's search value, a PAUSEUS or DELAYUS count) a negative
+//   constant, written or named, is the word it makes (-6 is 65530), and a
+//   delay lasts as many microseconds (at 4 MHz, as many cycles);
 // - a LONG takes a number or a constant expression exactly: computed on 32
 //   bits (a sign the negative number, / // and >> signed, ** and */ parts
 //   of the whole product), then cut to its 24 bits;
@@ -187,6 +194,11 @@ struct Features {
   bool word_operator_values = true;
   bool labels_after_colon = true;   // labels after ':' (GOTO and GOSUB targets), CDATA and DATA tables joined by
                                     // ':' (random_labels.h)
+  // Negative constants that fit a word, written (-6, ~5) or named (SYMBOL,
+  // CON), where a statement takes a word or beside a function.
+  bool signed_table_entries = true;  // LOOKUPL and LOOKDOWNL entries and LOOKDOWNL's search value
+  bool signed_delay_counts = true;   // PAUSEUS and DELAYUS counts, the delay timed on a pin (random_values.h)
+  bool function_constant_relations = true;  // a function's value (READ, the LOOKUP family, DIG ...) against one
 };
 
 // Everything on.
@@ -398,6 +410,12 @@ struct Handler {
 // the value, so that the same name is always the same constant.
 std::string NamedConstantName(const Expr& e);
 std::string NamedConstantDeclaration(const Expr& e);
+// A negative constant that fits a word, drawn with `pick` (0 .. n - 1):
+// -n of 1 to 65535 or ~n of 0 to 65534, often small or a byte value, now
+// and then named in one of the forms above.
+Expr SignedWordConstant(const std::function<int(int)>& pick);
+// A constant as SignedWordConstant makes it.
+bool SignedWordConstantFits(const Expr& e);
 // A constant declared with SYMBOL, CON or DIM.
 struct NamedConstant {
   enum class Form { Symbol, Con, Dim };

@@ -298,7 +298,8 @@ TEST(RandomRamForms, PaddingComesAmongTheDeclarations) {
 
 // The forms of constants: relations with constants wider than a word, word
 // operators of constants and functions of constant expressions, and CDATA
-// items that are constant expressions.
+// items that are constant expressions; negative constants as LOOKUPL and
+// LOOKDOWNL entries and search values, and beside functions.
 TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
   CheckFormsComeOnlyWithTheirSwitch(
       {
@@ -313,19 +314,24 @@ TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
           {"code_writes", {"1QC03", "1QD04"}, {"CWRITE "}},
           {"named_constant_output", {"1QA01", "1QC03", "1QD04"}, {"SYMBOL XK", " CON (", "DIM XK"}},
           {"wide_dig", {"1QP16", "1QB02", "1QD04"}, {"DIG "}},
+          {"signed_table_entries", {"1QP16", "1QB02", "1QD04"}, {", -", ", ~", "[-", "[~", "XK", "L -", "L ~"}},
+          {"function_constant_relations",
+           {"1QP16", "1QB02", "1QD04"},
+           {"= -", "> -", "< -", "= ~", "> ~", "< ~", "IF -", "IF ~", "AND -", "AND ~", "OR -", "OR ~", "XK"}},
       },
       hunt::ConstantFormsOf);
 }
 
 // A lone MIN, MAX, REV or DIG use as the value of a statement, and the
 // statements that take values (EWRITE, CWRITE, STR, the delays, SOUND),
-// come only with their switch.
+// come only with their switch; so do the timed delays of a negative count.
 TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
   CheckFormsComeOnlyWithTheirSwitch(
       {
           {"word_operator_values",
            {"1QP16", "1QB02", "1QC03", "1QD04"},
            {"EWRITE ", "CWRITE ", "STR ", "PAUSE", "DELAY", "SOUND ", "BRANCH", "FOR ", "RESTORE ", "READ "}},
+          {"signed_delay_counts", {"1QP16", "1QB02", "1QC03", "1QD04"}, {"PAUSEUS ", "DELAYUS "}},
       },
       hunt::ValueFormsOf);
 }

@@ -1,5 +1,7 @@
 #include "tests/e2e/random_values.h"
 
+#include <cstdio>
+
 #include "devices/device_models.h"
 
 namespace hunt {
@@ -135,6 +137,16 @@ std::string ListText(const Program& p, const Stmt& s, size_t from) {
   return text;
 }
 
+// The pin the timed delays are timed on: PORTA.1, which no output
+// statement, LCD or SOUND of the programs uses.
+constexpr char kTimedPort = 'A';
+constexpr int kTimedBit = 1;
+const char* const kTimedPin = "PORTA.1";
+
+// The longest the timed delays of one program last together, well inside
+// the run's cycles.
+constexpr long kMostTimedMicroseconds = 4'000'000;
+
 bool ExprHasLone(const Expr& e) {
   if (e.type == Expr::Type::Func && e.fn == Fn::Read && e.has_arg && IsLone(e.kids[0])) return true;
   for (const Expr& k : e.kids)
@@ -144,7 +156,7 @@ bool ExprHasLone(const Expr& e) {
 
 bool StatementsHaveLone(const std::vector<Stmt>& list) {
   for (const Stmt& s : list) {
-    if (s.type == Stmt::Type::Takes) return true;
+    if (s.type == Stmt::Type::Takes && !IsTimedDelay(s)) return true;
     if ((s.type == Stmt::Type::Branch || (s.type == Stmt::Type::Restore && s.has_value)) && IsLone(s.value))
       return true;
     if (s.type == Stmt::Type::For && IsLone(s.start)) return true;
@@ -161,7 +173,72 @@ bool StatementsHaveLone(const std::vector<Stmt>& list) {
   return false;
 }
 
+bool StatementsHaveTimedDelay(const std::vector<Stmt>& list) {
+  for (const Stmt& s : list) {
+    if (s.type == Stmt::Type::Takes && IsTimedDelay(s)) return true;
+    if (StatementsHaveTimedDelay(s.body) || StatementsHaveTimedDelay(s.other)) return true;
+    for (const std::vector<Stmt>& b : s.blocks)
+      if (StatementsHaveTimedDelay(b)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+Stmt MakeTimedDelay(const std::function<int(int)>& pick) {
+  Stmt s;
+  s.type = Stmt::Type::Takes;
+  s.takes = pick(2) == 0 ? kTimedPauseus : kTimedDelayus;
+  s.values = {SignedWordConstant(pick)};
+  return s;
+}
+
+bool IsTimedDelay(const Stmt& s) { return s.takes == kTimedPauseus || s.takes == kTimedDelayus; }
+
+bool HasTimedDelayPin(const Program& p) {
+  const devices::DeviceModel* model = ModelOf(p);
+  return model && model->port_count > 1;
+}
+
+void PutTimedDelays(const std::vector<long>& delays, std::map<std::string, long>& values) {
+  for (size_t i = 0; i < delays.size(); ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "#DELAY%06zu", i);
+    values[key] = delays[i];
+  }
+}
+
+std::vector<long> TakeTimedDelays(std::map<std::string, long>& values) {
+  std::vector<long> delays;
+  for (auto it = values.begin(); it != values.end();) {
+    if (it->first.rfind("#DELAY", 0) == 0) {
+      delays.push_back(it->second);
+      it = values.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return delays;
+}
+
+std::string TimedDelaysDiffer(const Program& p, const ProgramRun& run, const std::vector<long>& delays) {
+  if (!run.chip) return "";
+  const std::vector<long> pulses = HighPulseLengths(run, kTimedPort, kTimedBit);
+  if (pulses.size() != delays.size()) {
+    return std::to_string(delays.size()) + " timed delays ran, " + std::to_string(pulses.size()) + " pulses on " +
+           kTimedPin;
+  }
+  // A handler's passes may lengthen a delay, never shorten it. A cycle is a
+  // microsecond at 4 MHz; the pin's HIGH and LOW add a few.
+  for (size_t i = 0; i < delays.size(); ++i) {
+    const long least = delays[i] * 97 / 100 - 2, most = delays[i] * 103 / 100 + 60;
+    if (pulses[i] < least || (p.handlers.empty() && pulses[i] > most)) {
+      return "the timed delay " + std::to_string(i + 1) + " of " + std::to_string(delays[i]) + " microseconds lasted " +
+             std::to_string(pulses[i]) + " cycles on " + kTimedPin;
+    }
+  }
+  return "";
+}
 
 std::optional<Stmt> MakeValueStatement(const Program& p, const Features& f, const ValueMakers& make) {
   if (!f.word_operator_values) return std::nullopt;
@@ -231,11 +308,18 @@ std::string ValueStatementText(const Program& p, const Stmt& s) {
     case kPause: return "PAUSE " + first;
     case kDelayms: return "DELAYMS " + first;
     case kSound: return "SOUND " + PinText(p) + ", [" + ListText(p, s, 0) + "]";
+    case kTimedPauseus:
+    case kTimedDelayus:
+      return std::string("HIGH ") + kTimedPin + "\n" + (s.takes == kTimedPauseus ? "PAUSEUS " : "DELAYUS ") + first +
+             "\nLOW " + kTimedPin;
     default: return "";
   }
 }
 
 bool ValidValueStatement(const Program& p, const Stmt& s, const Features& f) {
+  if (IsTimedDelay(s)) {
+    return f.signed_delay_counts && HasTimedDelayPin(p) && s.values.size() == 1 && SignedWordConstantFits(s.values[0]);
+  }
   if (!f.word_operator_values || s.values.empty()) return false;
   switch (s.takes) {
     case kEwrite: return HasEeprom(p) && s.values.size() >= 2 && s.dest.var >= 0 && WithoutFunctions(s);
@@ -296,6 +380,15 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
         access.store(element, access.eval(s.values[i]) & 0xFF);
       }
       break;
+    case kTimedPauseus:
+    case kTimedDelayus: {
+      // The word the constant makes, in microseconds.
+      memories.delays.push_back(access.eval(s.values[0]) & 0xFFFF);
+      long total = 0;
+      for (const long d : memories.delays) total += d;
+      if (total > kMostTimedMicroseconds) return access.give_up();
+      break;
+    }
     default:
       // The delays and SOUND change no variable; their values are still
       // worked out (an element past its array makes no test).
@@ -305,13 +398,18 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
 }
 
 std::set<std::string> ValueFormsOf(const Program& p) {
-  bool found = StatementsHaveLone(p.main);
-  for (const std::vector<Stmt>& sub : p.subs) found = found || StatementsHaveLone(sub);
+  std::set<std::string> forms;
+  auto look = [&forms](const std::vector<Stmt>& list) {
+    if (StatementsHaveLone(list)) forms.insert("word_operator_values");
+    if (StatementsHaveTimedDelay(list)) forms.insert("signed_delay_counts");
+  };
+  look(p.main);
+  for (const std::vector<Stmt>& sub : p.subs) look(sub);
   for (const Handler& h : p.handlers) {
-    found = found || StatementsHaveLone(h.body);
-    for (const HandlerCall& c : h.calls) found = found || StatementsHaveLone(c.body);
+    look(h.body);
+    for (const HandlerCall& c : h.calls) look(c.body);
   }
-  return found ? std::set<std::string>{"word_operator_values"} : std::set<std::string>{};
+  return forms;
 }
 
 }  // namespace hunt

@@ -17,18 +17,24 @@
 //   the program goes on after them; their counts stay small.
 // Addresses, counts and durations are uses whose values stay in range
 // (a MIN with a constant, a DIG, a MAX of a byte under a larger constant).
+// Apart from them (signed_delay_counts), a PAUSEUS or DELAYUS of a negative
+// constant, written or named, between HIGH and LOW of a pin no other
+// statement uses: the pulse must last the word the constant makes in
+// microseconds (at 4 MHz a cycle each), within 3 %.
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/random_program.h"
 
 namespace hunt {
 
 // The kinds of Stmt::Type::Takes (Stmt::takes).
-enum TakesKind { kEwrite = 0, kCwrite = 1, kStr = 2, kPauseus = 3, kDelayus = 4, kPause = 5, kDelayms = 6, kSound = 7 };
+enum TakesKind { kEwrite = 0, kCwrite = 1, kStr = 2, kPauseus = 3, kDelayus = 4, kPause = 5, kDelayms = 6, kSound = 7,
+                 kTimedPauseus = 8, kTimedDelayus = 9 };
 
 // What the generator lends these statements to make their operands.
 struct ValueMakers {
@@ -56,7 +62,21 @@ bool ValidValueStatement(const Program& p, const Stmt& s, const Features& f);
 struct ValueMemories {
   std::map<long, long> eeprom;  // byte address: byte (unwritten 255)
   std::map<long, long> code;    // 14-bit: word address: 14-bit word; 16-bit: byte address: byte
+  std::vector<long> delays;     // the timed delays' microseconds, in the order they ran
 };
+
+// A timed delay (signed_delay_counts): its statement, drawn with `pick`
+// (0 .. n - 1), whether a statement is one, and whether the device has the
+// pin it is timed on.
+Stmt MakeTimedDelay(const std::function<int(int)>& pick);
+bool IsTimedDelay(const Stmt& s);
+bool HasTimedDelayPin(const Program& p);
+// The model's delays among its values (as "#DELAY..." entries), and taken
+// out of them again.
+void PutTimedDelays(const std::vector<long>& delays, std::map<std::string, long>& values);
+std::vector<long> TakeTimedDelays(std::map<std::string, long>& values);
+// "" when the run's pulses on the pin last the delays, else what differed.
+std::string TimedDelaysDiffer(const Program& p, const ProgramRun& run, const std::vector<long>& delays);
 
 // What the model lends these statements.
 struct ValueModelAccess {
@@ -70,7 +90,8 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
 
 // "word_operator_values" when the program holds a lone MIN, MAX, REV or DIG
 // use as the value of a statement: of the statements above, of BRANCH,
-// BRANCHL, FOR's start, RESTORE or READ.
+// BRANCHL, FOR's start, RESTORE or READ; "signed_delay_counts" when it
+// holds a timed delay.
 std::set<std::string> ValueFormsOf(const Program& p);
 
 }  // namespace hunt
