@@ -53,7 +53,7 @@ int MakeBackupCopyOf(const std::string& path, std::string* where) {
   return besideError;
 }
 
-std::vector<std::string> SetAsideUnfinishedSaves(const std::string& path) {
+std::vector<platform::UnfinishedRewrite> SetAsideUnfinishedSaves(const std::string& path) {
   return platform::SetAsideUnfinishedRewrites(
       path, {BackupPathOf(path), KeptBackupPathOf(path, platform::KeptCopiesFolderPath())});
 }

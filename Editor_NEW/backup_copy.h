@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rewrite_marks.h"
+
 // The backup copy of a file: the same folder and name with the extension
 // ".BAK" (a name without an extension gains ".BAK").
 std::string BackupPathOf(const std::string& path);
@@ -20,8 +22,8 @@ std::string BackupPathOf(const std::string& path);
 // number (of the copy beside the file).
 int MakeBackupCopyOf(const std::string& path, std::string* where = nullptr);
 
-// The whole old texts that saves of the file which did not finish left (in
-// its backup copy, or in copies of the user's folder for such copies), each
-// set aside under a name no save writes (see
-// platform::SetAsideUnfinishedRewrites): where they are now.
-std::vector<std::string> SetAsideUnfinishedSaves(const std::string& path);
+// The saves of the file, under any of its names, which did not finish and
+// may have cut it short: the whole old text each left (in a backup copy, or
+// in a copy of the user's folder for such copies) set aside under a name no
+// save writes, or told gone (see platform::SetAsideUnfinishedRewrites).
+std::vector<platform::UnfinishedRewrite> SetAsideUnfinishedSaves(const std::string& path);

@@ -209,11 +209,9 @@ bool MakeBackupCopy(const QString& path, QString* where, int* error) {
   return true;
 }
 
-QStringList SetAsideUnfinishedSaves(const QString& path) {
-  QStringList aside;
-  for (const std::string& copy : SetAsideUnfinishedSaves(FileNameBytes(path).toStdString()))
-    aside.append(FileNameFromBytes(QByteArray::fromStdString(copy)));
-  return aside;
+void SetAsideUnfinishedSaves(const QString& path, QStringList* aside, QStringList* gone) {
+  for (const platform::UnfinishedRewrite& found : SetAsideUnfinishedSaves(FileNameBytes(path).toStdString()))
+    (found.copyGone ? gone : aside)->append(FileNameFromBytes(QByteArray::fromStdString(found.copy)));
 }
 
 bool SameFile(const QString& a, const QString& b) {

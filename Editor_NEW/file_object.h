@@ -123,10 +123,11 @@ QsciScintilla::EolMode LineEndsOf(const std::string& text);
 // (nothing to copy is not a failure); *error then says why it cannot be
 // made beside the file.
 bool MakeBackupCopy(const QString& path, QString* where = nullptr, int* error = nullptr);
-// The whole old texts that saves of the file which did not finish left, set
-// aside where no save writes over them (see SetAsideUnfinishedSaves of
-// backup_copy.h): where they are now.
-QStringList SetAsideUnfinishedSaves(const QString& path);
+// The saves of the file which did not finish and may have cut it short (see
+// SetAsideUnfinishedSaves of backup_copy.h): where the whole old text each
+// left is now, set aside where no save writes over it, in *aside; where it
+// was, for each whose copy is gone, in *gone.
+void SetAsideUnfinishedSaves(const QString& path, QStringList* aside, QStringList* gone);
 QString BackupPathFor(const QString& path);
 
 // Whether two paths name the same file (a path in another form, "a/../b",

@@ -254,13 +254,20 @@ bool TEditorMainForm::EncodingAgreed() {
 }
 
 void TEditorMainForm::TellOfUnfinishedSaves(const QString& path) {
-  const QStringList aside = SetAsideUnfinishedSaves(path);
-  if (aside.isEmpty()) return;
-  QString text = QStringLiteral("A save of \"%1\" did not finish: the file may be cut short.\r"
-                                "The whole text it had before that save is kept in")
-                     .arg(ShownFileName(path));
-  for (const QString& copy : aside) text += QStringLiteral("\r\"%1\"").arg(ShownFileName(copy));
-  text += QStringLiteral("\rLater saves do not write over it.");
+  QStringList aside, gone;
+  SetAsideUnfinishedSaves(path, &aside, &gone);
+  if (aside.isEmpty() && gone.isEmpty()) return;
+  QString text = QStringLiteral("A save of \"%1\" did not finish: the file may be cut short.").arg(ShownFileName(path));
+  if (!aside.isEmpty()) {
+    text += QStringLiteral("\rThe whole text it had before that save is kept in");
+    for (const QString& copy : aside) text += QStringLiteral("\r\"%1\"").arg(ShownFileName(copy));
+    text += QStringLiteral("\rLater saves do not write over it.");
+  }
+  for (const QString& copy : gone) {
+    text += QStringLiteral("\rThe copy of the text it had before that save, \"%1\", is gone: "
+                           "it was removed or moved away.")
+                .arg(ShownFileName(copy));
+  }
   prompter_->ShowWarning(QStringLiteral("Warning"), text);
 }
 

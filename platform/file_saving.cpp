@@ -189,13 +189,14 @@ class OldTextKeeper {
 
   // 0 once a synced copy and its mark (for the rewrite with fresh) are
   // there, else the error.
-  int Keep(const std::string& old, const std::string& made, const std::string& path, std::string_view fresh) {
+  int Keep(const std::string& old, const std::string& made, const std::string& path, const FileIdentity& file,
+           std::string_view fresh) {
     RemoveAbandonedCopiesOf(path);
     std::string theirs;
     unsigned mode = 0;
     if (!made.empty() && !IsMarkedCopy(made) && ReadUserFile(made, &theirs, &mode) == 0 && theirs == old) {
       Fd fd(::open(made.c_str(), O_RDONLY | O_CLOEXEC));
-      if (fd.Valid() && Sync(fd.Get()) == 0 && mark_.Put(made, path, fresh) == 0) {
+      if (fd.Valid() && Sync(fd.Get()) == 0 && mark_.Put(made, path, file, fresh) == 0) {
         where_ = made;
         return 0;
       }
@@ -212,7 +213,7 @@ class OldTextKeeper {
       if (::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &info) != 0 || info.st_nlink == 0) continue;
       int error = WriteAllBytes(fd.Get(), old);
       if (error == 0) error = Sync(fd.Get());
-      if (error == 0) error = mark_.Put(name, path, fresh);
+      if (error == 0) error = mark_.Put(name, path, file, fresh);
       if (error != 0) {
         ::unlink(name.c_str());
         return error;
@@ -297,8 +298,10 @@ int RewriteInPlace(const WriteTarget& t, const std::string& path, std::string_vi
     const int error = WriteInPlace(fd.Get(), bytes);
     return error != 0 ? error : fd.Close();
   }
+  FileIdentity identity;
+  if (!IdentityOf(fd.Get(), &identity)) return errno;
   OldTextKeeper keeper;
-  if (const int error = keeper.Keep(oldBytes, copy ? copy->made : std::string(), path, bytes)) {
+  if (const int error = keeper.Keep(oldBytes, copy ? copy->made : std::string(), path, identity, bytes)) {
     if (copy) copy->noCopy = true;
     return error;
   }
@@ -371,6 +374,19 @@ int ReadUserFile(const std::string& path, std::string* bytes, unsigned* mode) {
   }
   bytes->resize(used);
   *mode = info.st_mode & 07777;
+  return 0;
+}
+
+int IdentifyUserFile(const std::string& path, FileIdentity* identity, int* folder) {
+  WriteTarget target;
+  if (const int error = ResolveForWriting(path, &target)) return error;
+  Fd file(::openat(target.folder.Get(), target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.Valid()) return errno;
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  if (!IdentityOf(file.Get(), identity)) return errno;
+  if (folder) *folder = ::fcntl(target.folder.Get(), F_DUPFD_CLOEXEC, 0);
   return 0;
 }
 

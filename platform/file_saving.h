@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rewrite_marks.h"
+
 namespace platform {
 
 // Writes bytes as the whole contents of the file at path. Returns 0, or the
@@ -79,6 +81,13 @@ std::string KeptCopiesFolderPath();
 // whole path. A copy a save makes for itself adds "." and six letters or
 // digits.
 std::string KeptCopyName(const std::string& path);
+
+// What the file at path is, reached through the links a save of it would
+// follow (and only those); *folder (when given) gets the folder that holds
+// it, opened (O_PATH), for the caller to close. 0, ENOENT when there is no
+// file, EINVAL when what is there is no regular file; else the system's
+// error number.
+int IdentifyUserFile(const std::string& path, FileIdentity* identity, int* folder);
 
 // Reads the whole file at path through the links a save of it would follow
 // (and only those), with its permission bits. 0 when read; ENOENT when

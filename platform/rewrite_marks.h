@@ -1,20 +1,39 @@
 #pragma once
 // While a file is rewritten in place, a complete copy of its old text is
 // kept (see SaveUserFile), and beside that copy stands a mark: the copy's
-// name followed by ".saving", holding the path of the file and the digest
-// of the new text, held locked by the save until the rewrite has finished,
-// then removed. A mark that stands with no save holding it tells that the
-// rewrite did not finish (the save was killed, or the machine stopped).
-// Where the file then holds the old text whole, or the new text whole, no
-// text was lost and the mark goes; otherwise the file may be cut short, and
-// the copy beside the mark is the only whole old text. Such a copy is never
-// written over by a later save; it is set aside under a name of its own,
-// where it stays until the user removes it.
+// name followed by ".saving", holding the path of the file, the digest of
+// the new text and what the file is (its device, inode and birth time),
+// held locked by the save until the rewrite has finished, then removed. A
+// mark that stands with no save holding it tells that the rewrite did not
+// finish (the save was killed, or the machine stopped). Where the file then
+// holds the old text whole, or the new text whole, no text was lost and the
+// mark goes; otherwise the file may be cut short, and the copy beside the
+// mark is the only whole old text. Such a copy is never written over by a
+// later save; it is set aside under a name of its own, where it stays until
+// the user removes it. The mark is found by what the file is, so every name
+// of the file leads to it: another hard link, a symbolic link to the file
+// or to its folder, a new name after a rename.
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// What a file is, whatever its names: its device and inode, and its birth
+// time where the file system keeps one (an inode number is given again to
+// a file made after the first was removed; the birth time tells them apart).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool hasBirth = false;
+  std::int64_t birthSeconds = 0;
+  std::uint32_t birthNanoseconds = 0;
+};
+// What the open file fd is; false when the system does not say.
+bool IdentityOf(int fd, FileIdentity* identity);
 
 // The mark beside a copy.
 std::string RewriteMarkOf(const std::string& copy);
@@ -27,36 +46,54 @@ class RewriteMark {
   RewriteMark(const RewriteMark&) = delete;
   RewriteMark& operator=(const RewriteMark&) = delete;
 
-  // Puts the mark beside copy for the rewrite of path with newText, on the
-  // disk before this returns 0; else the error (EEXIST: a mark stands there
-  // already).
-  int Put(const std::string& copy, const std::string& path, std::string_view newText);
-  // The rewrite has finished: the mark goes.
+  // Puts the mark beside copy for the rewrite of path (the file `file`)
+  // with newText, on the disk before this returns 0; else the error
+  // (EEXIST: a mark stands there already). A mark outside
+  // KeptCopiesFolder() is named there too, by a pointer (a file holding
+  // the mark's path), so that a look at the file by a name in another
+  // folder finds it.
+  int Put(const std::string& copy, const std::string& path, const FileIdentity& file, std::string_view newText);
+  // The rewrite has finished: the mark goes, and its pointer.
   void Remove();
 
  private:
   int fd_ = -1;
   std::string name_;
+  std::string pointer_;  // in the kept-copies folder, "" when none was made
 };
 
 // Whether a mark stands beside the copy: a rewrite under way, or one that
 // did not finish. Such a copy is not written over.
 bool IsMarkedCopy(const std::string& copy);
 
-// The copies that rewrites of the file `path` left when they did not
-// finish, among `copies` (the caller's own copies of the file, such as its
-// backup copy) and the copies saves made of it in KeptCopiesFolder(). Where
-// the file holds the old text whole (as the copy has it) or the new text
-// whole (as the mark's digest has it), the mark goes, and so does a copy the
-// save made for itself. Otherwise the file may be cut short: the copy is
-// renamed to its name followed by ".before-unfinished-save" (and "-2", "-3"
-// ... where that is taken), which no save writes, and its mark goes. A mark
-// of an older save, without the digest, is judged by the copy alone.
-// Returns where the copies set aside are now (a copy that cannot be renamed
-// keeps its name and its mark). Marks that are of no use (their copy gone,
-// or never completed) are removed on the way, and so are the copies saves
-// made for themselves that no mark keeps (see RemoveAbandonedCopiesOf).
-std::vector<std::string> SetAsideUnfinishedRewrites(const std::string& path, const std::vector<std::string>& copies);
+// A rewrite of a file that did not finish and may have cut it short.
+struct UnfinishedRewrite {
+  std::string copy;         // where the whole old text is now (or was, when gone)
+  bool copyGone = false;    // the copy of the old text is no longer there
+};
+
+// The rewrites of the file `path` that did not finish, found by what the
+// file is: by the marks beside `copies` (the caller's own copies of the
+// file, such as its backup copy), beside every copy in the folder of the
+// name `path` and in the folder where the file itself is, and in
+// KeptCopiesFolder(). A mark is the file's when the device, inode and birth
+// time it holds are the file's (a mark of an older save holds none: it is
+// the file's when the path it names is `path` or another name of the same
+// file). Where the file holds the old text whole (as the copy has it) or
+// the new text whole (as the mark's digest has it), the mark goes, and so
+// does a copy the save made for itself. Otherwise the file may be cut
+// short: the copy is renamed to its name followed by
+// ".before-unfinished-save" (and "-2", "-3" ... where that is taken), which
+// no save writes, and its mark goes; where the copy is gone (removed or
+// moved away) and the file is not the new text whole, that is told, and the
+// mark goes. A mark of an older save without the digest is judged by the
+// copy alone. A copy that cannot be renamed keeps its name and its mark.
+// Marks that are of no use (never completed, or their copy gone from a
+// file that cannot be read) are removed on the way, and so are the copies
+// saves made for themselves that no mark keeps (see
+// RemoveAbandonedCopiesOf).
+std::vector<UnfinishedRewrite> SetAsideUnfinishedRewrites(const std::string& path,
+                                                          const std::vector<std::string>& copies);
 
 // The copies saves of `path` made for themselves in KeptCopiesFolder()
 // that no save holds and no mark keeps: left by a save killed before its

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace platform {
+
+const char* g_systemTemporaryFolder = "/tmp";
+
 namespace {
 
 constexpr size_t kLongestRuntimeFolder = 80;  // a socket's name holds 107 bytes
@@ -140,12 +144,20 @@ std::string UserRuntimeFolder() {
   std::vector<std::string> candidates;
   const std::string runtime = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
   if (IsPrivateFolder(runtime, ::geteuid())) candidates.push_back(runtime + "/TARNWICK_VANE");
+  const auto inTemporary = [](std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + "/TARNWICK_VANE-" + std::to_string(::geteuid());
+  };
   std::string temporary = AbsoluteFromEnvironment("TMPDIR");
-  if (temporary.empty()) temporary = "/tmp";
-  while (temporary.size() > 1 && temporary.back() == '/') temporary.pop_back();
-  candidates.push_back(temporary + "/TARNWICK_VANE-" + std::to_string(::geteuid()));
+  if (temporary.empty()) temporary = g_systemTemporaryFolder;
+  candidates.push_back(inTemporary(temporary));
   const std::string cache = BaseFolder("XDG_CACHE_HOME", "/.cache");
   if (!cache.empty()) candidates.push_back(cache + "/TARNWICK_VANE");
+  // The system's own temporary folder, where $TMPDIR names another: a
+  // guard there is better than none, as every later start would open an
+  // editor of its own over the same files.
+  const std::string system = inTemporary(g_systemTemporaryFolder);
+  if (std::find(candidates.begin(), candidates.end(), system) == candidates.end()) candidates.push_back(system);
   for (const std::string& folder : candidates) {
     if (folder.size() > kLongestRuntimeFolder) continue;
     std::string made = MakePrivateFolder(folder);

@@ -31,7 +31,8 @@ std::string MakePrivateFolder(const std::string& path);
 // $XDG_RUNTIME_DIR when that is the user's private folder, else
 // "TARNWICK_VANE-<uid>" in the temporary folder ($TMPDIR or /tmp), else
 // "TARNWICK_VANE" in the user's cache folder ($XDG_CACHE_HOME or
-// ~/.cache); the first that is (or can be made) the user's private folder,
+// ~/.cache), else "TARNWICK_VANE-<uid>" in /tmp where $TMPDIR names another
+// folder; the first that is (or can be made) the user's private folder,
 // on a way that no other user can change (no folder from the root down to
 // it is one where another user may rename it, or a folder above it, and
 // put another in its place: each belongs to the user or root and no one
@@ -39,6 +40,9 @@ std::string MakePrivateFolder(const std::string& path);
 // to the user or root), and whose path is short enough for a socket in it
 // (80 characters). Empty when there is none.
 std::string UserRuntimeFolder();
+// The system's temporary folder, "/tmp" (tests point it at a folder of
+// their own).
+extern const char* g_systemTemporaryFolder;
 
 // The user's own data folder for the kit: "TARNWICK_VANE" in
 // $XDG_DATA_HOME (or ~/.local/share), made and checked as by

@@ -416,6 +416,7 @@ int DecimalDigit(uint32_t value, uint32_t n) {
 LoneConstant LoneConstantOf(char sign, int32_t value) {
   LoneConstant c;
   c.word = value <= -256 || value >= 256;
+  c.wide = sign == ' ' && value >= 256;
   uint32_t v = static_cast<uint32_t>(value);
   if (sign == '-') v = 0u - v;
   if (sign == '~') v = ~v;

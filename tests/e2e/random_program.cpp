@@ -383,6 +383,12 @@ long LoneValue(long value, char sign) {
   return value & mask;
 }
 
+// A DATA, CDATA or EDATA item's value as the width of its entries tells:
+// the value, and for a number written above 255 without a sign (8388608, or
+// a name of it) its whole value, which takes two entries whatever its low
+// word.
+long ItemWidthValue(long value, char sign) { return sign || value < 256 ? LoneValue(value, sign) : value; }
+
 // A DATA or CDATA item's value: a constant expression computed as the
 // program computes it, a single signed number or a named constant (with its
 // value's sign, or a sign before its name) in the width it is written in.
@@ -390,7 +396,7 @@ long DataItemValue(const TableEntry& t) {
   if (t.constant.empty()) return t.value;
   const Expr& e = t.constant[0];
   if (e.type != Expr::Type::Const || (!e.sign && e.named < 0)) return FoldedValue(e);
-  return LoneValue(e.value, e.sign);
+  return ItemWidthValue(e.value, e.sign);
 }
 
 // The bytes of a DATA table (14- and 16-bit core alike: a value of 256 or
@@ -400,7 +406,7 @@ std::vector<long> DataBytes(const std::vector<TableEntry>& items) {
   for (const TableEntry& t : items) {
     const long v = DataItemValue(t);
     out.push_back(v & 255);
-    if (!t.quoted && v >= 256) out.push_back(v >> 8);
+    if (!t.quoted && v >= 256) out.push_back((v >> 8) & 255);
   }
   return out;
 }

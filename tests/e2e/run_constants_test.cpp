@@ -590,12 +590,16 @@ namespace {
 // on its value as before a number.
 const std::vector<std::string> kNamedConstants = {
     "SYMBOL KA = 0 - 300", "KB CON (0 - 6)", "DIM KC AS 0 - 70000", "SYMBOL KD = 300",
-    "SYMBOL KE = 6",       "SYMBOL KF = 70000", "SYMBOL KG = 255", "SYMBOL KH = 65535"};
+    "SYMBOL KE = 6",       "SYMBOL KF = 70000", "SYMBOL KG = 255", "SYMBOL KH = 65535",
+    "SYMBOL KI = 131072"};
 
-// An item and the value it stands for: a byte (below 256) or a word.
+// An item and the value it stands for: a byte (below 256) or a word, and a
+// word too where a number above 255 has a low word below 256.
 struct LoneItem {
   std::string text;
   long value;
+  bool word = false;
+  bool TwoBytes() const { return value > 255 || word; }
 };
 const std::vector<LoneItem> kLoneItems = {
     {"KA", 65236}, {"-300", 65236}, {"KB", 250},  {"-6", 250},   {"KC", 61072}, {"-70000", 61072},
@@ -603,6 +607,8 @@ const std::vector<LoneItem> kLoneItems = {
     {"KF", 70000 & 0xFFFF}, {"7", 7},
     // The word 0 is a value below 256: one entry or byte.
     {"~KH", 0}, {"~65535", 0}, {"-256", 65280},
+    // A number above 255 takes two, whatever its low word.
+    {"65536", 0, true}, {"KI", 0, true}, {"65791", 255, true},
 };
 
 // The bytes of the values as the EEPROM and the 16-bit core's program
@@ -610,7 +616,7 @@ const std::vector<LoneItem> kLoneItems = {
 std::vector<long> HighFirstBytes(const std::vector<LoneItem>& items) {
   std::vector<long> bytes;
   for (const LoneItem& item : items) {
-    if (item.value > 255) bytes.push_back(item.value >> 8);
+    if (item.TwoBytes()) bytes.push_back(item.value >> 8);
     bytes.push_back(item.value & 255);
   }
   return bytes;
@@ -675,7 +681,7 @@ TEST_F(ProgramTest, NamedConstantsInTablesAndWritesAreTheNumbersTheyName) {
     std::vector<std::pair<std::string, long>> expected;
     for (std::size_t i = 0; i < kLoneItems.size(); ++i) {
       const std::string name = "D" + std::to_string(i);
-      const bool word = kLoneItems[i].value > 255;
+      const bool word = kLoneItems[i].TwoBytes();
       source.insert(source.end(), {"DIM " + name + (word ? " AS WORD" : " AS BYTE"), "READ " + name});
       expected.emplace_back(name, kLoneItems[i].value);
     }

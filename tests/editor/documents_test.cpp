@@ -16,7 +16,6 @@
 #include "platform/file_saving.h"
 #include "settings_file.h"
 #include "main_window_fixture.h"
-#include "tests/platform/killed_save.h"
 
 using Answer = Prompter::Answer;
 
@@ -146,22 +145,13 @@ TEST_F(MainWindowTest, AKilledSaveLeavesTheOldTextWholeAndTheUserIsToldWhereOnly
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString folder = kit.File(QStringLiteral("c%1").arg(&c - cases));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString file = kit.Write(QFileInfo(folder).fileName() + QStringLiteral("/prog.bas"), lines);
-    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(folder + "/other.bas").constData()), 0);
-    if (c.besideBlocked) QDir(folder).mkdir(QStringLiteral("prog.BAK"));
-    Start(file);
+    const QString name = QStringLiteral("c%1").arg(&c - cases);
+    const QString folder = kit.File(name);
+    const QString file = FileOfTwoNames(name, lines, c.besideBlocked);
     const QStringList before = leftovers(folder);  // of the cases before
-    form->Editor()->selectAll();
-    form->Editor()->replaceSelectedText(QStringLiteral("NEW\r\n"));
-    ASSERT_TRUE(SaveKilledAt(c.killedAt, [&] { form->SaveButtonClick(); })) << "the save was not stopped";
-    const QString left = TestKit::Read(file);
+    const QString left = KillASaveOf(file, c.killedAt);
+    ASSERT_FALSE(left.isEmpty()) << "the save was not stopped";
     // The editor starts again on the file.
-    prompter.answers.assign(4, Answer::kNo);
-    form->FormClose();
-    form.reset();
-    prompter.messages.clear();
     Start(file);
     if (c.killedAt != RewriteStep::kWritten) {
       EXPECT_EQ(left, c.killedAt == RewriteStep::kBegun ? old : QStringLiteral("NEW\r\n"));
@@ -195,6 +185,157 @@ TEST_F(MainWindowTest, AKilledSaveLeavesTheOldTextWholeAndTheUserIsToldWhereOnly
     EXPECT_EQ(TestKit::Read(file), QStringLiteral("BA") + torn);
     EXPECT_EQ(prompter.messages.size(), 1);
   }
+}
+
+// A save of a file with two names killed in the middle of its rewrite, then
+// the file opened under another name than the one it was saved under: its
+// other hard link, a symbolic link to it or to its folder, a new name after
+// a rename; the copy beside the file or in the user's folder for copies.
+// The editor tells every time where the whole old text is; where that copy
+// was removed or moved away, it says the copy is gone. A save killed before
+// the first byte of its rewrite or after the last leaves the file whole:
+// under any name, no word and no copy set aside.
+TEST_F(MainWindowTest, AFileCutShortByAKilledSaveIsToldOfUnderEveryName) {
+  using platform::RewriteStep;
+  enum class Name { kSaved, kOtherLink, kLinkToFile, kLinkToFolder, kRenamed, kLinkElsewhere, kMovedElsewhere };
+  enum class Copy { kStays, kRemoved, kMovedAway };
+  struct Case {
+    const char* name;
+    Name opened;
+    bool besideBlocked;  // the copy and its mark are in the user's folder for copies
+    RewriteStep killedAt;
+    Copy copy;
+  };
+  const Case cases[] = {
+      {"cut, its other hard link", Name::kOtherLink, false, RewriteStep::kWritten, Copy::kStays},
+      {"cut, a link to it", Name::kLinkToFile, false, RewriteStep::kWritten, Copy::kStays},
+      {"cut, a link to its folder", Name::kLinkToFolder, false, RewriteStep::kWritten, Copy::kStays},
+      {"cut, renamed", Name::kRenamed, false, RewriteStep::kWritten, Copy::kStays},
+      {"cut, copy kept apart, its other hard link", Name::kOtherLink, true, RewriteStep::kWritten, Copy::kStays},
+      {"cut, copy kept apart, a link to it", Name::kLinkToFile, true, RewriteStep::kWritten, Copy::kStays},
+      {"cut, copy kept apart, a link to its folder", Name::kLinkToFolder, true, RewriteStep::kWritten, Copy::kStays},
+      {"cut, copy kept apart, renamed", Name::kRenamed, true, RewriteStep::kWritten, Copy::kStays},
+      {"cut, a hard link in another folder", Name::kLinkElsewhere, false, RewriteStep::kWritten, Copy::kStays},
+      {"cut, moved to another folder", Name::kMovedElsewhere, false, RewriteStep::kWritten, Copy::kStays},
+      {"cut, copy kept apart, moved to another folder", Name::kMovedElsewhere, true, RewriteStep::kWritten,
+       Copy::kStays},
+      {"cut, copy removed, its other hard link", Name::kOtherLink, false, RewriteStep::kWritten, Copy::kRemoved},
+      {"cut, copy moved away, renamed", Name::kRenamed, false, RewriteStep::kWritten, Copy::kMovedAway},
+      {"cut, copy kept apart and removed, a link to it", Name::kLinkToFile, true, RewriteStep::kWritten,
+       Copy::kRemoved},
+      {"cut, copy removed, the name it was saved under", Name::kSaved, false, RewriteStep::kWritten, Copy::kRemoved},
+      {"old, its other hard link", Name::kOtherLink, false, RewriteStep::kBegun, Copy::kStays},
+      {"new, a link to it", Name::kLinkToFile, false, RewriteStep::kSynced, Copy::kStays},
+      {"old, copy kept apart, renamed", Name::kRenamed, true, RewriteStep::kBegun, Copy::kStays},
+      {"new, copy kept apart, a link to its folder", Name::kLinkToFolder, true, RewriteStep::kSynced, Copy::kStays},
+      {"new, copy removed, its other hard link", Name::kOtherLink, false, RewriteStep::kSynced, Copy::kRemoved},
+      {"old, moved to another folder", Name::kMovedElsewhere, false, RewriteStep::kBegun, Copy::kStays},
+      {"new, a hard link in another folder", Name::kLinkElsewhere, false, RewriteStep::kSynced, Copy::kStays},
+  };
+  // The user's folder for copies, the test's own.
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(kit.File(QStringLiteral("share"))));
+  const QString kept = QFile::decodeName(QByteArray::fromStdString(platform::KeptCopiesFolderPath()));
+  QStringList lines;
+  for (int i = 0; i < 2000; ++i) lines.append(QStringLiteral("OLD LINE %1").arg(i));
+  const QString old = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  const auto link = [](const QString& to, const QString& at) {
+    return ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
+  };
+  // What looks left of unfinished saves: marks and copies set aside.
+  const auto leftovers = [&](const QString& folder) {
+    QStringList found;
+    for (const QString& in : {folder, kept}) {
+      for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden))
+        if (name.contains(QStringLiteral(".before-unfinished-save")) || name.endsWith(QStringLiteral(".saving")) ||
+            name.endsWith(QStringLiteral(".mark-elsewhere")) || (in == kept && !name.contains(QStringLiteral(".BAK"))))
+          found.append(name);
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(kept).removeRecursively();
+    const QString name = QStringLiteral("d%1").arg(&c - cases);
+    const QString folder = kit.File(name);
+    const QString file = FileOfTwoNames(name, lines, c.besideBlocked);
+    const QString other = folder + QStringLiteral("/other.bas");
+    const QString left = KillASaveOf(file, c.killedAt);
+    ASSERT_FALSE(left.isEmpty()) << "the save was not stopped";
+    // Where the save kept the old text.
+    const QString copy = c.besideBlocked
+                             ? kept + '/' + QFile::decodeName(QByteArray::fromStdString(platform::KeptCopyName(
+                                                QFile::encodeName(folder + "/prog.BAK").toStdString())))
+                             : folder + QStringLiteral("/prog.BAK");
+    ASSERT_EQ(TestKit::Read(copy), old);
+    if (c.copy == Copy::kRemoved) {
+      ASSERT_TRUE(QFile::remove(copy));
+    } else if (c.copy == Copy::kMovedAway) {
+      ASSERT_TRUE(QFile::rename(copy, kit.File(QStringLiteral("safe%1").arg(&c - cases))));
+    }
+    QString opened;
+    switch (c.opened) {
+      case Name::kSaved:
+        opened = file;
+        break;
+      case Name::kOtherLink:
+        opened = other;
+        break;
+      case Name::kLinkToFile:
+        opened = folder + QStringLiteral("-link.bas");
+        ASSERT_TRUE(link(file, opened));
+        break;
+      case Name::kLinkToFolder:
+        opened = folder + QStringLiteral("-folder/prog.bas");
+        ASSERT_TRUE(link(folder, folder + QStringLiteral("-folder")));
+        break;
+      case Name::kRenamed:
+        opened = folder + QStringLiteral("/renamed.bas");
+        ASSERT_TRUE(QFile::rename(file, opened));
+        break;
+      case Name::kLinkElsewhere:
+      case Name::kMovedElsewhere:
+        ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("-elsewhere")));
+        opened = folder + QStringLiteral("-elsewhere/moved.bas");
+        ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(opened).constData()), 0);
+        if (c.opened == Name::kMovedElsewhere) {
+          ASSERT_TRUE(QFile::remove(file));
+        }
+        break;
+    }
+    Start(opened);
+    if (c.killedAt != RewriteStep::kWritten) {
+      EXPECT_EQ(left, c.killedAt == RewriteStep::kBegun ? old : QStringLiteral("NEW\r\n"));
+      EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+      EXPECT_EQ(leftovers(folder), QStringList{});
+      continue;
+    }
+    ASSERT_TRUE(left != old && left != QStringLiteral("NEW\r\n"));
+    ASSERT_EQ(prompter.messages.size(), 1) << "the user was not told";
+    const QString told = prompter.messages[0];
+    EXPECT_TRUE(told.startsWith(QStringLiteral("A save of \"%1\" did not finish: the file may be cut short.").arg(opened)))
+        << told.toStdString();
+    if (c.copy != Copy::kStays) {
+      EXPECT_TRUE(told.contains(QStringLiteral("\"%1\", is gone").arg(copy)))
+          << told.toStdString();
+    } else {
+      const QRegularExpressionMatch where =
+          QRegularExpression(QStringLiteral("kept in\r\"([^\"]+)\"")).match(told);
+      ASSERT_TRUE(where.hasMatch()) << told.toStdString();
+      EXPECT_EQ(TestKit::Read(where.captured(1)), old);
+      // Saved under that name: the old text stays where the user was told.
+      Type(QStringLiteral("A"));
+      ASSERT_TRUE(form->SaveButtonClick());
+      EXPECT_EQ(TestKit::Read(where.captured(1)), old);
+    }
+    // Told once: the next open under the name it was saved under says nothing.
+    form->FormClose();
+    form.reset();
+    prompter.messages.clear();
+    Start(other);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+  }
+  qputenv("XDG_DATA_HOME", dataHome);
 }
 
 // Where no copy of the old text can be kept (nowhere beside the file, no

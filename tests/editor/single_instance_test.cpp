@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "main_form.h"
 #include "open_files_tab.h"
 #include "other_user.h"
+#include "platform/user_folders.h"
 #include "single_instance.h"
 
 namespace {
@@ -56,6 +58,43 @@ std::vector<Start> StartAll(const QString& folder, const QStringList& files, int
   for (std::thread& t : starts) t.join();
   return outcomes;
 }
+
+// Later starts of the editor one after another, in a thread of their own,
+// each looking for the guard as the program does; how many ended each way,
+// once all have ended, while this thread's events run.
+std::map<Start, int> StartInTurn(const QStringList& files, int patienceMs) {
+  std::map<Start, int> outcomes;
+  std::atomic<bool> done{false};
+  std::thread starts([&] {
+    for (const QString& file : files) ++outcomes[TOneInstance(TOneInstance::GuardFolder()).StartEditor(file, patienceMs)];
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, static_cast<int>(files.size()) * patienceMs + 10000));
+  starts.join();
+  return outcomes;
+}
+
+// The places the program looks in for its guard, set for a test's life.
+struct Place {
+  const char* name;
+  std::optional<QByteArray> value, was;
+};
+struct Places {
+  std::vector<Place> places;
+  explicit Places(std::vector<Place> p) : places(std::move(p)) {
+    for (Place& place : places) {
+      if (qEnvironmentVariableIsSet(place.name)) place.was = qgetenv(place.name);
+      if (place.value) qputenv(place.name, *place.value);
+      else qunsetenv(place.name);
+    }
+  }
+  ~Places() {
+    for (const Place& place : places) {
+      if (place.was) qputenv(place.name, *place.was);
+      else qunsetenv(place.name);
+    }
+  }
+};
 
 std::map<Start, int> Count(const std::vector<Start>& outcomes) {
   std::map<Start, int> count;
@@ -200,6 +239,17 @@ class RunningEditor : public ::testing::Test {
     const qsizetype close = line.lastIndexOf(')');
     return close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
   }
+  // Waits until the system has the editor stopped: a stop takes effect
+  // only when the editor next runs (or leaves a wait it cannot be
+  // interrupted in), which a busy machine may put off for any time. False
+  // where the editor ended instead.
+  bool WaitUntilStopped() {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<pid_t>(editor.processId()), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return info.si_code == CLD_STOPPED;
+  }
   // Whether a living process holds the guard's lock.
   bool LockHeld() const {
     const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/TARNWICKVANEINSTANCE.lock")).constData(), O_RDWR);
@@ -221,9 +271,9 @@ class RunningEditor : public ::testing::Test {
 TEST_F(RunningEditor, StartsAgainstAStoppedEditorNeverTakeItsGuard) {
   ASSERT_EQ(editor.state(), QProcess::Running) << "the editor ended: " << editor.readAllStandardError().toStdString();
   ASSERT_EQ(::kill(static_cast<pid_t>(editor.processId()), SIGSTOP), 0);
-  // The stop takes effect a moment later; until then the editor may still
-  // answer (and one that had ended answers nothing either).
-  ASSERT_TRUE(QTest::qWaitFor([&] { return EditorState() == 'T'; }, 5000)) << "the editor's state: " << EditorState();
+  // Until the stop takes effect the editor may still answer (and one that
+  // had ended answers nothing either).
+  ASSERT_TRUE(WaitUntilStopped()) << "the editor's state: " << EditorState();
   QProcess later;
   QProcessEnvironment env = editor.processEnvironment();
   env.insert(QStringLiteral("TWV_HEADLESS"), QStringLiteral("1"));  // its message on standard error
@@ -324,27 +374,7 @@ TEST(SingleInstanceAndOtherUsers, AFolderAboveThatAnotherUserMayRenameNeverSplit
   ASSERT_EQ(::mkdir(spare.constData(), 0700), 0);
   const QString cache = base.path() + QStringLiteral("/cache");
   ASSERT_TRUE(QDir().mkdir(cache));
-  // The places the program looks in, set for the test's life.
-  struct Place {
-    const char* name;
-    std::optional<QByteArray> value, was;
-  };
-  struct Places {
-    std::vector<Place> places;
-    explicit Places(std::vector<Place> p) : places(std::move(p)) {
-      for (Place& place : places) {
-        if (qEnvironmentVariableIsSet(place.name)) place.was = qgetenv(place.name);
-        if (place.value) qputenv(place.name, *place.value);
-        else qunsetenv(place.name);
-      }
-    }
-    ~Places() {
-      for (const Place& place : places) {
-        if (place.was) qputenv(place.name, *place.was);
-        else qunsetenv(place.name);
-      }
-    }
-  } places({{"XDG_RUNTIME_DIR", std::nullopt, {}}, {"TMPDIR", mine, {}}, {"XDG_CACHE_HOME", QFile::encodeName(cache), {}}});
+  const Places places({{"XDG_RUNTIME_DIR", std::nullopt, {}}, {"TMPDIR", mine, {}}, {"XDG_CACHE_HOME", QFile::encodeName(cache), {}}});
   OtherUserProcess swapper(other, [&](int out) {
     if (::write(out, "S", 1) != 1) return;
     for (;;) {
@@ -359,16 +389,45 @@ TEST(SingleInstanceAndOtherUsers, AFolderAboveThatAnotherUserMayRenameNeverSplit
   ASSERT_TRUE(first.Listen([&](const QString& f) { handed.append(f); }));
   QStringList files;
   for (int i = 0; i < 200; ++i) files.append(QStringLiteral("/work/p%1.bas").arg(i));
-  std::map<Start, int> outcomes;
-  std::atomic<bool> done{false};
-  std::thread starts([&] {
-    for (const QString& file : files) ++outcomes[TOneInstance(TOneInstance::GuardFolder()).StartEditor(file, 10000)];
-    done = true;
-  });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 200 * 10000 + 10000));
-  starts.join();
+  const std::map<Start, int> outcomes = StartInTurn(files, 10000);
   swapper.Stop();
   EXPECT_EQ(outcomes, (std::map<Start, int>{{Start::kHandedOver, 200}}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handed.size() == files.size(); }, 5000));
+  EXPECT_EQ(handed, files);
+}
+
+// The temporary folder and the cache folder lie in folders anyone may
+// change (not sticky), where the guard cannot be had; the system's
+// temporary folder can hold it. The first editor takes it there, and every
+// later start, looking for it as the program does, hands its file over:
+// none runs unguarded beside it.
+TEST(SingleInstance, WhereTheTemporaryAndCacheFoldersAreUnsafeTheSystemsTemporaryFolderHoldsTheGuard) {
+  QTemporaryDir base;
+  const QByteArray root = QFile::encodeName(base.path());
+  const QByteArray shared = root + "/shared", system = root + "/system";
+  ASSERT_EQ(::chmod(root.constData(), 0755), 0);
+  ASSERT_EQ(::mkdir(shared.constData(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.constData(), 0777), 0);
+  ASSERT_EQ(::mkdir(shared + "/tmp", 0700), 0);
+  ASSERT_EQ(::mkdir(shared + "/cache", 0700), 0);
+  ASSERT_EQ(::mkdir(system.constData(), 01777), 0);
+  ASSERT_EQ(::chmod(system.constData(), 01777), 0);
+  const Places places({{"XDG_RUNTIME_DIR", std::nullopt, {}},
+                       {"TMPDIR", shared + "/tmp", {}},
+                       {"XDG_CACHE_HOME", shared + "/cache", {}}});
+  const char* const was = platform::g_systemTemporaryFolder;
+  platform::g_systemTemporaryFolder = system.constData();
+  const QString guardFolder = TOneInstance::GuardFolder();
+  EXPECT_EQ(guardFolder, QFile::decodeName(system) + QStringLiteral("/TARNWICK_VANE-%1").arg(::geteuid()));
+  TOneInstance first(guardFolder);
+  ASSERT_EQ(first.StartEditor(QString(), 1000), Start::kFirst);
+  QStringList handed;
+  ASSERT_TRUE(first.Listen([&](const QString& f) { handed.append(f); }));
+  QStringList files;
+  for (int i = 0; i < 20; ++i) files.append(QStringLiteral("/work/p%1.bas").arg(i));
+  const std::map<Start, int> outcomes = StartInTurn(files, 10000);
+  platform::g_systemTemporaryFolder = was;
+  EXPECT_EQ(outcomes, (std::map<Start, int>{{Start::kHandedOver, 20}}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return handed.size() == files.size(); }, 5000));
   EXPECT_EQ(handed, files);
 }

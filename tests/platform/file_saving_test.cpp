@@ -9,12 +9,14 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -102,6 +104,16 @@ std::vector<std::string> Names(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The look a later open or save takes at a file: where the copies of the
+// old text it set aside are now (and, marked " gone", where those it found
+// gone were).
+std::vector<std::string> SetAside(const std::string& path, const std::vector<std::string>& copies) {
+  std::vector<std::string> found;
+  for (const platform::UnfinishedRewrite& one : platform::SetAsideUnfinishedRewrites(path, copies))
+    found.push_back(one.copy + (one.copyGone ? " gone" : ""));
+  return found;
 }
 
 // The ways the programs save a file the user keeps: a document (the
@@ -451,9 +463,13 @@ class InPlaceSaving : public FileSaving {
   }
   static UserIds Saver(const InPlaceCase& c) { return c.byOtherUser ? Nobody() : UserIds{::geteuid(), ::getegid()}; }
   static std::string KeptFolder(const InPlaceCase& c) { return DataHomeOf(Saver(c).uid) + "/TARNWICK_VANE/kept"; }
-  // The mark of a rewrite beside its copy.
+  // The mark of a rewrite beside its copy, or a pointer to a mark beside a
+  // copy elsewhere.
   static bool IsMark(const std::string& name) {
-    return name.size() > 7 && name.compare(name.size() - 7, 7, ".saving") == 0;
+    const auto endsWith = [&](const std::string& end) {
+      return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    return endsWith(".saving") || endsWith(".mark-elsewhere");
   }
   // The copies of old texts the saver's saves keep (not the marks beside
   // them).
@@ -467,11 +483,39 @@ class InPlaceSaving : public FileSaving {
   static void ForgetCopies(const InPlaceCase& c) {
     for (const std::string& name : Names(KeptFolder(c))) ::unlink((KeptFolder(c) + "/" + name).c_str());
   }
-  // A save as the case's user in a child process, started now.
-  static pid_t StartSave(const InPlaceCase& c, const std::string& path, const std::string& text) {
+  // A save as the case's user in a child process, started now. Where
+  // killAfter is given (microseconds), the child kills itself that long
+  // after its rewrite has begun (SIGALRM, which it does not handle, ends it
+  // as a kill would, in the middle of a write too): an instant of the
+  // rewrite whichever way a busy machine schedules the two processes. The
+  // time from the rewrite's beginning to its last byte written goes to
+  // *writing (shared with the child) when given.
+  static pid_t StartSave(const InPlaceCase& c, const std::string& path, const std::string& text,
+                         long killAfter = 0, long* writing = nullptr) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (c.byOtherUser && !BecomeUser(Saver(c))) ::_exit(255);
+      static long after;
+      static long* took;
+      static std::chrono::steady_clock::time_point begun;
+      after = killAfter;
+      took = writing;
+      platform::g_rewriteHook = [](platform::RewriteStep step) {
+        if (step == platform::RewriteStep::kBegun) {
+          begun = std::chrono::steady_clock::now();
+          if (after > 0) {
+            ::signal(SIGALRM, SIG_DFL);
+            timer_t timer;
+            sigevent event{};
+            event.sigev_notify = SIGEV_SIGNAL;
+            event.sigev_signo = SIGALRM;
+            const itimerspec when{{0, 0}, {after / 1000000, (after % 1000000) * 1000}};
+            if (::timer_create(CLOCK_MONOTONIC, &event, &timer) == 0) ::timer_settime(timer, 0, &when, nullptr);
+          }
+        } else if (step == platform::RewriteStep::kWritten && took) {
+          *took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count();
+        }
+      };
       ::_exit(platform::SaveUserFile(path, text) == 0 ? 0 : 1);
     }
     return pid;
@@ -493,11 +537,16 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
     if (c.byOtherUser && ::geteuid() != 0) continue;  // only root acts as another user
     const std::string path = Prepare(c, old);
     ForgetCopies(c);
-    // How long one whole save takes here.
+    // How long one whole save takes here, and its rewrite's writing.
+    long* writing = static_cast<long*>(::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(writing, MAP_FAILED);
+    *writing = 0;
     const auto started = std::chrono::steady_clock::now();
     int status = 0;
-    ::waitpid(StartSave(c, path, fresh), &status, 0);
+    ::waitpid(StartSave(c, path, fresh, 0, writing), &status, 0);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const long wrote = std::max(50L, *writing);
+    ::munmap(writing, sizeof(long));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(Read(path), fresh);
     EXPECT_EQ(Names(KeptFolder(c)), std::vector<std::string>{}) << "a copy made for a save that ended well stayed";
@@ -508,9 +557,14 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
       ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
       ::close(fd);
       ForgetCopies(c);
-      const pid_t pid = StartSave(c, path, fresh);
+      // A third of the kills at an instant of the rewrite's writing, from
+      // within: on a busy machine the others seldom land while it writes.
+      const long within = i % 3 == 2 ? std::uniform_int_distribution<long>(1, wrote * 3 / 2)(random) : 0;
+      const pid_t pid = StartSave(c, path, fresh, within);
       bool ended = false;
-      if (i % 2 == 0) {
+      if (within > 0) {
+        ended = ::waitpid(pid, nullptr, 0) == pid;
+      } else if (i % 3 == 0) {
         // Anywhere in the save.
         ::usleep(std::uniform_int_distribution<useconds_t>(0, static_cast<useconds_t>(took.count() * 6 / 5))(random));
       } else {
@@ -533,7 +587,7 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveTheOldTextTheNewOrACopyOfTheOld) {
       // it: 0 when it set nothing aside, 1 when it set aside one copy
       // holding the whole old text, 2 otherwise.
       const auto look = [&] {
-        const std::vector<std::string> aside = platform::SetAsideUnfinishedRewrites(path, {});
+        const std::vector<std::string> aside = SetAside(path, {});
         return aside.empty() ? 0 : aside.size() == 1 && Read(aside[0]) == old ? 1 : 2;
       };
       const int looked = c.byOtherUser ? AsUser(Saver(c), look) : look();
@@ -592,7 +646,7 @@ TEST_F(InPlaceSaving, KilledRewritesLeaveOnlyTheCopiesOfUnfinishedOnes) {
     EXPECT_EQ(::access(platform::RewriteMarkOf(file).c_str(), F_OK), 0) << name << " stayed without a rewrite cut short";
     EXPECT_EQ(Read(file), old) << name;
   }
-  const std::vector<std::string> aside = platform::SetAsideUnfinishedRewrites(path, {});
+  const std::vector<std::string> aside = SetAside(path, {});
   EXPECT_EQ(aside.size(), marks);
   for (const std::string& copy : aside) {
     EXPECT_EQ(Read(copy), old) << copy;
@@ -652,7 +706,7 @@ TEST_F(InPlaceSaving, AKilledRewriteIsSetAsideOnlyWhereItsFileMayBeCutShort) {
     ASSERT_EQ(::access(mark.c_str(), F_OK), 0);
     if (c.olderMark) Write(mark, path);
     const std::vector<std::string> aside =
-        platform::SetAsideUnfinishedRewrites(path, c.callersCopy ? std::vector<std::string>{backup} : std::vector<std::string>{});
+        SetAside(path, c.callersCopy ? std::vector<std::string>{backup} : std::vector<std::string>{});
     EXPECT_EQ(Read(path), left);
     EXPECT_EQ(::access(mark.c_str(), F_OK), -1) << "the mark stayed";
     if (c.setAside) {
@@ -665,6 +719,108 @@ TEST_F(InPlaceSaving, AKilledRewriteIsSetAsideOnlyWhereItsFileMayBeCutShort) {
     EXPECT_EQ(Names(KeptFolder(place)), std::vector<std::string>{}) << "a copy of the save's own stayed";
     if (c.callersCopy) {
       EXPECT_EQ(Read(backup), old);
+    }
+  }
+}
+
+// A killed rewrite is found by what the file is, under another of its
+// names: its mark records the file's device, inode and birth, and a mark
+// that records another file (another inode, or the same inode given to a
+// file born later) is left as it is, its copy with it. A mark of an older
+// save records no file: it is this file's when the path it names is a name
+// of this file. Where the copy is gone, the look says so unless the file
+// holds the new text whole; a whole file under another name leaves no mark
+// and no copy the save made for itself.
+TEST_F(InPlaceSaving, AKilledRewriteIsFoundByWhatTheFileIs) {
+  using platform::RewriteStep;
+  enum class Mark { kAsWritten, kBornLater, kOtherInode, kOlderWithDigest, kOlderPathOnly };
+  enum class Found { kNothing, kSetAside, kCopyGone };
+  struct Case {
+    const char* name;
+    RewriteStep killedAt;
+    Mark mark;
+    bool copyRemoved;
+    bool byOtherName;
+    Found found;
+  };
+  const Case cases[] = {
+      {"cut, its other name", RewriteStep::kWritten, Mark::kAsWritten, false, true, Found::kSetAside},
+      {"cut, the name saved", RewriteStep::kWritten, Mark::kAsWritten, false, false, Found::kSetAside},
+      {"cut, a mark of a file born later with its inode", RewriteStep::kWritten, Mark::kBornLater, false, false,
+       Found::kNothing},
+      {"cut, a mark of another inode", RewriteStep::kWritten, Mark::kOtherInode, false, true, Found::kNothing},
+      {"cut, an older save's mark with the digest", RewriteStep::kWritten, Mark::kOlderWithDigest, false, true,
+       Found::kSetAside},
+      {"cut, an older save's mark of the path alone", RewriteStep::kWritten, Mark::kOlderPathOnly, false, true,
+       Found::kSetAside},
+      {"cut, the copy removed", RewriteStep::kWritten, Mark::kAsWritten, true, true, Found::kCopyGone},
+      {"cut, the copy removed, an older save's mark", RewriteStep::kWritten, Mark::kOlderPathOnly, true, true,
+       Found::kCopyGone},
+      {"old text whole, its other name", RewriteStep::kBegun, Mark::kAsWritten, false, true, Found::kNothing},
+      {"new text whole, its other name", RewriteStep::kSynced, Mark::kAsWritten, false, true, Found::kNothing},
+      {"new text whole, the copy removed", RewriteStep::kSynced, Mark::kAsWritten, true, true, Found::kNothing},
+  };
+  const InPlaceCase& place = kInPlace[0];  // a second name; the save makes its own copy
+  const std::string old(1 << 16, 'o'), fresh = "n" + std::string(1 << 15, 'n');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetCopies(place);
+    const std::string path = Prepare(place, old);
+    const std::string other = path.substr(0, path.rfind('/')) + "/other.bas";
+    ASSERT_TRUE(SaveKilledAt(c.killedAt, [&] { platform::SaveUserFile(path, fresh); })) << "the save was not stopped";
+    std::string copy;
+    for (const std::string& name : Names(KeptFolder(place)))
+      if (!IsMark(name)) copy = KeptFolder(place) + "/" + name;
+    const std::string mark = platform::RewriteMarkOf(copy);
+    ASSERT_EQ(Read(copy), old);
+    const std::string says = Read(mark);
+    const size_t fileLine = says.find("file ");
+    ASSERT_NE(fileLine, std::string::npos) << "the mark records no file";
+    switch (c.mark) {
+      case Mark::kAsWritten:
+        break;
+      case Mark::kBornLater: {
+        // The birth time's seconds, one later.
+        const size_t birth = says.rfind(' ') + 1;
+        Write(mark, says.substr(0, birth) + std::to_string(std::stoll(says.substr(birth)) + 1) +
+                        says.substr(says.find('.', birth)));
+        break;
+      }
+      case Mark::kOtherInode: {
+        const size_t inode = says.find(' ', fileLine + 5) + 1;
+        Write(mark, says.substr(0, inode) + "1" + says.substr(inode));
+        break;
+      }
+      case Mark::kOlderWithDigest:
+        Write(mark, says.substr(0, fileLine));
+        break;
+      case Mark::kOlderPathOnly:
+        Write(mark, path);
+        break;
+    }
+    if (c.copyRemoved) {
+      ASSERT_EQ(::unlink(copy.c_str()), 0);
+    }
+    const std::vector<std::string> found = SetAside(c.byOtherName ? other : path, {});
+    switch (c.found) {
+      case Found::kNothing:
+        EXPECT_EQ(found, std::vector<std::string>{});
+        if (c.mark == Mark::kAsWritten) {
+          EXPECT_EQ(Names(KeptFolder(place)), std::vector<std::string>{}) << "a mark or a copy of the save's own stayed";
+        } else {
+          EXPECT_EQ(::access(mark.c_str(), F_OK), 0) << "another file's mark went";
+          EXPECT_EQ(Read(copy), old) << "another file's copy went";
+        }
+        break;
+      case Found::kSetAside:
+        ASSERT_EQ(found, std::vector<std::string>{copy + ".before-unfinished-save"});
+        EXPECT_EQ(Read(found[0]), old);
+        EXPECT_EQ(::access(mark.c_str(), F_OK), -1) << "the mark stayed";
+        break;
+      case Found::kCopyGone:
+        EXPECT_EQ(found, std::vector<std::string>{copy + " gone"});
+        EXPECT_EQ(::access(mark.c_str(), F_OK), -1) << "the mark stayed";
+        break;
     }
   }
 }

@@ -42,6 +42,21 @@ class Environment {
 
 constexpr uid_t kStranger = 4242;
 
+// The system's temporary folder, a test's own for the test's life.
+class SystemTemporaryFolder {
+ public:
+  explicit SystemTemporaryFolder(const std::string& folder) : folder_(folder) {
+    platform::g_systemTemporaryFolder = folder_.c_str();
+  }
+  ~SystemTemporaryFolder() { platform::g_systemTemporaryFolder = was_; }
+  SystemTemporaryFolder(const SystemTemporaryFolder&) = delete;
+  SystemTemporaryFolder& operator=(const SystemTemporaryFolder&) = delete;
+
+ private:
+  std::string folder_;
+  const char* was_ = platform::g_systemTemporaryFolder;
+};
+
 struct stat StatOf(const std::string& path) {
   struct stat info {};
   ::lstat(path.c_str(), &info);
@@ -55,7 +70,7 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
     bool needsRoot;
     bool privateRuntime;  // XDG_RUNTIME_DIR is set to a private folder of the user
     std::function<void(const std::string& tmp, const std::string& cache)> before;
-    std::string expected;  // "runtime", "tmp", "cache" or "" (none)
+    std::string expected;  // "runtime", "tmp", "cache", "system" (the system's temporary folder) or "" (none)
     std::string tmpdir = "tmp";  // $TMPDIR, in the test's folder
   };
   const std::string squat = "/TARNWICK_VANE-" + me;
@@ -109,7 +124,20 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
          ::close(::creat((tmp + squat).c_str(), 0600));
          ::chmod(cache.c_str(), 0777);
        },
-       ""},
+       "system"},
+      {"the temporary folder and the cache folder inside folders others may write in", false, false,
+       [&](const std::string& tmp, const std::string& cache) {
+         sharedMine(tmp);
+         ::chmod(cache.c_str(), 0777);
+       },
+       "system", "shared/mine"},
+      {"the temporary folder, the cache folder and the system's temporary folder unsafe", false, false,
+       [&](const std::string& tmp, const std::string& cache) {
+         sharedMine(tmp);
+         ::chmod(cache.c_str(), 0777);
+         ::close(::creat((tmp + "/../system" + squat).c_str(), 0600));
+       },
+       "", "shared/mine"},
       {"the cache folder inside a folder others may write in that is sticky", false, false,
        [&](const std::string& tmp, const std::string& cache) {
          ::close(::creat((tmp + squat).c_str(), 0600));
@@ -150,6 +178,8 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
          ::chown((tmp + squat).c_str(), kStranger, kStranger);
          ::mkdir((cache + "/TARNWICK_VANE").c_str(), 0777);
          ::chmod((cache + "/TARNWICK_VANE").c_str(), 0777);
+         ::mkdir((tmp + "/../system" + squat).c_str(), 0700);
+         ::chown((tmp + "/../system" + squat).c_str(), kStranger, kStranger);
        },
        ""},
   };
@@ -159,9 +189,11 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
     TestDir dir;
     ::chmod(dir.path().c_str(), 0755);  // whatever the umask: only its owner may change it
     const std::string tmp = (dir / "tmp").string(), cache = (dir / "cache").string(),
-                      runtime = (dir / "run").string();
-    for (const std::string& f : {tmp, cache, runtime}) ::mkdir(f.c_str(), 0700);
+                      runtime = (dir / "run").string(), system = (dir / "system").string();
+    for (const std::string& f : {tmp, cache, runtime, system}) ::mkdir(f.c_str(), 0700);
     ::chmod(tmp.c_str(), 01777);
+    ::chmod(system.c_str(), 01777);
+    const SystemTemporaryFolder systemFolder(system);
     if (c.before) c.before(tmp, cache);
     Environment env;
     env.Set("XDG_RUNTIME_DIR", c.privateRuntime ? std::optional<std::string>(runtime) : std::nullopt);
@@ -170,7 +202,8 @@ TEST(UserFolders, TheRuntimeFolderIsTheUsersAloneWhateverWasPutInItsPlace) {
     const std::string expected = c.expected == "runtime" ? runtime + "/TARNWICK_VANE"
                                  : c.expected == "tmp"   ? (dir / c.tmpdir).string() + squat
                                  : c.expected == "cache" ? cache + "/TARNWICK_VANE"
-                                                         : std::string();
+                                 : c.expected == "system" ? system + squat
+                                                          : std::string();
     const std::string got = platform::UserRuntimeFolder();
     EXPECT_EQ(got, expected);
     if (!got.empty()) {
