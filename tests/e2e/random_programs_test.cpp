@@ -319,13 +319,15 @@ TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
 
 // A lone MIN, MAX, REV or DIG use as the value of a statement, and the
 // statements that take values (EWRITE, CWRITE, STR, the delays, SOUND),
-// come only with their switch.
+// come only with their switch; so do function words and elements among the
+// items of EWRITE and CWRITE, which come with those statements.
 TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
   CheckFormsComeOnlyWithTheirSwitch(
       {
           {"word_operator_values",
            {"1QP16", "1QB02", "1QC03", "1QD04"},
            {"EWRITE ", "CWRITE ", "STR ", "PAUSE", "DELAY", "SOUND ", "BRANCH", "FOR ", "RESTORE ", "READ "}},
+          {"memory_write_functions", {"1QB02", "1QC03", "1QD04"}, {"EWRITE ", "CWRITE "}, "word_operator_values"},
       },
       hunt::ValueFormsOf);
 }
