@@ -335,6 +335,13 @@ void DeclareSystemVariables(const std::vector<LateSystemVariable>& list) {
 
 std::vector<std::string>* DeclarationsNoted = nullptr;
 
+void NoteChangedRegisters(std::initializer_list<const char*> names) {
+  if (DeclarationsNoted == nullptr) return;
+  for (const char* name : names) DeclarationsNoted->push_back(name);
+}
+
+void NoteTablePointerChanged() { NoteChangedRegisters({"TBLPTRL", "TBLPTRH", "TBLPTRU", "TABLAT"}); }
+
 void DeclareSystemVariable(const std::string& name) {
   if (DeclarationsNoted != nullptr) DeclarationsNoted->push_back(name);
   const int type = CurrentOperand.Type;

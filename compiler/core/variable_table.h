@@ -1,6 +1,7 @@
 #pragma once
 // The variable table (the compiler's one symbol table) and operand resolution.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ void DeclareSystemVariable(const std::string& name);
 // While set, every work variable declared is also noted here (the work
 // bytes a piece of code, with the routines it calls, may write).
 extern std::vector<std::string>* DeclarationsNoted;
+// A generator whose code, or a routine it calls, writes device registers
+// that a statement may hold an address in (EEADR, EEADRH, EEDATH, the
+// 16-bit core's TBLPTR) notes them beside the work bytes it declares.
+void NoteChangedRegisters(std::initializer_list<const char*> names);
+// The 16-bit core's table pointer and latch, which every table read moves.
+void NoteTablePointerChanged();
 // Work variables first declared in pass 4: the code there took a form that
 // pass 3 did not (an array's reach depends on addresses, which pass 4 lays
 // out anew), and such a variable has no byte of its own in the layout. The

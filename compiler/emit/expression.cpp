@@ -440,14 +440,17 @@ std::vector<std::string> WorkBytesOfExpression(int kind, const std::string& name
 
 }  // namespace
 
-void CompileExpressionKeeping(int kind, const std::string& name, const std::vector<std::string>& kept) {
+bool ValueChanges(int kind, const std::string& name, const std::vector<std::string>& kept) {
+  if (kept.empty()) return false;
   bool touched = false;
-  if (!kept.empty()) {
-    for (const std::string& byte : WorkBytesOfExpression(kind, name)) {
-      touched = touched || std::find(kept.begin(), kept.end(), byte) != kept.end();
-    }
+  for (const std::string& byte : WorkBytesOfExpression(kind, name)) {
+    touched = touched || std::find(kept.begin(), kept.end(), byte) != kept.end();
   }
-  if (!touched) return CompileExpression(kind, name, 0);
+  return touched;
+}
+
+void CompileExpressionKeeping(int kind, const std::string& name, const std::vector<std::string>& kept) {
+  if (!ValueChanges(kind, name, kept)) return CompileExpression(kind, name, 0);
   const int temps = TempCounter;
   std::vector<std::string> copies;
   for (const std::string& byte : kept) {

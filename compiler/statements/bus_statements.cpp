@@ -3,6 +3,7 @@
 // of a bus routine per byte: the control byte, the address bytes, then the
 // data, its last byte through the routine that ends the transfer.
 #include <string>
+#include <vector>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
@@ -84,6 +85,17 @@ serial::ReceivedByte ReadByte() { return {DeviceInfo.Core != 12, "PP1"}; }
 
 void SendW(const string& routine) { EmitCallLabel(routine); }
 
+// The routine keeps the control byte in GPR, and the transfer's state in
+// BPF, until the next byte starts the transfer: the value worked out
+// meanwhile (the address, or the first item where there is none) may call
+// a routine that uses them (the comparison under MIN, MAX and LOOKDOWNL),
+// and they are kept aside while it is. The 12-bit core's comparison keeps
+// its work in PP4.
+std::vector<string> HeldControl() {
+  if (DeviceInfo.Core == 12) return {};
+  return {"GPR", "BPF"};
+}
+
 // A constant alone, signed or not, at the scan position: read, and its
 // bytes sent (the last through `last`) by the width it is written in, as a
 // DATA item takes them: -6 is the byte 250, -300 and SYMBOL K = 0 - 300 the
@@ -109,12 +121,13 @@ bool SendLoneConstant(const Bus& bus, const string& last) {
 
 // A value as one byte, or as two, high byte first: a constant written as a
 // word, a word variable or an expression. Its last byte goes through `last`.
-bool SendValue(const Bus& bus, const string& last, bool w_allowed) {
+bool SendValue(const Bus& bus, const string& last, bool w_allowed, const std::vector<string>& kept = {}) {
   if (!serial::ValueFollows()) return false;
+  const int start = ScanPosition;
   if (!ValueIsExpression() && SendLoneConstant(bus, last)) return true;
   if (ValueIsExpression()) {
     DeclareExpressionWord();
-    CompileExpression(OperandType::Word, "PP7", 0);
+    CompileExpressionKeeping(OperandType::Word, "PP7", kept);
     if (ErrorOnLine) return false;
     LoadByteToW("PP7H");
     SendW(bus.out);
@@ -128,13 +141,13 @@ bool SendValue(const Bus& bus, const string& last, bool w_allowed) {
     LoadByteToW(a.name + "H");
     SendW(bus.out);
   }
-  functions::ArgumentToW(a);
+  if (a.kind != OperandType::ByteArray || !functions::ElementToWKeeping(start, kept)) functions::ArgumentToW(a);
   SendW(last);
   return ErrorOnLine == 0;
 }
 
 // The address after the control byte.
-bool SendAddress(const Bus& bus) { return SendValue(bus, bus.out, false); }
+bool SendAddress(const Bus& bus) { return SendValue(bus, bus.out, false, HeldControl()); }
 
 // The control byte with its ',', then the optional address with its ','.
 bool SendControlAndAddress(const Bus& bus, bool address_required) {
@@ -292,7 +305,8 @@ void SendText(const Bus& bus) {
   ScanPosition = end < LineLength ? end + 1 : end;
 }
 
-bool BusoutItem(const Bus& bus) {
+// `first`: the item follows the control byte without an address.
+bool BusoutItem(const Bus& bus, bool first) {
   const int c = SkipSpaces();
   if (serial::StrItemFollows()) {
     if (RefuseStr12()) return false;
@@ -308,7 +322,8 @@ bool BusoutItem(const Bus& bus) {
   }
   if (!serial::ValueFollows()) return false;
   CountOperands();
-  return SendValue(bus, EndsList(ExpressionEnd) ? bus.out_last : bus.out, true);
+  return SendValue(bus, EndsList(ExpressionEnd) ? bus.out_last : bus.out, true,
+                   first ? HeldControl() : std::vector<string>{});
 }
 
 void CompileBusoutStatement(const Bus& bus) {
@@ -334,12 +349,13 @@ void CompileBusoutStatement(const Bus& bus) {
   }
   SendW(bus.out);
   ++ScanPosition;
-  if (SkipSpaces() != '[') {
+  const bool address = SkipSpaces() != '[';
+  if (address) {
     if (!SendAddress(bus) || !serial::Expect(',', ErrorKind::CommaMissing)) return;
   }
   if (!serial::Expect('[', ErrorKind::OpenBracketMissing)) return;
-  for (;;) {
-    if (!BusoutItem(bus)) return;
+  for (bool first = !address;; first = false) {
+    if (!BusoutItem(bus, first)) return;
     if (serial::NextListItem() != serial::ListStep::Next) return;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // DIV32 divisor and PEEK register, reached through CompileBuiltinFunction.
 void CompileDiv32Function(int dest_kind, const std::string& dest_name, int dest_bit);
@@ -37,6 +38,14 @@ bool ReadArgument(Argument& arg, bool word_operator_makes_expression = false);
 bool ReadOperandBesidePP0(Argument& arg);
 
 bool IsArray(int kind);
+
+// A byte-array element just read (its name; `start` where it began) whose
+// index is worked out while the statement holds something in the work
+// bytes or registers `kept`: when the index, or a routine it calls, may
+// write one of them, the element is loaded into W as an expression with
+// them kept meanwhile (true). Otherwise nothing is compiled and the scan
+// position stays after the name (false).
+bool ElementToWKeeping(int start, const std::vector<std::string>& kept);
 
 // A single operand that holds no value the function or word operator can
 // take (a LONG, a label, a jump table name) is refused in `word`'s name

@@ -161,6 +161,8 @@ void CompileSineFunction(bool cosine, int k, const string& n, int b) {
   DeclareWork({"PP0"});
   if (DeviceInfo.Core == 12) DeclareWork({"PP0H"});
   (cosine ? LibraryRequestFlags.cos : LibraryRequestFlags.sin) = 1;
+  // The 16-bit core's routine reads its table through the table pointer.
+  if (DeviceInfo.Core == 18) NoteTablePointerChanged();
   const char sign = TakeSign();
   const bool neg = sign == '-', inv = sign == '~';
   Argument a;

@@ -56,6 +56,18 @@ bool ReadOperandBesidePP0(Argument& arg) {
   return true;
 }
 
+bool ElementToWKeeping(int start, const std::vector<string>& kept) {
+  if (kept.empty() || !IndexIsComputed()) return false;
+  const int after_name = ScanPosition;
+  ScanPosition = start;
+  if (!ValueChanges(OperandType::Wreg, "NONE", kept)) {
+    ScanPosition = after_name;
+    return false;
+  }
+  CompileExpressionKeeping(OperandType::Wreg, "NONE", kept);
+  return true;
+}
+
 bool RefuseOperand(const Argument& arg, const string& word) {
   return !arg.expression && serial::RefuseKind(arg.kind, word, false);
 }

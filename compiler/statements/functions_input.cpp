@@ -87,6 +87,13 @@ void CompileEreadFunction(int k, const string& n, int b) {
   if (DeviceInfo.EepromSize == 0) return ReportError(ErrorKind::Message, "No Eeprom Memory on this Device");
   LibraryRequestFlags.ee_rd = 1;
   const bool word_path = DeviceInfo.Core == 18 && FindVariable(0, string("EEADRH"));
+  // The routine takes the address into EEADR (on the 16-bit core with
+  // EEADRH, whose byte entry clears it, into both).
+  if (word_path) {
+    NoteChangedRegisters({"EEADR", "EEADRH"});
+  } else {
+    NoteChangedRegisters({"EEADR"});
+  }
   PeekToken();
   const string word = Token;
   if (!word.empty() && !IsReservedWord(word) && CompileBuiltinFunction(word, OperandType::Wreg, "WREG", 0)) {
@@ -133,6 +140,13 @@ void CompileCreadFunction(int k, const string& n, int b) {
   }
   LibraryRequestFlags.c_read = 1;
   const string address = core16 ? "TBLPTRL" : "EEADR";
+  // The address goes into the memory's address registers; on the 14-bit
+  // core the read fills EEDATH with the program word's high part.
+  if (core16) {
+    NoteTablePointerChanged();
+  } else {
+    NoteChangedRegisters({"EEADR", "EEADRH", "EEDATH"});
+  }
   PeekToken();
   const string word = Token;
   // The 16-bit core's pointer has no H byte of its own name: the address

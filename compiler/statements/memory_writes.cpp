@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "compiler/core/compiler_state.h"
 #include "compiler/core/constants.h"
@@ -15,6 +16,7 @@
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/transfers.h"
 #include "compiler/maths/binary_operation.h"
+#include "compiler/statements/functions.h"
 #include "compiler/statements/output_items.h"
 #include "compiler/statements/statement_operands.h"
 
@@ -137,6 +139,24 @@ void LoadAddressPair(bool expression, const std::string& word, const std::string
   }
 }
 
+// ---- the address held between the items ------------------------------------
+
+// The address stays in the memory's own registers from one item to the
+// next (the write routines move it on). An item that calls a routine using
+// them (EREAD, CREAD, READ, SIN, COS, the LOOKUP family) is worked out with
+// the address kept aside and put back before its bytes are written.
+std::vector<std::string> CwriteAddressRegisters() {
+  if (DeviceInfo.Core == 18) return {"TBLPTRL", "TBLPTRH"};
+  return {"EEADR", "EEADRH"};
+}
+
+// An item worked out, into the word PP7.
+void CompileItemKeeping(const std::vector<std::string>& kept) {
+  DeclareSystemVariable("PP7");
+  DeclareSystemVariable("PP7H");
+  CompileExpressionKeeping(OperandType::Word, "PP7", kept);
+}
+
 // ---- CWRITE ---------------------------------------------------------------
 
 // The address into the word `a`; false after an error.
@@ -167,10 +187,9 @@ void ClearWordHigh(bool& high_clear) {
 bool CwriteValue(bool& high_clear) {
   const bool core16 = DeviceInfo.Core == 18;
   if (OperandMissing()) return false;
+  const int start = ScanPosition;
   if (ValueIsExpression()) {
-    DeclareSystemVariable("PP7");
-    DeclareSystemVariable("PP7H");
-    CompileExpression(OperandType::Word, "PP7", 0);
+    CompileItemKeeping(CwriteAddressRegisters());
     if (core16) {
       LoadByteToW("PP7H");
       EmitCallLabel("c@write");
@@ -204,6 +223,12 @@ bool CwriteValue(bool& high_clear) {
       break;
     }
     case OperandType::ByteArray:
+      if (functions::ElementToWKeeping(start, CwriteAddressRegisters())) {
+        // The index's routine may have filled EEDATH.
+        high_clear = false;
+        ClearWordHigh(high_clear);
+        break;
+      }
       ClearWordHigh(high_clear);
       Token = word;
       LoadArrayElement(OperandType::Byte, "WREG", 0);
@@ -287,6 +312,10 @@ bool LoadEwriteAddress(bool word_capable, bool& ok) {
 
 struct EwriteTarget {
   bool word_mode;
+  std::vector<std::string> AddressRegisters() const {
+    if (word_mode) return {"EEADR", "EEADRH"};
+    return {"EEADR"};
+  }
   std::string WR() const { return word_mode ? "EE_WR@w" : "EE_WR"; }
   std::string Wr() const { return word_mode ? "Ee_wr@w" : "Ee_wr"; }
   void Advance() const {
@@ -302,10 +331,9 @@ struct EwriteTarget {
 
 bool EwriteValue(const EwriteTarget& t) {
   if (OperandMissing()) return false;
+  const int start = ScanPosition;
   if (ValueIsExpression()) {
-    DeclareSystemVariable("PP7");
-    DeclareSystemVariable("PP7H");
-    CompileExpression(OperandType::Word, "PP7", 0);
+    CompileItemKeeping(t.AddressRegisters());
     LoadByteToW("PP7H");
     t.WriteFirstByte();
     LoadByteToW("PP7");
@@ -326,6 +354,7 @@ bool EwriteValue(const EwriteTarget& t) {
         break;
       }
       case OperandType::ByteArray:
+        if (functions::ElementToWKeeping(start, t.AddressRegisters())) break;
         Token = word;
         LoadArrayElement(OperandType::Byte, "WREG", 0);
         break;

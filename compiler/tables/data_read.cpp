@@ -127,7 +127,11 @@ void CompileData18() {
   if (ok) AddToByteRun("DATA", entries);
 }
 
-void CallDataRead() { EmitCallLabel(DataReadLabel); }
+void CallDataRead() {
+  // The 16-bit core's read routine goes through the table pointer.
+  if (DeviceInfo.Core == 18) NoteTablePointerChanged();
+  EmitCallLabel(DataReadLabel);
+}
 
 // READ or RESTORE before the first DATA statement of the source: there is
 // no table yet where it stands.

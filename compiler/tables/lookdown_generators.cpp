@@ -30,6 +30,7 @@ SearchLabels TakeSearchLabels() {
 
 // 16-bit: the table pointer at the first entry; the loop's reads advance it.
 void PointAtTable18(const string& table) {
+  NoteTablePointerChanged();
   EmitLine("\tMovlw low " + table);
   EmitMovwf("TBLPTRL");
   EmitLine("\tMovlw low (" + table + " >> 8)");

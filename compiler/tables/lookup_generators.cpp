@@ -169,6 +169,7 @@ void RangeTest12(const TableGeneratorCall& call) {
 // 16-bit: the table pointer at entry <index> of (1 << shifts) bytes each, or
 // a jump to the end label when the index is past the table.
 void PointAtEntry18(const TableGeneratorCall& call, const LookupLabels& l, int shifts) {
+  NoteTablePointerChanged();
   if (IsKind(call, TableValueKind::Num)) {
     const string at = std::to_string(ConstantValue(call.value) << shifts) + " + " + l.table;
     EmitLine("\tMovlw (" + at + ") >> 16");

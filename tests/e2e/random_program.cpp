@@ -100,6 +100,7 @@ const FeatureName kFeatureNames[] = {
     {"no_end", &Features::no_end},
     {"statement_word_colons", &Features::statement_word_colons},
     {"word_operator_values", &Features::word_operator_values},
+    {"memory_write_functions", &Features::memory_write_functions},
     {"labels_after_colon", &Features::labels_after_colon},
     {"signed_table_entries", &Features::signed_table_entries},
     {"signed_delay_counts", &Features::signed_delay_counts},
@@ -337,7 +338,7 @@ int Level(Op op) {
 
 const char* FnText(Fn fn) {
   static const char* const texts[] = {"ABS",   "DCD",    "NCD",     "SQR",      "SIN",      "COS",      "DIG",
-                                      "READ",  "CREAD",  "LOOKUP",  "LOOKUPL",  "LOOKDOWN", "LOOKDOWNL"};
+                                      "READ",  "CREAD",  "LOOKUP",  "LOOKUPL",  "LOOKDOWN", "LOOKDOWNL", "EREAD"};
   return texts[static_cast<int>(fn)];
 }
 
@@ -616,6 +617,19 @@ class Machine {
     return units[static_cast<size_t>(at)];
   }
 
+  // The EEPROM byte at the address, as the lists and the statements before
+  // left it.
+  long Eread(const Expr& e) {
+    const long at = Eval(e.kids[0]);
+    const devices::DeviceModel* model = devices::FindDeviceModel(p_.device);
+    if (!model || at < 0 || at >= model->eeprom_bytes) {
+      ok_ = false;
+      return 0;
+    }
+    const auto it = memories_.eeprom.find(at);
+    return it == memories_.eeprom.end() ? 255 : it->second;
+  }
+
   // DIG's value: a constant with a number wider than a word in it is its
   // exact value, 32 bits unsigned.
   long DigValue(const Expr& e) {
@@ -692,6 +706,7 @@ class Machine {
         if (e.has_arg) pointer_ = Eval(e.kids[0]);
         return ReadData();
       case Fn::Cread: return Cread(e);
+      case Fn::Eread: return Eread(e);
       default: return Table(e).value_or(0);  // an operand that finds nothing is 0
     }
   }
@@ -1425,6 +1440,7 @@ long MaxValue(const Program& p, const Expr& e) {
       switch (e.fn) {
         case Fn::Sqr:
         case Fn::Read:
+        case Fn::Eread:
         case Fn::Lookup: return 255;
         case Fn::Dig: return 9;
         case Fn::Ncd: return 16;
@@ -1529,6 +1545,9 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
     case Fn::Cread:
       if (!f.cread || e.table < 0 || e.table >= static_cast<int>(p.cdata.size())) return false;
       if (core16 && !whole && !f.cread_in_expressions_16) return false;
+      break;
+    case Fn::Eread:
+      if (!ValidEread(p, f)) return false;
       break;
     default:
       if (!f.lookups || (where == Context::Inner && !f.table_operands) || !ValidEntries(p, e, f)) return false;
@@ -3016,6 +3035,14 @@ class Generator {
       return d;
     };
     make.array = [this]() { return arrays_.empty() ? -1 : OneOf(arrays_); };
+    make.function = [this]() -> std::optional<Expr> {
+      if (small_ || fn_depth_ >= 2) return std::nullopt;
+      return Function();
+    };
+    make.element = [this]() -> std::optional<Expr> {
+      if (arrays_.empty()) return std::nullopt;
+      return Element(OneOf(arrays_));
+    };
     return MakeValueStatement(p_, f_, make);
   }
 

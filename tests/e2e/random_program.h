@@ -73,7 +73,8 @@
 //   unsigned; x REV n the lowest n bits
 //   of x in reversed order; READ the next DATA byte (READ i from entry i
 //   on); CREAD the program word at an address (on the 16-bit core the bytes
-//   at a and a + 1, high first, and into a byte the byte at a); LOOKUP and LOOKUPL the entry at an index,
+//   at a and a + 1, high first, and into a byte the byte at a); EREAD the
+//   EEPROM byte at an address (255 where nothing was written there); LOOKUP and LOOKUPL the entry at an index,
 //   LOOKDOWN and LOOKDOWNL the place of the first entry that matches; an
 //   index or a search value that is an expression is first cut to a byte
 //   (LOOKDOWNL's: a word);
@@ -192,6 +193,10 @@ struct Features {
   // statements that take values: EWRITE and EREAD, CWRITE and CREAD, STR,
   // the delays and SOUND (random_values.h).
   bool word_operator_values = true;
+  // Function words (READ, CREAD, EREAD, SIN, COS, the LOOKUP family, DIG,
+  // ABS, SQR ...) and array elements, their indexes worked out, among the
+  // items and addresses of those EWRITE and CWRITE statements.
+  bool memory_write_functions = true;
   bool labels_after_colon = true;   // labels after ':' (GOTO and GOSUB targets), CDATA and DATA tables joined by
                                     // ':' (random_labels.h)
   // Negative constants that fit a word, written (-6, ~5) or named (SYMBOL,
@@ -250,7 +255,7 @@ long ApplyOperator(Op op, long a, long b);
 long ApplyExactOperator(Op op, long a, long b);
 
 // Function words in expressions.
-enum class Fn { Abs, Dcd, Ncd, Sqr, Sin, Cos, Dig, Read, Cread, Lookup, Lookupl, Lookdown, Lookdownl };
+enum class Fn { Abs, Dcd, Ncd, Sqr, Sin, Cos, Dig, Read, Cread, Lookup, Lookupl, Lookdown, Lookdownl, Eread };
 
 struct Expr;
 struct TableEntry;

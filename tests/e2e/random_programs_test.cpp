@@ -324,7 +324,9 @@ TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
 
 // A lone MIN, MAX, REV or DIG use as the value of a statement, and the
 // statements that take values (EWRITE, CWRITE, STR, the delays, SOUND),
-// come only with their switch; so do the timed delays of a negative count.
+// come only with their switch; so do the timed delays of a negative count,
+// and function words and elements among the items of EWRITE and CWRITE,
+// which come with those statements.
 TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
   CheckFormsComeOnlyWithTheirSwitch(
       {
@@ -332,6 +334,7 @@ TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
            {"1QP16", "1QB02", "1QC03", "1QD04"},
            {"EWRITE ", "CWRITE ", "STR ", "PAUSE", "DELAY", "SOUND ", "BRANCH", "FOR ", "RESTORE ", "READ "}},
           {"signed_delay_counts", {"1QP16", "1QB02", "1QC03", "1QD04"}, {"PAUSEUS ", "DELAYUS "}},
+          {"memory_write_functions", {"1QB02", "1QC03", "1QD04"}, {"EWRITE ", "CWRITE "}, "word_operator_values"},
       },
       hunt::ValueFormsOf);
 }

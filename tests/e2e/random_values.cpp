@@ -60,9 +60,16 @@ Expr AtMost(long top, const ValueMakers& make, bool functions) {
 }
 
 // A use whose value is exactly `at` (above 255): at MAX a byte, or at MAX
-// a number below it.
-Expr Exactly(long at, const ValueMakers& make) {
+// a number below it (with `functions`, at MAX DIG of two constants).
+Expr Exactly(long at, const ValueMakers& make, bool functions) {
   if (make.pick(2)) return WordOperation('X', Constant(at), make.byte_var());
+  if (functions) {
+    Expr digit;
+    digit.type = Expr::Type::Func;
+    digit.fn = Fn::Dig;
+    digit.kids = {Constant(1000 + make.pick(9000)), Constant(make.pick(4))};
+    return WordOperation('X', Constant(at), digit);
+  }
   return WordOperation('X', Constant(at), Constant(make.pick(static_cast<int>(at))));
 }
 
@@ -78,9 +85,44 @@ Expr RefOf(const Dest& d) {
   return e;
 }
 
+// EREAD of a byte of the EEPROM: at a number among the first bytes (where
+// the statements write), or at a byte variable cut to the memory's size.
+Expr Eread(const Program& p, const ValueMakers& make) {
+  Expr e;
+  e.type = Expr::Type::Func;
+  e.fn = Fn::Eread;
+  const int size = ModelOf(p)->eeprom_bytes;
+  e.kids = {make.pick(3) ? Constant(make.pick(32)) : Binary(Op::And, make.byte_var(), Constant(size - 1))};
+  return e;
+}
+
+// An item that calls a function or reads an element (memory_write_functions):
+// a function word of the program's kinds, EREAD, or an element of a byte
+// array, its index a variable, a number or worked out, by EREAD too.
+// Nullopt where the program has none of the kind drawn.
+std::optional<Expr> CallingItem(const Program& p, const ValueMakers& make) {
+  switch (make.pick(4)) {
+    case 0: return make.function();
+    case 1: return HasEeprom(p) ? std::optional<Expr>(Eread(p, make)) : make.function();
+    case 2: return make.element();
+    default: {
+      std::optional<Expr> e = make.element();
+      if (!e || !HasEeprom(p)) return e;
+      const int size = p.vars[static_cast<size_t>(e->var)].size;
+      e->index_var = -1;
+      e->kids = {WordOperation('N', Eread(p, make), Constant(size - 1))};
+      return e;
+    }
+  }
+}
+
 // An item of a list: mostly a lone use (without a function word where
-// `functions` is false), else a byte variable or a constant below 256.
-Expr Item(const ValueMakers& make, bool functions) {
+// `functions` is false), else a byte variable or a constant below 256;
+// with `calls` a third of them call a function or read an element.
+Expr Item(const Program& p, const ValueMakers& make, bool functions, bool calls = false) {
+  if (calls && make.pick(3) == 0) {
+    if (std::optional<Expr> e = CallingItem(p, make)) return *e;
+  }
   switch (make.pick(4)) {
     case 0: return make.byte_var();
     case 1: return Constant(make.pick(256));
@@ -97,21 +139,26 @@ bool HasFunction(const Expr& e) {
   return false;
 }
 
-// The values of a memory write hold no function word: one that reads a
-// table (SIN, COS, READ, CREAD, the LOOKUP family) moves the address
-// registers the write has loaded (TBLPTR, EEADR), and the items go
-// elsewhere, a fault of its own.
-bool WithoutFunctions(const Stmt& s) {
+// The values of a memory write hold a function word, or an item is an
+// element: the forms of memory_write_functions.
+bool CallsInValues(const Stmt& s) {
   for (const Expr& v : s.values)
-    if (HasFunction(v)) return false;
-  return !HasFunction(s.start);
+    if (HasFunction(v) || v.type == Expr::Type::Elem) return true;
+  return HasFunction(s.start);
 }
 
-// Bytes an EWRITE item writes (and a 16-bit CWRITE item): two for a value
-// worked out, a word variable and a number past 255, else one.
+bool IsMemoryWrite(const Stmt& s) { return s.takes == kEwrite || s.takes == kCwrite; }
+
+// Bytes an EWRITE item writes (and a 16-bit CWRITE item): one for a byte
+// variable, a bit, a number below 256 and an element, two for a word
+// variable, a larger number and a value worked out.
 int ItemBytes(const Program& p, const Expr& e) {
-  if (IsLone(e) || (e.type == Expr::Type::Const && e.value > 255)) return 2;
-  return e.type == Expr::Type::Ref && ReferenceKind(p, e) == VarKind::Word ? 2 : 1;
+  switch (e.type) {
+    case Expr::Type::Const: return e.value > 255 ? 2 : 1;
+    case Expr::Type::Ref: return ReferenceKind(p, e) == VarKind::Word ? 2 : 1;
+    case Expr::Type::Elem: return 1;
+    default: return 2;
+  }
 }
 
 // The item values as the memory takes them: bytes, the high byte first of
@@ -183,6 +230,27 @@ bool StatementsHaveTimedDelay(const std::vector<Stmt>& list) {
   return false;
 }
 
+bool StatementsWriteCalling(const std::vector<Stmt>& list) {
+  for (const Stmt& s : list) {
+    if (s.type == Stmt::Type::Takes && IsMemoryWrite(s) && CallsInValues(s)) return true;
+    if (StatementsWriteCalling(s.body) || StatementsWriteCalling(s.other)) return true;
+    for (const std::vector<Stmt>& b : s.blocks)
+      if (StatementsWriteCalling(b)) return true;
+  }
+  return false;
+}
+
+// An EWRITE or CWRITE item or address calls a function or is an element.
+bool MemoryWritesCall(const Program& p) {
+  bool found = StatementsWriteCalling(p.main);
+  for (const std::vector<Stmt>& sub : p.subs) found = found || StatementsWriteCalling(sub);
+  for (const Handler& h : p.handlers) {
+    found = found || StatementsWriteCalling(h.body);
+    for (const HandlerCall& c : h.calls) found = found || StatementsWriteCalling(c.body);
+  }
+  return found;
+}
+
 }  // namespace
 
 Stmt MakeTimedDelay(const std::function<int(int)>& pick) {
@@ -252,9 +320,10 @@ std::optional<Stmt> MakeValueStatement(const Program& p, const Features& f, cons
   s.takes = kinds[static_cast<size_t>(make.pick(static_cast<int>(kinds.size())))];
   switch (s.takes) {
     case kEwrite: {
+      const bool calls = f.memory_write_functions;
       const int items = 1 + make.pick(3);
-      s.values.push_back(AtMost(24, make, false));
-      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, false));
+      s.values.push_back(AtMost(24, make, calls));
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(p, make, calls, calls));
       // EREAD of the first bytes written, into a byte or a word.
       const std::optional<Dest> dest = make.scalar(make.pick(2) == 0);
       if (!dest) return std::nullopt;
@@ -263,22 +332,23 @@ std::optional<Stmt> MakeValueStatement(const Program& p, const Features& f, cons
       break;
     }
     case kCwrite: {
+      const bool calls = f.memory_write_functions;
       const long base = CodeBase(p);
       const long at = base + make.pick(4);
-      s.values.push_back(Exactly(at, make));
+      s.values.push_back(Exactly(at, make, calls));
       const int items = 1 + make.pick(3);
-      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, false));
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(p, make, calls, calls));
       const std::optional<Dest> dest = make.scalar(make.pick(2) == 0);
       if (!dest) return std::nullopt;
       s.dest = *dest;
-      s.start = Exactly(at, make);
+      s.start = Exactly(at, make, calls);
       break;
     }
     case kStr: {
       s.dest.var = make.array();
       const int size = p.vars[static_cast<size_t>(s.dest.var)].size;
       const int items = 1 + make.pick(size);
-      for (int i = 0; i < items; ++i) s.values.push_back(Item(make, true));
+      for (int i = 0; i < items; ++i) s.values.push_back(Item(p, make, true));
       break;
     }
     case kPauseus:
@@ -322,8 +392,11 @@ bool ValidValueStatement(const Program& p, const Stmt& s, const Features& f) {
   }
   if (!f.word_operator_values || s.values.empty()) return false;
   switch (s.takes) {
-    case kEwrite: return HasEeprom(p) && s.values.size() >= 2 && s.dest.var >= 0 && WithoutFunctions(s);
-    case kCwrite: return HasCodeWrites(p) && s.values.size() >= 2 && s.dest.var >= 0 && WithoutFunctions(s);
+    case kEwrite:
+      return HasEeprom(p) && s.values.size() >= 2 && s.dest.var >= 0 && (f.memory_write_functions || !CallsInValues(s));
+    case kCwrite:
+      return HasCodeWrites(p) && s.values.size() >= 2 && s.dest.var >= 0 &&
+             (f.memory_write_functions || !CallsInValues(s));
     case kStr:
       return ModelOf(p) && ModelOf(p)->core != 12 && s.dest.var >= 0 &&
              p.vars[static_cast<size_t>(s.dest.var)].kind == VarKind::Array &&
@@ -337,10 +410,18 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
   switch (s.takes) {
     case kEwrite: {
       const long at = access.eval(s.values[0]);
-      const std::vector<long> bytes = ItemBytesOf(p, s, access);
       const devices::DeviceModel* model = ModelOf(p);
-      if (at < 0 || at + static_cast<long>(bytes.size()) > (model ? model->eeprom_bytes : 0)) return access.give_up();
-      for (size_t i = 0; i < bytes.size(); ++i) memories.eeprom[at + static_cast<long>(i)] = bytes[i];
+      long size = 0;
+      for (size_t i = 1; i < s.values.size(); ++i) size += ItemBytes(p, s.values[i]);
+      if (at < 0 || at + size > (model ? model->eeprom_bytes : 0)) return access.give_up();
+      // Each item is worked out after the ones before it are written: an
+      // EREAD in it reads what they wrote.
+      long next = at;
+      for (size_t i = 1; i < s.values.size(); ++i) {
+        const long v = access.eval(s.values[i]) & 0xFFFF;
+        if (ItemBytes(p, s.values[i]) == 2) memories.eeprom[next++] = v >> 8;
+        memories.eeprom[next++] = v & 0xFF;
+      }
       const long from = access.eval(s.start);
       if (from < 0 || from + 1 >= (model ? model->eeprom_bytes : 0)) return access.give_up();
       auto byte = [&](long a) {
@@ -409,7 +490,10 @@ std::set<std::string> ValueFormsOf(const Program& p) {
     look(h.body);
     for (const HandlerCall& c : h.calls) look(c.body);
   }
+  if (MemoryWritesCall(p)) forms.insert("memory_write_functions");
   return forms;
 }
+
+bool ValidEread(const Program& p, const Features& f) { return f.memory_write_functions && HasEeprom(p); }
 
 }  // namespace hunt

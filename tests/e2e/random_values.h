@@ -12,6 +12,11 @@
 //   one program word (14 bits) an item, on the 16-bit core an item worked out
 //   two bytes, high byte first, a byte one; CREAD gives the program word
 //   there, on the 16-bit core the byte;
+// - with memory_write_functions their items may call functions (READ,
+//   CREAD, EREAD, SIN, COS, the LOOKUP family, DIG, ABS, SQR ...) and be
+//   byte array elements (one byte; their index worked out, by EREAD too),
+//   and their addresses DIG of constants: each item is worked out after the
+//   ones before it are written (an EREAD there reads what they wrote);
 // - STR array = items: each item's low byte into the next element;
 // - PAUSEUS, DELAYUS, PAUSE, DELAYMS and SOUND (on a pin no output uses):
 //   the program goes on after them; their counts stay small.
@@ -45,6 +50,10 @@ struct ValueMakers {
   std::function<Expr()> constant_form;  // c MIN DIG ..., n (a constant bound c, given as kids[0].value)
   std::function<std::optional<Dest>(bool word)> scalar;  // a byte or word variable as a destination
   std::function<int()> array;           // a byte array, -1 when there is none
+  // memory_write_functions: a function word of the program's kinds, and an
+  // element of a byte array (nullopt where there is none).
+  std::function<std::optional<Expr>()> function;
+  std::function<std::optional<Expr>()> element;
 };
 
 // A new statement for the device, or nullopt when the device has none that
@@ -91,7 +100,12 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
 // "word_operator_values" when the program holds a lone MIN, MAX, REV or DIG
 // use as the value of a statement: of the statements above, of BRANCH,
 // BRANCHL, FOR's start, RESTORE or READ; "signed_delay_counts" when it
-// holds a timed delay.
+// holds a timed delay; "memory_write_functions" when an EWRITE or CWRITE
+// item or address calls a function or is an element.
 std::set<std::string> ValueFormsOf(const Program& p);
+
+// EREAD may stand in a value: memory_write_functions, on a device with an
+// EEPROM.
+bool ValidEread(const Program& p, const Features& f);
 
 }  // namespace hunt
