@@ -438,7 +438,9 @@ void RunPasses() {
   const std::size_t report_lines = ErrorMemo.size();
   const int gosub_levels = GosubStackDepth;
   const RoundsOutcome outcome = RunRounds({}, report_lines);
-  if (outcome.refused_for_ram && Cancelled == 0) {
+  // Where the program's own variables alone take more than the RAM, no
+  // layout holds them: the rounds without each unused variable are spared.
+  if (outcome.refused_for_ram && Cancelled == 0 && !ProgramBytesExceedRam()) {
     KeptRefusal refusal;
     refusal.Keep(report_lines);
     const int refused_gosub_levels = GosubStackDepth;

@@ -252,6 +252,9 @@ void PlaceGosubStack(const std::set<uint32_t>& fixed) {
 bool InRam(uint32_t address) { return InGeneralPurposeRam(address); }
 
 bool g_refused_past_ram = false;  // the last allocation found no room for some variables
+// The bytes of RAM the program's own variables took in the last allocation
+// (those placed with AT among them), whatever the compiler's work bytes.
+uint32_t g_program_bytes = 0;
 
 // The byte counts that refuse a declaration cannot see the bytes that
 // placement leaves unused (before a variable at a fixed address, before and
@@ -490,6 +493,7 @@ std::optional<UserLayout> PlannedUserLayout(const UserVariables& user, std::set<
 
 void AllocateVariables() {
   g_refused_past_ram = false;
+  g_program_bytes = 0;
   const std::set<uint32_t> fixed = FixedAddresses();
   NextFreeAddress = FirstRamAddress();
   const uint32_t start = NextFreeAddress;
@@ -703,7 +707,10 @@ void AllocateVariables() {
     }
   }
   for (VariableEntry& e : user.entries) {
-    if (e.Class != VariableClass::Array) ++UserBytesUsed;
+    if (e.Class != VariableClass::Array) {
+      ++UserBytesUsed;
+      ++g_program_bytes;
+    }
     check_in_ram(e);
     WarnBankCrossing(e);
     table.push_back(std::move(e));
@@ -722,6 +729,7 @@ void AllocateVariables() {
       table.push_back(e);
       if (e.Class != VariableClass::FixedArray && InRam(e.Address) && placed_bytes.insert(e.Address).second) {
         ++UserBytesUsed;
+        ++g_program_bytes;
       }
     }
   }
@@ -780,6 +788,10 @@ void PlanLayoutFromTable() {
 }
 
 bool LayoutRefusedForRam() { return g_refused_past_ram; }
+
+bool ProgramBytesExceedRam() {
+  return g_program_bytes > static_cast<uint32_t>(std::max(DeviceInfo.AvailableRam, 0));
+}
 
 namespace {
 std::string g_left_out;  // the variable left out of the layout, if any

@@ -32,6 +32,9 @@ void ForgetLayoutPlan();
 // The last allocation refused the program: some of its variables found no
 // room in the RAM.
 bool LayoutRefusedForRam();
+// The program's own variables of the last allocation take more bytes than
+// the device's RAM has: no layout holds them, whatever the work bytes.
+bool ProgramBytesExceedRam();
 
 // A variable that no statement uses may be left out of the layout for the
 // rounds of a compilation: its declaration takes no byte and counts for
