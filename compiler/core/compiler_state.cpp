@@ -472,6 +472,7 @@ void ResetCompilation() {
   ClearVariableTable();
   ForgetVariableIndex();
   ForgetLayoutPlan();
+  LeaveOutOfLayout("");
   CurrentOperand = CurrentOperandRecord{};
   NextFreeAddress = 0;
   SystemBytesUsed = 0;

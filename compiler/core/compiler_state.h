@@ -322,6 +322,9 @@ struct VariableEntry {
   // bytes, but the program's own, reached by its statements with its bank
   // selected and changed by a handler for good.
   bool ProgramOwn = false;
+  // A variable of the program left out of the layout for a round (see
+  // LeaveOutOfLayout): its bytes lie past the RAM and count for nothing.
+  bool LeftOut = false;
 };
 // The entries in use are the first VariableCount; the table grows as entries
 // are added (to at most kVariableTableSize) and may hold stale ones past them.

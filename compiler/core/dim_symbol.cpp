@@ -8,6 +8,7 @@
 #include "compiler/core/declared_names.h"
 #include "compiler/core/errors.h"
 #include "compiler/core/keywords.h"
+#include "compiler/core/ram_allocation.h"
 #include "compiler/core/scanner.h"
 #include "compiler/core/source_reader.h"
 #include "compiler/core/statement_handlers.h"
@@ -111,18 +112,21 @@ void DimBytes(const std::string& name, int type, int bytes) {
     const char* what = type == OperandType::Word ? "WORD" : type == OperandType::Long ? "LONG" : "BYTE";
     CheckFixedPlace(what, name, NextFreeAddress, bytes, false);
   }
+  const bool left_out = !at_address && variable_class != VariableClass::System && LeftOutOfLayout(name);
   const char* const suffixes[] = {"", "H", "HH"};
   for (int i = 0; i < bytes; ++i) {
     const std::string entry = name + suffixes[i];
     CurrentOperand.Type = i == 0 ? type : OperandType::Byte;
     CurrentOperand.Attribute = -1;
     CurrentOperand.AsmName = entry;
-    if (!at_address) SkipBankGaps();
+    if (!at_address && !left_out) SkipBankGaps();
     const int before = VariableCount;
     // Counted byte by byte, as the bytes are entered: the RAM full test of
     // the next byte counts the ones before it.
     const bool counted = TakesRamByte(variable_class, NextFreeAddress);
+    DeclaringLeftOut = left_out;
     AddVariable(1, entry, variable_class);
+    DeclaringLeftOut = false;
     // A SYSTEM variable is the program's own, unless it is one of the
     // compiler's work variables: then it is that byte, which the library
     // reaches and an interrupt handler keeps as it does the others.
@@ -130,6 +134,7 @@ void DimBytes(const std::string& name, int type, int bytes) {
       VariableTable[static_cast<std::size_t>(before)].ProgramOwn =
           variable_class == VariableClass::System && !IsCompilerWorkName(entry);
     }
+    if (left_out) continue;
     ++NextFreeAddress;
     if (counted) ++SystemBytesUsed;
   }
@@ -181,20 +186,24 @@ void DimByteArray(const std::string& name, int count) {
   CurrentOperand.Type = OperandType::ByteArray;
   CurrentOperand.Attribute = count;
   CurrentOperand.AsmName = name;
-  if (skip_gaps && !at_address) SkipBankGaps();
+  const bool left_out = !at_address && LeftOutOfLayout(name);
+  if (skip_gaps && !at_address && !left_out) SkipBankGaps();
+  DeclaringLeftOut = left_out;
   AddVariable(1, name, at_address ? VariableClass::FixedArray : VariableClass::Array);
   for (int i = 0; i < count; ++i) {
     const std::string element = name + "#" + std::to_string(i);
     CurrentOperand.Type = OperandType::Byte;
     CurrentOperand.Attribute = -1;
     CurrentOperand.AsmName = element;
-    if (skip_gaps) SkipBankGaps(true);
+    if (skip_gaps && !left_out) SkipBankGaps(true);
     const int element_class = at_address ? VariableClass::FixedArrayElement : VariableClass::ArrayElement;
     const bool counted = TakesRamByte(element_class, NextFreeAddress);
     AddVariable(1, element, element_class);
+    if (left_out) continue;
     ++NextFreeAddress;
     if (counted) ++SystemBytesUsed;
   }
+  DeclaringLeftOut = false;
   if (at_address) NextFreeAddress = saved;
 }
 

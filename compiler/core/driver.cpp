@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,40 +170,51 @@ void StartPass(int pass) {
   SetCrystalConstant();
 }
 
-void RunPasses() {
-  StartPass(1);
-  ErrorCount = 0;
-  DeviceInfo.DeviceName = DefaultDeviceFor(DeviceInfo.Core);
-  DeviceInfo.EepromOrigin = 8448;
-  ReadDeviceFile();
-  DeviceInfo.PortCount = 1;
-  ClearVariableTable();
-  ReadRegisters();
-  CompilePass();
+// A refusal's lines of the report (after its first `from` lines) and its
+// error count, kept to be told where nothing tried after it builds.
+struct KeptRefusal {
+  std::vector<std::string> lines;
+  int errors = 0;
 
-  StartPass(2);
-  ErrorCount = 0;
-  ReadDeviceFile();
-  g_device_file_found = DeviceInfo.DeviceFound == 1;
-  ClearVariableTable();
-  ReadRegisters();
-  ReserveWorkRegisters();
-  AllocateVariables();
-  CompilePass();
+  void Keep(std::size_t from) {
+    lines.assign(ErrorMemo.begin() + static_cast<long>(from), ErrorMemo.end());
+    errors = ErrorCount;
+  }
+  void Tell(std::size_t from) const {
+    ErrorMemo.resize(from);
+    ErrorMemo.insert(ErrorMemo.end(), lines.begin(), lines.end());
+    ErrorCount = errors;
+  }
+};
 
+// What a run of rounds of passes 3 and 4 ends with.
+struct RoundsOutcome {
+  // Refused for its RAM alone, whatever layout the rounds tried.
+  bool refused_for_ram = false;
+  // What its last round declared from the start of pass 3.
+  std::vector<LateSystemVariable> carried;
+  // The names of the table of its last pass 3, in the order they were
+  // declared; the names its last pass 4 looked up.
+  std::vector<std::string> declared;
+  std::set<std::string> looked_up;
+};
+
+// Passes 3 and 4 in rounds, from a round that declares `carried` from the
+// start of pass 3 on, until the work variables the code needs and the
+// layout of the variables agree. The table, the text and the report are
+// those of the last round (the report's lines after `report_lines`).
+RoundsOutcome RunRounds(std::vector<LateSystemVariable> carried, std::size_t report_lines) {
   // Work variables that pass 4 declared late are declared from the start of
   // pass 3 in a new round, until none is new (each round's layout may give
   // arrays another reach, so a few rounds at most).
-  std::vector<LateSystemVariable> carried;
-  std::vector<std::string> refusal;  // the report of a refusal for the RAM before a planned round
-  int refusal_errors = 0;
+  RoundsOutcome outcome;
+  KeptRefusal refusal;  // the refusal for the RAM before a planned round
   ClearHandlerSaves();
-  ForgetLayoutPlan();
-  const std::size_t report_lines = ErrorMemo.size();
   GosubStackSizing gosub_stack;
   bool copies_known = false;  // a round has worked out the handler's copies
   int ram_full_rounds = 0;     // rounds run again for a RAM full at pass 3
   for (int late_rounds = 0;;) {
+    outcome.carried = carried;
     StartPass(3);
     ClearRequestOrigins();
     ClearVariableTable();
@@ -219,6 +231,10 @@ void RunPasses() {
     // text they are read from.
     const bool ram_full_alone = ErrorCount == 1 && RamFullReported == 1;
     const bool only_ram_full = ram_full_alone && !copies_known;
+    outcome.declared.clear();
+    for (int i = 0; i < VariableCount; ++i) {
+      outcome.declared.push_back(VariableTable[static_cast<std::size_t>(i)].SourceName);
+    }
 
     StartPass(4);
     LateSystemVariables.clear();
@@ -229,7 +245,13 @@ void RunPasses() {
     EmitLine("\r\n\t#include \"" + LibraryIncludeName() + "\" \r\n");
     AllocateVariables();
     WriteVariableDefinitions();
+    outcome.looked_up.clear();
+    NamesLookedUp = &outcome.looked_up;
     CompilePass();
+    NamesLookedUp = nullptr;
+    // Refused for the RAM alone: by the count of pass 3, or where the layout
+    // found no room for some of the variables.
+    const bool refused_for_ram = ErrorCount == 1 && (ram_full_alone || LayoutRefusedForRam());
     // A round that compiles with a plan goes on with the layout it ended in.
     if (LayoutPlanned()) PlanLayoutFromTable();
     EndByteRun();
@@ -270,14 +292,23 @@ void RunPasses() {
         // code of other layouts declared late and the handler's copies of
         // them: its code then declares what that layout needs, and the
         // rounds after it the copies of those.
-        if (ram_full_alone && !LayoutPlanned()) {
-          refusal.assign(ErrorMemo.begin() + static_cast<long>(report_lines), ErrorMemo.end());
-          refusal_errors = ErrorCount;
+        if (refused_for_ram && !LayoutPlanned()) {
+          refusal.Keep(report_lines);
+          KeepLayoutCandidates();
           PlanLayoutFromTable();
           carried.clear();
           ErrorMemo.resize(report_lines);
           continue;
         }
+        // Nor does that plan: the layouts of the first refusal are tried
+        // in turn, each from scratch.
+        if (refused_for_ram && PlanNextLayoutCandidate()) {
+          carried.clear();
+          ram_full_rounds = 0;
+          ErrorMemo.resize(report_lines);
+          continue;
+        }
+        outcome.refused_for_ram = refused_for_ram;
         gosub_stack.ReportTooDeep();
         break;
       }
@@ -293,10 +324,131 @@ void RunPasses() {
   }
   // A planned round that does not build either leaves the refusal of the
   // layout in the order of the declarations.
-  if (LayoutPlanned() && ErrorCount > 0 && Cancelled == 0) {
+  if (refusal.errors > 0 && ErrorCount > 0 && Cancelled == 0) {
+    refusal.Tell(report_lines);
+    outcome.refused_for_ram = true;
+  }
+  return outcome;
+}
+
+// The variables of the program that no statement of the last round's code
+// uses (their places change no code), which the layout may leave out: its
+// own variables and arrays, not placed with AT nor declared SYSTEM. Of
+// several of one size declared one after the other with nothing between,
+// only the first: leaving out any of them lays the others out alike.
+std::vector<std::string> VariablesNoStatementUses(const RoundsOutcome& round) {
+  std::vector<std::string> unused;
+  const std::vector<std::string>& declared = round.declared;
+  int last_size = 0;         // of the variable just before, unused; 0 where it is not
+  std::size_t last_end = 0;  // the place in `declared` after its last entry
+  for (std::size_t k = 0; k < declared.size();) {
+    const std::string& name = declared[k];
+    const VariableEntry* head = PlainNameEntry(name);
+    std::size_t next = k + 1;
+    const bool plain = head != nullptr && name.rfind("B@VR", 0) != 0 &&
+                       (head->Class == VariableClass::User || head->Class == VariableClass::Unlisted);
+    const bool array = head != nullptr && head->Class == VariableClass::Array;
+    if (!plain && !array) {
+      last_size = 0;
+      k = next;
+      continue;
+    }
+    // Its entries follow it: a WORD's or LONG's high bytes, an array's elements.
+    std::vector<std::string> entries = {name};
+    auto part_of_it = [&](const std::string& entry) {
+      return array ? entry.rfind(name + "#", 0) == 0 : entries.size() < 3 && entry == entries.back() + "H";
+    };
+    while (next < declared.size() && part_of_it(declared[next])) entries.push_back(declared[next++]);
+    const bool used = std::any_of(entries.begin(), entries.end(),
+                                  [&](const std::string& e) { return round.looked_up.count(e) != 0; });
+    const int size = array ? -static_cast<int>(entries.size()) : static_cast<int>(entries.size());
+    if (!used && !(last_size == size && last_end == k)) unused.push_back(name);
+    last_size = used ? 0 : size;
+    last_end = next;
+    k = next;
+  }
+  return unused;
+}
+
+// The bytes of RAM a successful build leaves free.
+uint32_t RamLeft() {
+  const uint32_t used = SystemBytesUsed + UserBytesUsed;
+  const auto ram = static_cast<uint32_t>(std::max(DeviceInfo.AvailableRam, 0));
+  return used < ram ? ram - used : 0;
+}
+
+// The bytes a variable of the program takes.
+uint32_t BytesOf(const std::string& name) {
+  const VariableEntry* e = PlainNameEntry(name);
+  if (e == nullptr) return 1;
+  if (e->Type == OperandType::ByteArray) return static_cast<uint32_t>(std::max(e->Attribute, 1));
+  return e->Type == OperandType::Long ? 3 : e->Type == OperandType::Word ? 2 : 1;
+}
+
+// A program refused for its RAM is built without each variable that no
+// statement uses in turn, as that program would be built; where its RAM
+// then has room for the variable, the variable goes into bytes the others
+// leave, and the rounds settle the layout with it. So a variable declared
+// and not used is refused only where the program without it had no room for
+// it, wherever it is declared. True when the program then builds.
+bool BuildWithAnUnusedVariableLast(const RoundsOutcome& refused, std::size_t report_lines) {
+  const int gosub_levels = GosubStackDepth;
+  for (const std::string& name : VariablesNoStatementUses(refused)) {
+    const uint32_t bytes = BytesOf(name);
     ErrorMemo.resize(report_lines);
-    ErrorMemo.insert(ErrorMemo.end(), refusal.begin(), refusal.end());
-    ErrorCount = refusal_errors;
+    LeaveOutOfLayout(name);
+    ForgetLayoutPlan();
+    GosubStackDepth = gosub_levels;
+    const RoundsOutcome without = RunRounds({}, report_lines);
+    LeaveOutOfLayout("");
+    if (Cancelled != 0) return false;
+    if (ErrorCount > 0 || RamLeft() < bytes) continue;
+    ForgetLayoutPlan();
+    PlanLayoutFromTable();
+    ErrorMemo.resize(report_lines);
+    RunRounds(without.carried, report_lines);
+    if (ErrorCount == 0 || Cancelled != 0) return ErrorCount == 0;
+  }
+  return false;
+}
+
+void RunPasses() {
+  StartPass(1);
+  ErrorCount = 0;
+  DeviceInfo.DeviceName = DefaultDeviceFor(DeviceInfo.Core);
+  DeviceInfo.EepromOrigin = 8448;
+  ReadDeviceFile();
+  DeviceInfo.PortCount = 1;
+  ClearVariableTable();
+  ReadRegisters();
+  CompilePass();
+
+  StartPass(2);
+  ErrorCount = 0;
+  ReadDeviceFile();
+  g_device_file_found = DeviceInfo.DeviceFound == 1;
+  ClearVariableTable();
+  ReadRegisters();
+  ReserveWorkRegisters();
+  AllocateVariables();
+  CompilePass();
+
+  ForgetLayoutPlan();
+  LeaveOutOfLayout("");
+  const std::size_t report_lines = ErrorMemo.size();
+  const int gosub_levels = GosubStackDepth;
+  const RoundsOutcome outcome = RunRounds({}, report_lines);
+  // Where the program's own variables alone take more than the RAM, no
+  // layout holds them: the rounds without each unused variable are spared.
+  if (outcome.refused_for_ram && Cancelled == 0 && !ProgramBytesExceedRam()) {
+    KeptRefusal refusal;
+    refusal.Keep(report_lines);
+    const int refused_gosub_levels = GosubStackDepth;
+    GosubStackDepth = gosub_levels;
+    if (!BuildWithAnUnusedVariableLast(outcome, report_lines) && Cancelled == 0) {
+      refusal.Tell(report_lines);
+      GosubStackDepth = refused_gosub_levels;
+    }
   }
   if (ErrorCount == 0 && Cancelled == 0) {
     ChooseHandlerExits(asmlist);

@@ -251,6 +251,11 @@ void PlaceGosubStack(const std::set<uint32_t>& fixed) {
 // A byte of the device's general-purpose RAM.
 bool InRam(uint32_t address) { return InGeneralPurposeRam(address); }
 
+bool g_refused_past_ram = false;  // the last allocation found no room for some variables
+// The bytes of RAM the program's own variables took in the last allocation
+// (those placed with AT among them), whatever the compiler's work bytes.
+uint32_t g_program_bytes = 0;
+
 // The byte counts that refuse a declaration cannot see the bytes that
 // placement leaves unused (before a variable at a fixed address, before and
 // around the interrupt's W bytes), so the addresses themselves are checked:
@@ -259,6 +264,7 @@ bool InRam(uint32_t address) { return InGeneralPurposeRam(address); }
 // there) adds nothing.
 void ReportVariablesPastRam(const std::string& first_outside) {
   if (first_outside.empty() || PassNumber != 4 || ErrorCount > 0) return;
+  g_refused_past_ram = true;
   ErrorMemo.push_back(ErrorLineAtDeclaration(first_outside, RamFullMessage(first_outside)));
   ++ErrorCount;
 }
@@ -321,8 +327,8 @@ struct UserLayout {
 };
 
 bool IsUserVariable(const VariableEntry& e) {
-  return ClassIn(e.Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
-                           VariableClass::Unlisted});
+  return !e.LeftOut && ClassIn(e.Class, {VariableClass::User, VariableClass::Array, VariableClass::ArrayElement,
+                                         VariableClass::Unlisted});
 }
 
 // The program's variables (of the first `count` entries of the table), each
@@ -424,11 +430,32 @@ UserLayout PackedUserLayout(const UserVariables& user, const std::set<uint32_t>&
 }
 
 // The addresses of the last layout, while a round compiles with them.
-std::map<std::string, uint32_t> g_layout_plan;
+using LayoutPlan = std::map<std::string, uint32_t>;
+LayoutPlan g_layout_plan;
 bool g_plan_in_force = false;
 
 bool IsPlanned(const VariableEntry& e) {
   return IsUserVariable(e) || (e.Class == VariableClass::System && WSaveBank(e.SourceName) < 0);
+}
+
+// The layouts a program refused for its RAM is compiled with in turn, once
+// the plan its refusal led to does not build either (see
+// KeepLayoutCandidates), and the layout in the order of the declarations
+// that the last allocation of pass 4 found no room in.
+std::vector<LayoutPlan> g_layout_candidates;
+std::optional<LayoutPlan> g_refused_order_layout;
+
+// The places of the planned variables among the entries given.
+LayoutPlan PlanOf(const std::vector<VariableEntry>& entries) {
+  LayoutPlan plan;
+  for (const VariableEntry& e : entries) {
+    if (IsPlanned(e)) plan.emplace(e.SourceName, e.Address);
+  }
+  return plan;
+}
+
+LayoutPlan PlanOfTable() {
+  return PlanOf(std::vector<VariableEntry>(VariableTable.begin(), VariableTable.begin() + VariableCount));
 }
 
 // The program's variables where the plan has them, those of them whose
@@ -465,6 +492,8 @@ std::optional<UserLayout> PlannedUserLayout(const UserVariables& user, std::set<
 }  // namespace
 
 void AllocateVariables() {
+  g_refused_past_ram = false;
+  g_program_bytes = 0;
   const std::set<uint32_t> fixed = FixedAddresses();
   NextFreeAddress = FirstRamAddress();
   const uint32_t start = NextFreeAddress;
@@ -646,12 +675,14 @@ void AllocateVariables() {
     }
     return -1;
   };
+  if (PassNumber == 4) g_refused_order_layout.reset();
   std::optional<UserLayout> planned;
   if (g_plan_in_force) planned = PlannedUserLayout(GroupUserVariables(count), taken);
   UserLayout user = planned ? std::move(*planned) : lay_out_user(count);
   if (const int past = planned ? -1 : first_past_ram(user); past >= 0) {
     const uint32_t end_in_order = NextFreeAddress;
     bool fits = false;
+    std::optional<UserLayout> in_order;  // the first that found no room
     // Where those are arrays, or the gaps too small, the earlier plain
     // variables take them, and the rest move down.
     for (const int gaps_from : {past, 0}) {
@@ -662,19 +693,31 @@ void AllocateVariables() {
         fits = true;
         break;
       }
+      if (!in_order) in_order = std::move(filled);
     }
     // Where the order of the declarations leaves no room, the variables
     // are laid out in another order.
     if (!fits) {
+      if (PassNumber == 4 && !g_plan_in_force) {
+        in_order->entries.insert(in_order->entries.begin(), table.begin(), table.end());
+        g_refused_order_layout = PlanOf(in_order->entries);
+      }
       user = PackedUserLayout(GroupUserVariables(count), taken, fits);
       NextFreeAddress = end_in_order;
     }
   }
   for (VariableEntry& e : user.entries) {
-    if (e.Class != VariableClass::Array) ++UserBytesUsed;
+    if (e.Class != VariableClass::Array) {
+      ++UserBytesUsed;
+      ++g_program_bytes;
+    }
     check_in_ram(e);
     WarnBankCrossing(e);
     table.push_back(std::move(e));
+  }
+  // A variable left out of the layout keeps its place past the RAM.
+  for (int i = 0; i < count; ++i) {
+    if (VariableTable[i].LeftOut) table.push_back(VariableTable[i]);
   }
   // A variable placed on registers, or on bytes another placed one holds,
   // takes no RAM of its own.
@@ -686,6 +729,7 @@ void AllocateVariables() {
       table.push_back(e);
       if (e.Class != VariableClass::FixedArray && InRam(e.Address) && placed_bytes.insert(e.Address).second) {
         ++UserBytesUsed;
+        ++g_program_bytes;
       }
     }
   }
@@ -713,13 +757,12 @@ void AllocateVariables() {
 
 void PlanLayoutFromTable() {
   g_plan_in_force = true;
-  g_layout_plan.clear();
+  g_layout_plan = PlanOfTable();
   std::vector<uint32_t> system;  // the compiler's bytes in the order laid out
   bool refused = false;          // some of the program's variables lie past the RAM
   for (int i = 0; i < VariableCount; ++i) {
     const VariableEntry& e = VariableTable[i];
     if (!IsPlanned(e)) continue;
-    g_layout_plan.emplace(e.SourceName, e.Address);
     if (e.Class == VariableClass::System) system.push_back(e.Address);
     refused = refused || (IsUserVariable(e) && !InRam(e.Address));
   }
@@ -744,9 +787,42 @@ void PlanLayoutFromTable() {
   }
 }
 
+bool LayoutRefusedForRam() { return g_refused_past_ram; }
+
+bool ProgramBytesExceedRam() {
+  return g_program_bytes > static_cast<uint32_t>(std::max(DeviceInfo.AvailableRam, 0));
+}
+
+namespace {
+std::string g_left_out;  // the variable left out of the layout, if any
+}  // namespace
+
+void LeaveOutOfLayout(const std::string& name) { g_left_out = name; }
+
+bool LeftOutOfLayout(const std::string& name) { return !g_left_out.empty() && name == g_left_out; }
+
+void KeepLayoutCandidates() {
+  g_layout_candidates.clear();
+  if (g_refused_order_layout) g_layout_candidates.push_back(*g_refused_order_layout);
+  LayoutPlan as_laid_out = PlanOfTable();
+  if (g_layout_candidates.empty() || g_layout_candidates.front() != as_laid_out) {
+    g_layout_candidates.push_back(std::move(as_laid_out));
+  }
+}
+
+bool PlanNextLayoutCandidate() {
+  if (g_layout_candidates.empty()) return false;
+  g_plan_in_force = true;
+  g_layout_plan = std::move(g_layout_candidates.front());
+  g_layout_candidates.erase(g_layout_candidates.begin());
+  return true;
+}
+
 void ForgetLayoutPlan() {
   g_plan_in_force = false;
   g_layout_plan.clear();
+  g_layout_candidates.clear();
+  g_refused_order_layout.reset();
 }
 
 bool LayoutPlanned() { return g_plan_in_force; }

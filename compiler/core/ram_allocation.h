@@ -20,7 +20,29 @@ void ReserveSaveVariables();  // pass 3
 // in the plan, and the layout keeps the program's variables there where the
 // bytes are still theirs.
 void PlanLayoutFromTable();
+// Where that round does not build either, the program is compiled in turn
+// with the layouts its first refusal had: the one in the order of the
+// declarations (its variables that found no room past the RAM), and the one
+// it was refused with. Each round then declares the work bytes the code for
+// that layout needs, without the bytes the code for other places took, and
+// the variables that found no room go where those leave room.
+void KeepLayoutCandidates();  // at the first refusal
+bool PlanNextLayoutCandidate();  // false when none is left
 void ForgetLayoutPlan();
+// The last allocation refused the program: some of its variables found no
+// room in the RAM.
+bool LayoutRefusedForRam();
+// The program's own variables of the last allocation take more bytes than
+// the device's RAM has: no layout holds them, whatever the work bytes.
+bool ProgramBytesExceedRam();
+
+// A variable that no statement uses may be left out of the layout for the
+// rounds of a compilation: its declaration takes no byte and counts for
+// nothing, and it lies past the RAM (at kLeftOutAddress), so the others are
+// laid out as in the program without it. "" leaves none out.
+constexpr uint32_t kLeftOutAddress = 0xFFFF;
+void LeaveOutOfLayout(const std::string& name);
+bool LeftOutOfLayout(const std::string& name);
 bool LayoutPlanned();
 // Pass 3's place for a variable of the class declared now; nullopt where the
 // plan has none (the next free byte then).

@@ -145,6 +145,19 @@ void ForgetVariableIndex() {
   entries_indexed = 0;
 }
 
+bool DeclaringLeftOut = false;
+std::set<std::string>* NamesLookedUp = nullptr;
+
+namespace {
+
+void NoteLookUp(const VariableEntry& e) {
+  if (NamesLookedUp == nullptr) return;
+  NamesLookedUp->insert(e.SourceName);
+  NamesLookedUp->insert(e.AsmName);
+}
+
+}  // namespace
+
 bool FindVariable(int report, std::string& name) {
   CurrentOperand.SourceName.clear();
   PrefixSingleLetterName(name);
@@ -157,6 +170,7 @@ bool FindVariable(int report, std::string& name) {
     return false;
   }
   const VariableEntry& e = VariableTable[i];
+  NoteLookUp(e);
   CurrentOperand.Type = e.Type;
   CurrentOperand.Attribute = e.Attribute;
   CurrentOperand.Address = e.Address;
@@ -186,7 +200,8 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   // Constants, aliases (BIT variables among them), an array's head and a
   // variable placed on registers take no byte of RAM: they fit however full
   // the RAM is.
-  const bool takes_a_byte = TakesRamByte(variable_class, allocate == 1 ? NextFreeAddress : CurrentOperand.Address);
+  const bool takes_a_byte =
+      !DeclaringLeftOut && TakesRamByte(variable_class, allocate == 1 ? NextFreeAddress : CurrentOperand.Address);
   if (PassNumber >= 3 && RamFullReported == 0 && takes_a_byte &&
       SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam)) {
     RamFullReported = 1;
@@ -197,7 +212,7 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   if (!TableHasRoom()) return;
   IndexNewEntries();
   if (variable_class != 4 && variable_class != 5 && variable_class != 8 && variable_class != 9 &&
-      variable_class != 10) {
+      variable_class != 10 && !DeclaringLeftOut) {
     SkipBankGaps();
   }
   PrefixSingleLetterName(name);
@@ -205,6 +220,8 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   NoteDeclarationPlace(name);
   VariableEntry& e = AppendVariableEntry();
   e.Address = allocate == 1 ? PlannedAddress(name, variable_class).value_or(NextFreeAddress) : CurrentOperand.Address;
+  if (DeclaringLeftOut) e.Address = kLeftOutAddress;
+  e.LeftOut = DeclaringLeftOut;
   e.SourceName = name;
   e.AsmName = CurrentOperand.AsmName;
   e.Type = CurrentOperand.Type;
@@ -279,7 +296,9 @@ const VariableEntry* PlainNameEntry(const std::string& name) {
   }
   if (FindLabel(0, name) == 1) return nullptr;
   const int i = name.size() == 1 ? FindEntry(std::string(1, '_') + name) : FindEntry(name);
-  return i < 0 ? nullptr : &VariableTable[static_cast<std::size_t>(i)];
+  if (i < 0) return nullptr;
+  NoteLookUp(VariableTable[static_cast<std::size_t>(i)]);
+  return &VariableTable[static_cast<std::size_t>(i)];
 }
 
 uint32_t GetVariableAddress(std::string& name) {

@@ -2,6 +2,7 @@
 // The variable table (the compiler's one symbol table) and operand resolution.
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ bool InGeneralPurposeRam(uint32_t address);
 // own: constants, aliases and an array's head take none, and a variable
 // placed with AT none on a register or on a byte another placed one holds.
 bool TakesRamByte(int variable_class, uint32_t address);
+// While set, the entries AddVariable makes belong to a variable left out of
+// the layout: they take no byte and are not counted.
+extern bool DeclaringLeftOut;
+// While set, the names of the entries a lookup finds (and the texts they
+// print, an alias's variable) are noted here: the variables the program's
+// statements use.
+extern std::set<std::string>* NamesLookedUp;
 // The message that the RAM has no byte left for the entry's declaration.
 std::string RamFullMessage(const std::string& entry);
 // Appends an entry named `name` (source and assembler) at NextFreeAddress.

@@ -473,9 +473,12 @@ class ArrayPlacementTest : public ProgramTest {
   // the builds with it come to (the bytes move variables into banks whose
   // code needs other work bytes), and the refusal may come at a statement
   // whose work byte found no room before the byte more was declared.
+  // `refused_at` names the variable the refusal of the byte more names
+  // where the count ran out at an earlier declaration (the code before it
+  // took work bytes that its layout did not keep).
   void ExpectFillsTheRam(const std::string& device, const Lines& program,
                          const std::vector<std::pair<std::string, long>>& expected, const std::string& copies = "",
-                         bool settles_at_once = true) {
+                         bool settles_at_once = true, const std::string& refused_at = "") {
     const devices::DeviceModel* model = devices::FindDeviceModel(device);
     ASSERT_NE(model, nullptr) << device;
     const int ram = model->ram_bytes;
@@ -541,6 +544,10 @@ class ArrayPlacementTest : public ProgramTest {
       ASSERT_TRUE(line >= 2 && line <= over.size()) << Visible(report);
       EXPECT_EQ(over[line - 1].rfind("DIM ", 0), std::string::npos) << Visible(report);
       EXPECT_EQ(report, refusal(line, at[2]));
+    } else if (!refused_at.empty()) {
+      const auto at_line = std::find(over.begin(), over.end(), "DIM " + refused_at + " AS BYTE");
+      ASSERT_NE(at_line, over.end()) << refused_at;
+      EXPECT_EQ(report, refusal(static_cast<std::size_t>(at_line - over.begin()) + 1, refused_at));
     } else {
       EXPECT_EQ(report, refusal(over.size(), "Q" + std::to_string(pads)));
     }
@@ -1033,6 +1040,83 @@ TEST_F(ArrayPlacementTest, TheHandlersCopiesOfAnotherLayoutTakeNoRam) {
   EXPECT_FALSE(over.Exists(".HEX"));
   ASSERT_FALSE(over.Lines(".TWE").size() < 2) << over.Dump();
   EXPECT_NE(over.Lines(".TWE")[1].find("Too Many Variables used for this device: the 1QN15 has 224 bytes of RAM"),
+            std::string::npos)
+      << over.Dump();
+}
+
+// The bytes a report leaves free hold variables declared anywhere among the
+// others (hunt, 1QP16, shrunk): declared before the program's variables,
+// they moved those on by their bytes, and the code for the new places
+// needed a work byte or two more (an array that had gone on over the end
+// of a bank came to lie inside one, and its store through a worked-out
+// index took a word), so the program was refused with the report of the
+// one without them saying the RAM had room. Now the rounds also lay the
+// program out without each variable no statement uses, as the program
+// without it is laid out, and give that variable bytes the others leave,
+// or compile the layouts of the first refusal exactly.
+TEST_F(ArrayPlacementTest, TheBytesTheReportLeavesHoldVariablesDeclaredAnywhere) {
+  struct Row {
+    std::string name;
+    Lines program;  // after the DEVICE line; the padding is declared at PAD
+    std::vector<std::pair<std::string, long>> expected;
+    std::string refused_at = "";  // see ExpectFillsTheRam
+  };
+  const std::vector<Row> rows = {
+      {"an array over the end of a bank",
+       {"PAD", "DIM XP1[2] AS BYTE", "DIM XI0 AS BYTE", "DIM XB1 AS BYTE", "DIM XQ2 AS BYTE", "DIM XQ11 AS BYTE",
+        "DIM XC0 AS BYTE", "DIM XQ5 AS BYTE", "DIM XD0 AS WORD", "DIM XQ12 AS BYTE", "DIM XQ15 AS BYTE",
+        "DIM XW0 AS WORD", "DIM XQ7 AS BYTE", "DIM XQ8 AS BYTE", "DIM XQ9 AS BYTE", "DIM XQ16 AS BYTE",
+        "DIM XQ17 AS BYTE", "DIM XD1 AS WORD", "DIM XA0[8] AS BYTE", "DIM XC1 AS BYTE", "DIM XF0 AS BIT",
+        "DIM XB0 AS BYTE", "XA0[1 DIG 0] = 0 ^ 1", "END", "SB0:", "  XB0 = (1 >> (NCD 1)) * (1 ^ 1)", "  RETURN",
+        "DIM XQ0 AS BYTE", "DIM XQ1 AS BYTE", "DIM XQ3 AS BYTE", "DIM XQ6 AS BYTE", "DIM XQ10 AS BYTE",
+        "DIM XQ13 AS BYTE", "DIM XQ14 AS BYTE", "DIM XQ18 AS BYTE"},
+       {{"XA0#1", 1}, {"XA0#0", 0}},
+       "XQ18"},
+      {"an element worked out by REV",
+       {"PAD", "DIM XQ9 AS BYTE", "DIM XC1 AS BYTE", "DIM XA1[6] AS BYTE", "DIM XQ7 AS BYTE", "DIM XQ8 AS BYTE",
+        "DIM XA0[5] AS BYTE", "DIM XW0 AS WORD", "DIM XQ10 AS BYTE", "XA1[1 MIN 1] = 5 REV SQR 4", "END : SB0:",
+        "  RETURN : SB1:", "  RETURN", "DIM XQ13 AS BYTE"},
+       {{"XA1#1", 2}, {"XA1#0", 0}}},
+      {"a word placed with AT",
+       {"PAD", "DIM XI0 AS BYTE", "DIM XW0 AS WORD AT 48", "DIM XA1[3] AS BYTE", "DIM XW1 AS WORD",
+        "DIM XB0 AS BYTE", "DIM XD1 AS WORD", "DIM XC1 AS BYTE", "DIM XA0[8] AS BYTE", "DIM XD0 AS WORD",
+        "DIM XZ0 AS WORD", "DIM XZ1 AS BYTE", "DIM XZ2[3] AS BYTE", "XC1 = 0", "XD0 = 300",
+        "WHILE XC1 < 1 AND COS 1 <= NCD ABS 1 ** XW1", "  XC1 = XC1 + 1", "WEND", "XZ2[2] = 9", "END", "SB0:",
+        "  XA0[XI0] = 1", "  RETURN", "DIM XQ0 AS BYTE"},
+       {{"XC1", 0}, {"XD0", 300}, {"XZ2#2", 9}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectFillsTheRam("1QP16", row.program, row.expected, "", true, row.refused_at);
+  }
+}
+
+// A program whose first layout leaves a variable no room builds where
+// another layout holds it (hunt, 1QP16): the layout in the order of the
+// declarations and the one the program was refused with are each compiled
+// as they are, declaring the work bytes their own code needs and no more.
+TEST_F(ArrayPlacementTest, AProgramTheFirstLayoutRefusesBuildsInOneThatHoldsIt) {
+  Lines program = {"DEVICE 1QP16", "DIM XI0 AS BYTE", "DIM XQ11 AS BYTE", "DIM XQ12 AS BYTE", "DIM XW0 AS WORD",
+                   "DIM XQ10 AS BYTE", "DIM XB0 AS BYTE AT 63", "DIM XQ3 AS BYTE", "DIM XQ15 AS BYTE",
+                   "DIM XF0 AS BIT", "DIM XQ4 AS BYTE", "DIM XP0[1] AS BYTE", "DIM XD1 AS WORD",
+                   "DIM XA1[5] AS BYTE", "DIM XQ1 AS BYTE", "DIM XP1[1] AS BYTE", "DIM XA0[8] AS BYTE",
+                   "DIM XQ5 AS BYTE", "DIM XQ13 AS BYTE", "DIM XD0 AS WORD", "DIM XC1 AS BYTE", "DIM XQ6 AS BYTE",
+                   "DIM XQ8 AS BYTE", "DIM XQ16 AS BYTE", "DIM XQ17 AS BYTE", "DIM XP2[1] AS BYTE",
+                   "DIM XQ7 AS BYTE", "DIM XP3[1] AS BYTE", "DIM XQ0 AS BYTE", "DIM XQ9 AS BYTE", "DIM XC0 AS BYTE",
+                   "SYMBOL XV0 = XB0.0", "XI0 = 3", "XF0 = 1", "GOSUB SB0",
+                   "END : SB0: XV0 = 59499 + 0 */ (2 * -XD1.10)", "  XA0[0 + XI0] = XF0", "  RETURN",
+                   "DIM XQ2 AS BYTE", "DIM XQ14 AS BYTE"};
+  const ProgramRun full = Run(program);
+  EXPECT_TRUE(full.Holds({{"XI0", 3}, {"XB0", 1}, {"XA0#3", 1}, {"XA0#0", 0}})) << full.Report();
+  EXPECT_EQ(full.build.Lines(".TWE")[0], "1QP16," + std::to_string(ReportedCodeSize(full.build)) + ",72,");
+  EXPECT_TRUE(full.WroteOnlyMappedRam());
+
+  program.push_back("DIM QMORE AS BYTE");
+  const KitRun over = Build(program);
+  EXPECT_FALSE(over.ReportSaysSuccess()) << over.Dump();
+  EXPECT_FALSE(over.Exists(".HEX"));
+  ASSERT_GE(over.Lines(".TWE").size(), 2u) << over.Dump();
+  EXPECT_NE(over.Lines(".TWE")[1].find("Too Many Variables used for this device: the 1QP16 has 72 bytes of RAM"),
             std::string::npos)
       << over.Dump();
 }
