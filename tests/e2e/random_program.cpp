@@ -1367,11 +1367,30 @@ bool IsLongRef(const Program& p, const Expr& e) {
   return (e.type == Expr::Type::Ref || e.type == Expr::Type::Unary) && RefKind(p, e) == VarKind::Long;
 }
 
+// DIG of a constant wider than a word (a number or a name of one) with a
+// constant digit: the compiler works it out, on the constant's exact 32
+// bits, as it folds the expression around it.
+bool FoldedWideDig(const Expr& e) {
+  return e.type == Expr::Type::MinMax && e.word == 'D' && e.kids[0].type == Expr::Type::Const &&
+         e.kids[0].value > 0xFFFF && AllConstant(e.kids[1]);
+}
+
+bool FoldsToConstant(const Expr& e) {
+  if (e.type == Expr::Type::Binary) return FoldsToConstant(e.kids[0]) && FoldsToConstant(e.kids[1]);
+  return e.type == Expr::Type::Const || FoldedWideDig(e);
+}
+
+long FoldedDivisor(const Expr& e) {
+  if (FoldedWideDig(e)) return Digit(ExactValue(e.kids[0]) & 0xFFFFFFFFL, ConstantValue(e.kids[1]) & 255);
+  if (e.type == Expr::Type::Binary) return ApplyOperator(e.op, FoldedDivisor(e.kids[0]), FoldedDivisor(e.kids[1]));
+  return ConstantValue(e);
+}
+
 // A division whose divisor the compiler knows to be 0 when it folds the
 // operation: a program the compiler refuses, naming the line.
 bool ConstantZeroDivision(const Expr& e) {
-  return e.type == Expr::Type::Binary && (e.op == Op::Div || e.op == Op::Mod) && AllConstant(e.kids[0]) &&
-         AllConstant(e.kids[1]) && ConstantValue(e.kids[1]) == 0;
+  return e.type == Expr::Type::Binary && (e.op == Op::Div || e.op == Op::Mod) && FoldsToConstant(e.kids[0]) &&
+         FoldsToConstant(e.kids[1]) && FoldedDivisor(e.kids[1]) == 0;
 }
 
 // A constant expression that a LONG (exact, numbers up to 24 bits) or a DATA
