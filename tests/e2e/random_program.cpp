@@ -3775,7 +3775,12 @@ std::optional<Verdict> FillRam(KitTest& test, Program& p) {
         ++bytes;
         continue;
       }
-      if (TooLargeFor(more) != "RAM") {
+      // The byte moves the variables declared after it, and their code may
+      // grow into code placed with ORG after the program's: a limit of the
+      // program memory, which the RAM's count does not decide.
+      const std::string limit = TooLargeFor(more);
+      if (limit != "RAM" && limit != "program memory" &&
+          !Contains(more.Lines(".TWE"), "lands on code that stands there")) {
         v.details = "one byte more than the RAM holds was refused otherwise:\n" + Joined(more.Lines(".TWE"));
         return v;
       }
