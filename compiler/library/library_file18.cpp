@@ -252,6 +252,19 @@ bool CopyBytes(LibraryBuild& b, const std::vector<std::string>& names, bool low,
     const uint32_t save = LookupTableAddress(SaveByteName(name, low), save_found);
     if (!found || !save_found) continue;
     if (name == kOutputChoiceByte) output_choice = address;
+    if (!saving && name == kFlagByte && low) {
+      // now ^ ((now ^ save) & ~lasting): the high-priority handler may
+      // break into this exit and change the lasting bits (the LCD started
+      // there), so the byte is put back by one instruction, which no
+      // interrupt splits; the high-priority exit leaves the other bits as
+      // they were when it came. W and the flags come back after the copies.
+      SelectBankOf(b, address);
+      b.Add("\tmovff " + Num(save) + "," + Num(RegisterOr("WREG", kWreg18)));
+      b.Add("\txorwf " + Num(address) + ",w");
+      b.Add("\tandlw " + Num(~kLastingFlagBits & 0xFF));
+      b.Add("\txorwf " + Num(address) + ",f");
+      continue;
+    }
     if (!saving && name == kFlagByte) {
       // save ^ ((now ^ save) & lasting): the lasting bits as they are now.
       // W and the flags come back after the copies.

@@ -1033,6 +1033,30 @@ TEST_F(RandomFoundTest, ShrunkOutputProgramsSendWhatTheModelSays) {
   }
 }
 
+// The low-priority handler's exit put the output flags back with the bits
+// that last (the LCD started) kept as it found them, in four instructions
+// that the high-priority handler could break into: a first PRINT there
+// started the LCD, and the exit then cleared the mark, so every later PRINT
+// started the LCD again (hunt, 1QD04). The interrupt lines' seeds make the
+// high-priority line come inside that exit.
+TEST_F(RandomFoundTest, AHighPriorityPrintInsideTheLowExitKeepsTheLcdStarted) {
+  const std::vector<std::string> source = {
+      "DEVICE 1QD04", "DIM XW1 AS WORD", "DIM LCNT AS WORD SYSTEM", "DIM LW0 AS WORD", "DIM HCNT AS WORD",
+      "DIM XK0 AS 0 - 14839", "SYMBOL XK1 = 0 - 136667", "XK2 CON (16568173)", "XK3 CON (0 - 9)",
+      "DIM XK4 AS 41569", "XW1 = 0", "LCNT = 0", "LW0 = 0", "HCNT = 0",
+      "' interrupt line INT0IF high gap 240 seed 225426", "' interrupt line INT1IF low gap 1000 seed 203133",
+      "ON_INTERRUPT GOTO XIH", "ON_LOW_INTERRUPT GOTO XIL", "RCON.7 = 1", "INTCON3 = $08", "INTCON = $D0", "REPEAT",
+      "UNTIL HCNT >= 3", "END : SB0: RETURN", "SB1:", "  XW1 = (1 DIG 0) | (1 ^ 1)", "  RETURN", "XIH:",
+      "  PRINT AT HCNT / 16 // 2 + 1, HCNT // 16 + 1, HCNT / 32 // 26 + 65", "  HCNT = HCNT + 1", "  INTCON.1 = 0",
+      "  RETFIE", "XIL:", "  INTCON.7 = 0", "  LW0 = 0", "  HRSOUT BIN2 1, @1", "  HRSOUT BIN7 1 + 1 | LW0",
+      "  LCNT = LCNT + 1", "  INTCON3.0 = 0", "  INTCON.7 = 1", "  RETFIE"};
+  RunOptions options;
+  hunt::AddInterruptLines(source, options);
+  const ProgramRun run = Run(source, options);
+  ASSERT_TRUE(run.Holds({{"HCNT", 3}})) << run.Report();
+  EXPECT_FALSE(hunt::LcdStartedAgain(run));
+}
+
 // ---------------------------------------------------------------------------
 // The model itself.
 
