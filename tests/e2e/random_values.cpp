@@ -220,36 +220,21 @@ bool StatementsHaveLone(const std::vector<Stmt>& list) {
   return false;
 }
 
-bool StatementsHaveTimedDelay(const std::vector<Stmt>& list) {
+// Whether a statement of the list, or of the blocks inside it, is one
+// `found` looks for.
+bool AnyStatement(const std::vector<Stmt>& list, const std::function<bool(const Stmt&)>& found) {
   for (const Stmt& s : list) {
-    if (s.type == Stmt::Type::Takes && IsTimedDelay(s)) return true;
-    if (StatementsHaveTimedDelay(s.body) || StatementsHaveTimedDelay(s.other)) return true;
+    if (found(s) || AnyStatement(s.body, found) || AnyStatement(s.other, found)) return true;
     for (const std::vector<Stmt>& b : s.blocks)
-      if (StatementsHaveTimedDelay(b)) return true;
+      if (AnyStatement(b, found)) return true;
   }
   return false;
 }
 
-bool StatementsWriteCalling(const std::vector<Stmt>& list) {
-  for (const Stmt& s : list) {
-    if (s.type == Stmt::Type::Takes && IsMemoryWrite(s) && CallsInValues(s)) return true;
-    if (StatementsWriteCalling(s.body) || StatementsWriteCalling(s.other)) return true;
-    for (const std::vector<Stmt>& b : s.blocks)
-      if (StatementsWriteCalling(b)) return true;
-  }
-  return false;
-}
+bool IsTimedDelayStatement(const Stmt& s) { return s.type == Stmt::Type::Takes && IsTimedDelay(s); }
 
 // An EWRITE or CWRITE item or address calls a function or is an element.
-bool MemoryWritesCall(const Program& p) {
-  bool found = StatementsWriteCalling(p.main);
-  for (const std::vector<Stmt>& sub : p.subs) found = found || StatementsWriteCalling(sub);
-  for (const Handler& h : p.handlers) {
-    found = found || StatementsWriteCalling(h.body);
-    for (const HandlerCall& c : h.calls) found = found || StatementsWriteCalling(c.body);
-  }
-  return found;
-}
+bool IsMemoryWriteCalling(const Stmt& s) { return s.type == Stmt::Type::Takes && IsMemoryWrite(s) && CallsInValues(s); }
 
 }  // namespace
 
@@ -482,7 +467,8 @@ std::set<std::string> ValueFormsOf(const Program& p) {
   std::set<std::string> forms;
   auto look = [&forms](const std::vector<Stmt>& list) {
     if (StatementsHaveLone(list)) forms.insert("word_operator_values");
-    if (StatementsHaveTimedDelay(list)) forms.insert("signed_delay_counts");
+    if (AnyStatement(list, IsTimedDelayStatement)) forms.insert("signed_delay_counts");
+    if (AnyStatement(list, IsMemoryWriteCalling)) forms.insert("memory_write_functions");
   };
   look(p.main);
   for (const std::vector<Stmt>& sub : p.subs) look(sub);
@@ -490,7 +476,6 @@ std::set<std::string> ValueFormsOf(const Program& p) {
     look(h.body);
     for (const HandlerCall& c : h.calls) look(c.body);
   }
-  if (MemoryWritesCall(p)) forms.insert("memory_write_functions");
   return forms;
 }
 
