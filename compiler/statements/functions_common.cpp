@@ -56,16 +56,20 @@ bool ReadOperandBesidePP0(Argument& arg) {
   return true;
 }
 
-bool ElementToWKeeping(int start, const std::vector<string>& kept) {
-  if (kept.empty() || !IndexIsComputed()) return false;
+bool ElementHolding(int start, int kind, const string& dest, const Held& held) {
+  if (held.empty()) return false;
   const int after_name = ScanPosition;
   ScanPosition = start;
-  if (!ValueChanges(OperandType::Wreg, "NONE", kept)) {
+  if (!ExpressionWritesHeld(kind, dest, held)) {
     ScanPosition = after_name;
     return false;
   }
-  CompileExpressionKeeping(OperandType::Wreg, "NONE", kept);
+  CompileExpressionHolding(kind, dest, held);
   return true;
+}
+
+bool ElementToWKeeping(int start, const std::vector<string>& kept) {
+  return IndexIsComputed() && ElementHolding(start, OperandType::Wreg, "NONE", Held{}.Add(kept));
 }
 
 bool RefuseOperand(const Argument& arg, const string& word) {
