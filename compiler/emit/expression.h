@@ -115,6 +115,11 @@ bool FunctionIsTheWholeValue(const std::string& word);
 // The factor's operand kinds of this family: each leaves FactorResult.
 void CompileFunctionFactor(const FunctionWordRow& row, char sign);
 void CompileLabelFactor(const std::string& label);
+// The work byte of the comparison under MIN and MAX besides the operands':
+// GPR on the 14- and 16-bit cores. The 12-bit comparison works in PP4,
+// which that core always has; GPR keeps the place it has always had in that
+// core's layout there, unwritten.
+void DeclareComparisonWork();
 // After a resolved operand: compiles MIN, MAX, REV or DIG when one follows
 // (true), or loads a byte-array element or describes the operand (false).
 bool CompileNamedOperator(char sign);

@@ -6,7 +6,9 @@
 // loaded. Compiled by the kit and run on the simulated chip; what reaches
 // the pins and the devices is decoded and checked against what the BASIC
 // says.
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +16,9 @@
 
 #include "tests/e2e/program_run.h"
 #include "tests/sim/bus_devices.h"
+#include "tests/sim/graphic_lcd.h"
+#include "tests/sim/serial_line.h"
+#include "tests/sim/text_devices.h"
 
 namespace {
 
@@ -265,6 +270,182 @@ TEST_F(HeldOperandsTest, ServoPulseLastsItsWidthWhateverItsForm) {
       EXPECT_EQ(measured, reference) << device << ": SERVO " << pin << ", " << row.width;
       EXPECT_GE(measured, row.microseconds) << device << ": SERVO " << pin << ", " << row.width;
       EXPECT_LE(measured, row.microseconds + 3) << device << ": SERVO " << pin << ", " << row.width;
+    }
+  }
+}
+
+namespace {
+
+// The level changes a pin went through as an output.
+int Toggles(const ProgramRun& run, char port, int bit) {
+  int toggles = 0;
+  bool level = false, known = false;
+  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
+    if (!c.output) continue;
+    if (known && c.level != level) ++toggles;
+    level = c.level;
+    known = true;
+  }
+  return toggles;
+}
+
+// A value that calls a routine loading pins of its own: SHIN with its data
+// pin on PORTA.0 (driven low: the value is 0) and its clock on PORTA.1.
+const std::string kShin = "(SHIN PORTA.0, PORTA.1, MSBPRE, 8)";
+
+// Input levels by pin ("B0" ...), the rest low; a serial line on B1 when
+// `serial` is not empty (9600 baud, from cycle 3000 on, 2 ms between the
+// bytes).
+RunOptions Inputs(std::vector<std::pair<std::string, bool>> levels, const std::string& serial = "") {
+  RunOptions options;
+  options.max_cycles = 3'000'000;
+  options.setup = [levels, serial](sim::Chip& chip) {
+    const sim::SerialSource line(serial, {104, false}, 3000, 20);
+    const bool has_serial = !serial.empty();
+    chip.ports().SetInputSource([levels, line, has_serial](char port, int bit, uint64_t cycle) -> std::optional<bool> {
+      if (has_serial && port == 'B' && bit == 1) return line.Level(cycle);
+      // A square wave of 500 cycles on B0 where asked for ("B0~").
+      for (const auto& [pin, level] : levels) {
+        if (pin[0] != port || pin[1] - '0' != bit) continue;
+        if (pin.size() > 2 && pin[2] == '~') return (cycle / 250) % 2 == 1;
+        return level;
+      }
+      return false;
+    });
+  };
+  return options;
+}
+
+RunOptions Until(const std::string& label, RunOptions options) {
+  options.until = label;
+  return options;
+}
+
+struct FamilyRow {
+  std::string name;
+  std::vector<std::string> devices;
+  Lines body;
+  RunOptions options;
+  std::function<std::string(const ProgramRun&)> check;
+};
+
+// The bursts of toggles of an output pin (a pause of more than a
+// millisecond ends one): their lengths in milliseconds at 4 MHz.
+std::vector<double> BurstLengths(const ProgramRun& run, char port, int bit) {
+  std::vector<std::pair<uint64_t, uint64_t>> bursts;
+  bool driven = false, level = false;
+  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
+    const bool toggle = driven && c.output && c.level != level;
+    driven = c.output;
+    level = c.level;
+    if (!toggle) continue;
+    if (bursts.empty() || c.cycle - bursts.back().second > 1000) bursts.push_back({c.cycle, c.cycle});
+    bursts.back().second = c.cycle;
+  }
+  std::vector<double> lengths;
+  for (const auto& [start, end] : bursts) lengths.push_back(static_cast<double>(end - start) / 1000);
+  return lengths;
+}
+
+// The tone's bursts on PORTB.4 last the milliseconds given (to 5 %), and
+// PORTA.0 (SHIN's data pin) is never driven.
+std::string TonesOnTheirPin(const ProgramRun& run, const std::vector<double>& milliseconds) {
+  const std::vector<double> lengths = BurstLengths(run, 'B', 4);
+  bool right = lengths.size() == milliseconds.size() && Toggles(run, 'A', 0) == 0;
+  for (std::size_t i = 0; right && i < lengths.size(); ++i) {
+    right = std::abs(lengths[i] - milliseconds[i]) <= milliseconds[i] * 0.05;
+  }
+  if (right) return "";
+  std::string text = "bursts on PORTB.4 of";
+  for (const double l : lengths) text += " " + std::to_string(l) + " ms";
+  return text + ", " + std::to_string(Toggles(run, 'A', 0)) + " changes on PORTA.0\n";
+}
+
+}  // namespace
+
+// Every statement that loads a pin, a mode, a time or a first value and then
+// works out a further value keeps what it loaded, whatever that value calls:
+// here SHIN, whose routine loads pins of its own into the same work bytes,
+// and a sum of three, which works in a temporary of the expression
+// compiler's. The tone is heard on its pin for its time, the text sent on
+// its pin, the button read on its pin, the pulses counted on theirs, the
+// cursor set where the line says, the bytes received from their pin.
+TEST_F(HeldOperandsTest, StatementsGoOnWithWhatTheyLoadedWhateverTheValueCalls) {
+  const std::vector<std::string> all = {"1QP16", "1QC03", "1QG07", "1QD04"};
+  const std::vector<std::string> wide = {"1QC03", "1QG07", "1QD04"};
+  const std::vector<FamilyRow> rows = {
+      {"FREQOUT's pin while its duration is worked out", wide,
+       {"FREQOUT PORTB.4, " + kShin + " + 20, 1000"}, Inputs({}),
+       [](const ProgramRun& run) { return TonesOnTheirPin(run, {20}); }},
+      {"FREQOUT's pin and duration while its frequency is worked out", wide,
+       {"FREQOUT PORTB.4, 20, " + kShin + " + 1000"}, Inputs({}),
+       [](const ProgramRun& run) { return TonesOnTheirPin(run, {20}); }},
+      {"FREQOUT's pin, duration and first frequency while its second is worked out", wide,
+       {"FREQOUT PORTB.4, 20, 697, " + kShin + " + 1209"}, Inputs({}),
+       [](const ProgramRun& run) { return TonesOnTheirPin(run, {20}); }},
+      {"DTMFOUT's pin and times while its tones are worked out", wide,
+       {"DTMFOUT PORTB.4, 20, 10, [" + kShin + " + 5, 1]"}, Inputs({}),
+       [](const ProgramRun& run) { return TonesOnTheirPin(run, {20, 20}); }},
+      // Two notes of 2 units of 12 ms, one after the other (the last half
+      // period of each ends before its time does).
+      {"SOUND's pin while its note and duration are worked out", all,
+       {"SOUND PORTB.4, [" + kShin + " + 118, 2, 120, " + kShin + " + 2]"}, Inputs({}),
+       [](const ProgramRun& run) { return TonesOnTheirPin(run, {24, 24}); }},
+      {"SEROUT's pin while an item is worked out", wide,
+       {"SEROUT PORTB.0, 84, [" + kShin + " + 65, \"B\"]"}, Inputs({}),
+       [](const ProgramRun& run) {
+         const std::string text = sim::DecodeSerial(run.chip->ports().Changes('B', 0), 104, false).Text();
+         return text == "AB" ? "" : "PORTB.0 sent \"" + text + "\"\n";
+       }},
+      // The flow pin stays high (not ready): the time-out comes after 30 ms
+      // (and the few hundred cycles the program takes to get there).
+      {"SEROUT's time-out while an item is worked out", wide,
+       {"SEROUT PORTB.0\\PORTB.1, 84, 30, TIMEDOUT, [J + K + 1]", "T = 9", "TIMEDOUT:", "T = T + 1"},
+       Until("TIMEDOUT", Inputs({{"B1", true}})),
+       [](const ProgramRun& run) -> std::string {
+         const uint64_t cycles = run.chip->Cycles();
+         return cycles >= 29'500 && cycles <= 31'500 ? "" : "the time-out came at cycle " + std::to_string(cycles) + "\n";
+       }},
+      {"SERIN's pin while an element's index is worked out", wide,
+       {"SERIN PORTB.1, 84, [AR[" + kShin + " + 1], B]"}, Inputs({}, "XY"),
+       [](const ProgramRun& run) {
+         return run.Value("AR#1") == 'X' && run.Value("B") == 'Y' ? "" : "received wrong\n";
+       }},
+      // The button on B0 is down (low); A0, where SHIN's pin is, is high.
+      {"BUTTON's pin while its delay is worked out", all,
+       {"DIM BW AS BYTE", "BW = 0", "BUTTON PORTB.0, 0, " + kShin + " + 200, 10, BW, 1, PRESSED", "T = 5",
+        "GOTO OVER", "PRESSED:", "T = 1", "OVER:"},
+       Inputs({{"A0", true}}),
+       [](const ProgramRun& run) { return run.Value("T") == 1 ? "" : "the button was not seen down\n"; }},
+      // 10 ms of a square wave of 500 cycles: 20 rising edges.
+      {"COUNTER's pin while its period is worked out", {"1QD04"},
+       {"COUNTER PORTB.0, " + kShin + " + 10, W"}, Inputs({{"B0~", true}}),
+       [](const ProgramRun& run) {
+         const long w = run.Value("W").value_or(-1);
+         return w >= 19 && w <= 21 ? "" : "counted " + std::to_string(w) + " pulses\n";
+       }},
+      {"PRINT AT's line while its column is worked out", wide,
+       {"PRINT AT 2, " + kShin + " + 3, \"X\""}, Inputs({}),
+       [](const ProgramRun& run) {
+         sim::LcdModule lcd({});
+         lcd.Replay(run.chip->ports().Changes());
+         return lcd.Line(2) == "  X" ? "" : "line 2 holds \"" + lcd.Line(2) + "\"\n";
+       }},
+      {"CURSOR's line while its column is worked out", wide,
+       {"CURSOR 2, " + kShin + " + 3", "PRINT \"X\""}, Inputs({}),
+       [](const ProgramRun& run) {
+         sim::LcdModule lcd({});
+         lcd.Replay(run.chip->ports().Changes());
+         return lcd.Line(2) == "  X" ? "" : "line 2 holds \"" + lcd.Line(2) + "\"\n";
+       }},
+  };
+  for (const FamilyRow& row : rows) {
+    for (const std::string& device : row.devices) {
+      Lines body = {"DIM T AS BYTE", "T = 0"};
+      body.insert(body.end(), row.body.begin(), row.body.end());
+      const ProgramRun run = Run(Program(device, body), row.options);
+      ASSERT_TRUE(run.Finished()) << device << ": " << row.name << "\n" << run.Report();
+      EXPECT_EQ(row.check(run), "") << device << ": " << row.name << "\n" << body.back();
     }
   }
 }
