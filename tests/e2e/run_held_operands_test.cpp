@@ -439,13 +439,101 @@ TEST_F(HeldOperandsTest, StatementsGoOnWithWhatTheyLoadedWhateverTheValueCalls) 
          return lcd.Line(2) == "  X" ? "" : "line 2 holds \"" + lcd.Line(2) + "\"\n";
        }},
   };
-  for (const FamilyRow& row : rows) {
+  std::vector<FamilyRow> all_rows = rows;
+  // The graphic LCD's pixel at y 10, x 20.
+  auto graphic = std::make_shared<std::shared_ptr<sim::GraphicLcd>>();
+  RunOptions graphic_options;
+  graphic_options.setup = [graphic](sim::Chip& chip) {
+    *graphic = std::make_shared<sim::GraphicLcd>(chip.ports(), sim::GraphicLcdWiring{});
+  };
+  all_rows.push_back({"PLOT's line while its column is worked out", {"1QC03"},
+                      {"DECLARE LCD_TYPE GRAPHIC", "DECLARE LCD_DTPIN PORTD.0", "DECLARE LCD_RSPIN PORTC.0",
+                       "DECLARE LCD_RWPIN PORTC.1", "DECLARE LCD_ENPIN PORTC.2", "DECLARE LCD_CS1PIN PORTC.3",
+                       "DECLARE LCD_CS2PIN PORTC.4", "CLS", "PLOT 10, " + kShin + " + 20"},
+                      graphic_options, [graphic](const ProgramRun&) -> std::string {
+                        (*graphic)->Sync();
+                        return (*graphic)->Pixel(20, 10) && !(*graphic)->Pixel(20, 0) ? "" : "no pixel at 20, 10\n";
+                      }});
+  // One byte comes: the second item times out after 30 ms.
+  RunOptions uart_options = Until("TIMEDOUT", Inputs({}));
+  uart_options.setup = [](sim::Chip& chip) {
+    auto& rx = static_cast<sim::UartRx&>(chip.Attach(std::make_unique<sim::UartRx>(chip)));
+    rx.Arrive('Q', 1000);
+  };
+  all_rows.push_back({"HRSIN's time-out while an element's index is worked out", wide,
+                      {"HRSIN {30, TIMEDOUT}, AR[" + kShin + " + 1], B", "T = 9", "TIMEDOUT:", "T = T + 1"},
+                      uart_options, [](const ProgramRun& run) -> std::string {
+                        const uint64_t cycles = run.chip->Cycles();
+                        if (run.Value("AR#1") != 'Q') return "the byte was not received\n";
+                        return cycles >= 30'000 && cycles <= 33'000
+                                   ? ""
+                                   : "the time-out came at cycle " + std::to_string(cycles) + "\n";
+                      }});
+  for (const FamilyRow& row : all_rows) {
     for (const std::string& device : row.devices) {
       Lines body = {"DIM T AS BYTE", "T = 0"};
       body.insert(body.end(), row.body.begin(), row.body.end());
       const ProgramRun run = Run(Program(device, body), row.options);
       ASSERT_TRUE(run.Finished()) << device << ": " << row.name << "\n" << run.Report();
       EXPECT_EQ(row.check(run), "") << device << ": " << row.name << "\n" << body.back();
+    }
+  }
+}
+
+namespace {
+
+// The bits of `times` transfers of the values, most significant first.
+std::string Repeated(const std::vector<Sent>& sent, long times, bool msb_first) {
+  std::string bits;
+  for (long i = 0; i < times; ++i) bits += BitsOf(sent, msb_first);
+  return bits;
+}
+
+}  // namespace
+
+// Interrupts come at random instants while SHIFTOUT holds its mode and pins
+// and keeps them aside around items that call the comparison and the
+// division, and while a low-priority handler does the same: the handlers'
+// own MIN, MAX and divisions (whose routines use the same work bytes) change
+// nothing of what the interrupted statement sends.
+TEST_F(HeldOperandsTest, InterruptsLeaveTheHeldModeAndPins) {
+  const std::vector<Sent> main_items = {{12, 8}, {176, 12}, {9, 8}};
+  const std::vector<Sent> low_items = {{9, 8}, {3, 8}};
+  for (const std::string device : {"1QC03", "1QD04"}) {
+    const bool core16 = device == "1QD04";
+    Lines body = {"ON_INTERRUPT GOTO HI", "DIM N AS BYTE", "DIM HV AS WORD", "DIM HC AS WORD", "DIM LC AS WORD",
+                  "HC = 0", "LC = 0", "HV = 0"};
+    if (core16) body.insert(body.begin() + 1, {"ON_LOW_INTERRUPT GOTO LO", "RCON.7 = 1", "INTCON3 = $08"});
+    body.insert(body.end(), {core16 ? "INTCON = $D0" : "INTCON = $90", "FOR N = 1 TO 30",
+                             "SHIFTOUT PORTB.2, PORTB.3, MSBFIRST, [J MAX 12, W / 7\\12, J MIN 12]", "NEXT",
+                             "INTCON = 0", "GOTO OVER", "HI:", "HV = W / 11 + (K MAX 3) + (J MIN 1)", "HC = HC + 1",
+                             "INTCON.1 = 0", core16 ? "RETFIE" : "CONTEXT RESTORE"});
+    if (core16) {
+      body.insert(body.end(), {"LO:", "SHIFTOUT PORTC.0, PORTC.1, LSBFIRST, [J MIN 12, (W DIG 2) + 1]", "LC = LC + 1",
+                               "INTCON3.0 = 0", "RETFIE"});
+    }
+    body.push_back("OVER:");
+    RunOptions options;
+    options.max_cycles = 20'000'000;
+    options.setup = [core16](sim::Chip& chip) {
+      chip.SetWatchdogEnabled(false);
+      chip.Attach(std::make_unique<sim::InterruptSource>(chip, core16 ? "INT0IF" : "INTF", false, 300, 5));
+      if (core16) chip.Attach(std::make_unique<sim::InterruptSource>(chip, "INT1IF", true, 900, 6));
+    };
+    const ProgramRun run = Run(Program(device, body), options);
+    ASSERT_TRUE(run.Holds({{"HV", 112 + 6 + 1}})) << device;
+    long high = 0, low = 0;
+    for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts()) (t.low ? low : high) += 1;
+    EXPECT_GT(high, 100) << device;
+    EXPECT_TRUE(run.Holds({{"HC", high}, {"LC", low}})) << device;
+    EXPECT_EQ(Text(sim::ShiftRegister(*run.chip, {'B', 2}, {'B', 3}, false).Sampled()),
+              Repeated(main_items, 30, true))
+        << device;
+    if (core16) {
+      EXPECT_GT(low, 20) << device;
+      EXPECT_EQ(Text(sim::ShiftRegister(*run.chip, {'C', 0}, {'C', 1}, false).Sampled()),
+                Repeated(low_items, low, false))
+          << device;
     }
   }
 }
