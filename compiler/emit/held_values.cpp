@@ -22,6 +22,9 @@ Held& Held::Add(const Held& other) {
 
 std::vector<std::string> WorkBytesOf(const std::function<void()>& compile) {
   const int position = ScanPosition, temps = TempCounter;
+  // The caller may go on with the word it read and the operand it resolved.
+  const std::string token = Token;
+  const CurrentOperandRecord operand = CurrentOperand;
   const std::size_t lines = asmlist.size();
   int* const counters[] = {&UniqueLabelCounter, &TableLabelCounter, &CompareLabelCounter, &NextLabelCounter,
                            &DataLabelCounter};
@@ -37,6 +40,8 @@ std::vector<std::string> WorkBytesOf(const std::function<void()>& compile) {
   asmlist.resize(lines);
   TempCounter = temps;
   ScanPosition = position;
+  Token = token;
+  CurrentOperand = operand;
   return declared;
 }
 

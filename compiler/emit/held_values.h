@@ -26,8 +26,8 @@ struct Held {
 
 // The work bytes and registers that the code `compile` writes at the scan
 // position, and the routines it calls, may write: it is compiled once to
-// see, and the text, temporaries, labels and scan position that took are
-// given back.
+// see, and the text, temporaries, labels, scan position, word read and
+// operand resolved that took are given back.
 std::vector<std::string> WorkBytesOf(const std::function<void()>& compile);
 
 // The groups of `held` the code `compile` may write a byte of (none when

@@ -16,6 +16,7 @@
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/pins.h"
 #include "compiler/emit/transfers.h"
+#include "compiler/statements/serial_operands.h"
 #include "compiler/statements/statement_operands.h"
 
 namespace {
@@ -142,8 +143,7 @@ void CompileButtonStatement(bool core12) {
   if (!LoadPin()) return;
   // The pin (a routine a value calls may load a pin of its own) and the
   // operands before each wait while it is worked out.
-  const Held pin = Held{}.Add(DeviceInfo.Core == 18 ? std::vector<std::string>{"GEN", "GENL", "GENH"}
-                                                    : std::vector<std::string>{"GEN", "GENH"});
+  const Held pin = Held{}.Add(serial::PinBytes(serial::PinSlot::First));
   if (!LoadByteOperand(regs.down, pin) || !LoadByteOperand(regs.delay, Held{pin}.Add({regs.down})) ||
       !LoadByteOperand(regs.rate, Held{pin}.Add({regs.down, regs.delay}))) {
     return;

@@ -17,6 +17,7 @@
 #include "compiler/emit/pins.h"
 #include "compiler/statements/functions.h"
 #include "compiler/statements/pin_statements.h"
+#include "compiler/statements/serial_operands.h"
 #include "compiler/statements/statement_operands.h"
 
 namespace {
@@ -131,7 +132,7 @@ void Counter(int as_function, int dest_kind, const std::string& dest_name, int d
   if (!ExpectComma()) return;
   // A period worked out may call a routine that loads a pin of its own into
   // the same bytes (PULSIN, COUNT).
-  if (!PeriodToPp1(core == 18 ? Held{}.Add({"GEN", "GENL", "GENH"}) : Held{})) return;
+  if (!PeriodToPp1(core == 18 ? Held{}.Add(serial::PinBytes(serial::PinSlot::First)) : Held{})) return;
   // The pin after the period, whose code would overwrite FSR and W.
   if (core != 18) {
     if (port_bit) LoadAddressToFsr(pin.name, pin.bit);
