@@ -49,3 +49,8 @@ void CompileExpressionHolding(int kind, const std::string& name, const Held& hel
 // destination, may write a byte of a held group. Writes nothing and leaves
 // the scan position where it was.
 bool ExpressionWritesHeld(int kind, const std::string& name, const Held& held);
+
+// The same for a statement whose earlier operands (or an address it has
+// loaded) wait in the work bytes or registers `kept`, one thing held.
+void CompileExpressionKeeping(int kind, const std::string& name, const std::vector<std::string>& kept);
+bool ValueChanges(int kind, const std::string& name, const std::vector<std::string>& kept);
