@@ -16,6 +16,7 @@
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/pins.h"
 #include "compiler/emit/transfers.h"
+#include "compiler/statements/functions.h"
 #include "compiler/statements/serial_operands.h"
 #include "compiler/statements/statement_operands.h"
 
@@ -61,8 +62,10 @@ bool LoadPin() {
 }
 
 // Down, delay, rate and action: one byte operand into its register, while
-// the pin and the ones read before wait in theirs (`held`).
-bool LoadByteOperand(const std::string& reg, const Held& held) {
+// the pin and the ones read before wait in theirs (`held`). An element
+// whose index is worked out is read as an expression beside operands read
+// before it (`after_operands`), as these have always been read.
+bool LoadByteOperand(const std::string& reg, const Held& held, bool after_operands) {
   if (!ExpectComma()) return false;
   if (OperandMissing()) return false;
   const int start = ScanPosition;
@@ -73,9 +76,13 @@ bool LoadByteOperand(const std::string& reg, const Held& held) {
   std::string word;
   if (!ReadOperand(word)) return false;
   // An element whose index is worked out may call a routine too.
-  if (!held.empty() && CurrentOperand.Type == OperandType::ByteArray && IndexIsComputed()) {
+  if (after_operands && CurrentOperand.Type == OperandType::ByteArray && IndexIsComputed()) {
     ScanPosition = start;
     CompileExpressionHolding(OperandType::Byte, reg, held);
+    return true;
+  }
+  if (CurrentOperand.Type == OperandType::ByteArray &&
+      functions::ElementHolding(start, word, OperandType::Byte, reg, held)) {
     return true;
   }
   const std::string name = CurrentOperand.AsmName;
@@ -144,13 +151,13 @@ void CompileButtonStatement(bool core12) {
   // The pin (a routine a value calls may load a pin of its own) and the
   // operands before each wait while it is worked out.
   const Held pin = Held{}.Add(serial::PinBytes(serial::PinSlot::First));
-  if (!LoadByteOperand(regs.down, pin) || !LoadByteOperand(regs.delay, Held{pin}.Add({regs.down})) ||
-      !LoadByteOperand(regs.rate, Held{pin}.Add({regs.down, regs.delay}))) {
+  if (!LoadByteOperand(regs.down, pin, false) || !LoadByteOperand(regs.delay, Held{pin}.Add({regs.down}), true) ||
+      !LoadByteOperand(regs.rate, Held{pin}.Add({regs.down, regs.delay}), true)) {
     return;
   }
   std::string workspace;
   if (!ReadWorkspace(workspace)) return;
-  if (!LoadByteOperand(regs.action, Held{pin}.Add({regs.down, regs.delay, regs.rate}))) return;
+  if (!LoadByteOperand(regs.action, Held{pin}.Add({regs.down, regs.delay, regs.rate}), true)) return;
   std::string label;
   if (!ReadLabel(label)) return;
 

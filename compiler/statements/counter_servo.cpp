@@ -74,7 +74,7 @@ bool PeriodToPp1(const Held& pin) {
   switch (p.type) {
     case OperandType::Number: StoreConstToWord(ResolvedWordText(word), "PP1"); break;
     case OperandType::ByteArray:
-      if (functions::ElementHolding(start, OperandType::Word, "PP1", pin)) break;
+      if (functions::ElementHolding(start, word, OperandType::Word, "PP1", pin)) break;
       Token = word;
       LoadArrayElement(OperandType::Word, "PP1", 0);
       break;

@@ -41,14 +41,16 @@ bool ReadOperandBesidePP0(Argument& arg);
 
 bool IsArray(int kind);
 
-// A byte-array element just read (its name; `start` where it began) while
-// the statement holds something (`held`): when the element's code (its
-// index worked out, the routine that reads a far element) may write a byte
-// of a held group, the element is compiled as an expression into the
-// destination with those kept meanwhile (true). Otherwise nothing is
+// A byte-array element just read (its name `word`; `start` where it began)
+// while the statement holds something (`held`): when loading it into the
+// destination (its index worked out, the routine that reads a far element)
+// may write a byte of a held group, it is compiled as an expression into
+// the destination with those kept meanwhile (true). Otherwise nothing is
 // compiled and the scan position stays after the name (false).
-bool ElementHolding(int start, int kind, const std::string& dest, const Held& held);
-// The same into W, for a statement that holds the bytes `kept`.
+bool ElementHolding(int start, const std::string& word, int kind, const std::string& dest, const Held& held);
+// A byte-array element whose index is worked out, into W, for a statement
+// that holds the bytes `kept`: as an expression with them kept meanwhile
+// where the expression may write one (true).
 bool ElementToWKeeping(int start, const std::vector<std::string>& kept);
 
 // A single operand that holds no value the function or word operator can

@@ -56,20 +56,30 @@ bool ReadOperandBesidePP0(Argument& arg) {
   return true;
 }
 
-bool ElementHolding(int start, int kind, const string& dest, const Held& held) {
+bool ElementHolding(int start, const string& word, int kind, const string& dest, const Held& held) {
   if (held.empty()) return false;
-  const int after_name = ScanPosition;
+  // Looked at as the statement loads it, so that what the look declares is
+  // what the statement goes on to declare where nothing held is written.
+  const Held written = GroupsWritten(held, [&] {
+    Token = word;
+    LoadArrayElement(kind, dest, 0);
+  });
+  if (written.empty()) return false;
   ScanPosition = start;
-  if (!ExpressionWritesHeld(kind, dest, held)) {
-    ScanPosition = after_name;
-    return false;
-  }
   CompileExpressionHolding(kind, dest, held);
   return true;
 }
 
 bool ElementToWKeeping(int start, const std::vector<string>& kept) {
-  return IndexIsComputed() && ElementHolding(start, OperandType::Wreg, "NONE", Held{}.Add(kept));
+  if (kept.empty() || !IndexIsComputed()) return false;
+  const int after_name = ScanPosition;
+  ScanPosition = start;
+  if (!ValueChanges(OperandType::Wreg, "NONE", kept)) {
+    ScanPosition = after_name;
+    return false;
+  }
+  CompileExpressionKeeping(OperandType::Wreg, "NONE", kept);
+  return true;
 }
 
 bool RefuseOperand(const Argument& arg, const string& word) {

@@ -61,7 +61,8 @@ bool LoadPosition() {
     CompileExpressionHolding(OperandType::Wreg, "NONE", y);
     return true;
   }
-  if (second.kind == OperandType::ByteArray && functions::ElementHolding(start, OperandType::Wreg, "NONE", y)) {
+  if (second.kind == OperandType::ByteArray &&
+      functions::ElementHolding(start, second.word, OperandType::Wreg, "NONE", y)) {
     return true;
   }
   functions::ArgumentToW(second);

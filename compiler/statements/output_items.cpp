@@ -245,7 +245,7 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, const Num
       else MoveBitToByte(name, bit, "PP2");
       break;
     case OperandType::ByteArray:
-      if (!functions::ElementHolding(operand_at, OperandType::Byte, "PP2", ctx.held)) {
+      if (!functions::ElementHolding(operand_at, operand, OperandType::Byte, "PP2", ctx.held)) {
         Token = operand;
         LoadArrayElement(OperandType::Byte, "PP2", 0);
       }
@@ -312,7 +312,7 @@ bool LoadCharacterValue(const OutputItemContext& ctx, const string& item, const 
       else LoadBitToW(name, bit);
       return true;
     case OperandType::ByteArray:
-      if (!functions::ElementHolding(operand_at, OperandType::Byte, byte_var, ctx.held)) {
+      if (!functions::ElementHolding(operand_at, operand, OperandType::Byte, byte_var, ctx.held)) {
         Token = operand;
         LoadArrayElement(OperandType::Byte, byte_var, 0);
       }

@@ -144,32 +144,40 @@ std::vector<string> PinBytes(PinSlot slot) {
 
 namespace {
 
-// The value at the scan position; beside values that wait in work bytes,
-// an element whose index is worked out is an expression too (its index may
-// call a routine).
-bool ReadValue(functions::Argument& a, const Held& held) {
-  return (held.empty() ? functions::ReadArgument(a, true) : functions::ReadOperandBesidePP0(a)) && !ErrorOnLine;
+// The value at the scan position, `start` where it begins. Beside values
+// that wait in work bytes, an element whose index is worked out is read as
+// an expression where the statement has always read it so.
+bool ReadValue(functions::Argument& a, const Held& held, ComputedElement computed, int& start) {
+  SkipSpaces();
+  start = ScanPosition;
+  const bool as_expression = !held.empty() && computed == ComputedElement::Expression;
+  return (as_expression ? functions::ReadOperandBesidePP0(a) : functions::ReadArgument(a, true)) && !ErrorOnLine;
 }
 
 }  // namespace
 
-bool LoadWordValue(const string& dest, const string& statement, const Held& held) {
+bool LoadWordValue(const string& dest, const string& statement, const Held& held, ComputedElement computed) {
   if (!ValueFollows()) return false;
   functions::Argument a;
-  if (!ReadValue(a, held)) return false;
+  int start = 0;
+  if (!ReadValue(a, held, computed, start)) return false;
   if (a.expression) {
     CompileExpressionHolding(OperandType::Word, dest, held);
     return ErrorOnLine == 0;
   }
   if (RefuseKind(a.kind, statement, false)) return false;
+  if (a.kind == OperandType::ByteArray && functions::ElementHolding(start, a.word, OperandType::Word, dest, held)) {
+    return ErrorOnLine == 0;
+  }
   functions::ArgumentToWord(a, dest);
   return true;
 }
 
-bool LoadByteValueToW(const string& statement, const Held& held) {
+bool LoadByteValueToW(const string& statement, const Held& held, ComputedElement computed) {
   if (!ValueFollows()) return false;
   functions::Argument a;
-  if (!ReadValue(a, held)) return false;
+  int start = 0;
+  if (!ReadValue(a, held, computed, start)) return false;
   if (a.expression) {
     CompileExpressionHolding(OperandType::Wreg, "NONE", held);
     return ErrorOnLine == 0;
@@ -179,6 +187,9 @@ bool LoadByteValueToW(const string& statement, const Held& held) {
     LoadConstToW(std::to_string(ParseNumber(a.name) & 0xFF));
     return true;
   }
+  if (a.kind == OperandType::ByteArray && functions::ElementHolding(start, a.word, OperandType::Wreg, "NONE", held)) {
+    return ErrorOnLine == 0;
+  }
   functions::ArgumentToW(a);
   return ErrorOnLine == 0;
 }
@@ -186,12 +197,16 @@ bool LoadByteValueToW(const string& statement, const Held& held) {
 bool LoadByteValue(const string& dest, const string& statement, const Held& held) {
   if (!ValueFollows()) return false;
   functions::Argument a;
-  if (!ReadValue(a, held)) return false;
+  int start = 0;
+  if (!ReadValue(a, held, ComputedElement::Element, start)) return false;
   if (a.expression) {
     CompileExpressionHolding(OperandType::Byte, dest, held);
     return ErrorOnLine == 0;
   }
   if (RefuseKind(a.kind, statement, true)) return false;
+  if (a.kind == OperandType::ByteArray && functions::ElementHolding(start, a.word, OperandType::Byte, dest, held)) {
+    return ErrorOnLine == 0;
+  }
   switch (a.kind) {
     case OperandType::Number: StoreConstToByte(std::to_string(ParseNumber(a.name) & 0xFF), dest); break;
     case OperandType::Byte:

@@ -36,14 +36,22 @@ bool ValueFollows();
 // a word array): reported in the statement's name; true when refused.
 bool RefuseKind(int kind, const std::string& statement, bool w_allowed);
 
+// How a byte-array element whose index is worked out is read beside what a
+// statement holds: as an element, unless loading it may write a held byte
+// (then as an expression, with that kept); or always as an expression,
+// where the statement has always read it so.
+enum class ComputedElement { Element, Expression };
+
 // A value as a 16-bit word into a word work variable: an expression, a
 // constant, a byte, word or bit variable, or a byte-array element. `held`
 // is what the statement's earlier operands wait in: a value worked out by a
 // routine that may write them keeps them meanwhile.
-bool LoadWordValue(const std::string& dest, const std::string& statement, const Held& held = {});
+bool LoadWordValue(const std::string& dest, const std::string& statement, const Held& held = {},
+                   ComputedElement computed = ComputedElement::Element);
 // A value's low byte into W (an expression is compiled into W); `held` as
 // for LoadWordValue.
-bool LoadByteValueToW(const std::string& statement, const Held& held = {});
+bool LoadByteValueToW(const std::string& statement, const Held& held = {},
+                      ComputedElement computed = ComputedElement::Element);
 // A value's low byte into a byte work variable; `held` as for
 // LoadWordValue.
 bool LoadByteValue(const std::string& dest, const std::string& statement, const Held& held = {});

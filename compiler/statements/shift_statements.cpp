@@ -219,7 +219,8 @@ bool LoadShiftoutValue(int& count) {
   }
   if (ByteArrayFollows()) {
     GetToken();
-    if (!functions::ElementHolding(start, OperandType::Byte, "PP0", ShiftHead())) {
+    const string array = Token;
+    if (!functions::ElementHolding(start, array, OperandType::Byte, "PP0", ShiftHead())) {
       LoadArrayElement(OperandType::Byte, "PP0", 0);
     }
     if (ErrorOnLine || !ReadOptionalCount(count)) return false;

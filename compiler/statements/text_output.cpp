@@ -255,7 +255,7 @@ bool LoadCursorOperand(bool into_w) {
   string word;
   if (!ReadOperand(word)) return false;
   if (CurrentOperand.Type == OperandType::ByteArray &&
-      functions::ElementHolding(start, OperandType::Wreg, "WREG", line)) {
+      functions::ElementHolding(start, word, OperandType::Wreg, "WREG", line)) {
     return true;
   }
   const string name = CurrentOperand.AsmName;

@@ -55,7 +55,9 @@ void CompileFreqout() {
     return;
   }
   ++ScanPosition;
-  if (!serial::LoadWordValue("PP7", "FREQOUT", held.Add({"PP2", "PP2H"}))) return;
+  // An element whose index is worked out has always been read here as an
+  // expression.
+  if (!serial::LoadWordValue("PP7", "FREQOUT", held.Add({"PP2", "PP2H"}), serial::ComputedElement::Expression)) return;
   EmitCallLabel("fr@outc");
 }
 
@@ -109,7 +111,9 @@ void CompileSound() {
   bool failed = false;
   do {
     if (!serial::LoadByteValue("PP1", "SOUND", pin) || !serial::Expect(',', ErrorKind::CommaMissing)) return;
-    if (!serial::LoadByteValueToW("SOUND", Held{pin}.Add({"PP1"}))) return;
+    // An element whose index is worked out has always been read here as an
+    // expression.
+    if (!serial::LoadByteValueToW("SOUND", Held{pin}.Add({"PP1"}), serial::ComputedElement::Expression)) return;
     EmitCallLabel("Noise");
   } while (NextItem(failed));
 }
