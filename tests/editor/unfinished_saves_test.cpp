@@ -297,3 +297,31 @@ TEST_F(UnfinishedSaveTest, TheUsersOwnFilesNamedLikeMarksStay) {
     EXPECT_EQ(TestKit::Read(path).toLatin1(), o.text) << o.name;
   }
 }
+
+// A backup copy of another user's (in a folder both may write in) is no copy
+// a later look could rely on: a save that must rewrite its file in place
+// keeps the old text in a copy of its own instead, and when that save is
+// killed in the middle, the box names that copy, holding the old text; the
+// other user's file is not renamed.
+TEST_F(UnfinishedSaveTest, ABackupCopyOfAnotherUsersIsNotTakenAsTheCopyOfTheOldText) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file another owner";
+  const OwnDataFolder data(kit.File(QStringLiteral("share")));
+  const QStringList lines = OldLines();
+  const QString old = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  const QString file = FileOfTwoNames(QStringLiteral("k"), lines, false);
+  const QString backup = kit.File(QStringLiteral("k/prog.BAK"));
+  {
+    QFile made(backup);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("THEIRS\r\n");
+  }
+  ASSERT_EQ(::chown(QFile::encodeName(backup).constData(), 4242, 4242), 0);
+  ASSERT_FALSE(KillASaveOf(file, platform::RewriteStep::kWritten).isEmpty()) << "the save was not stopped";
+  Start(file);
+  ASSERT_EQ(prompter.messages.size(), 1) << "the user was not told";
+  const QString copy = CopyNamedIn(prompter.messages[0]);
+  EXPECT_TRUE(copy.startsWith(data.Kept() + '/')) << prompter.messages[0].toStdString();
+  EXPECT_EQ(TestKit::Read(copy), old);
+  EXPECT_EQ(StatOf(backup).st_uid, 4242u);
+  EXPECT_FALSE(QFile::exists(backup + QStringLiteral(".before-unfinished-save")));
+}
