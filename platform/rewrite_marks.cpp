@@ -43,10 +43,12 @@ constexpr char kNewTextBlocks[] = "new-text-blocks ";
 constexpr char kToldLine[] = "told ";
 // Blocks of at least 64 bytes, and no more than 4096 of them: a page of
 // the disk each up to 16 MB of text, so that a file whose pages reached
-// the disk in any order is known too.
+// the disk in any order is known too. Eight digits a block keep the mark a
+// small part of the text's size (it must pass a file-size limit that the
+// text passes).
 constexpr size_t kLeastBlock = 64;
 constexpr size_t kMostBlocks = 4096;
-constexpr size_t kBlockDigits = 16;
+constexpr size_t kBlockDigits = 8;
 constexpr size_t kOwnLetters = 6;
 // A pointer in the kept-copies folder to a mark beside a copy elsewhere:
 // named after the mark's path, holding that path and a line end.
