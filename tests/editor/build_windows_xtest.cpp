@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QPalette>
@@ -22,6 +23,7 @@
 #include <tuple>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,41 @@ class KitCopy {
   void Write(const std::string& name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
+  // The compiler's assembler waits until ReleaseAssembler (at most a minute):
+  // a stand-in in its place waits, then becomes the real assembler. A build so
+  // held is still under way when the compiler's window comes up, however slow
+  // the machine is to load it; a short build may otherwise have ended before,
+  // and its window closes before it ever reaches the screen.
+  void HoldAssembler() const {
+    fs::rename(Path("INC/VORNEWIN"), Path("INC/VORNEWIN.held"));
+    Write("INC/VORNEWIN", "#!/bin/sh\n"
+                          "i=0\n"
+                          "while [ ! -e '" + Path("release") + "' ] && [ $i -lt 6000 ]; do\n"
+                          "  sleep 0.01; i=$((i+1))\n"
+                          "done\n"
+                          "exec '" + Path("INC/VORNEWIN.held") + "' \"$@\"\n");
+    fs::permissions(Path("INC/VORNEWIN"), fs::perms::owner_all);
+  }
+  void ReleaseAssembler() const { Write("release", ""); }
   QTemporaryDir dir;
 };
+
+// Calls `look` until the program has ended, for at most kPatience ms, and
+// answers whether it ended by itself (one that has not is ended here). The
+// end counts however it was noticed: waitForFinished answers false for a
+// program whose end is already known, as after an event loop has run.
+bool LookUntilEnded(QProcess& process, const std::function<void()>& look) {
+  const QDeadlineTimer deadline(kPatience);
+  for (;;) {
+    look();
+    if (process.state() == QProcess::NotRunning) return true;
+    if (deadline.hasExpired()) break;
+    process.waitForFinished(10);
+  }
+  process.kill();
+  process.waitForFinished(kPatience);
+  return false;
+}
 
 // A program started with the windows shown, as the editor starts it (with
 // the desktop's settings from configFolder when one is given).
@@ -67,12 +102,12 @@ void StartShown(QProcess& process, const std::string& program, const QStringList
 }
 
 // The X server as a test sees it: managed windows by title and their pixels.
+// A window may go between two requests (the list and the name, the size and
+// the pixels): the tests' own connection answers that with a failed request,
+// where Xlib's default would end the test program.
 class Screen {
  public:
-  Screen() : display_(XOpenDisplay(nullptr)) {}
-  ~Screen() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
+  Screen() : display_(TestDisplay()) {}
   bool Open() const { return display_ != nullptr; }
 
   // The managed window titled `title`, 0 when there is none.
@@ -165,12 +200,13 @@ TEST_F(KitWindows, QuietAssemblyShowsItsResultBeforeItEnds) {
   Start(assembler, "INC/VORNEWIN", {"/q", QString::fromStdString(kit.Path("PROG.ASM"))});
   bool window_seen = false, result_seen = false;
   // Looks at the screen until the program has ended.
-  while (!assembler.waitForFinished(10)) {
+  const bool ended = LookUntilEnded(assembler, [&] {
     if (const Window id = screen.Titled("VORNE")) {
       window_seen = true;
       result_seen = result_seen || screen.ShowsTextIn(id, ReadableLime());
     }
-  }
+  });
+  ASSERT_TRUE(ended) << "the assembler did not end by itself";
   EXPECT_EQ(assembler.exitCode(), 0) << assembler.readAllStandardError().toStdString();
   EXPECT_TRUE(fs::exists(kit.Path("PROG.HEX")));
   EXPECT_TRUE(window_seen) << "the progress window did not show";
@@ -195,20 +231,26 @@ TEST_F(KitWindows, QuietAssemblysMessageBoxWaitsForTheUser) {
 }
 
 // A clean build with "-q" runs the assembler with its window and closes its
-// own window by itself once the build has ended.
+// own window by itself once the build has ended. The assembly waits until the
+// compiler's window is on the screen, so that the window shows while the build
+// runs and its going is the build's doing, not a window closed before it was
+// ever shown.
 TEST_F(KitWindows, CleanQuietBuildClosesByItself) {
   kit.Write("prog.bas", "DEVICE 1QB02\r\nDIM A AS BYTE\r\nA = 3\r\nEND\r\n");
+  kit.HoldAssembler();
   QProcess compiler;
   Start(compiler, "TW_Vane", {"prog.bas", "-q"});
-  bool compiler_seen = false, assembler_seen = false;
-  while (!compiler.waitForFinished(10)) {
-    compiler_seen = compiler_seen || screen.Titled("TARNWICK VANE") != 0;
-    assembler_seen = assembler_seen || screen.Titled("VORNE") != 0;
-    if (compiler_seen && assembler_seen) break;
-  }
-  EXPECT_TRUE(compiler.waitForFinished(kPatience)) << "the window stayed open after a clean build";
+  const bool compiler_seen = QTest::qWaitFor([&] { return screen.Titled("TARNWICK VANE") != 0; }, kPatience);
+  kit.ReleaseAssembler();
+  // The assembler's window shows its result for half a second before it ends,
+  // and the build ends after it.
+  bool assembler_seen = false;
+  const bool ended =
+      LookUntilEnded(compiler, [&] { assembler_seen = assembler_seen || screen.Titled("VORNE") != 0; });
+  EXPECT_TRUE(compiler_seen) << "the compiler showed no window while its build ran";
+  EXPECT_TRUE(ended) << "the window stayed open after a clean build";
+  EXPECT_EQ(compiler.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(compiler.exitCode(), 0);
-  EXPECT_TRUE(compiler_seen) << "the compiler showed no window";
   EXPECT_TRUE(assembler_seen) << "the assembler showed no window";
   EXPECT_TRUE(fs::exists(kit.Path("prog.HEX")));
 }
