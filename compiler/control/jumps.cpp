@@ -121,11 +121,16 @@ void CompileAsmBlock() {
   // text; the error points at the line that opened it.
   const std::string opening_file = CurrentFileName;
   const int opening_line = CurrentLineNumber;
+  // The opening line's ASM may follow a label or statements on its line
+  // (LQ: ASM), which are compiled already: the block starts at the word.
+  int word_at = std::max(ScanPosition - static_cast<int>(StatementWord.size()), 0);
   bool closed = false;
   for (;;) {
     std::string word;
+    const int from = word_at;
+    word_at = 0;
     if (ReadSourceLine() == 1) {
-      ScanPosition = 0;
+      ScanPosition = from;
       GetToken();
       word = Token;
       // The block's own lines hold their word and at most a comment: a
