@@ -213,6 +213,7 @@ RoundsOutcome RunRounds(std::vector<LateSystemVariable> carried, std::size_t rep
   GosubStackSizing gosub_stack;
   bool copies_known = false;  // a round has worked out the handler's copies
   int ram_full_rounds = 0;     // rounds run again for a RAM full at pass 3
+  std::set<std::string> dropped_saves;  // save bytes a settled round went without
   for (int late_rounds = 0;;) {
     outcome.carried = carried;
     StartPass(3);
@@ -284,6 +285,23 @@ RoundsOutcome RunRounds(std::vector<LateSystemVariable> carried, std::size_t rep
       ++ram_full_rounds;
       carry_into_next_round(true);
       continue;
+    }
+    // A settled round keeps in save bytes only what its handlers' code can
+    // change: a save byte an earlier round asked for (its text named the
+    // byte that lay at an address its code used then) goes, once; should
+    // the round without it ask for it again, it stays.
+    if (ErrorCount == 0 && LateSystemVariables.empty() && saves.empty()) {
+      std::vector<std::string> declared;
+      for (const LateSystemVariable& v : carried) declared.push_back(v.name);
+      std::vector<std::string> unwanted = UnwantedSaveBytes(declared);
+      std::erase_if(unwanted, [&](const std::string& name) { return !dropped_saves.insert(name).second; });
+      if (!unwanted.empty()) {
+        std::erase_if(carried, [&](const LateSystemVariable& v) {
+          return std::find(unwanted.begin(), unwanted.end(), v.name) != unwanted.end();
+        });
+        ErrorMemo.resize(report_lines);
+        continue;
+      }
     }
     if ((LateSystemVariables.empty() && saves.empty()) || ErrorCount > 0) {
       if (!gosub_stack.AnotherRound(ErrorCount == 0 && LateSystemVariables.empty() && saves.empty())) {
@@ -452,6 +470,7 @@ void RunPasses() {
   }
   if (ErrorCount == 0 && Cancelled == 0) {
     ChooseHandlerExits(asmlist);
+    WarnOfFastReturnsLeavingSaves(asmlist);
     WarnOfReturnsOutsideHandlers(asmlist);
     WarnOfEnableClearedUnderPoll(asmlist);
   }

@@ -929,6 +929,71 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
   }
 }
 
+// A lone high-priority handler that ends with retfie 1 is told of its
+// return, and keeps work variables in save bytes, exactly where the code it
+// reaches changes a work variable, whichever way it reaches that code: by
+// GOSUB, by `call` on an '@' line or in an ASM block, by `goto` out of an
+// ASM block, through a macro of each body it uses, or through a jump BRANCH
+// works out (which loads PCLATH and PCLATU itself); and whatever the main
+// program does (its library routines lie at the addresses of the first work
+// variables). The subroutine adds 1 to a word, which needs no work
+// variable, or multiplies it. (The call of a
+// macro without arguments, fifteen 0s, was read as naming the byte at
+// address 0, where the main program's multiply or DATA table had put a
+// work variable: the handler kept it and was warned of, with any body.)
+TEST_F(InterruptContextTest, FastReturnIsToldOfExactlyWhereTheHandlerChangesAWorkVariable) {
+  struct Reach {
+    std::string name;
+    Lines before;   // before ON_INTERRUPT: the macros
+    Lines handler;  // the handler's way to the statement
+    bool jumps;     // the statement ends by jumping back to HB
+    bool keeps = false;  // the way itself changes what the entry keeps
+  };
+  const Lines macros = {"HM1 MACRO", "@ call HS", "ENDM", "HM2 MACRO", "ASM", "call HS", "ENDASM", "ENDM",
+                        "HM3 MACRO", "GOSUB HS", "ENDM"};
+  const std::vector<Reach> reaches = {
+      {"GOSUB", {}, {"GOSUB HS"}, false},
+      {"an '@' line's call", {}, {"HA1:", "@ call HS"}, false},
+      {"an ASM block's call", {}, {"ASM", "call HS", "ENDASM"}, false},
+      {"an ASM block's goto", {}, {"ASM", "goto HS", "ENDASM", "HB:"}, true},
+      {"a macro of an '@' line", macros, {"HA1:", "HM1"}, false},
+      {"a macro of an ASM block", macros, {"HM2"}, false},
+      {"a macro of a GOSUB", macros, {"HM3"}, false},
+      {"GOSUB, with the macros unused", macros, {"GOSUB HS"}, false},
+      {"BRANCH", {}, {"BRANCH HI, [HS]", "HB:"}, true, true},
+  };
+  const std::vector<Lines> mains = {{"X = X * 3"}, {"DATA 1, 2, 3", "READ HI"}, {"PRINT DEC X"}};
+  for (const bool changes : {false, true}) {
+    for (const Reach& reach : reaches) {
+      for (const Lines& main : mains) {
+        const Lines source =
+            Concat({{"DEVICE 1QD04", "DIM HA AS WORD", "DIM HI AS BYTE", "DIM X AS WORD"}, reach.before,
+                    {"ON_INTERRUPT GOTO ISR", "X = 7"}, main, {"END", "ISR:"}, reach.handler,
+                    {"INTCON.1 = 0", "@ retfie 1", "HS:", changes ? "HA = HA * 3" : "HA = HA + 1"},
+                    {reach.jumps ? "GOTO HB" : "RETURN"}});
+        SCOPED_TRACE(Visible(source));
+        const KitRun run = Build(source);
+        ASSERT_TRUE(run.ReportSaysSuccess()) << run.Dump();
+        const auto retfie = std::find(source.begin(), source.end(), "@ retfie 1");
+        const std::string warning = "Warning! Line [" + std::to_string(retfie - source.begin() + 1) +
+                                    "]\tIn file [PROG.BAS]\t\t*** retfie returns from the interrupt without giving "
+                                    "back what its entry kept (the compiler's work variables the handler can change, "
+                                    "and W, STATUS and BSR but where retfie 1 ends a high-priority handler): end the "
+                                    "handler with the statement RETFIE! ***";
+        std::vector<std::string> warnings;
+        for (const std::string& line : run.Lines(".TWE"))
+          if (line.find("retfie") != std::string::npos) warnings.push_back(line);
+        const bool kept = changes || reach.keeps;
+        EXPECT_EQ(warnings, kept ? std::vector<std::string>{warning} : std::vector<std::string>{});
+        const std::vector<std::string> listing = run.Lines(".LST");
+        EXPECT_EQ(std::any_of(listing.begin(), listing.end(),
+                              [](const std::string& l) { return l.find("@SV") != std::string::npos; }),
+                  kept);
+      }
+    }
+  }
+}
+
 // A program with a handler is refused for its RAM only where its layout does
 // not fit: one that uses the RAM to its last byte builds and runs with the
 // interrupt coming throughout, and one byte more is refused at the line of
