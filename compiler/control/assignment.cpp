@@ -294,7 +294,8 @@ void CompileVarConDeclaration(const std::string& name, const std::string& kind_w
   const bool named = !word.empty() && IsAlpha(static_cast<unsigned char>(word[0]));
   const string head = name + " AS ";
   if (kind_word == "CON") {
-    if (!number && !named) return ReportError(ErrorKind::Message, "Unknown CONSTANT Declaration");
+    if (!number && !named)
+      return ReportError(ErrorKind::Message, "Unknown CONSTANT Declaration" + SignedConstantAdvice(value_start));
     if (named && !number) {
       ResolveOperand(1, word);
       const int t = CurrentOperand.Type;
@@ -326,7 +327,7 @@ void CompileVarConDeclaration(const std::string& name, const std::string& kind_w
     return DeclareThroughDim(head, value_start);
   }
   if (number) return DeclareThroughDim(head, value_start);
-  if (!named) return ReportError(ErrorKind::Message, "Unknown VARIABLE Declaration");
+  if (!named) return ReportError(ErrorKind::Message, "Unknown VARIABLE Declaration" + SignedConstantAdvice(value_start));
   ResolveOperand(1, word);
   const int t = CurrentOperand.Type;
   const std::size_t dot = word.find('.');

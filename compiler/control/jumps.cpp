@@ -63,14 +63,14 @@ void WarnOfReturnWithoutRestore(const std::string& line) {
     return;
   }
   if (DeviceInfo.Core != 18 || (HighInterruptLabel.empty() && LowInterruptLabel.empty())) return;
-  // The fast return of a lone high-priority handler that keeps no work
-  // variable gives back all its entry kept.
+  // The fast return of a lone high-priority handler gives back W, STATUS
+  // and BSR, all its entry keeps unless the handler's code can change work
+  // variables: which it can is known once the build is settled, and the
+  // build warns then (WarnOfFastReturnsLeavingSaves).
   const std::size_t first = operands.find_first_not_of(" \t");
   const std::string operand = first == std::string::npos ? "" : operands.substr(first, operands.find_last_not_of(" \t") - first + 1);
-  if (operand == "1" && LowInterruptLabel.empty() && HandlerSaves.high.empty()) return;
-  ReportWarning(1, "retfie returns from the interrupt without giving back what its entry kept (the compiler's work "
-                   "variables the handler can change, and W, STATUS and BSR but where retfie 1 ends a high-priority "
-                   "handler): end the handler with the statement RETFIE");
+  if (operand == "1" && LowInterruptLabel.empty()) return;
+  ReportWarning(1, kRetfieLeavesWhatTheEntryKept);
 }
 
 }  // namespace
@@ -121,11 +121,16 @@ void CompileAsmBlock() {
   // text; the error points at the line that opened it.
   const std::string opening_file = CurrentFileName;
   const int opening_line = CurrentLineNumber;
+  // The opening line's ASM may follow a label or statements on its line
+  // (LQ: ASM), which are compiled already: the block starts at the word.
+  int word_at = std::max(ScanPosition - static_cast<int>(StatementWord.size()), 0);
   bool closed = false;
   for (;;) {
     std::string word;
+    const int from = word_at;
+    word_at = 0;
     if (ReadSourceLine() == 1) {
-      ScanPosition = 0;
+      ScanPosition = from;
       GetToken();
       word = Token;
       // The block's own lines hold their word and at most a comment: a

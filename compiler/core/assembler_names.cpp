@@ -87,15 +87,17 @@ bool IsProgramName(const VariableEntry& e) {
          e.Class == VariableClass::FixedArray || e.Class == VariableClass::Alias || e.Class == VariableClass::Constant;
 }
 
-// The program's variable, constant and label names, upper case.
+// The program's variable, constant, label and macro names, upper case.
 std::set<std::string> ProgramNames() {
   std::set<std::string> names;
   for (int i = 0; i < VariableCount; ++i) {
     if (IsProgramName(VariableTable[i])) names.insert(Upper(VariableTable[i].SourceName));
   }
-  for (const std::string& label : LabelTable) {
-    if (label.empty()) break;
-    names.insert(Upper(label));
+  for (const NameSlots* table : {&LabelTable, &MacroTable}) {
+    for (const std::string& name : *table) {
+      if (name.empty()) break;
+      names.insert(Upper(name));
+    }
   }
   return names;
 }
@@ -149,9 +151,13 @@ void CheckProgramNamesAgainst(const std::set<std::string>& assembler_names) {
     const VariableEntry& e = VariableTable[i];
     if (IsProgramName(e) && clash(e.SourceName)) name = e.SourceName;
   }
-  for (const std::string& label : LabelTable) {
-    if (label.empty() || !name.empty()) break;
-    if (clash(label)) name = label;
+  // A macro of such a name would be defined over the name the assembler
+  // knows (its head then reads as something else).
+  for (const NameSlots* table : {&LabelTable, &MacroTable}) {
+    for (const std::string& defined : *table) {
+      if (defined.empty() || !name.empty()) break;
+      if (clash(defined)) name = defined;
+    }
   }
   if (name.empty()) return;
   ReportErrorAtDeclaration(name, "The name " + name +

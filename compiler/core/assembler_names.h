@@ -2,8 +2,8 @@
 // Names that mean something to the assembler before the program's own
 // names do: its directives and mnemonics, the device include file's names and
 // the plain-word labels, macros and equates of the library include file. A
-// variable, constant or label of the program spelled like one of them would
-// make the generated source fail to assemble.
+// variable, constant, label or macro of the program spelled like one of them
+// would make the generated source fail to assemble.
 #include <set>
 #include <string>
 #include <string_view>

@@ -313,7 +313,12 @@ void ReadCode(const std::vector<std::string>& text, CodeEntries& code, const Mac
                              code.size() > first && code.back().flow == Flow::Plain && !code.back().skip;
     if (instructions != nullptr) {
       if (!run_goes_on) instructions->emplace_back();
-      if (!op.empty()) instructions->back().push_back({op, std::string(Trim(line.substr(rest)))});
+      // A call of one of the program's macros runs its body, which follows
+      // as entries of their own: the call's operands are the arguments the
+      // body takes, no addresses the call itself names (a call with no
+      // arguments passes fifteen 0s, which read as the byte at address 0).
+      if (!op.empty() && body == macros.bodies.end())
+        instructions->back().push_back({op, std::string(Trim(line.substr(rest)))});
     }
     if (run_goes_on) continue;  // one more plain instruction of the run
     CodeLine c;

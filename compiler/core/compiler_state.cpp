@@ -236,6 +236,7 @@ uint32_t NextFreeAddress = 0;
 uint32_t SystemBytesUsed = 0;
 uint32_t UserBytesUsed = 0;
 uint8_t RamFullReported = 0;
+int RamFullWorkLine = -1;
 int GosubStackDepth = kGosubStackLevels;
 
 std::vector<std::string> GosubStackNames() {
@@ -472,12 +473,13 @@ void ResetCompilation() {
   ClearVariableTable();
   ForgetVariableIndex();
   ForgetLayoutPlan();
-  LeaveOutOfLayout("");
+  LeaveOutOfLayout({});
   CurrentOperand = CurrentOperandRecord{};
   NextFreeAddress = 0;
   SystemBytesUsed = 0;
   UserBytesUsed = 0;
   RamFullReported = 0;
+  RamFullWorkLine = -1;
   GosubStackDepth = kGosubStackLevels;
   TempCounter = 0;
   TempCounterHighWater = 0;

@@ -351,6 +351,9 @@ extern uint32_t UserBytesUsed;
 // The pass has reported that the RAM is full (once: what follows the first
 // declaration that does not fit does not fit either).
 extern uint8_t RamFullReported;
+// Where in the source (its place in the work buffer) the pass found the RAM
+// full; -1 where it did not.
+extern int RamFullWorkLine;
 // Levels of the 12-bit core's GOSUB stack in RAM: 4, or as many as the
 // program's GOSUBs can nest where RAM allows (set between rounds of passes
 // 3 and 4, kept for the compilation).

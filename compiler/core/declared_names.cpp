@@ -120,6 +120,29 @@ void WarnAtDeclarationLine() {
 
 void ClearDeclarationWarnings() { g_warnings.clear(); }
 
+std::string SignedConstantAdvice(int position) {
+  int at = position;
+  while (at < LineLength && IsWhite(LineChar(at))) ++at;
+  if (at >= LineLength || (LineChar(at) != '-' && LineChar(at) != '~')) return {};
+  int end = StatementEndFrom(at);
+  while (end > at && IsWhite(LineChar(end - 1))) --end;
+  // NO_LIST after the value is the declaration's, not the value's.
+  const std::string option = " NO_LIST";
+  if (end - at > static_cast<int>(option.size()) &&
+      LineText.compare(static_cast<std::size_t>(end) - option.size(), option.size(), option) == 0) {
+    end -= static_cast<int>(option.size());
+    while (end > at && IsWhite(LineChar(end - 1))) --end;
+  }
+  const std::string value = LineOriginal.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at));
+  std::string forms = "(" + value + ")";
+  if (value[0] == '-') {
+    std::size_t rest = 1;
+    while (rest < value.size() && (value[rest] == ' ' || value[rest] == '\t')) ++rest;
+    forms += " or 0 - " + value.substr(rest);
+  }
+  return ": a constant's value starts with a digit or '(', so write " + forms;
+}
+
 bool IsDeclaredByTheProgram(std::string name) {
   PrefixSingleLetterName(name);
   for (int i = 0; i < VariableCount; ++i) {

@@ -35,6 +35,12 @@ void NoteSharedWorkVariable(const std::string& name);
 void WarnAtDeclarationLine();
 void ClearDeclarationWarnings();
 
+// A declaration's constant starts with a digit or '(' (a name aside): one
+// whose value begins with a sign ("K CON -6") is refused, and the message
+// says what builds. For the value at `position` in the line: the end of
+// that message (": ... write (-6) or 0 - 6"), "" for a value without a sign.
+std::string SignedConstantAdvice(int position);
+
 // A variable, array, alias or constant the program declared (one declared
 // SYSTEM among them), not a register nor a work variable of the compiler.
 bool IsDeclaredByTheProgram(std::string name);

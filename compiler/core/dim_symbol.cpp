@@ -486,7 +486,7 @@ bool DimDeclarationOf(const std::string& name) {
     return true;
   }
   if (DeclareFromWord(name, word_position, c2)) return true;
-  ReportError(1, "Variable type declaration missing or incorrect");
+  ReportError(1, "Variable type declaration missing or incorrect" + SignedConstantAdvice(word_position));
   return false;
 }
 
@@ -591,6 +591,8 @@ void CompileSymbol() {
     if (!earlier_name.empty()) ReportError(ErrorKind::Message, earlier_name);
     return;
   }
-  ResolveOperand(1, Token);
-  ReportError(1, "Symbol declaration missing or incorrect");
+  const std::string advice = SignedConstantAdvice(word_position);
+  // A signed value names nothing: its message is the one to tell.
+  if (advice.empty()) ResolveOperand(1, Token);
+  ReportError(1, "Symbol declaration missing or incorrect" + advice);
 }

@@ -171,14 +171,25 @@ void StartPass(int pass) {
 }
 
 // A refusal's lines of the report (after its first `from` lines) and its
-// error count, kept to be told where nothing tried after it builds.
+// error count, kept to be told where nothing tried after it builds, and
+// where in the source (the work buffer) the layout it tried ran out of RAM.
+// Of the layouts a program no layout holds is refused with, the one whose
+// RAM runs out last in the source is told: it held the program furthest,
+// so a byte declared after everything in a program the RAM holds to its
+// last byte is refused at its own line, whichever layout that program has.
 struct KeptRefusal {
   std::vector<std::string> lines;
   int errors = 0;
+  int work_line = -1;
 
-  void Keep(std::size_t from) {
+  void Keep(std::size_t from, int line) {
     lines.assign(ErrorMemo.begin() + static_cast<long>(from), ErrorMemo.end());
     errors = ErrorCount;
+    work_line = line;
+  }
+  // Keeps the report's refusal where its RAM ran out later than the one kept.
+  void KeepIfLater(std::size_t from, int line) {
+    if (errors == 0 || line > work_line) Keep(from, line);
   }
   void Tell(std::size_t from) const {
     ErrorMemo.resize(from);
@@ -189,8 +200,10 @@ struct KeptRefusal {
 
 // What a run of rounds of passes 3 and 4 ends with.
 struct RoundsOutcome {
-  // Refused for its RAM alone, whatever layout the rounds tried.
+  // Refused for its RAM alone, whatever layout the rounds tried; where in
+  // the source the RAM of the refusal told ran out.
   bool refused_for_ram = false;
+  int refusal_line = -1;
   // What its last round declared from the start of pass 3.
   std::vector<LateSystemVariable> carried;
   // The names of the table of its last pass 3, in the order they were
@@ -199,144 +212,13 @@ struct RoundsOutcome {
   std::set<std::string> looked_up;
 };
 
-// Passes 3 and 4 in rounds, from a round that declares `carried` from the
-// start of pass 3 on, until the work variables the code needs and the
-// layout of the variables agree. The table, the text and the report are
-// those of the last round (the report's lines after `report_lines`).
-RoundsOutcome RunRounds(std::vector<LateSystemVariable> carried, std::size_t report_lines) {
-  // Work variables that pass 4 declared late are declared from the start of
-  // pass 3 in a new round, until none is new (each round's layout may give
-  // arrays another reach, so a few rounds at most).
-  RoundsOutcome outcome;
-  KeptRefusal refusal;  // the refusal for the RAM before a planned round
-  ClearHandlerSaves();
-  GosubStackSizing gosub_stack;
-  bool copies_known = false;  // a round has worked out the handler's copies
-  int ram_full_rounds = 0;     // rounds run again for a RAM full at pass 3
-  for (int late_rounds = 0;;) {
-    outcome.carried = carried;
-    StartPass(3);
-    ClearRequestOrigins();
-    ClearVariableTable();
-    ErrorCount = 0;
-    ReadRegisters();
-    ReserveSaveVariables();
-    AllocateVariables();
-    DeclareSystemVariables(carried);
-    CompilePass();
-    if (ErrorCount == 0 && Cancelled == 0) DeclareLibraryWorkVariables();
-    // A program that does not fit before the handler's copies are known
-    // goes round once more with them, so that its refusal says what they
-    // take: the RAM full is then its only fault, and pass 4 still gives the
-    // text they are read from.
-    const bool ram_full_alone = ErrorCount == 1 && RamFullReported == 1;
-    const bool only_ram_full = ram_full_alone && !copies_known;
-    outcome.declared.clear();
-    for (int i = 0; i < VariableCount; ++i) {
-      outcome.declared.push_back(VariableTable[static_cast<std::size_t>(i)].SourceName);
-    }
-
-    StartPass(4);
-    LateSystemVariables.clear();
-    EmitLine(";*********************************************");
-    EmitLine(";*            Code Produced by the           *");
-    EmitLine(";* TARNWICK VANE Compiler. Version 1.23 *");
-    EmitLine(";*********************************************");
-    EmitLine("\r\n\t#include \"" + LibraryIncludeName() + "\" \r\n");
-    AllocateVariables();
-    WriteVariableDefinitions();
-    outcome.looked_up.clear();
-    NamesLookedUp = &outcome.looked_up;
-    CompilePass();
-    NamesLookedUp = nullptr;
-    // Refused for the RAM alone: by the count of pass 3, or where the layout
-    // found no room for some of the variables.
-    const bool refused_for_ram = ErrorCount == 1 && (ram_full_alone || LayoutRefusedForRam());
-    // A round that compiles with a plan goes on with the layout it ended in.
-    if (LayoutPlanned()) PlanLayoutFromTable();
-    EndByteRun();
-    EndOrgSegment();
-    EmitLine("\tEND\r\n");
-    if (Cancelled != 0) break;
-    // An interrupt handler keeps what its code can change in bytes of its
-    // own, which the next round declares from the start.
-    const std::vector<std::string> saves =
-        ErrorCount == 0 || only_ram_full ? WorkOutHandlerSaves(asmlist) : std::vector<std::string>{};
-    copies_known = copies_known || ErrorCount == 0 || only_ram_full;
-    // The next round declares from the start the handler's copies (and the
-    // work variables pass 4 declared late, where asked); the warnings of the
-    // abandoned pass 4 come again in it.
-    const auto carry_into_next_round = [&](bool late_too) {
-      if (late_too) carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
-      for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
-      ErrorMemo.resize(report_lines);
-    };
-    if (only_ram_full && !saves.empty()) {
-      carry_into_next_round(false);
-      continue;
-    }
-    // Pass 3 compiles a statement with what it knows then, and may declare
-    // work variables that its code in pass 4 no longer needs; declared from
-    // the start, the ones pass 4 declared late give pass 3 that code. A
-    // program refused for the RAM alone goes round with them before it is
-    // refused: the bytes pass 3 took for nothing may be what it lacked.
-    if (ram_full_alone && !LateSystemVariables.empty() && ram_full_rounds < 2) {
-      ++ram_full_rounds;
-      carry_into_next_round(true);
-      continue;
-    }
-    if ((LateSystemVariables.empty() && saves.empty()) || ErrorCount > 0) {
-      if (!gosub_stack.AnotherRound(ErrorCount == 0 && LateSystemVariables.empty() && saves.empty())) {
-        // A program refused for its RAM alone goes round once more compiling
-        // with the layout its pass 4 gave, without the work variables the
-        // code of other layouts declared late and the handler's copies of
-        // them: its code then declares what that layout needs, and the
-        // rounds after it the copies of those.
-        if (refused_for_ram && !LayoutPlanned()) {
-          refusal.Keep(report_lines);
-          KeepLayoutCandidates();
-          PlanLayoutFromTable();
-          carried.clear();
-          ErrorMemo.resize(report_lines);
-          continue;
-        }
-        // Nor does that plan: the layouts of the first refusal are tried
-        // in turn, each from scratch.
-        if (refused_for_ram && PlanNextLayoutCandidate()) {
-          carried.clear();
-          ram_full_rounds = 0;
-          ErrorMemo.resize(report_lines);
-          continue;
-        }
-        outcome.refused_for_ram = refused_for_ram;
-        gosub_stack.ReportTooDeep();
-        break;
-      }
-      ErrorMemo.resize(report_lines);
-      continue;
-    }
-    if (++late_rounds > 8) {
-      ++ErrorCount;
-      ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, "The compiler's work variables could not be placed"));
-      break;
-    }
-    carry_into_next_round(true);
-  }
-  // A planned round that does not build either leaves the refusal of the
-  // layout in the order of the declarations.
-  if (refusal.errors > 0 && ErrorCount > 0 && Cancelled == 0) {
-    refusal.Tell(report_lines);
-    outcome.refused_for_ram = true;
-  }
-  return outcome;
-}
-
 // The variables of the program that no statement of the last round's code
 // uses (their places change no code), which the layout may leave out: its
-// own variables and arrays, not placed with AT nor declared SYSTEM. Of
-// several of one size declared one after the other with nothing between,
-// only the first: leaving out any of them lays the others out alike.
-std::vector<std::string> VariablesNoStatementUses(const RoundsOutcome& round) {
+// own variables and arrays, not placed with AT nor declared SYSTEM. With
+// `one_of_a_run`, of several of one size declared one after the other with
+// nothing between only the first: leaving out any of them lays the others
+// out alike.
+std::vector<std::string> VariablesNoStatementUses(const RoundsOutcome& round, bool one_of_a_run) {
   std::vector<std::string> unused;
   const std::vector<std::string>& declared = round.declared;
   int last_size = 0;         // of the variable just before, unused; 0 where it is not
@@ -362,12 +244,178 @@ std::vector<std::string> VariablesNoStatementUses(const RoundsOutcome& round) {
     const bool used = std::any_of(entries.begin(), entries.end(),
                                   [&](const std::string& e) { return round.looked_up.count(e) != 0; });
     const int size = array ? -static_cast<int>(entries.size()) : static_cast<int>(entries.size());
-    if (!used && !(last_size == size && last_end == k)) unused.push_back(name);
+    if (!used && !(one_of_a_run && last_size == size && last_end == k)) unused.push_back(name);
     last_size = used ? 0 : size;
     last_end = next;
     k = next;
   }
   return unused;
+}
+
+// The same as a set.
+std::set<std::string> UnusedVariableSet(const RoundsOutcome& round) {
+  const std::vector<std::string> unused = VariablesNoStatementUses(round, false);
+  return {unused.begin(), unused.end()};
+}
+
+// Passes 3 and 4 in rounds, from a round that declares `carried` from the
+// start of pass 3 on, until the work variables the code needs and the
+// layout of the variables agree. The table, the text and the report are
+// those of the last round (the report's lines after `report_lines`).
+RoundsOutcome RunRounds(std::vector<LateSystemVariable> carried, std::size_t report_lines) {
+  // Work variables that pass 4 declared late are declared from the start of
+  // pass 3 in a new round, until none is new (each round's layout may give
+  // arrays another reach, so a few rounds at most).
+  RoundsOutcome outcome;
+  KeptRefusal refusal;  // the refusal for the RAM before a planned round
+  ClearHandlerSaves();
+  GosubStackSizing gosub_stack;
+  bool copies_known = false;  // a round has worked out the handler's copies
+  int ram_full_rounds = 0;     // rounds run again for a RAM full at pass 3
+  std::set<std::string> dropped_saves;  // save bytes a settled round went without
+  for (int late_rounds = 0;;) {
+    outcome.carried = carried;
+    StartPass(3);
+    ClearRequestOrigins();
+    ClearVariableTable();
+    ErrorCount = 0;
+    ReadRegisters();
+    ReserveSaveVariables();
+    AllocateVariables();
+    DeclareSystemVariables(carried);
+    CompilePass();
+    if (ErrorCount == 0 && Cancelled == 0) DeclareLibraryWorkVariables();
+    // A program that does not fit before the handler's copies are known
+    // goes round once more with them, so that its refusal says what they
+    // take: the RAM full is then its only fault, and pass 4 still gives the
+    // text they are read from.
+    const bool ram_full_alone = ErrorCount == 1 && RamFullReported == 1;
+    const bool only_ram_full = ram_full_alone && !copies_known;
+    const int ram_full_line = RamFullWorkLine;
+    outcome.declared.clear();
+    for (int i = 0; i < VariableCount; ++i) {
+      outcome.declared.push_back(VariableTable[static_cast<std::size_t>(i)].SourceName);
+    }
+
+    StartPass(4);
+    LateSystemVariables.clear();
+    EmitLine(";*********************************************");
+    EmitLine(";*            Code Produced by the           *");
+    EmitLine(";* TARNWICK VANE Compiler. Version 1.23 *");
+    EmitLine(";*********************************************");
+    EmitLine("\r\n\t#include \"" + LibraryIncludeName() + "\" \r\n");
+    AllocateVariables();
+    WriteVariableDefinitions();
+    outcome.looked_up.clear();
+    NamesLookedUp = &outcome.looked_up;
+    CompilePass();
+    NamesLookedUp = nullptr;
+    // Refused for the RAM alone: by the count of pass 3, or where the layout
+    // found no room for some of the variables.
+    const bool refused_for_ram = ErrorCount == 1 && (ram_full_alone || LayoutRefusedForRam());
+    const int refusal_line = ram_full_alone ? ram_full_line : LayoutRefusalWorkLine();
+    // A round that compiles with a plan goes on with the layout it ended in.
+    if (LayoutPlanned()) PlanLayoutFromTable(UnusedVariableSet(outcome));
+    EndByteRun();
+    EndOrgSegment();
+    EmitLine("\tEND\r\n");
+    if (Cancelled != 0) break;
+    // An interrupt handler keeps what its code can change in bytes of its
+    // own, which the next round declares from the start.
+    const std::vector<std::string> saves =
+        ErrorCount == 0 || only_ram_full ? WorkOutHandlerSaves(asmlist) : std::vector<std::string>{};
+    copies_known = copies_known || ErrorCount == 0 || only_ram_full;
+    // The next round declares from the start the handler's copies (and the
+    // work variables pass 4 declared late, where asked); the warnings of the
+    // abandoned pass 4 come again in it.
+    const auto carry_into_next_round = [&](bool late_too) {
+      if (late_too) carried.insert(carried.end(), LateSystemVariables.begin(), LateSystemVariables.end());
+      for (const std::string& name : saves) carried.push_back({name, OperandType::Byte});
+      ErrorMemo.resize(report_lines);
+    };
+    if (only_ram_full && !saves.empty()) {
+      carry_into_next_round(false);
+      continue;
+    }
+    // Pass 3 compiles a statement with what it knows then, and may declare
+    // work variables that its code in pass 4 no longer needs; declared from
+    // the start, the ones pass 4 declared late give pass 3 that code. A
+    // program refused for the RAM alone goes round with them before it is
+    // refused: the bytes pass 3 took for nothing may be what it lacked. (Its
+    // refusal stands where that round does not build either and runs out of
+    // RAM sooner.)
+    if (ram_full_alone && !LateSystemVariables.empty() && ram_full_rounds < 2) {
+      refusal.KeepIfLater(report_lines, refusal_line);
+      ++ram_full_rounds;
+      carry_into_next_round(true);
+      continue;
+    }
+    // A settled round keeps in save bytes only what its handlers' code can
+    // change: a save byte an earlier round asked for (its text named the
+    // byte that lay at an address its code used then) goes, once; should
+    // the round without it ask for it again, it stays.
+    if (ErrorCount == 0 && LateSystemVariables.empty() && saves.empty()) {
+      std::vector<std::string> declared;
+      for (const LateSystemVariable& v : carried) declared.push_back(v.name);
+      std::vector<std::string> unwanted = UnwantedSaveBytes(declared);
+      std::erase_if(unwanted, [&](const std::string& name) { return !dropped_saves.insert(name).second; });
+      if (!unwanted.empty()) {
+        std::erase_if(carried, [&](const LateSystemVariable& v) {
+          return std::find(unwanted.begin(), unwanted.end(), v.name) != unwanted.end();
+        });
+        ErrorMemo.resize(report_lines);
+        continue;
+      }
+    }
+    if ((LateSystemVariables.empty() && saves.empty()) || ErrorCount > 0) {
+      if (!gosub_stack.AnotherRound(ErrorCount == 0 && LateSystemVariables.empty() && saves.empty())) {
+        // A program refused for its RAM alone goes round once more compiling
+        // with the layout its pass 4 gave, without the work variables the
+        // code of other layouts declared late and the handler's copies of
+        // them: its code then declares what that layout needs, and the
+        // rounds after it the copies of those.
+        if (refused_for_ram && !LayoutPlanned()) {
+          refusal.KeepIfLater(report_lines, refusal_line);
+          KeepLayoutCandidates();
+          PlanLayoutFromTable(UnusedVariableSet(outcome));
+          carried.clear();
+          ErrorMemo.resize(report_lines);
+          continue;
+        }
+        // Nor does that plan: the layouts of the first refusal are tried
+        // in turn, each from scratch.
+        if (refused_for_ram && PlanNextLayoutCandidate()) {
+          refusal.KeepIfLater(report_lines, refusal_line);
+          carried.clear();
+          ram_full_rounds = 0;
+          ErrorMemo.resize(report_lines);
+          continue;
+        }
+        outcome.refused_for_ram = refused_for_ram;
+        outcome.refusal_line = refused_for_ram ? refusal_line : -1;
+        gosub_stack.ReportTooDeep();
+        break;
+      }
+      ErrorMemo.resize(report_lines);
+      continue;
+    }
+    if (++late_rounds > 8) {
+      ++ErrorCount;
+      ErrorMemo.push_back(ErrorLineText(ErrorKind::Plain, "The compiler's work variables could not be placed"));
+      break;
+    }
+    carry_into_next_round(true);
+  }
+  // A last round that does not build leaves, of the refusals for the RAM
+  // its rounds had, the one whose RAM ran out last in the source (a kept
+  // one where it failed otherwise).
+  if (refusal.errors > 0 && ErrorCount > 0 && Cancelled == 0 &&
+      !(outcome.refused_for_ram && outcome.refusal_line > refusal.work_line)) {
+    refusal.Tell(report_lines);
+    outcome.refused_for_ram = true;
+    outcome.refusal_line = refusal.work_line;
+  }
+  return outcome;
 }
 
 // The bytes of RAM a successful build leaves free.
@@ -385,31 +433,75 @@ uint32_t BytesOf(const std::string& name) {
   return e->Type == OperandType::Long ? 3 : e->Type == OperandType::Word ? 2 : 1;
 }
 
-// A program refused for its RAM is built without each variable that no
-// statement uses in turn, as that program would be built; where its RAM
-// then has room for the variable, the variable goes into bytes the others
-// leave, and the rounds settle the layout with it. So a variable declared
-// and not used is refused only where the program without it had no room for
-// it, wherever it is declared. True when the program then builds.
-bool BuildWithAnUnusedVariableLast(const RoundsOutcome& refused, std::size_t report_lines) {
-  const int gosub_levels = GosubStackDepth;
-  for (const std::string& name : VariablesNoStatementUses(refused)) {
-    const uint32_t bytes = BytesOf(name);
-    ErrorMemo.resize(report_lines);
-    LeaveOutOfLayout(name);
-    ForgetLayoutPlan();
-    GosubStackDepth = gosub_levels;
-    const RoundsOutcome without = RunRounds({}, report_lines);
-    LeaveOutOfLayout("");
+// The program built without the variables `names` (which no statement
+// uses), laid out as the program without them; where its RAM then has
+// room for their `bytes`, they go into bytes the others leave, and the
+// rounds settle the layout with them. True when the program then builds;
+// a refusal of the program for its RAM is offered to `refusals`.
+bool BuildWithLeftOutLast(const std::set<std::string>& names, uint32_t bytes, int gosub_levels,
+                          std::size_t report_lines, KeptRefusal* refusals) {
+  ErrorMemo.resize(report_lines);
+  LeaveOutOfLayout(names);
+  ForgetLayoutPlan();
+  GosubStackDepth = gosub_levels;
+  const RoundsOutcome without = RunRounds({}, report_lines);
+  LeaveOutOfLayout({});
+  if (Cancelled != 0 || ErrorCount > 0 || RamLeft() < bytes) return false;
+  ForgetLayoutPlan();
+  PlanLayoutFromTable();
+  ErrorMemo.resize(report_lines);
+  const RoundsOutcome with = RunRounds(without.carried, report_lines);
+  if (Cancelled != 0) return false;
+  if (ErrorCount > 0 && with.refused_for_ram && refusals != nullptr)
+    refusals->KeepIfLater(report_lines, with.refusal_line);
+  return ErrorCount == 0;
+}
+
+// The variables `names` and the bytes they take.
+uint32_t BytesOf(const std::vector<std::string>& names) {
+  uint32_t bytes = 0;
+  for (const std::string& name : names) bytes += BytesOf(name);
+  return bytes;
+}
+
+// A program whose layout has no room for it, or fills the RAM to its last
+// byte, is built in other layouts, whose code may need fewer work bytes:
+// - without each variable that no statement uses in turn, as the program
+//   without it would be built, that variable then taking bytes the others
+//   leave (so a variable declared and not used is refused only where the
+//   program without it had no room for it, wherever it is declared);
+// - its variables laid out in the other order (the arrays first, the
+//   largest first), those no statement uses after the others of their kind;
+// - without every variable no statement uses, those then taking the bytes
+//   the others leave (the code of the variables it uses is then that of the
+//   program without the others, however many they are and wherever they are
+//   declared).
+// The first that builds, and with `leaving_free` leaves a byte of RAM free,
+// is kept: true then. Its refusals for the RAM are offered to `refusals`.
+bool BuildInAnotherLayout(const RoundsOutcome& first, int gosub_levels, std::size_t report_lines, bool leaving_free,
+                          KeptRefusal* refusals) {
+  const std::vector<std::string> every = VariablesNoStatementUses(first, false);
+  const uint32_t every_bytes = BytesOf(every);
+  const uint32_t spare = leaving_free ? 1 : 0;
+  const auto kept = [&] { return ErrorCount == 0 && Cancelled == 0 && RamLeft() >= spare; };
+  for (const std::string& name : VariablesNoStatementUses(first, true)) {
+    if (BuildWithLeftOutLast({name}, BytesOf(name) + spare, gosub_levels, report_lines, refusals) && kept())
+      return true;
     if (Cancelled != 0) return false;
-    if (ErrorCount > 0 || RamLeft() < bytes) continue;
-    ForgetLayoutPlan();
-    PlanLayoutFromTable();
-    ErrorMemo.resize(report_lines);
-    RunRounds(without.carried, report_lines);
-    if (ErrorCount == 0 || Cancelled != 0) return ErrorCount == 0;
   }
-  return false;
+  ForgetLayoutPlan();
+  PlanPackedLayout({every.begin(), every.end()});
+  GosubStackDepth = gosub_levels;
+  ErrorMemo.resize(report_lines);
+  const RoundsOutcome packed = RunRounds({}, report_lines);
+  if (Cancelled != 0) return false;
+  if (kept()) return true;
+  if (ErrorCount > 0 && packed.refused_for_ram && refusals != nullptr)
+    refusals->KeepIfLater(report_lines, packed.refusal_line);
+  return every.size() > 1 &&
+         BuildWithLeftOutLast({every.begin(), every.end()}, every_bytes + spare, gosub_levels, report_lines,
+                              refusals) &&
+         kept();
 }
 
 void RunPasses() {
@@ -434,7 +526,7 @@ void RunPasses() {
   CompilePass();
 
   ForgetLayoutPlan();
-  LeaveOutOfLayout("");
+  LeaveOutOfLayout({});
   const std::size_t report_lines = ErrorMemo.size();
   const int gosub_levels = GosubStackDepth;
   const RoundsOutcome outcome = RunRounds({}, report_lines);
@@ -442,16 +534,25 @@ void RunPasses() {
   // layout holds them: the rounds without each unused variable are spared.
   if (outcome.refused_for_ram && Cancelled == 0 && !ProgramBytesExceedRam()) {
     KeptRefusal refusal;
-    refusal.Keep(report_lines);
+    refusal.Keep(report_lines, outcome.refusal_line);
     const int refused_gosub_levels = GosubStackDepth;
     GosubStackDepth = gosub_levels;
-    if (!BuildWithAnUnusedVariableLast(outcome, report_lines) && Cancelled == 0) {
+    if (!BuildInAnotherLayout(outcome, gosub_levels, report_lines, false, &refusal) && Cancelled == 0) {
       refusal.Tell(report_lines);
       GosubStackDepth = refused_gosub_levels;
     }
+  } else if (ErrorCount == 0 && Cancelled == 0 && RamLeft() == 0 &&
+             !BuildInAnotherLayout(outcome, gosub_levels, report_lines, true, nullptr) && Cancelled == 0) {
+    // Filled to its last byte in every layout: the program keeps its own.
+    ForgetLayoutPlan();
+    LeaveOutOfLayout({});
+    GosubStackDepth = gosub_levels;
+    ErrorMemo.resize(report_lines);
+    RunRounds({}, report_lines);
   }
   if (ErrorCount == 0 && Cancelled == 0) {
     ChooseHandlerExits(asmlist);
+    WarnOfFastReturnsLeavingSaves(asmlist);
     WarnOfReturnsOutsideHandlers(asmlist);
     WarnOfEnableClearedUnderPoll(asmlist);
   }

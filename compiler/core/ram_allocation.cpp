@@ -252,6 +252,7 @@ void PlaceGosubStack(const std::set<uint32_t>& fixed) {
 bool InRam(uint32_t address) { return InGeneralPurposeRam(address); }
 
 bool g_refused_past_ram = false;  // the last allocation found no room for some variables
+int g_refused_work_line = -1;     // where the first of them is declared
 // The bytes of RAM the program's own variables took in the last allocation
 // (those placed with AT among them), whatever the compiler's work bytes.
 uint32_t g_program_bytes = 0;
@@ -265,6 +266,7 @@ uint32_t g_program_bytes = 0;
 void ReportVariablesPastRam(const std::string& first_outside) {
   if (first_outside.empty() || PassNumber != 4 || ErrorCount > 0) return;
   g_refused_past_ram = true;
+  g_refused_work_line = DeclarationWorkLine(first_outside);
   ErrorMemo.push_back(ErrorLineAtDeclaration(first_outside, RamFullMessage(first_outside)));
   ++ErrorCount;
 }
@@ -755,28 +757,41 @@ void AllocateVariables() {
   }
 }
 
-void PlanLayoutFromTable() {
-  g_plan_in_force = true;
-  g_layout_plan = PlanOfTable();
-  std::vector<uint32_t> system;  // the compiler's bytes in the order laid out
-  bool refused = false;          // some of the program's variables lie past the RAM
+namespace {
+
+// The compiler's bytes of the table's plan, in the order they were laid out.
+std::vector<uint32_t> PlannedSystemBytes() {
+  std::vector<uint32_t> system;
   for (int i = 0; i < VariableCount; ++i) {
     const VariableEntry& e = VariableTable[i];
-    if (!IsPlanned(e)) continue;
-    if (e.Class == VariableClass::System) system.push_back(e.Address);
-    refused = refused || (IsUserVariable(e) && !InRam(e.Address));
+    if (IsPlanned(e) && e.Class == VariableClass::System) system.push_back(e.Address);
   }
-  if (!refused) return;
-  // The work bytes the code for those places declared took the room: the
-  // plan lays all the program's variables out in the RAM, leaving out the
-  // compiler's bytes laid out last, as few as that takes. (The round then
-  // declares the work bytes its code needs, and its layout moves those of
-  // the program's variables whose bytes they take.)
+  return system;
+}
+
+// The plan lays all the program's variables out in the RAM in whatever
+// order they fit (PackVariables), around the compiler's bytes `system`,
+// leaving out those laid out last, as few as that takes. (The round then
+// declares the work bytes its code needs, and its layout moves those of the
+// program's variables whose bytes they take.) The variables `last` (that no
+// statement uses) come after the others of their kind: the others then take
+// the lowest bytes, where their code needs the fewest work bytes, wherever
+// the program declares them.
+void PackThePlan(const std::vector<uint32_t>& system, const std::set<std::string>& last) {
   std::set<uint32_t> taken = FixedAddresses();
   for (int k = 0; k <= 3; ++k) {
     if (const int64_t w_save = InterruptWSaveAddress(k); w_save >= 0) taken.insert(static_cast<uint32_t>(w_save));
   }
-  const UserVariables user = GroupUserVariables(VariableCount);
+  UserVariables user;
+  const UserVariables declared = GroupUserVariables(VariableCount);
+  for (const bool later : {false, true}) {
+    for (std::size_t v = 0; v < declared.variables.size(); ++v) {
+      const std::string& name = VariableTable[declared.entries_of[v].front()].SourceName;
+      if ((last.count(name) != 0) != later) continue;
+      user.variables.push_back(declared.variables[v]);
+      user.entries_of.push_back(declared.entries_of[v]);
+    }
+  }
   for (std::size_t kept = system.size() + 1; kept-- > 0;) {
     std::set<uint32_t> with_system = taken;
     with_system.insert(system.begin(), system.begin() + static_cast<long>(kept));
@@ -787,19 +802,41 @@ void PlanLayoutFromTable() {
   }
 }
 
+}  // namespace
+
+void PlanLayoutFromTable(const std::set<std::string>& last) {
+  g_plan_in_force = true;
+  g_layout_plan = PlanOfTable();
+  bool refused = false;  // some of the program's variables lie past the RAM
+  for (int i = 0; i < VariableCount; ++i) {
+    const VariableEntry& e = VariableTable[i];
+    refused = refused || (IsPlanned(e) && IsUserVariable(e) && !InRam(e.Address));
+  }
+  // The work bytes the code for those places declared took the room.
+  if (refused) PackThePlan(PlannedSystemBytes(), last);
+}
+
+void PlanPackedLayout(const std::set<std::string>& last) {
+  g_plan_in_force = true;
+  g_layout_plan = PlanOfTable();
+  PackThePlan(PlannedSystemBytes(), last);
+}
+
 bool LayoutRefusedForRam() { return g_refused_past_ram; }
+
+int LayoutRefusalWorkLine() { return g_refused_past_ram ? g_refused_work_line : -1; }
 
 bool ProgramBytesExceedRam() {
   return g_program_bytes > static_cast<uint32_t>(std::max(DeviceInfo.AvailableRam, 0));
 }
 
 namespace {
-std::string g_left_out;  // the variable left out of the layout, if any
+std::set<std::string> g_left_out;  // the variables left out of the layout
 }  // namespace
 
-void LeaveOutOfLayout(const std::string& name) { g_left_out = name; }
+void LeaveOutOfLayout(const std::set<std::string>& names) { g_left_out = names; }
 
-bool LeftOutOfLayout(const std::string& name) { return !g_left_out.empty() && name == g_left_out; }
+bool LeftOutOfLayout(const std::string& name) { return g_left_out.count(name) != 0; }
 
 void KeepLayoutCandidates() {
   g_layout_candidates.clear();

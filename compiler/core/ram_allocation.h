@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 // RAM allocation, the symbol equates of the assembler source, and the
@@ -19,7 +20,16 @@ void ReserveSaveVariables();  // pass 3
 // force, pass 3 gives each variable (the compiler's among them) its place
 // in the plan, and the layout keeps the program's variables there where the
 // bytes are still theirs.
-void PlanLayoutFromTable();
+// Where it lays the variables out anew, those named `last` (that no
+// statement uses) come after the others of their kind.
+void PlanLayoutFromTable(const std::set<std::string>& last = {});
+// A program whose layout in the order of its declarations fills the RAM to
+// its last byte is compiled once more with its variables laid out in the
+// other order (the arrays first, the largest first, as a program they do
+// not fit in that order is laid out): its code may need fewer work bytes.
+// The plan is that layout, around the compiler's bytes of the table, the
+// variables `last` after the others of their kind.
+void PlanPackedLayout(const std::set<std::string>& last);
 // Where that round does not build either, the program is compiled in turn
 // with the layouts its first refusal had: the one in the order of the
 // declarations (its variables that found no room past the RAM), and the one
@@ -32,16 +42,19 @@ void ForgetLayoutPlan();
 // The last allocation refused the program: some of its variables found no
 // room in the RAM.
 bool LayoutRefusedForRam();
+// Where in the source (the work buffer) the first variable it found no room
+// for is declared; -1 without such a refusal.
+int LayoutRefusalWorkLine();
 // The program's own variables of the last allocation take more bytes than
 // the device's RAM has: no layout holds them, whatever the work bytes.
 bool ProgramBytesExceedRam();
 
-// A variable that no statement uses may be left out of the layout for the
-// rounds of a compilation: its declaration takes no byte and counts for
-// nothing, and it lies past the RAM (at kLeftOutAddress), so the others are
-// laid out as in the program without it. "" leaves none out.
+// Variables that no statement uses may be left out of the layout for the
+// rounds of a compilation: their declarations take no byte and count for
+// nothing, and they lie past the RAM (at kLeftOutAddress), so the others are
+// laid out as in the program without them. {} leaves none out.
 constexpr uint32_t kLeftOutAddress = 0xFFFF;
-void LeaveOutOfLayout(const std::string& name);
+void LeaveOutOfLayout(const std::set<std::string>& names);
 bool LeftOutOfLayout(const std::string& name);
 bool LayoutPlanned();
 // Pass 3's place for a variable of the class declared now; nullopt where the

@@ -100,6 +100,11 @@ void NoteDeclarationPlace(const std::string& name) {
 
 bool DeclaredBefore(const std::string& name) { return g_declarations.count(name) != 0; }
 
+int DeclarationWorkLine(const std::string& name) {
+  const auto it = g_declarations.find(name);
+  return it == g_declarations.end() ? -1 : it->second.work_line;
+}
+
 void ReportErrorAtDeclaration(const std::string& name, const std::string& text) {
   const auto it = g_declarations.find(name);
   if (it != g_declarations.end()) return ReportErrorAt(it->second, text);

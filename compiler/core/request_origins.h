@@ -55,6 +55,9 @@ void ReportErrorAtDeclaration(const std::string& name, const std::string& text);
 std::string ErrorLineAtDeclaration(const std::string& name, const std::string& text);
 // In pass 3: a line before this one declared the name.
 bool DeclaredBefore(const std::string& name);
+// The place in the work buffer of the line that declared the name; -1 for
+// a name no line declared.
+int DeclarationWorkLine(const std::string& name);
 
 // The statement that writes the next line of the assembler text (pass 4),
 // for checks of the finished text; and the error line at the statement

@@ -23,6 +23,7 @@ void ResetPassState() {
   asmlist.clear();
   SystemBytesUsed = 0;
   RamFullReported = 0;
+  RamFullWorkLine = -1;
   TempCounter = 0;
   TempCounterHighWater = 0;
   BitSlotCount = 0;

@@ -529,7 +529,14 @@ void ReadStatementHead(int position) {
     ++ScanPosition;
     return;
   }
+  const int word_start = ScanPosition;
   ReadHeadWord();
+  // Another label after it (LA: LB: X = 1): the statement has both.
+  if (!StatementWord.empty() && LineChar(ScanPosition) == ':' && StatementWord != "REM" && !IsHeadWord(StatementWord)) {
+    ReadStatementHead(word_start);
+    LineHasLabel = 1;
+    return;
+  }
   if (StatementWord.empty()) NoStatement = 1;
 }
 

@@ -205,6 +205,7 @@ void AddVariable(int allocate, std::string& name, int variable_class) {
   if (PassNumber >= 3 && RamFullReported == 0 && takes_a_byte &&
       SystemBytesUsed + UserBytesUsed >= static_cast<uint32_t>(DeviceInfo.AvailableRam)) {
     RamFullReported = 1;
+    RamFullWorkLine = WorkLineIndex;
     const int position = ScanPosition;
     ReportError(ErrorKind::Message, RamFullMessage(name));
     ScanPosition = position;

@@ -144,8 +144,9 @@ std::vector<std::string> SplitOperands(const std::string& text) {
 // macros name one (their other operands are a destination, an access flag
 // or a bit number); movff names two; the conversion and return macros (wreg,
 // num, bit, byte, word and long, as byte_word or return_long) name the bytes
-// of their kinds; literals, jumps, calls and returns name none (the 1 of
-// "retfie 1" is the fast return, no address).
+// of their kinds; literals, jumps, calls, returns and the lines that set
+// assembler symbols (LOCAL, VARIABLE) name none (the 1 of "retfie 1" is the
+// fast return, no address).
 std::vector<std::pair<std::string, uint32_t>> AddressOperands(const std::string& op,
                                                               const std::vector<std::string>& operands) {
   static const std::set<std::string> kNone = {
@@ -153,7 +154,7 @@ std::vector<std::pair<std::string, uint32_t>> AddressOperands(const std::string&
       "return", "retfie",
       "rcall", "goto",  "bra",   "f@c",   "f@g",   "sgoto", "jump",  "lgoto", "bz",    "bnz",   "bc",
       "bnc",   "bn",    "bnn",   "bov",   "bnov",  "bdc",   "bndc",  "dt",    "de",    "db",    "dw",
-      "org",   "if",    "else",  "endif", "local", "tris",  "option", "errorlevel", "list", "s@o"};
+      "org",   "if",    "else",  "endif", "local", "variable", "tris",  "option", "errorlevel", "list", "s@o"};
   std::vector<std::pair<std::string, uint32_t>> out;
   auto take = [&](std::size_t i, uint32_t reach) {
     if (i < operands.size()) out.push_back({operands[i], reach});
@@ -239,6 +240,21 @@ std::string SaveByteName(const std::string& name, bool low) { return name + (low
 
 void ClearHandlerSaves() { HandlerSaves = InterruptSaves{}; }
 
+namespace {
+
+// The save bytes the handlers' entries keep, by HandlerSaves.
+std::vector<std::string> WantedSaveBytes() {
+  std::vector<std::string> bytes;
+  for (const bool low : {false, true}) {
+    std::vector<std::string> wanted = low ? HandlerSaves.low : HandlerSaves.high;
+    if (low && DeviceInfo.Core == 18 && !LowInterruptLabel.empty()) wanted.insert(wanted.end(), {"WREG", "STATUS", "BSR"});
+    for (const std::string& name : wanted) bytes.push_back(SaveByteName(name, low));
+  }
+  return bytes;
+}
+
+}  // namespace
+
 std::vector<std::string> WorkOutHandlerSaves(const std::vector<std::string>& program) {
   ClearHandlerSaves();
   if (InterruptsUsed != 1 && LowInterruptLabel.empty()) return {};
@@ -250,13 +266,19 @@ std::vector<std::string> WorkOutHandlerSaves(const std::vector<std::string>& pro
   if (DeviceInfo.Core == 18 && !LowInterruptLabel.empty())
     HandlerSaves.low = SavesOf(program, library, LowInterruptLabel, names);
   std::vector<std::string> missing;
-  for (const bool low : {false, true}) {
-    std::vector<std::string> wanted = low ? HandlerSaves.low : HandlerSaves.high;
-    if (low && DeviceInfo.Core == 18 && !LowInterruptLabel.empty()) wanted.insert(wanted.end(), {"WREG", "STATUS", "BSR"});
-    for (const std::string& name : wanted)
-      if (!Declared(SaveByteName(name, low))) missing.push_back(SaveByteName(name, low));
-  }
+  for (const std::string& save : WantedSaveBytes())
+    if (!Declared(save)) missing.push_back(save);
   return missing;
+}
+
+std::vector<std::string> UnwantedSaveBytes(const std::vector<std::string>& declared) {
+  const std::vector<std::string> wanted = WantedSaveBytes();
+  std::vector<std::string> unwanted;
+  for (const std::string& name : declared) {
+    const bool save = EndsWith(name, SaveByteName("", false)) || EndsWith(name, SaveByteName("", true));
+    if (save && std::find(wanted.begin(), wanted.end(), name) == wanted.end()) unwanted.push_back(name);
+  }
+  return unwanted;
 }
 
 void ChooseHandlerExits(std::vector<std::string>& program) {
@@ -276,8 +298,10 @@ void ChooseHandlerExits(std::vector<std::string>& program) {
 
 namespace {
 
-// A line whose instruction is retfie (after a label, if it has one).
-bool IsRetfieLine(const std::string& line) {
+// The operand of a line whose instruction is retfie (after a label, if it
+// has one), blanks and a comment after it left out; nullopt for any other
+// line.
+std::optional<std::string> RetfieOperand(const std::string& line) {
   std::size_t at = 0;
   auto next_word = [&line, &at] {
     at = line.find_first_not_of(" \t", at);
@@ -289,8 +313,11 @@ bool IsRetfieLine(const std::string& line) {
   const bool labelled = !line.empty() && line[0] != ' ' && line[0] != '\t';
   std::string word = next_word();
   if (labelled && word != "RETFIE") word = next_word();
-  return word == "RETFIE";
+  if (word != "RETFIE") return std::nullopt;
+  return Trimmed(line.substr(at, line.find(';', at) == std::string::npos ? std::string::npos : line.find(';', at) - at));
 }
+
+bool IsRetfieLine(const std::string& line) { return RetfieOperand(line).has_value(); }
 
 }  // namespace
 
@@ -315,4 +342,12 @@ void WarnOfReturnsOutsideHandlers(const std::vector<std::string>& program) {
                                "handler it returns from an interrupt that never came (a subroutine ends with "
                                "RETURN)");
   }
+}
+
+void WarnOfFastReturnsLeavingSaves(const std::vector<std::string>& program) {
+  if (DeviceInfo.Core != 18 || HighInterruptLabel.empty() || !LowInterruptLabel.empty() || HandlerSaves.high.empty())
+    return;
+  // The compiler writes no retfie 1 of its own into the program's text.
+  for (std::size_t i = 0; i < program.size(); ++i)
+    if (RetfieOperand(program[i]) == "1") ReportWarningAtCodeLine(i, kRetfieLeavesWhatTheEntryKept);
 }

@@ -54,11 +54,27 @@ std::string SaveByteName(const std::string& name, bool low);
 // from the start of pass 3 and compiles again.
 std::vector<std::string> WorkOutHandlerSaves(const std::vector<std::string>& program);
 void ClearHandlerSaves();
+// The save bytes among `declared` that no handler keeps anything in, by the
+// last WorkOutHandlerSaves: an earlier round's text may have named other
+// bytes at the addresses its code used.
+std::vector<std::string> UnwantedSaveBytes(const std::vector<std::string>& declared);
 
 // On the 16-bit core with both handlers: sends each RETFIE of the finished
 // program text ("\tGoto int@ret") that only one handler's code reaches to
 // that handler's exit.
 void ChooseHandlerExits(std::vector<std::string>& program);
+
+// What the program's own retfie on the 16-bit core leaves out, at its line.
+constexpr const char* kRetfieLeavesWhatTheEntryKept =
+    "retfie returns from the interrupt without giving back what its entry kept (the compiler's work variables the "
+    "handler can change, and W, STATUS and BSR but where retfie 1 ends a high-priority handler): end the handler "
+    "with the statement RETFIE";
+
+// After the build: a lone high-priority handler of the 16-bit core whose
+// entry keeps work variables (HandlerSaves of the build kept) is warned of
+// at each `retfie 1` of the program's own, which leaves them as the handler
+// left them.
+void WarnOfFastReturnsLeavingSaves(const std::vector<std::string>& program);
 
 // A RETFIE or CONTEXT RESTORE that gives back what a handler's entry kept,
 // where no handler's code reaches it (in the main program), returns from an

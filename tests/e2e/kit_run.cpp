@@ -252,12 +252,21 @@ std::string Visible(const std::vector<std::string>& lines) {
   return ::testing::AssertionSuccess();
 }
 
-long ReportedCodeSize(const KitRun& run) {
+namespace {
+
+// Field `n` (1: the code size, 2: the RAM used) of a successful build's
+// report, -1 where it has none.
+long ReportedNumber(const KitRun& run, int n) {
   const std::vector<std::string> report = run.Lines(".TWE");
   std::smatch m;
-  if (report.empty() || !std::regex_match(report[0], m, std::regex("^[^,]+,(\\d+),\\d+,$"))) return -1;
-  return std::stol(m[1]);
+  if (report.empty() || !std::regex_match(report[0], m, std::regex("^[^,]+,(\\d+),(\\d+),$"))) return -1;
+  return std::stol(m[n]);
 }
+
+}  // namespace
+
+long ReportedCodeSize(const KitRun& run) { return ReportedNumber(run, 1); }
+long ReportedRamUsed(const KitRun& run) { return ReportedNumber(run, 2); }
 
 void KnownGaps::Note(const std::string& row, const std::string& gap, const ::testing::AssertionResult& outcome) {
   text_ += "\n[" + row + "] " + gap;

@@ -81,9 +81,10 @@ std::vector<std::string> Expand(const std::vector<std::string>& lines,
 ::testing::AssertionResult FailsWith(const KitRun& run, const std::string& first,
                                      const std::vector<std::string>& lines);
 
-// The code size a successful build reports (the report's first line); -1
-// when the report holds no such line.
+// The code size and the RAM used (bytes) a successful build reports (the
+// report's first line); -1 when the report holds no such line.
 long ReportedCodeSize(const KitRun& run);
+long ReportedRamUsed(const KitRun& run);
 
 // Makes tabs and line ends visible in messages.
 std::string Visible(const std::string& text);

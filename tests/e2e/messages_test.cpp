@@ -603,6 +603,87 @@ TEST_F(MessageTest, LabelsAfterASeparatorAreRefusedAsAtALineStart) {
   }
 }
 
+// Labels and macros the line reader took apart, built or refused at their
+// line, never left to the assembler: a label before ASM stands at the
+// block's first instruction (the line reached the assembler as an
+// instruction "ASM"), and two labels may start a statement, one after the
+// other (the second was taken for a variable not defined).
+TEST_F(MessageTest, LabelsBeforeAnAsmBlockAndAStatementBuild) {
+  for (const char* device : {"1QA01", "1QC03", "1QD04"}) {
+    const ProgramRun run = Run({std::string("DEVICE ") + device, "DIM ZZ AS BYTE", "DIM YY AS BYTE", "DIM XX AS BYTE",
+                                "ZZ = 0", "LQ: ASM ; three times", "incf ZZ, F", "ENDASM", "IF ZZ < 3 THEN GOTO LQ",
+                                "LA: LB7: YY = YY + 1", "IF YY < 2 THEN GOTO LB7", "IF YY < 4 THEN GOTO LA",
+                                "XX = 10 : LC: LD: XX = XX + 1", "IF XX < 12 THEN GOTO LD", "IF XX < 13 THEN GOTO LC",
+                                "END"});
+    EXPECT_TRUE(run.Holds({{"ZZ", 3}, {"YY", 4}, {"XX", 13}})) << device;
+  }
+}
+
+// A macro named like a work variable of the compiler that the program's
+// code declares is refused at its line, as a label of that name is (the
+// assembler read its head as the variable and failed on the body with
+// "Illegal character" and "Unmatched ENDM"); in a program whose code
+// declares no such variable the name is free, as for a label.
+TEST_F(MessageTest, AMacroNamedLikeAWorkVariableIsRefusedAtItsLine) {
+  struct Case {
+    std::string device;
+    std::string name;
+    std::string statement;  // what declares the work variable, or not
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"1QD04", "GPR", "W = W MIN 3", true},
+      {"1QB02", "PP0", "W = W * 3", true},
+      {"1QC03", "PP1H", "W = W / 3", true},
+      {"1QD04", "GPR", "W = 3", false},
+      {"1QB02", "PP0", "W = W + 3", false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> source = {"DEVICE " + c.device, "DIM W AS WORD", c.name + " MACRO", "@ nop",
+                                             "ENDM", c.statement, c.name, "END"};
+    const KitRun run = Build(source);
+    if (c.refused) {
+      EXPECT_TRUE(FailsWith(run, "ERROR",
+                            {Head(3) + "\t*** The name " + c.name + " is a word of the assembler, the device include "
+                             "file or the library: give it another name! ***"}))
+          << Visible(source);
+    } else {
+      EXPECT_TRUE(run.ReportSaysSuccess() && run.Exists(".HEX")) << run.Dump();
+    }
+  }
+}
+
+// A constant's value starts with a digit or '(', so a sign first is refused
+// (DIM, SYMBOL, CON and VAR alike), and the message says what builds: the
+// value in parentheses, or 0 minus it. Those build, with the value a word
+// takes.
+TEST_F(MessageTest, ASignedConstantIsRefusedSayingWhatBuilds) {
+  struct Case {
+    std::string declaration;  // line 3
+    std::string message;      // up to the advice
+    std::string forms;
+  };
+  const std::vector<Case> cases = {
+      {"SYMBOL K = -5", "Symbol declaration missing or incorrect", "(-5) or 0 - 5"},
+      {"SYMBOL K -5 + 2 ' two less", "Symbol declaration missing or incorrect", "(-5 + 2) or 0 - 5 + 2"},
+      {"K CON -6", "Unknown CONSTANT Declaration", "(-6) or 0 - 6"},
+      {"K CON ~5 NO_LIST", "Unknown CONSTANT Declaration", "(~5)"},
+      {"K VAR -6", "Unknown VARIABLE Declaration", "(-6) or 0 - 6"},
+      {"DIM K AS -6", "Variable type declaration missing or incorrect", "(-6) or 0 - 6"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(FailsWith(Build({"DEVICE 1QB02", "DIM W AS WORD", c.declaration, "W = 1", "END"}), "ERROR",
+                          {Head(3) + "\t*** " + c.message + ": a constant's value starts with a digit or '(', so write " +
+                           c.forms + "! ***"}))
+        << c.declaration;
+  }
+  const ProgramRun run =
+      Run({"DEVICE 1QB02", "DIM W1 AS WORD", "DIM W2 AS WORD", "DIM W3 AS WORD", "DIM W4 AS WORD",
+           "SYMBOL K1 = (-5)", "SYMBOL K2 0 - 5 + 2", "K3 CON (~5)", "DIM K4 AS 0 - 6", "W1 = K1", "W2 = K2",
+           "W3 = K3", "W4 = K4", "END"});
+  EXPECT_TRUE(run.Holds({{"W1", 65531}, {"W2", 65533}, {"W3", 65530}, {"W4", 65530}}));
+}
+
 // FOR counts its own variable: an array element, an expression or a
 // function would be counted in a temporary, the program's variable left as
 // it was. Written with a variable of its own, the loop sums right.

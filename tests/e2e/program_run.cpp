@@ -88,6 +88,12 @@ std::vector<std::string> ProgramOn(const std::string& device, const std::vector<
   return source;
 }
 
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options) {
   ProgramRun run;
   run.source = source;

@@ -14,6 +14,7 @@
 // the listing line there, and every variable's value.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +72,8 @@ struct ProgramRun {
 
 // A source: the DEVICE line, then the body.
 std::vector<std::string> ProgramOn(const std::string& device, const std::vector<std::string>& body);
+// The lines of the parts, one after the other.
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts);
 
 // A list statement written over several source lines: "head[" items "]"
 // tail, `per_line` items a line, each line but the last ending in '_' (the

@@ -164,7 +164,7 @@ std::vector<Stmt> PassStatements(const Handler& h) {
   std::vector<Stmt> out;
   for (size_t i = 0; i <= h.body.size(); ++i) {
     for (const HandlerCall& c : h.calls)
-      if (PlaceOf(h, c) == i) out.insert(out.end(), c.body.begin(), c.body.end());
+      if (c.used && PlaceOf(h, c) == i) out.insert(out.end(), c.body.begin(), c.body.end());
     if (i < h.body.size()) out.push_back(h.body[i]);
   }
   return out;
@@ -531,6 +531,18 @@ void AddInterrupts(Program& p, uint64_t seed, const Features& f) {
     } else if (h.body.size() > 1) {
       h.body.resize(1);
     }
+    // Macros of every body beside it, each calling a subroutine of the
+    // handler's that changes nothing: the handler uses some, others are
+    // only defined. Neither kind may have the entry keep anything.
+    if (f.handler_macros) {
+      for (const int form : {kMacroAt, kMacroAsm, kMacroGosub}) {
+        HandlerCall c;
+        c.form = form;
+        c.at = rng() % (h.body.size() + 1);
+        c.used = rng() % 2 == 0;
+        h.calls.push_back(c);
+      }
+    }
   }
   if (f.polled_data_tables && polled && !p.data.empty()) p.data_layout = rng() | 1;
   if (f.handler_last_bank) {
@@ -645,7 +657,7 @@ void RenderHandlers(const Program& p, std::vector<std::string>& out,
     }
     for (size_t i = 0; i <= h.body.size(); ++i) {
       for (size_t k = 0; k < h.calls.size(); ++k) {
-        if (PlaceOf(h, h.calls[k]) != i) continue;
+        if (!h.calls[k].used || PlaceOf(h, h.calls[k]) != i) continue;
         const std::string sub = CallLabel(h, 'S', k);
         // An '@' line leaves the bank to the one who writes it, and the
         // subroutine comes back in bank 0 (its label selects it): a label
@@ -909,8 +921,10 @@ bool ValidInterrupts(const Program& p, const Features& f) {
     if (h.low && (!f.low_interrupts || !core16)) return false;
     if (h.context_save && (core16 || h.polled)) return false;
     if (h.count < 0 || h.count >= static_cast<int>(p.vars.size())) return false;
-    for (const HandlerCall& c : h.calls)
+    for (const HandlerCall& c : h.calls) {
       if (c.form < 0 || c.form >= kCallForms || !(IsMacro(c.form) ? f.handler_macros : f.handler_asm_calls)) return false;
+      if (!c.used && !IsMacro(c.form)) return false;
+    }
     for (const Stmt& s : PassStatements(h))
       if (s.type == Stmt::Type::Output && (s.channel < 0 || s.channel != h.output_channel)) return false;
     if (h.output_channel >= 0) {
@@ -1003,11 +1017,13 @@ std::vector<Program> SmallerHandlers(const Program& p) {
   }
   for (size_t k = 0; k < p.handlers.size(); ++k) {
     const Handler& h = p.handlers[k];
-    // Without one of its calls, or with the call's statements in its body.
+    // Without one of its calls, or with the call's statements in its body
+    // (a macro's call the handler does not make gives it none).
     for (size_t c = 0; c < h.calls.size(); ++c) {
       Program dropped = p;
       dropped.handlers[k].calls.erase(dropped.handlers[k].calls.begin() + static_cast<long>(c));
       out.push_back(std::move(dropped));
+      if (!h.calls[c].used) continue;
       Program inlined = p;
       Handler& in = inlined.handlers[k];
       const size_t at = PlaceOf(h, h.calls[c]);

@@ -51,11 +51,13 @@
 //   of either priority is a pass, and RESUME leaves both enables as they
 //   were;
 // - handler_retfie_fast: a lone 16-bit high-priority handler ends with
-//   retfie 1 (an '@' line or an ASM block). Where its entry keeps nothing,
-//   the build says nothing of it and takes no save byte; where the entry
-//   keeps work variables (its statements call library routines), retfie 1
-//   leaves them as the handler left them, as the build warns, and the
-//   program is skipped;
+//   retfie 1 (an '@' line or an ASM block), beside macros of every body
+//   (with handler_macros) that call subroutines of its own changing
+//   nothing, some of them used by the handler, others only defined. Where
+//   its entry keeps nothing, the build says nothing of it and takes no save
+//   byte; where the entry keeps work variables (its statements call library
+//   routines), retfie 1 leaves them as the handler left them, as the build
+//   warns, and the program is skipped;
 // - handler_last_bank: the handler's last statement counts its passes in a
 //   word placed at the top of the last RAM bank, so that its exit starts
 //   with that bank selected; what the exit keeps (the LCD's started flag,

@@ -3729,9 +3729,10 @@ void AddPaddingBytes(Program& p, long first, long count) {
 // padding, declared at random places among the other declarations and
 // after everything (FillerSlot), and the program is then checked as it
 // stands: the report of a build must count no more RAM than the device
-// has, and where one byte more is refused for the RAM, all of it. A
-// disagreement of the counts is a "ram" verdict; a program that does not
-// come to the RAM's end in a few builds is checked as it was.
+// has, where one byte more is refused for the RAM all of it, and where it
+// counts all of it one byte more is refused. A disagreement of the counts
+// is a "ram" verdict; a program that does not come to the RAM's end in a
+// few builds is checked as it was.
 std::optional<Verdict> FillRam(KitTest& test, Program& p) {
   Verdict v;
   v.kind = Verdict::Kind::Disagree;
@@ -3768,12 +3769,11 @@ std::optional<Verdict> FillRam(KitTest& test, Program& p) {
     }
     if (room == 0) {
       const KitRun more = build(bytes + 1).first;
-      // Variables that no longer fit after the others take the bytes
-      // placement left unused, and their code may then need fewer work
-      // bytes: the count of that build is checked in turn.
+      // A report that counts every byte used has the byte more refused.
       if (built(more)) {
-        ++bytes;
-        continue;
+        v.details = "the report counts every byte of RAM used, and one byte more builds:\n" +
+                    Joined(more.Lines(".TWE")) + "--- program\n" + Joined(Render(program));
+        return v;
       }
       // The byte moves the variables declared after it, and their code may
       // grow into code placed with ORG after the program's: a limit of the

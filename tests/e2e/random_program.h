@@ -381,6 +381,7 @@ struct HandlerCall {
   int form = 0;    // how the handler reaches them (random_interrupts.cpp)
   size_t at = 0;   // statements of the body before them
   std::vector<Stmt> body;
+  bool used = true;  // false: a macro's call the handler does not make (the macro and its subroutine are written)
 };
 
 // An interrupt handler (random_interrupts.h): statements on variables of its

@@ -175,6 +175,27 @@ TEST(RandomHandlerForms, EachComesOnlyWithItsSwitch) {
       hunt::HandlerFormsOf);
 }
 
+// A handler that ends with retfie 1 stands beside macros of every body, each
+// calling a subroutine of the handler's, some of which it uses and some of
+// which are only defined: its build must keep nothing all the same.
+TEST(RandomHandlerForms, FastReturnHandlersStandBesideMacrosOfEveryBody) {
+  const hunt::Features features = hunt::SuiteFeatures();
+  int fast = 0, used = 0, unused = 0;
+  for (uint64_t seed = 1; seed <= 1000; ++seed) {
+    const hunt::Program p = hunt::Generate("1QD04", seed, features);
+    if (p.handlers.size() != 1 || p.handlers[0].fast_return == 0) continue;
+    ++fast;
+    const std::string source = Source(p);
+    for (const std::string body : {" MACRO\n      @ call XIHS", " MACRO\n      ASM\n        call XIHS",
+                                   " MACRO\n      GOSUB XIHS"})
+      EXPECT_NE(source.find(body), std::string::npos) << "seed " << seed << ":\n" << source;
+    for (const hunt::HandlerCall& c : p.handlers[0].calls) ++(c.used ? used : unused);
+  }
+  EXPECT_GT(fast, 10);
+  EXPECT_GT(used, 10);
+  EXPECT_GT(unused, 10);
+}
+
 // The RAM's forms come only with their switches: variables declared SYSTEM
 // (the handlers' among them), and the padding that fills the RAM to its
 // last byte where the program is checked; a program that has one is valid

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -454,11 +456,6 @@ struct PlaceRow {
   std::string error;  // the report's line, "" for a build that succeeds
 };
 
-// The RAM bytes a successful build's report counts used.
-int RamUsedBy(const KitRun& build) {
-  const std::string summary = build.Lines(".TWE")[0];
-  return std::stoi(summary.substr(summary.find(',', summary.find(',') + 1) + 1));
-}
 
 class ArrayPlacementTest : public ProgramTest {
  protected:
@@ -499,15 +496,15 @@ class ArrayPlacementTest : public ProgramTest {
     const KitRun probe = Build(source(0));
     ASSERT_TRUE(probe.ReportSaysSuccess()) << probe.Dump();
     const std::string summary = probe.Lines(".TWE")[0];
-    int pads = ram - RamUsedBy(probe);
+    int pads = ram - ReportedRamUsed(probe);
     ASSERT_GT(pads, 0);
     for (int builds = 0;; ++builds) {
       ASSERT_LT(builds, 8) << "the builds come to no end of the RAM";
       EXPECT_TRUE(builds == 0 || !settles_at_once) << "the report of the program without the padding left "
-                                                   << ram - RamUsedBy(probe) << " bytes, the builds " << pads;
+                                                   << ram - ReportedRamUsed(probe) << " bytes, the builds " << pads;
       const KitRun filled = Build(source(pads));
       ASSERT_TRUE(filled.ReportSaysSuccess()) << filled.Dump();
-      if (const int used = RamUsedBy(filled); used < ram) {
+      if (const int used = ReportedRamUsed(filled); used < ram) {
         pads += ram - used;
       } else if (Build(source(pads, true)).ReportSaysSuccess()) {
         ++pads;
@@ -1030,11 +1027,11 @@ TEST_F(ArrayPlacementTest, TheHandlersCopiesOfAnotherLayoutTakeNoRam) {
   };
   const KitRun plain = Build(with(0));
   ASSERT_TRUE(plain.ReportSaysSuccess()) << plain.Dump();
-  const int free_bytes = 224 - RamUsedBy(plain);
+  const int free_bytes = 224 - ReportedRamUsed(plain);
   ASSERT_GE(free_bytes, 0);
   const KitRun full = Build(with(free_bytes));
   ASSERT_TRUE(full.ReportSaysSuccess()) << full.Dump();
-  EXPECT_EQ(RamUsedBy(full), 224);
+  EXPECT_EQ(ReportedRamUsed(full), 224);
   const KitRun over = Build(with(free_bytes + 1));
   EXPECT_FALSE(over.ReportSaysSuccess());
   EXPECT_FALSE(over.Exists(".HEX"));
@@ -1088,6 +1085,164 @@ TEST_F(ArrayPlacementTest, TheBytesTheReportLeavesHoldVariablesDeclaredAnywhere)
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ExpectFillsTheRam("1QP16", row.program, row.expected, "", true, row.refused_at);
+  }
+}
+
+// Every device of two or more RAM banks, and both USB devices: the same
+// variables (three arrays; bytes, words, a LONG and bits; a SYSTEM byte;
+// aliases made with DIM and SYMBOL; an array and a word placed with AT; a
+// handler entered by the interrupt, a polled one, or two of both
+// priorities) declared with the arrays first, last and between the others,
+// and bytes of padding that fill the RAM. In every order a report that
+// leaves bytes free holds that many bytes more, the RAM holds as many bytes
+// of padding as in the other orders (its layout is the one whose code needs
+// the fewest work bytes, whatever the order), the program filled to the
+// last byte runs right with the interrupts coming, and one byte more,
+// declared after everything, is refused at its line. (A report counted
+// every byte used where another layout left one or more free, which then
+// built with more; an order held a byte less than another, its layout's
+// code needing GPR; and the byte more was refused at a statement whose
+// work byte another layout did not need.)
+TEST_F(ArrayPlacementTest, EveryOrderOfTheVariablesFillsTheRamToItsLastByte) {
+  enum HandlerKind { kNoHandler, kEntered, kPolled, kPriorities };
+  struct Row {
+    std::string device;
+    int arrays[3];  // the sizes of XA, XB and XC
+    int at;         // where T[4] and after it TW lie
+    HandlerKind handler;
+  };
+  const std::vector<Row> rows = {
+      {"1QP16", {12, 10, 8}, 0x70, kNoHandler},       {"1QN15", {60, 40, 30}, 0x124, kEntered},
+      {"1QG07", {60, 40, 30}, 0xA4, kPolled},         {"1QH08", {60, 40, 30}, 0xA4, kEntered},
+      {"1QL11", {60, 40, 30}, 0xA4, kPolled},         {"1QJ09", {80, 60, 50}, 0x194, kEntered},
+      {"1QK10", {80, 60, 50}, 0x194, kPolled},        {"1QM12", {80, 60, 50}, 0x194, kEntered},
+      {"1QC03", {80, 60, 50}, 0x194, kPolled},        {"1QD04", {256, 200, 100}, 0x500, kPolled},
+      {"1QE05_USB", {256, 256, 200}, 0x700, kEntered}, {"1QF06_USB", {256, 256, 200}, 0x700, kPriorities},
+  };
+  for (const Row& row : rows) {
+    const devices::DeviceModel* model = devices::FindDeviceModel(row.device);
+    ASSERT_NE(model, nullptr) << row.device;
+    const long ram = model->ram_bytes;
+    const bool core12 = model->core == 12, core16 = model->core == 16;
+    auto hex = [](int address) {
+      std::ostringstream text;
+      text << std::uppercase << std::hex << address;
+      return "$" + text.str();
+    };
+    // The program with `pads` bytes of padding, declared where PAD stands
+    // (in turn, where it stands twice), and one byte more after everything.
+    auto source = [&](const std::string& order, long pads, bool one_more) {
+      const Lines arrays = {"DIM XA[" + std::to_string(row.arrays[0]) + "] AS BYTE",
+                            "DIM XB[" + std::to_string(row.arrays[1]) + "] AS BYTE",
+                            "DIM XC[" + std::to_string(row.arrays[2]) + "] AS BYTE"};
+      Lines others = {"DIM B1 AS BYTE", "DIM K AS BYTE", "DIM W1 AS WORD", "DIM W2 AS WORD", "DIM F1 AS BIT",
+                      "DIM F2 AS BIT", "DIM S1 AS BYTE SYSTEM", "DIM AL AS W1", "SYMBOL AB = B1",
+                      "DIM T[4] AS BYTE AT " + hex(row.at), "DIM TW AS WORD AT " + hex(row.at + 4)};
+      if (!core12) others.push_back("DIM L1 AS LONG");
+      if (row.handler != kNoHandler) others.insert(others.end(), {"DIM HC AS WORD", "DIM HV AS WORD"});
+      if (row.handler == kPriorities) others.push_back("DIM LC AS WORD");
+      Lines declarations;
+      if (order == "first") declarations = Concat({arrays, others, {"PAD"}});
+      if (order == "last") declarations = Concat({others, {"PAD"}, arrays});
+      if (order == "between") declarations = Concat({{"PAD", arrays[0]}, others, {arrays[1], "PAD", arrays[2]}});
+      const long places = std::count(declarations.begin(), declarations.end(), "PAD");
+      Lines lines = {"DEVICE " + row.device};
+      long place = 0;
+      for (const std::string& line : declarations) {
+        if (line != "PAD") {
+          lines.push_back(line);
+          continue;
+        }
+        for (long k = place++; k < pads; k += places) lines.push_back("DIM Q" + std::to_string(k) + " AS BYTE");
+      }
+      Lines start, end = {"END"}, handlers;
+      const Lines pass = {"HC = HC + 1", "HV = HC * 3", "INTCON.1 = 0"};
+      switch (row.handler) {
+        case kNoHandler: break;
+        case kEntered:
+          start = {"ON_INTERRUPT GOTO ISR", "INTCON = $90"};
+          end = {"INTCON = 0", "END"};
+          handlers = Concat({{"ISR:"}, pass, {core16 ? "RETFIE" : "CONTEXT RESTORE"}});
+          break;
+        case kPolled:
+          start = {"ON INTERRUPT GOTO ISR", "INTCON = $90"};
+          end = {"INTCON.4 = 0", "INTCON.1 = 0", "END"};
+          handlers = Concat({{"DISABLE", "ISR:"}, pass, {"RESUME", "ENABLE"}});
+          break;
+        case kPriorities:
+          start = {"ON_INTERRUPT GOTO ISR", "ON_LOW_INTERRUPT GOTO ISL", "RCON.7 = 1", "INTCON3 = $08",
+                   "INTCON = $D0"};
+          end = {"INTCON = 0", "END"};
+          handlers = Concat({{"ISR:"}, pass, {"RETFIE", "ISL:", "LC = LC + 1", "INTCON3.0 = 0", "RETFIE"}});
+          break;
+      }
+      const Lines body = {"B1 = 3",        "XA[B1] = 7",       "W1 = 1000", "W2 = W1 * 3 / 7", "IF W2 > AB THEN F1 = 1",
+                          "XB[B1 + 1] = XA[B1] + 2", "XC[2] = B1 + 2", "AL = AL + 1", "S1 = 5",          "F2 = F1",
+                          "T[3] = 9",      "TW = 4660",        "FOR K = 1 TO 120", "XA[K / 12] = XA[K / 12] + 1",
+                          "NEXT"};
+      lines = Concat({lines, start, body, core12 ? Lines{} : Lines{"L1 = 70000"}, end, handlers});
+      if (one_more) lines.push_back("DIM Q" + std::to_string(pads) + " AS BYTE");
+      return lines;
+    };
+    std::map<std::string, long> held;  // the padding that fills the RAM, by order
+    for (const std::string order : {"first", "last", "between"}) {
+      SCOPED_TRACE(row.device + ", the arrays " + order);
+      long pads = 0;
+      KitRun built = Build(source(order, pads, false));
+      for (int builds = 0; built.ReportSaysSuccess() && ReportedRamUsed(built) < ram; ++builds) {
+        ASSERT_LT(builds, 8) << "the builds come to no end of the RAM";
+        pads += ram - ReportedRamUsed(built);
+        built = Build(source(order, pads, false));
+      }
+      ASSERT_TRUE(built.ReportSaysSuccess()) << "the bytes the report before left free: " << built.Dump();
+      ASSERT_EQ(ReportedRamUsed(built), ram) << built.Dump();
+      held[order] = pads;
+
+      const Lines over = source(order, pads, true);
+      const KitRun refused = Build(over);
+      Lines report = refused.Lines(".TWE");
+      std::erase_if(report, [](const std::string& line) { return line.rfind("\tWarning!\t", 0) == 0; });
+      const std::string refusal = "Error at Line [" + std::to_string(over.size()) +
+                                  "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " +
+                                  row.device + " has " + std::to_string(ram) + " bytes of RAM, and none is left for Q" +
+                                  std::to_string(pads);
+      ASSERT_EQ(report.size(), 2u) << Visible(report);
+      EXPECT_EQ(report[0], "ERROR");
+      EXPECT_EQ(report[1].rfind(refusal, 0), 0u) << Visible(report);
+      EXPECT_EQ(refused.result.exit_code, 1);
+      EXPECT_FALSE(refused.Exists(".HEX"));
+
+      RunOptions options;
+      options.max_cycles = 20'000'000;
+      options.setup = [&row](sim::Chip& chip) {
+        chip.SetWatchdogEnabled(false);
+        if (row.handler == kNoHandler) return;
+        const bool core16_chip = chip.core() == 16;
+        chip.Attach(std::make_unique<sim::InterruptSource>(chip, core16_chip ? "INT0IF" : "INTF", false, 400, 7));
+        if (row.handler == kPriorities) chip.Attach(std::make_unique<sim::InterruptSource>(chip, "INT1IF", true, 500, 8));
+      };
+      const ProgramRun run = Run(source(order, pads, false), options);
+      ASSERT_TRUE(run.Finished()) << run.Report();
+      EXPECT_EQ(ReportedRamUsed(run.build), ram);
+      long high = 0, low = 0;
+      for (const sim::Chip::TakenInterrupt& taken : run.chip->Interrupts()) ++(taken.low ? low : high);
+      std::vector<std::pair<std::string, long>> expected = {
+          {"B1", 3},   {"K", 121},  {"XA#0", 11}, {"XA#3", 19}, {"XA#10", 1}, {"W1", 1001}, {"W2", 428},
+          {"F1", 1},   {"F2", 1},   {"XB#4", 9},  {"XC#2", 5},  {"S1", 5},    {"T#3", 9},    {"TW", 4660}};
+      if (!core12) expected.push_back({"L1", 70000});
+      if (row.handler != kNoHandler) {
+        EXPECT_GT(high, 10);
+        expected.insert(expected.end(), {{"HC", high & 0xFFFF}, {"HV", high * 3 & 0xFFFF}});
+      }
+      if (row.handler == kPriorities) {
+        EXPECT_GT(low, 10);
+        expected.push_back({"LC", low & 0xFFFF});
+      }
+      EXPECT_TRUE(run.Holds(expected)) << run.Report();
+      EXPECT_TRUE(run.WroteOnlyMappedRam());
+    }
+    EXPECT_EQ(held["first"], held["last"]) << row.device;
+    EXPECT_EQ(held["between"], held["last"]) << row.device;
   }
 }
 

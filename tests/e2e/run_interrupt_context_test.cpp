@@ -384,12 +384,6 @@ constexpr long kScaled = 5 * 300 / 7;
 
 bool Core16(const std::string& device) { return device == "1QD04" || device == "1QF06_USB"; }
 
-Lines Concat(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 }  // namespace
 
 // Code a handler reaches through a call or jump of its own assembler (an ASM
@@ -926,6 +920,143 @@ TEST_F(InterruptContextTest, BuildMessagesOfHandlers) {
                              std::to_string(copied.size()) + " bytes)! ***"}))
           << device << " T[" << array << "]";
     }
+  }
+}
+
+// A lone high-priority handler that ends with retfie 1 is told of its
+// return, and keeps work variables in save bytes, exactly where the code it
+// reaches changes a work variable, whichever way it reaches that code: by
+// GOSUB, by `call` on an '@' line or in an ASM block, by `goto` out of an
+// ASM block, through a macro of each body it uses, or through a jump BRANCH
+// works out (which loads PCLATH and PCLATU itself); and whatever the main
+// program does (its library routines lie at the addresses of the first work
+// variables). The subroutine adds 1 to a word, which needs no work
+// variable, or multiplies it. (The call of a
+// macro without arguments, fifteen 0s, was read as naming the byte at
+// address 0, where the main program's multiply or DATA table had put a
+// work variable: the handler kept it and was warned of, with any body.)
+TEST_F(InterruptContextTest, FastReturnIsToldOfExactlyWhereTheHandlerChangesAWorkVariable) {
+  struct Reach {
+    std::string name;
+    Lines before;   // before ON_INTERRUPT: the macros
+    Lines handler;  // the handler's way to the statement
+    bool jumps;     // the statement ends by jumping back to HB
+    bool keeps = false;  // the way itself changes what the entry keeps
+  };
+  const Lines macros = {"HM1 MACRO", "@ call HS", "ENDM", "HM2 MACRO", "ASM", "call HS", "ENDASM", "ENDM",
+                        "HM3 MACRO", "GOSUB HS", "ENDM"};
+  const std::vector<Reach> reaches = {
+      {"GOSUB", {}, {"GOSUB HS"}, false},
+      {"an '@' line's call", {}, {"HA1:", "@ call HS"}, false},
+      {"an ASM block's call", {}, {"ASM", "call HS", "ENDASM"}, false},
+      {"an ASM block's goto", {}, {"ASM", "goto HS", "ENDASM", "HB:"}, true},
+      {"a macro of an '@' line", macros, {"HA1:", "HM1"}, false},
+      {"a macro of an ASM block", macros, {"HM2"}, false},
+      {"a macro of a GOSUB", macros, {"HM3"}, false},
+      {"GOSUB, with the macros unused", macros, {"GOSUB HS"}, false},
+      {"BRANCH", {}, {"BRANCH HI, [HS]", "HB:"}, true, true},
+  };
+  const std::vector<Lines> mains = {{"X = X * 3"}, {"DATA 1, 2, 3", "READ HI"}, {"PRINT DEC X"}};
+  for (const bool changes : {false, true}) {
+    for (const Reach& reach : reaches) {
+      for (const Lines& main : mains) {
+        const Lines source =
+            Concat({{"DEVICE 1QD04", "DIM HA AS WORD", "DIM HI AS BYTE", "DIM X AS WORD"}, reach.before,
+                    {"ON_INTERRUPT GOTO ISR", "X = 7"}, main, {"END", "ISR:"}, reach.handler,
+                    {"INTCON.1 = 0", "@ retfie 1", "HS:", changes ? "HA = HA * 3" : "HA = HA + 1"},
+                    {reach.jumps ? "GOTO HB" : "RETURN"}});
+        SCOPED_TRACE(Visible(source));
+        const KitRun run = Build(source);
+        ASSERT_TRUE(run.ReportSaysSuccess()) << run.Dump();
+        const auto retfie = std::find(source.begin(), source.end(), "@ retfie 1");
+        const std::string warning = "Warning! Line [" + std::to_string(retfie - source.begin() + 1) +
+                                    "]\tIn file [PROG.BAS]\t\t*** retfie returns from the interrupt without giving "
+                                    "back what its entry kept (the compiler's work variables the handler can change, "
+                                    "and W, STATUS and BSR but where retfie 1 ends a high-priority handler): end the "
+                                    "handler with the statement RETFIE! ***";
+        std::vector<std::string> warnings;
+        for (const std::string& line : run.Lines(".TWE"))
+          if (line.find("retfie") != std::string::npos) warnings.push_back(line);
+        const bool kept = changes || reach.keeps;
+        EXPECT_EQ(warnings, kept ? std::vector<std::string>{warning} : std::vector<std::string>{});
+        const std::vector<std::string> listing = run.Lines(".LST");
+        EXPECT_EQ(std::any_of(listing.begin(), listing.end(),
+                              [](const std::string& l) { return l.find("@SV") != std::string::npos; }),
+                  kept);
+      }
+    }
+  }
+}
+
+// The warnings a build earns are those of the build that is kept, whichever
+// layout of the variables it settles on (hunt, 1QD04 with every form on,
+// shrunk): a program whose bytes, declared before each of its declarations
+// and after everything, fill the RAM to its last byte is laid out in
+// another order than its declarations'. Where the handler's FOR loop and
+// division keep work variables, its retfie 1 is warned of, beside the
+// RETFIE that no handler reaches (the first was lost once the variables
+// were laid out again, the second stood); where the handler changes none,
+// neither that warning nor a save byte.
+TEST_F(InterruptContextTest, TheKeptBuildsWarningsStandWhicheverLayoutItSettlesOn) {
+  const Lines declarations = {"DIM HCNT AS WORD",     "DIM HI0 AS BYTE SYSTEM", "DIM XP6[182] AS BYTE",
+                              "DIM HC0 AS BYTE",      "DIM XP4[256] AS BYTE",   "DIM XP5[256] AS BYTE",
+                              "DIM HC1 AS BYTE",      "DIM HA0[8] AS BYTE",     "DIM XP7[87] AS BYTE"};
+  for (const bool keeps : {true, false}) {
+    const Lines handler = keeps ? Lines{"FOR HC0 = 1 TO 5 STEP 2", "HI0 = HA0[0] // 1", "NEXT"} : Lines{};
+    auto source = [&](long after) {
+      Lines lines = {"DEVICE 1QD04"};
+      long pad = 0;
+      for (const std::string& declaration : declarations) {
+        for (int k = 0; k < 56; ++k) lines.push_back("DIM XQ" + std::to_string(pad++) + " AS BYTE");
+        lines.push_back(declaration);
+      }
+      lines = Concat({lines, {"HCNT = 0", "ON_INTERRUPT GOTO XIH", "INTCON = $90", "END", "XX:", "RETFIE", "XIH:"},
+                      handler, {"HCNT = HCNT + 1", "INTCON.1 = 0", "@ retfie 1"}});
+      for (long k = 0; k < after; ++k) lines.push_back("DIM XQ" + std::to_string(pad++) + " AS BYTE");
+      return lines;
+    };
+    // As many bytes as the RAM holds.
+    long after = 0;
+    KitRun full = Build(source(after));
+    for (int builds = 0; builds < 8 && full.ReportSaysSuccess() && ReportedRamUsed(full) < 1536; ++builds) {
+      after += 1536 - ReportedRamUsed(full);
+      full = Build(source(after));
+    }
+    for (int builds = 0; builds < 8 && Build(source(after + 1)).ReportSaysSuccess(); ++builds) ++after;
+    full = Build(source(after));
+    const Lines program = source(after);
+    SCOPED_TRACE(Visible(program));
+    ASSERT_TRUE(full.ReportSaysSuccess()) << full.Dump();
+    ASSERT_EQ(ReportedRamUsed(full), 1536) << full.Dump();
+    // The handler that keeps work variables: XP4, declared after XP6, lies
+    // before it.
+    const std::map<std::string, long> ram = full.RamAddresses();
+    if (keeps) {
+      EXPECT_LT(ram.at("XP4"), ram.at("XP6"));
+    }
+    auto warning = [&](const std::string& line, const std::string& text) {
+      const auto at = std::find(program.begin(), program.end(), line);
+      return "Warning! Line [" + std::to_string(at - program.begin() + 1) + "]\tIn file [PROG.BAS]\t\t*** " + text +
+             "! ***";
+    };
+    Lines expected;
+    if (keeps) {
+      expected.push_back(warning("@ retfie 1", "retfie returns from the interrupt without giving back what its entry "
+                                               "kept (the compiler's work variables the handler can change, and W, "
+                                               "STATUS and BSR but where retfie 1 ends a high-priority handler): end "
+                                               "the handler with the statement RETFIE"));
+    }
+    expected.push_back(warning("RETFIE", "no interrupt handler's code reaches this return from the interrupt: "
+                                         "outside a handler it returns from an interrupt that never came (a "
+                                         "subroutine ends with RETURN)"));
+    Lines warnings;
+    for (const std::string& line : full.Lines(".TWE"))
+      if (line.rfind("Warning! Line", 0) == 0) warnings.push_back(line);
+    EXPECT_EQ(Visible(warnings), Visible(expected));
+    const std::vector<std::string> listing = full.Lines(".LST");
+    EXPECT_EQ(std::any_of(listing.begin(), listing.end(),
+                          [](const std::string& l) { return l.find("@SV") != std::string::npos; }),
+              keeps);
   }
 }
 
