@@ -4,6 +4,7 @@
 #include <cctype>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "tests/sim/listing.h"
 
@@ -89,9 +90,13 @@ std::vector<std::string> ProgramOn(const std::string& device, const std::vector<
 }
 
 ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options) {
+  return RunBuiltProgram(test.Build(source), source, options);
+}
+
+ProgramRun RunBuiltProgram(KitRun build, const std::vector<std::string>& source, const RunOptions& options) {
   ProgramRun run;
   run.source = source;
-  run.build = test.Build(source);
+  run.build = std::move(build);
   const std::vector<std::string> report = run.build.Lines(".TWE");
   if (!run.build.ReportSaysSuccess() || !run.build.Exists(".HEX")) {
     run.problem = "the build failed\n" + run.build.Dump();
