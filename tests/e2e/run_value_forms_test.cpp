@@ -20,6 +20,7 @@
 //   word as the variable holds it, a constant expression as the word it
 //   makes and a constant wider than a word as its exact value.
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -164,7 +165,8 @@ const std::vector<AwaitingMend> kAwaitingMend = {
      "*", "READ -n is the next entry less n, READ ~n is refused"},
     {"CURSOR column|PRINT AT column", "~number|negative SYMBOL|negative CON|negative wider than a word", "*",
      "column 1, not the low byte 6"},
-    {"SHIFTOUT mode|OWOUT mode", "-number", "*", "-255 builds as mode 1 where ~254 and signed names are refused"},
+    {"SHIFTOUT mode|OWOUT mode|SHIFTIN bits", "-number", "*",
+     "-255 builds as mode 1 (-250 as 6 bits) where ~254 and signed names are refused"},
 };
 
 class ValueFormsTest : public ProgramTest {
@@ -972,6 +974,34 @@ TEST_F(ValueFormsTest, ShiftoutValues) {
   Check(mode);
 }
 
+// SHIFTIN takes as many bits as its count says: from a shift register that
+// presents nothing but ones, 2 to the power of the count less 1.
+TEST_F(ValueFormsTest, ShiftinBits) {
+  Row row = ValueRow("SHIFTIN bits", Scale::Byte, 6, kAllCores);
+  row.declarations = {"DIM QO AS WORD"};
+  row.frame = [](const std::string& v, const std::string&) {
+    return Lines{"QO = 0", "SHIFTIN PORTB.4, PORTB.5, MSBPRE, [QO\\" + v + "]"};
+  };
+  // The count is a constant of 1 to 16, as a mode is; an expression ends
+  // at its first number.
+  row.expect = [](const FormValue& v, const std::string&) {
+    const long first = std::atol(v.text.c_str());
+    const std::string range = "The amount of shifts must be 1 to 16";
+    if (v.shape == Shape::Expression) return Refused(first >= 1 && first <= 16 ? "Comma missing" : range);
+    const std::string refusal =
+        ModeRefusal(v, range, "Must be a CONSTANT declaration for the amount of shifts", "", v.exact >= 1 && v.exact <= 16);
+    if (!refusal.empty()) return refusal;
+    return "QO " + Num((1L << v.exact) - 1);
+  };
+  row.observe = [](const Window& w) { return ReadWord(w, "QO"); };
+  row.devices = [](sim::Chip& chip) {
+    auto shift = std::make_shared<sim::ShiftRegister>(chip, sim::PinRef{'B', 4}, sim::PinRef{'B', 5}, false);
+    shift->Present(std::vector<bool>(4096, true), false);
+    chip.ports().SetInputSource([shift](char p, int b, uint64_t cycle) { return shift->Level(p, b, cycle); });
+  };
+  Check(row);
+}
+
 // A one-wire device on PORTB.1: the resets it saw and the bytes it took.
 void AttachOneWire(Row& row) {
   auto device = std::make_shared<sim::OneWireDevice*>(nullptr);
@@ -1469,7 +1499,9 @@ TEST_F(ValueFormsTest, TonesAndNaps) {
       {"SOUND duration", "SOUND PORTB.3, [60, {}]", Scale::Byte, 3, kAllCores},
       {"FREQOUT duration", "FREQOUT PORTB.3, {}, 1000", Scale::Word, 9, kCores14And16},
       {"FREQOUT frequency", "FREQOUT PORTB.3, 5, {}", Scale::Word, 2000, kCores14And16},
+      {"FREQOUT second frequency", "FREQOUT PORTB.3, 5, 1000, {}", Scale::Word, 2000, kCores14And16},
       {"DTMFOUT on time", "DTMFOUT PORTB.3, {}, 2, [5]", Scale::Word, 9, kCores14And16},
+      {"DTMFOUT off time", "DTMFOUT PORTB.3, 2, {}, [5]", Scale::Word, 9, kCores14And16},
       {"DTMFOUT digit", "DTMFOUT PORTB.3, 5, 2, [{}]", Scale::Byte, 5, kCores14And16},
   };
   for (const Tone& t : tones) {
@@ -1486,7 +1518,12 @@ TEST_F(ValueFormsTest, TonesAndNaps) {
         if (c.output) ++toggles;
       return "toggles " + Num(toggles);
     };
-    row.tolerance = [](long expected) { return expected / 50 + 2; };
+    if (t.name == "DTMFOUT off time") {
+      // The silence after the tone: how long the statement lasts.
+      row.observe = [](const Window& w) { return "lasted " + Num(static_cast<long>(w.Cycles())); };
+      row.tolerance = [](long expected) { return expected * 3 / 100 + 1500; };
+    }
+    if (!row.tolerance) row.tolerance = [](long expected) { return expected / 50 + 2; };
     row.not_a_case = [t](const FormValue& v, const std::string&) -> std::string {
       const bool byte = v.shape == Shape::ByteVariable || v.shape == Shape::Element;
       if (t.value > 9 && v.text.find("DIG") != std::string::npos) return "a digit is not the row's value";
