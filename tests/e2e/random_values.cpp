@@ -282,6 +282,10 @@ Expr NamedForm(long value, char sign, const FormMakers& make) {
 // it: PORTA.1 is the timed pin, PORTA.0 and PORTA.2 the shift register's,
 // PORTA.3 the one-wire bus.
 const char* const kShiftPins = "PORTA.0, PORTA.2";
+
+// The shortest widths timed: SERVO's and PULSOUT's loops take a few dozen
+// cycles however short the width.
+constexpr long kLeastServo = 100, kLeastPulsout = 10;
 const char* const kOneWirePin = "PORTA.3";
 
 // The placed byte variables: POKE and PEEK may name them by address.
@@ -347,7 +351,7 @@ Expr WidthForm(long low, long high, const FormMakers& make) {
 
 bool CursorFits(const Program& p) {
   const devices::DeviceModel* model = ModelOf(p);
-  if (!model || model->core == 12) return false;
+  if (!model || model->core == 12 || model->port_count < 2) return false;
   // The LCD's pins are PORTB.2 to PORTB.7: no output of the program's there.
   if (p.output_channel == 2 || p.output_channel == 3) return false;
   for (const Handler& h : p.handlers)
@@ -461,8 +465,8 @@ std::optional<Stmt> MakeFormStatement(const Program& p, const Features& f, const
       s.limit = make.pick(3) == 0 ? 1 + make.pick(16) : 0;
       break;
     }
-    case kServo: s.values = {WidthForm(1, 3000, make)}; break;
-    case kPulsout: s.values = {WidthForm(1, 300, make)}; break;
+    case kServo: s.values = {WidthForm(kLeastServo, 3000, make)}; break;
+    case kPulsout: s.values = {WidthForm(kLeastPulsout, 300, make)}; break;
     default: break;
   }
   return s;
@@ -584,7 +588,7 @@ void FormStatementModel(const Program& p, const Stmt& s, ValueMemories& memories
     case kPulsout: {
       const long v = access.eval(s.values[0]) & 0xFFFF;
       const bool servo = s.takes == kServo;
-      if (v < 1 || v > (servo ? 4000 : 400)) return access.give_up();
+      if (v < (servo ? kLeastServo : kLeastPulsout) || v > (servo ? 4000 : 400)) return access.give_up();
       memories.delays.push_back(servo ? v : 10 * v);
       memories.exact.push_back(true);
       long total = 0;

@@ -151,6 +151,7 @@ const std::vector<AwaitingMend> kAwaitingMend = {
     {"OWOUT item, reset before", "MAX", "1QC03|1QD04", "the mode's work byte written: no byte sent"},
     {"OWOUT item, reset after", "MIN|MAX|REV", "1QC03|1QD04", "the mode's work byte written"},
     {"SERVO width", "MIN|MAX|REV|DIG|ABS|LOOKUPL", "*", "the arithmetic's time added to the pulse"},
+    {"SERVO width", "element by a variable", "1QP16|1QD04", "the element's load added to the pulse"},
     // Found by this test, for the lead.
     {"HIGH pin|LOW pin", "negative constant expression", "*",
      "0 - 6 builds and drives PORTA.2 where a pin past 15 is refused"},
@@ -165,6 +166,7 @@ const std::vector<AwaitingMend> kAwaitingMend = {
      "*", "READ -n is the next entry less n, READ ~n is refused"},
     {"CURSOR column|PRINT AT column", "~number|negative SYMBOL|negative CON|negative wider than a word", "*",
      "column 1, not the low byte 6"},
+    {"BUTTON delay|BUTTON rate", "element by a variable", "*", "refused with \"Comma missing\""},
     {"SHIFTOUT mode|OWOUT mode|SHIFTIN bits", "-number", "*",
      "-255 builds as mode 1 (-250 as 6 bits) where ~254 and signed names are refused"},
 };

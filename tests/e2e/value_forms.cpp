@@ -151,13 +151,14 @@ const std::vector<Form>& Forms() {
       {"byte variable", [](long t, long, Scale) { return Worked("QB", Shape::ByteVariable, t & 0xFF); }},
       {"word variable", [](long t, long, Scale) { return Worked("QW", Shape::WordVariable, t & 0xFFFF); }},
       {"element", [](long t, long, Scale) { return Worked("QA[1]", Shape::Element, t & 0xFF); }},
+      {"element by a variable", [](long t, long, Scale) { return Worked("QA[QI]", Shape::Element, t & 0xFF); }},
   };
   return forms;
 }
 
 Lines FormVariables() {
   return {"DIM QH AS WORD", "DIM QZ AS BYTE", "DIM QR AS WORD", "DIM QD AS WORD", "DIM QN AS WORD",
-          "DIM QB AS BYTE", "DIM QW AS WORD", "DIM QA[2] AS BYTE"};
+          "DIM QB AS BYTE", "DIM QW AS WORD", "DIM QA[2] AS BYTE", "DIM QI AS BYTE"};
 }
 
 Lines FormVariableValues(long value, long digit) {
@@ -169,7 +170,8 @@ Lines FormVariableValues(long value, long digit) {
           "QB = " + Num(value & 0xFF),
           "QW = " + Num(value & 0xFFFF),
           "QA[0] = 0",
-          "QA[1] = " + Num(value & 0xFF)};
+          "QA[1] = " + Num(value & 0xFF),
+          "QI = 1"};
 }
 
 bool IsConstant(const FormValue& v) {
