@@ -307,7 +307,7 @@ bool FreeByte(const Program& p, const Dest& d) {
 
 // A value in any form: a signed form of a byte or word, a number, a lone
 // use, a function, a variable or an element.
-Expr AnyForm(const Program& p, const FormMakers& make) {
+Expr AnyForm(const FormMakers& make) {
   const ValueMakers& m = make.values;
   const bool word = make.pick(2) == 0;
   const long value = word ? make.pick(65536) : make.pick(256);
@@ -329,7 +329,6 @@ Expr AnyForm(const Program& p, const FormMakers& make) {
       return m.byte_var();
     default: return m.byte_var();
   }
-  (void)p;
 }
 
 // A width in a form that gives a value from `low` to `high`, mostly
@@ -427,7 +426,7 @@ std::optional<Stmt> MakeFormStatement(const Program& p, const Features& f, const
       if (!reg) return std::nullopt;
       if (s.takes == kPoke) {
         s.dest = *reg;
-        s.values = {AnyForm(p, make)};
+        s.values = {AnyForm(make)};
       } else {
         const std::optional<Dest> dest = m.scalar(make.pick(2) == 0);
         if (!dest) return std::nullopt;
@@ -440,7 +439,7 @@ std::optional<Stmt> MakeFormStatement(const Program& p, const Features& f, const
       const std::optional<Dest> workspace = m.scalar(false);
       if (!workspace) return std::nullopt;
       s.dest = *workspace;
-      s.values = {AnyForm(p, make), AnyForm(p, make)};
+      s.values = {AnyForm(make), AnyForm(make)};
       s.sub = make.pick(1000000);  // the label after it
       break;
     }
@@ -452,7 +451,7 @@ std::optional<Stmt> MakeFormStatement(const Program& p, const Features& f, const
       s.step = make.pick(s.takes == kOwout ? 4 : 2);  // the mode
       const int items = 1 + make.pick(3);
       for (int i = 0; i < items; ++i) {
-        s.values.push_back(AnyForm(p, make));
+        s.values.push_back(AnyForm(make));
         s.targets.push_back(s.takes == kShiftout && make.pick(3) == 0 ? 1 + make.pick(16) : 0);
       }
       break;
@@ -537,8 +536,7 @@ bool ValidFormStatement(const Program& p, const Stmt& s, const Features& f) {
 
 namespace {
 
-void FormStatementModel(const Program& p, const Stmt& s, ValueMemories& memories, const ValueModelAccess& access) {
-  (void)p;
+void FormStatementModel(const Stmt& s, ValueMemories& memories, const ValueModelAccess& access) {
   switch (s.takes) {
     case kPoke: access.store(s.dest, access.eval(s.values[0]) & 0xFF); break;
     case kPeek: access.store(s.dest, access.eval(s.values[0]) & 0xFF); break;
@@ -954,7 +952,7 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
     case kShiftin:
     case kOwout:
     case kServo:
-    case kPulsout: FormStatementModel(p, s, memories, access); break;
+    case kPulsout: FormStatementModel(s, memories, access); break;
     default:
       // The delays and SOUND change no variable; their values are still
       // worked out (an element past its array makes no test).

@@ -2,7 +2,8 @@
 // a number, a named constant (SYMBOL, CON, DIM), '-' and '~' before a
 // number and before each name, negative constants (named, past a byte,
 // wider than a word), a constant wider than a word, constant expressions, a
-// lone MIN, MAX, REV and DIG, functions, variables and an array element.
+// lone MIN, MAX, REV and DIG, functions, variables and array elements (by a
+// number and by a variable).
 // Each row is compiled by the kit and run on the simulated chip of each
 // core; what the statement did with the value (the pin it drove, the byte it
 // stored or wrote, the pulse it gave, the passes it counted, the text it
@@ -48,6 +49,7 @@ std::string Slot(std::string text, const std::string& value) {
   text.replace(text.find("{}"), 2, value);
   return text;
 }
+
 std::string Refused(const std::string& message) { return "refused: " + message; }
 
 // What a statement that reads one operand where a form has more finds left
