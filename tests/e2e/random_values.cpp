@@ -536,19 +536,22 @@ bool ValidFormStatement(const Program& p, const Stmt& s, const Features& f) {
 
 namespace {
 
-void FormStatementModel(const Stmt& s, ValueMemories& memories, const ValueModelAccess& access) {
+void FormStatementModel(const Program& p, const Stmt& s, ValueMemories& memories, const ValueModelAccess& access) {
   switch (s.takes) {
     case kPoke: access.store(s.dest, access.eval(s.values[0]) & 0xFF); break;
     case kPeek: access.store(s.dest, access.eval(s.values[0]) & 0xFF); break;
     case kButton: {
-      // Pressed: a workspace of 0 takes the delay (254 for 0, 255 for 1), 1
-      // the rate, 255 254, any other counts down.
+      // Pressed: a workspace of 0 takes the delay, 1 the rate, any other
+      // counts down; on the 12-bit core a delay of 0 gives 255, which stays,
+      // on the others a delay of 0 gives 254 and of 1 255, and 255 counts
+      // down to 254.
+      const bool core12 = ModelOf(p) && ModelOf(p)->core == 12;
       const long workspace = access.eval(RefOf(s.dest)) & 0xFF;
       const long delay = access.eval(s.values[0]) & 0xFF, rate = access.eval(s.values[1]) & 0xFF;
       long next = workspace - 1;
-      if (workspace == 0) next = delay == 0 ? 254 : delay == 1 ? 255 : delay;
+      if (workspace == 0) next = delay == 0 ? (core12 ? 255 : 254) : delay == 1 && !core12 ? 255 : delay;
       if (workspace == 1) next = rate;
-      if (workspace == 255) next = 254;
+      if (workspace == 255) next = core12 ? 255 : 254;
       access.store(s.dest, next);
       break;
     }
@@ -952,7 +955,7 @@ void ValueStatementModel(const Program& p, const Stmt& s, ValueMemories& memorie
     case kShiftin:
     case kOwout:
     case kServo:
-    case kPulsout: FormStatementModel(s, memories, access); break;
+    case kPulsout: FormStatementModel(p, s, memories, access); break;
     default:
       // The delays and SOUND change no variable; their values are still
       // worked out (an element past its array makes no test).
