@@ -192,11 +192,16 @@ class OldTextKeeper {
   int Keep(const std::string& old, const std::string& made, const std::string& path, const FileIdentity& file,
            std::string_view fresh) {
     RemoveAbandonedCopiesOf(path);
-    std::string theirs;
-    unsigned mode = 0;
-    if (!made.empty() && !IsMarkedCopy(made) && ReadUserFile(made, &theirs, &mode) == 0 && theirs == old) {
-      Fd fd(::open(made.c_str(), O_RDONLY | O_CLOEXEC));
-      if (fd.Valid() && Sync(fd.Get()) == 0 && mark_.Put(made, path, file, fresh) == 0) {
+    // The caller's copy serves where a later look will take it for the old
+    // text: a plain file of the user's own with no other name (through
+    // which another could change it).
+    if (!made.empty() && !IsMarkedCopy(made)) {
+      Fd fd(::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      struct stat info {};
+      std::string theirs;
+      if (fd.Valid() && ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+          info.st_nlink == 1 && ReadRest(fd.Get(), &theirs) == 0 && theirs == old && Sync(fd.Get()) == 0 &&
+          mark_.Put(made, path, file, old, fresh) == 0) {
         where_ = made;
         return 0;
       }
@@ -213,7 +218,7 @@ class OldTextKeeper {
       if (::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &info) != 0 || info.st_nlink == 0) continue;
       int error = WriteAllBytes(fd.Get(), old);
       if (error == 0) error = Sync(fd.Get());
-      if (error == 0) error = mark_.Put(name, path, file, fresh);
+      if (error == 0) error = mark_.Put(name, path, file, old, fresh);
       if (error != 0) {
         ::unlink(name.c_str());
         return error;

@@ -30,6 +30,25 @@ constexpr char kNewTextDigest[] = "new-text-sha256 ";
 // Then what the file is: "file", its device, its inode and its birth time
 // ("-" where the file system keeps none). Marks of older saves hold none.
 constexpr char kFileLine[] = "file ";
+// Then the digest of the old text, so that a copy changed since the mark
+// was made is not taken for it.
+constexpr char kOldTextDigest[] = "old-text-sha256 ";
+// Then the new text block by block: its length, the length of a block and
+// the first digits of each block's digest. A file the rewrite cut short is
+// known by them wherever it went (moved to another disk, copied with its
+// folder), where what the file is no longer leads to the mark.
+constexpr char kNewTextBlocks[] = "new-text-blocks ";
+// Then, one line each, the files such a look has told of ("told" and what
+// the file is), so that each is told of once.
+constexpr char kToldLine[] = "told ";
+// Blocks of at least 64 bytes, and no more than 4096 of them: a page of
+// the disk each up to 16 MB of text, so that a file whose pages reached
+// the disk in any order is known too. Eight digits a block keep the mark a
+// small part of the text's size (it must pass a file-size limit that the
+// text passes).
+constexpr size_t kLeastBlock = 64;
+constexpr size_t kMostBlocks = 4096;
+constexpr size_t kBlockDigits = 8;
 constexpr size_t kOwnLetters = 6;
 // A pointer in the kept-copies folder to a mark beside a copy elsewhere:
 // named after the mark's path, holding that path and a line end.
@@ -38,6 +57,11 @@ constexpr char kPointer[] = ".mark-elsewhere";
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A new name in a folder is on the disk once the folder is synced.
@@ -49,11 +73,9 @@ int SyncFolderOf(const std::string& path) {
   return error;
 }
 
-int SyncFile(int fd) { return ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno; }
-
 std::string ReadAll(int fd) {
   std::string bytes;
-  char buffer[4096];
+  char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -72,12 +94,21 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
-// The copy renamed to a name no save writes: its new name, "" when it
-// cannot be renamed.
-std::string RenameAside(const std::string& copy) {
+// The copy (the file `checked`) renamed to a name no save writes: its new
+// name, "" when it cannot be renamed. Where another file took the copy's
+// name after the check (in a folder another user may write in), that file
+// gets its name back and *replaced is set: the copy is no longer there.
+std::string RenameAside(const std::string& copy, const struct stat& checked, bool* replaced) {
+  *replaced = false;
   for (int n = 1; n < 100; ++n) {
     const std::string aside = copy + kAside + (n > 1 ? "-" + std::to_string(n) : std::string());
     if (RenameNoReplace(copy, aside)) {
+      struct stat now {};
+      if (::lstat(aside.c_str(), &now) != 0 || now.st_dev != checked.st_dev || now.st_ino != checked.st_ino) {
+        RenameNoReplace(aside, copy);
+        *replaced = true;
+        return {};
+      }
       SyncFolderOf(aside);
       return aside;
     }
@@ -88,24 +119,30 @@ std::string RenameAside(const std::string& copy) {
 
 // What a mark says.
 struct MarkText {
-  std::string path;       // the file rewritten; "" when the mark was never completed
+  std::string path;       // the file rewritten; "" when the bytes are no mark
   std::string newDigest;  // "" in a mark of an older save (or one cut short)
   bool hasIdentity = false;
   FileIdentity file;
+  std::string oldDigest;  // "" in a mark of an older save
+  // The new text's blocks; blockSize 0 in a mark of an older save.
+  size_t newSize = 0;
+  size_t blockSize = 0;
+  std::vector<std::string> blocks;
+  std::vector<FileIdentity> told;  // the files told of by their text
 };
 
-bool IsDigest(const std::string& text) {
-  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+bool IsHex(const std::string& text, size_t digits) {
+  return text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
 }
 
-std::string IdentityLine(const FileIdentity& file) {
-  std::string line = kFileLine + std::to_string(file.device) + ' ' + std::to_string(file.inode) + ' ';
-  if (!file.hasBirth) return line + "-\n";
+std::string IdentityText(const FileIdentity& file) {
+  std::string text = std::to_string(file.device) + ' ' + std::to_string(file.inode) + ' ';
+  if (!file.hasBirth) return text + "-";
   char birth[48];
   std::snprintf(birth, sizeof birth, "%lld.%09u", static_cast<long long>(file.birthSeconds), file.birthNanoseconds);
-  return line + birth + '\n';
+  return text + birth;
 }
 
 bool ParseIdentity(const std::string& text, FileIdentity* file) {
@@ -128,6 +165,37 @@ bool ParseIdentity(const std::string& text, FileIdentity* file) {
   return true;
 }
 
+std::string BlockDigest(std::string_view block) { return Sha256Hex(block).substr(0, kBlockDigits); }
+
+size_t BlockSizeFor(size_t size) {
+  size_t block = kLeastBlock;
+  while (size / block + (size % block != 0) > kMostBlocks) block *= 2;
+  return block;
+}
+
+std::string BlocksLine(std::string_view text) {
+  const size_t block = BlockSizeFor(text.size());
+  std::string line = kNewTextBlocks + std::to_string(text.size()) + ' ' + std::to_string(block);
+  for (size_t at = 0; at < text.size(); at += block) line += ' ' + BlockDigest(text.substr(at, block));
+  return line + '\n';
+}
+
+bool ParseBlocks(const std::string& text, MarkText* mark) {
+  unsigned long long size = 0, block = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%llu %llu%n", &size, &block, &used) != 2 || block == 0) return false;
+  std::vector<std::string> blocks;
+  for (size_t at = static_cast<size_t>(used); at < text.size(); at += 1 + kBlockDigits) {
+    if (text[at] != ' ' || !IsHex(text.substr(at + 1, kBlockDigits), kBlockDigits)) return false;
+    blocks.push_back(text.substr(at + 1, kBlockDigits));
+  }
+  if (blocks.size() != size / block + (size % block != 0)) return false;
+  mark->newSize = static_cast<size_t>(size);
+  mark->blockSize = static_cast<size_t>(block);
+  mark->blocks = std::move(blocks);
+  return true;
+}
+
 // The mark's bytes read: the path, then lines (each ended by a line end;
 // one cut short as the mark was written counts for nothing).
 MarkText ParseMark(const std::string& says) {
@@ -140,10 +208,20 @@ MarkText ParseMark(const std::string& says) {
     if (stop == std::string::npos) break;
     const std::string line = says.substr(at, stop - at);
     at = stop + 1;
-    if (line.rfind(kNewTextDigest, 0) == 0 && IsDigest(line.substr(sizeof kNewTextDigest - 1))) {
-      mark.newDigest = line.substr(sizeof kNewTextDigest - 1);
-    } else if (line.rfind(kFileLine, 0) == 0) {
-      mark.hasIdentity = ParseIdentity(line.substr(sizeof kFileLine - 1), &mark.file);
+    const auto after = [&](const char* start, size_t length) {
+      return line.rfind(start, 0) == 0 ? std::optional<std::string>(line.substr(length - 1)) : std::nullopt;
+    };
+    if (const auto digest = after(kNewTextDigest, sizeof kNewTextDigest); digest && IsHex(*digest, 64)) {
+      mark.newDigest = *digest;
+    } else if (const auto digest = after(kOldTextDigest, sizeof kOldTextDigest); digest && IsHex(*digest, 64)) {
+      mark.oldDigest = *digest;
+    } else if (const auto file = after(kFileLine, sizeof kFileLine)) {
+      mark.hasIdentity = ParseIdentity(*file, &mark.file);
+    } else if (const auto blocks = after(kNewTextBlocks, sizeof kNewTextBlocks)) {
+      if (!ParseBlocks(*blocks, &mark)) mark.blockSize = 0;
+    } else if (const auto told = after(kToldLine, sizeof kToldLine)) {
+      FileIdentity file;
+      if (ParseIdentity(*told, &file)) mark.told.push_back(file);
     }
   }
   return mark;
@@ -156,11 +234,33 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
          (a.birthSeconds == b.birthSeconds && a.birthNanoseconds == b.birthNanoseconds);
 }
 
-// The file at `path` as a save of it would reach it.
+// The file at `path` as a save of it would reach it, and the folder of that
+// name; its bytes and their digest read once, when first needed.
 struct LookedAt {
   std::string path;
   bool known = false;  // the file is there and the system said what it is
   FileIdentity file;
+  bool folderKnown = false;
+  struct stat folder {};
+  bool read = false;
+  bool readable = false;
+  std::string bytes;
+  std::string digest;  // "" until needed
+
+  bool Readable() {
+    if (!read) {
+      unsigned mode = 0;
+      readable = ReadUserFile(path, &bytes, &mode) == 0;
+      read = true;
+    }
+    return readable;
+  }
+  // Whether the file holds the text of this digest.
+  bool Holds(const std::string& textDigest) {
+    if (textDigest.empty() || !Readable()) return false;
+    if (digest.empty()) digest = Sha256Hex(bytes);
+    return digest == textDigest;
+  }
 };
 
 // Whether the mark is of the file looked at: by what the file is, or, in a
@@ -173,15 +273,54 @@ bool IsMarkOf(const MarkText& mark, const LookedAt& file) {
          named.inode == file.file.inode;
 }
 
-// Whether the file holds a whole text after a rewrite that did not finish:
-// the old one (as its copy holds it), or the new one the rewrite was
-// writing. Then nothing of either was lost.
-bool HoldsWholeText(const std::string& path, const std::string& copy, const std::string& newDigest) {
-  std::string now, old;
-  unsigned mode = 0;
-  if (ReadUserFile(path, &now, &mode) != 0) return false;
-  if (!newDigest.empty() && Sha256Hex(now) == newDigest) return true;
-  return ReadUserFile(copy, &old, &mode) == 0 && now == old;
+// Whether the mark came with the file looked at when its folder was moved
+// to another disk or copied (a copy and a new inode): it stands beside a
+// copy in the folder of the name opened and names a file of that name in
+// another folder. No save puts a mark of a file beside a copy in a folder
+// other than the file's own.
+bool IsCarriedWith(const MarkText& mark, const std::string& copy, const LookedAt& file) {
+  if (!mark.hasIdentity || FolderOf(copy) != FolderOf(file.path) || BaseNameOf(mark.path) != BaseNameOf(file.path))
+    return false;
+  struct stat named {};
+  return !file.folderKnown || ::stat(FolderOf(mark.path).c_str(), &named) != 0 ||
+         named.st_dev != file.folder.st_dev || named.st_ino != file.folder.st_ino;
+}
+
+// Whether `now` is what the rewrite of `old` the mark describes leaves when
+// it stops part-way: block by block the old text or the new (the new text's
+// blocks known by their digests), but for at most one block that holds
+// neither (where the writing stopped), and a length from the shorter text's
+// to the longer's. Any other text, or one changed since in more than one
+// place, is not.
+bool IsCutFrom(const std::string& now, const std::string& old, const MarkText& mark) {
+  if (mark.blockSize == 0 || now.size() < std::min(old.size(), mark.newSize) ||
+      now.size() > std::max(old.size(), mark.newSize))
+    return false;
+  const size_t block = mark.blockSize;
+  int neither = 0;
+  for (size_t at = 0; at < now.size(); at += block) {
+    const size_t end = std::min(now.size(), at + block);
+    const std::string_view piece = std::string_view(now).substr(at, end - at);
+    const bool asOld = end <= old.size() && piece == std::string_view(old).substr(at, end - at);
+    const bool asNew = !asOld && end == std::min(mark.newSize, at + block) && BlockDigest(piece) == mark.blocks[at / block];
+    if (!asOld && !asNew && ++neither > 1) return false;
+  }
+  return true;
+}
+
+// Reads the copy of a mark's old text where the look can rely on it: a
+// plain file of the user's own with no other name, holding what it held
+// when the mark was made (where the mark keeps its digest). Another user's
+// file put in its place, a file with a second name (through which another
+// may change it), a copy changed since: none is taken for the old text, nor
+// renamed, nor removed.
+bool ReadOwnCopy(const std::string& copy, const MarkText& mark, std::string* bytes, struct stat* info) {
+  const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool own = ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_uid == ::geteuid() && info->st_nlink == 1;
+  if (own) *bytes = ReadAll(fd);
+  ::close(fd);
+  return own && (mark.oldDigest.empty() || Sha256Hex(*bytes) == mark.oldDigest);
 }
 
 bool IsOwnCopyOf(const std::string& name, const std::string& prefix);
@@ -205,52 +344,92 @@ bool IsOwnCopy(const std::string& copy, const std::string& path, const std::stri
          IsOwnCopyOf(copy.substr(kept.size() + 1), OwnCopyName(path, ""));
 }
 
-// What the mark beside copy says of the file looked at, acted on: a copy of
-// an unfinished rewrite whose file may be cut short is set aside (where it
-// is now returned), or its going told; a mark of no use, or of a rewrite
-// whose file holds a whole text, goes, and so does a copy the save made for
-// itself. A mark of another file is left as it is.
-std::optional<UnfinishedRewrite> LookAtMark(const std::string& copy, const LookedAt& file, const std::string& kept) {
+// What the look at one mark found.
+struct Finding {
+  std::optional<UnfinishedRewrite> told;
+  bool itsOwn = false;  // the mark is the file's own (or came with it)
+};
+
+// A mark of the file looked at (or one that came with it), acted on: a
+// copy of an unfinished rewrite whose file may be cut short is set aside
+// (where it is now told), or its going told; a mark of a rewrite whose file
+// holds a whole text goes, and so does a copy the save made for itself.
+Finding JudgeOwnMark(const std::string& copy, const MarkText& says, LookedAt& file, const std::string& kept) {
+  Finding found;
+  found.itsOwn = true;
   const std::string mark = RewriteMarkOf(copy);
-  const int fd = ::open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<UnfinishedRewrite> found;
+  std::string old;
+  struct stat copyInfo {};
+  const bool asNew = file.Holds(says.newDigest);
+  if (!ReadOwnCopy(copy, says, &old, &copyInfo)) {
+    // The copy was removed or moved away, or is not the old text now: that
+    // text is lost unless the file holds the new text whole.
+    if (file.Readable() && !asNew) found.told = UnfinishedRewrite{copy, true};
+    RemoveMark(mark, kept);
+  } else if (file.Readable() && (asNew || file.bytes == old)) {
+    // Killed before its first byte or after its last: the copy holds no
+    // text that the file lacks.
+    RemoveMark(mark, kept);
+    if (IsOwnCopy(copy, says.path, kept)) {
+      const size_t slash = copy.rfind('/');
+      const int folder = ::open(copy.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (folder >= 0) {
+        RemoveIfAbandoned(folder, copy.c_str() + slash + 1);
+        ::close(folder);
+      }
+    }
+  } else {
+    bool replaced = false;
+    const std::string aside = RenameAside(copy, copyInfo, &replaced);
+    if (!aside.empty() || replaced) RemoveMark(mark, kept);
+    found.told = UnfinishedRewrite{aside.empty() ? copy : aside, replaced};
+  }
+  return found;
+}
+
+// A mark of another file, that the file looked at may be a copy of or that
+// file moved to another disk: told of where the file holds what that
+// rewrite left when it stopped, once for each file. The mark and its copy
+// stay for the other names of the file it marks.
+Finding JudgeOthersMark(int fd, const std::string& copy, const MarkText& says, LookedAt& file) {
+  Finding found;
+  struct stat copyInfo {};
+  if (says.blockSize == 0 || !file.known || !file.Readable() || ::lstat(copy.c_str(), &copyInfo) != 0) return found;
+  const size_t now = file.bytes.size(), old = static_cast<size_t>(copyInfo.st_size);
+  if (now < std::min(old, says.newSize) || now > std::max(old, says.newSize)) return found;
+  for (const FileIdentity& told : says.told)
+    if (SameFile(told, file.file)) return found;
+  std::string oldText;
+  if (!ReadOwnCopy(copy, says, &oldText, &copyInfo) || file.bytes == oldText || !IsCutFrom(file.bytes, oldText, says) ||
+      file.Holds(says.newDigest))
+    return found;
+  // Told once: the next look at this file passes the mark by.
+  if (::lseek(fd, 0, SEEK_END) >= 0) WriteAllBytes(fd, kToldLine + IdentityText(file.file) + '\n');
+  found.told = UnfinishedRewrite{copy, false};
+  return found;
+}
+
+// What the mark beside copy says of the file looked at, acted on. Bytes
+// that are no mark (no path: the user's own file of such a name; a save
+// puts a mark in place only whole) are left as they are.
+Finding LookAtMark(const std::string& copy, LookedAt& file, const std::string& kept) {
+  const std::string mark = RewriteMarkOf(copy);
+  int fd = ::open(mark.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // A mark that cannot be written (on a disk that cannot) is still read.
+  if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = ::open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  Finding found;
   struct stat info {};
   // A mark a save holds is that save's, at work.
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
       ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     const MarkText says = ParseMark(ReadAll(fd));
-    struct stat copyInfo {};
-    const bool copyThere = ::lstat(copy.c_str(), &copyInfo) == 0 && S_ISREG(copyInfo.st_mode);
-    std::string now;
-    unsigned mode = 0;
     if (says.path.empty()) {
-      // Never completed: its save ended before the rewrite began.
-      RemoveMark(mark, kept);
-    } else if (!IsMarkOf(says, file)) {
-      // Another file's.
-    } else if (!copyThere) {
-      // The copy was removed or moved away (or is no file now): the old
-      // text is lost unless the file holds the new text whole.
-      const bool readable = ReadUserFile(file.path, &now, &mode) == 0;
-      if (readable && (says.newDigest.empty() || Sha256Hex(now) != says.newDigest)) found = UnfinishedRewrite{copy, true};
-      RemoveMark(mark, kept);
-    } else if (HoldsWholeText(file.path, copy, says.newDigest)) {
-      // Killed before its first byte or after its last: the copy holds no
-      // text that the file lacks.
-      RemoveMark(mark, kept);
-      if (IsOwnCopy(copy, says.path, kept)) {
-        const size_t slash = copy.rfind('/');
-        const int folder = ::open(copy.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-          RemoveIfAbandoned(folder, copy.c_str() + slash + 1);
-          ::close(folder);
-        }
-      }
+      // No mark.
+    } else if (IsMarkOf(says, file) || IsCarriedWith(says, copy, file)) {
+      found = JudgeOwnMark(copy, says, file, kept);
     } else {
-      const std::string aside = RenameAside(copy);
-      if (!aside.empty()) RemoveMark(mark, kept);
-      found = UnfinishedRewrite{aside.empty() ? copy : aside, false};
+      found = JudgeOthersMark(fd, copy, says, file);
     }
   }
   ::close(fd);
@@ -261,6 +440,14 @@ bool IsOwnCopyOf(const std::string& name, const std::string& prefix) {
   if (name.size() != prefix.size() + kOwnLetters || name.compare(0, prefix.size(), prefix) != 0) return false;
   return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Whether name is the temporary name of the mark of a copy that a save of
+// the file whose own copies' names begin with prefix made for itself.
+bool IsOwnMarkTemporary(const std::string& name, const std::string& prefix) {
+  const size_t copy = prefix.size() + kOwnLetters;
+  return name.size() > copy && IsOwnCopyOf(name.substr(0, copy), prefix) &&
+         IsTemporaryNameOf(name, RewriteMarkOf(name.substr(0, copy)));
 }
 
 // The names in a folder.
@@ -349,29 +536,41 @@ bool IdentityOf(int fd, FileIdentity* identity) {
 }
 
 int RewriteMark::Put(const std::string& copy, const std::string& path, const FileIdentity& file,
-                     std::string_view newText) {
+                     std::string_view oldText, std::string_view newText) {
   const std::string name = RewriteMarkOf(copy);
-  int fd = -1;
-  struct stat info {};
-  int error = EAGAIN;
-  // A look at any file's marks that comes upon this one before it holds
-  // its path finds it empty and removes it: the mark is made again.
+  const std::string says = path + '\0' + kNewTextDigest + Sha256Hex(newText) + '\n' + kFileLine + IdentityText(file) +
+                           '\n' + kOldTextDigest + Sha256Hex(oldText) + '\n' + BlocksLine(newText);
+  const int folder = ::open(FolderOf(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return errno;
+  // Leftovers of saves killed while they put their marks here.
+  RemoveStaleTemporariesBeside(folder, BaseNameOf(name));
+  // The mark is written whole and synced under a temporary name, held
+  // locked, and only then has its name (none taken over): a look never
+  // finds a mark half written.
+  int error = EAGAIN, held = -1;
   for (int attempt = 0; attempt < 8 && error == EAGAIN; ++attempt) {
-    if (fd >= 0) ::close(fd);
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    error = ::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 ? errno : info.st_nlink == 0 ? EAGAIN : 0;
+    TemporaryFile temp;
+    if (!temp.CreateBeside(folder, BaseNameOf(name))) {
+      error = errno;
+      break;
+    }
+    error = WriteAllBytes(temp.Descriptor(), says);
+    if (error == 0 && ::fdatasync(temp.Descriptor()) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    // Taken for a leftover and removed before it was held: made again.
+    if (error == 0) error = temp.LinkInPlace(&held);
+    if (error == ENOENT) error = EAGAIN;
   }
-  if (error == 0)
-    error = WriteAllBytes(fd, path + '\0' + kNewTextDigest + Sha256Hex(newText) + '\n' + IdentityLine(file));
-  if (error == 0) error = SyncFile(fd);
+  ::close(folder);
+  if (error == 0 && held < 0) error = ENOLCK;
   if (error == 0) error = SyncFolderOf(name);
   if (error != 0) {
-    if (info.st_nlink != 0) ::unlink(name.c_str());
-    ::close(fd);
+    if (held >= 0) {
+      ::unlink(name.c_str());
+      ::close(held);
+    }
     return error;
   }
-  fd_ = fd;
+  fd_ = held;
   name_ = name;
   // The pointer helps a later look and nothing else: a save goes on without it.
   const std::string kept = KeptCopiesFolder(), mark = Absolute(name);
@@ -407,6 +606,7 @@ std::vector<UnfinishedRewrite> SetAsideUnfinishedRewrites(const std::string& pat
   std::vector<std::string> candidates = copies;
   const std::string named = FolderOf(path);
   const int namedFolder = ::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  file.folderKnown = namedFolder >= 0 && ::fstat(namedFolder, &file.folder) == 0;
   AddMarkedCopies(namedFolder, named, &candidates);
   if (realFolder >= 0) {
     struct stat a {}, b {};
@@ -430,13 +630,16 @@ std::vector<UnfinishedRewrite> SetAsideUnfinishedRewrites(const std::string& pat
   }
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-  std::vector<UnfinishedRewrite> found;
+  std::vector<UnfinishedRewrite> own, others;
   for (const std::string& copy : candidates) {
-    if (std::optional<UnfinishedRewrite> one = LookAtMark(copy, file, kept)) found.push_back(*one);
+    const Finding one = LookAtMark(copy, file, kept);
+    if (one.told) (one.itsOwn ? own : others).push_back(*one.told);
   }
   // The copies of saves whose marks went as of no use.
   RemoveAbandonedCopiesOf(path);
-  return found;
+  // The file's own marks tell of it; those of a file it may be a copy of
+  // only where it has none to tell.
+  return own.empty() ? others : own;
 }
 
 void RemoveAbandonedCopiesOf(const std::string& path) {
@@ -446,6 +649,8 @@ void RemoveAbandonedCopiesOf(const std::string& path) {
     struct stat info {};
     if (IsOwnCopyOf(name, prefix) && ::fstatat(folder, RewriteMarkOf(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
       RemoveIfAbandoned(folder, name.c_str());
+    // What a save killed while it put its copy's mark in place left.
+    if (IsOwnMarkTemporary(name, prefix)) RemoveIfAbandoned(folder, name.c_str());
   }
   if (folder >= 0) ::close(folder);
 }

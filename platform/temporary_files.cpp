@@ -89,6 +89,12 @@ bool IsRandomPart(const std::string& name) {
 
 }  // namespace
 
+bool IsTemporaryNameOf(const std::string& name, const std::string& final) {
+  const std::string prefix = final + kTemporaryMark;
+  return name.size() == prefix.size() + kRandomPart && name.compare(0, prefix.size(), prefix) == 0 &&
+         IsRandomPart(name);
+}
+
 void RemoveIfAbandoned(int folder, const char* name) {
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
@@ -195,6 +201,19 @@ int TemporaryFile::PutInPlace() {
   int error = Close();
   if (error == 0 && ::renameat(folder_, name_.c_str(), folder_, final_.c_str()) != 0) error = errno;
   if (error != 0) ::unlinkat(folder_, name_.c_str(), 0);
+  Forget();
+  return error;
+}
+
+int TemporaryFile::LinkInPlace(int* held) {
+  if (name_.empty()) return EBADF;
+  int error = Close();
+  if (error == 0 && ::linkat(folder_, name_.c_str(), folder_, final_.c_str(), 0) != 0) error = errno;
+  ::unlinkat(folder_, name_.c_str(), 0);
+  if (error == 0 && held) {
+    *held = lock_fd_;
+    lock_fd_ = -1;
+  }
   Forget();
   return error;
 }

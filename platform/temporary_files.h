@@ -38,6 +38,12 @@ class TemporaryFile {
   // Renames the file over the final file (closing it first when still
   // open): 0, or the error. The file is removed when the rename fails.
   int PutInPlace();
+  // Gives the file its final name only where no file has that name (EEXIST
+  // then), closing it first, and drops the temporary name: 0, or the error.
+  // The file is removed when that fails. *held (when given) gets the
+  // descriptor that holds the file locked, for the caller to keep the lock
+  // and close it.
+  int LinkInPlace(int* held = nullptr);
   // Removes the file.
   void Remove();
 
@@ -65,6 +71,9 @@ void RemoveTemporariesOnSignals(std::initializer_list<int> which);
 void RemoveStaleTemporaries(const std::vector<std::filesystem::path>& files);
 // The same for the file `name` of the open folder `folder`.
 void RemoveStaleTemporariesBeside(int folder, const std::string& name);
+
+// Whether name is one a temporary file of the file `final` is given.
+bool IsTemporaryNameOf(const std::string& name, const std::string& final);
 
 // Unlinks the file of this name in the open folder when it is a plain file
 // of this user that nobody holds locked, and still the file that was

@@ -172,6 +172,13 @@ void ReadForStartValue() {
     return;
   }
   ResolveOperand(1, Token);
+  if (CurrentOperand.Type == OperandType::Number && (Token[0] == '-' || Token[0] == '~')) {
+    // A signed constant starts the variable where the assignment of it
+    // would: FOR W = -6 at 65530, as W = -6 stores it, not at the byte 250
+    // the number is written as.
+    const uint32_t word = ResolvedWordConstant(Token).value;
+    CurrentOperand.AsmName = std::to_string(ForOperands.variable.kind == OperandType::Byte ? word & 255 : word);
+  }
   TakeResolvedOperand(slot, true);
 }
 

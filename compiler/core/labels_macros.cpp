@@ -143,7 +143,12 @@ void ReadMacroArgument(std::string& call, std::vector<int>& kinds, bool& temp_ma
     if (!call.empty() && call.back() == ',') call.pop_back();
     return;
   }
-  if (IsMacroOperatorChar(static_cast<char>(c))) {
+  // A '-' right before an operand is its sign (-K, -300), not the
+  // operator '-' passed alone.
+  const char after = LineChar(ScanPosition + 1);
+  const bool sign = c == '-' && (IsAlNum(static_cast<unsigned char>(after)) || after == '$' || after == '%' ||
+                                 after == '(');
+  if (!sign && IsMacroOperatorChar(static_cast<char>(c))) {
     ++ScanPosition;
     kinds.push_back(kKindOperand);
     call += std::to_string(c);

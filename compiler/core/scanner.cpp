@@ -97,12 +97,17 @@ bool ParenthesisedOperandAt(int position, std::string& text, int& after) {
 }
 
 // The operand readers see through parentheses around one plain operand:
-// (A) reads as A. True when they did.
+// (A) reads as A, and a sign before them stays the operand's: -(K) reads
+// as -K. True when they did.
 bool ReadParenthesisedOperand() {
+  const char c = LineChar(ScanPosition);
+  const bool signed_group = c == '-' || c == '~';
   std::string text;
   int after = 0;
-  if (!ParenthesisedOperandAt(ScanPosition, text, after)) return false;
-  Token = text;
+  if (!ParenthesisedOperandAt(ScanPosition + (signed_group ? 1 : 0), text, after)) return false;
+  // Two signs are no plain operand: the expression compiler works them out.
+  if (signed_group && (text[0] == '-' || text[0] == '~')) return false;
+  Token = signed_group ? c + text : text;
   ScanPosition = after;
   return true;
 }

@@ -414,8 +414,10 @@ namespace {
 
 enum class Part { None, LowByte, HighByte, LowWord, HighWord };
 
-void ResolveNumber(char sign, const std::string& base) {
-  int64_t value = ParseNumber(base);
+// A number with the sign written before it, folded as a written number is:
+// a '-' works at the width the value is written in (-6 is the byte 250,
+// -300 the word 65236, -70000 stays -70000), a '~' on the 32-bit value.
+void ResolveSignedValue(char sign, int64_t value) {
   if (sign == '-') {
     if (value >= 0 && value < 256) {
       value = (256 - value) % 256;
@@ -429,6 +431,25 @@ void ResolveNumber(char sign, const std::string& base) {
   }
   CurrentOperand.Type = OperandType::Number;
   CurrentOperand.AsmName = std::to_string(static_cast<int32_t>(value));
+}
+
+void ResolveNumber(char sign, const std::string& base) { ResolveSignedValue(sign, ParseNumber(base)); }
+
+// A sign before a name: a constant's name is the number its value is
+// written as, so the sign works on it as before that number (-K of a K of 6
+// is 250, of a K of -300 is 300). Anything else a name gives needs code to
+// negate, which an operand read as it stands cannot hold: the statements
+// that take a value compile a signed variable as an expression, and an
+// operand that takes none refuses the sign rather than drop it.
+void ApplySignToName(int report, char sign, const std::string& base) {
+  if (CurrentOperand.Type == OperandType::Number) {
+    return ResolveSignedValue(sign, ConstantOperandValue());
+  }
+  if (report != 0) {
+    ReportError(1, std::string("The sign before ' ") + base +
+                       " ' asks for a value worked out, which this operand cannot be: give it a variable that holds "
+                       "the value");
+  }
 }
 
 // Applies a byte or word part to the variable just looked up; false after an
@@ -503,7 +524,11 @@ int ApplyBitNumber(const std::string& modifier, const std::string& operand) {
 
 }  // namespace
 
-int ResolveOperand(int report, const std::string& text) {
+namespace {
+
+// The operand without the work a sign before a name needs; `name_found`
+// tells whether its base was a name the tables hold.
+int ResolveOperandText(int report, const std::string& text, bool& name_found) {
   std::string_view operand = text;
   char sign = 0;
   if (!operand.empty() && (operand[0] == '-' || operand[0] == '~')) {
@@ -532,7 +557,9 @@ int ResolveOperand(int report, const std::string& text) {
     }
   }
 
+  name_found = false;
   if (FindLabel(0, base) == 1) {
+    name_found = true;
     CurrentOperand.Type = OperandType::Label;
     CurrentOperand.Attribute = 0;
     CurrentOperand.AsmName = base;
@@ -545,6 +572,7 @@ int ResolveOperand(int report, const std::string& text) {
       CurrentOperand.Type = OperandType::Word;
       CurrentOperand.Attribute = 0;
       CurrentOperand.AsmName = base;
+      name_found = true;
       return 0;
     }
     if (modifier == "MIDBYTE") {
@@ -558,6 +586,7 @@ int ResolveOperand(int report, const std::string& text) {
       }
       CurrentOperand.Type = OperandType::Byte;
       CurrentOperand.Attribute = 0;
+      name_found = true;
       return 0;
     }
     if (modifier == "LOWBYTE" || modifier == "BYTE0") {
@@ -584,7 +613,7 @@ int ResolveOperand(int report, const std::string& text) {
   if (!base.empty() && IsDigitStart(static_cast<unsigned char>(base[0]))) {
     ResolveNumber(sign, base);
   } else if (!base.empty() && IsAlpha(static_cast<unsigned char>(base[0]))) {
-    FindVariable(report, base);
+    name_found = FindVariable(report, base);
     // HIGHBYTE of a LONG is its top byte; BYTE1 its middle byte.
     if (part == Part::HighByte && modifier == "BYTE1" && CurrentOperand.Type == OperandType::Long) {
       CurrentOperand.AsmName += "H";
@@ -596,6 +625,16 @@ int ResolveOperand(int report, const std::string& text) {
 
   if (numeric_modifier) return ApplyBitNumber(modifier, std::string(operand));
   return 0;
+}
+
+}  // namespace
+
+int ResolveOperand(int report, const std::string& text) {
+  bool name_found = false;
+  const int result = ResolveOperandText(report, text, name_found);
+  const char sign = !text.empty() && (text[0] == '-' || text[0] == '~') ? text[0] : 0;
+  if (sign != 0 && name_found) ApplySignToName(report, sign, text.substr(1, text.find('.') - 1));
+  return result;
 }
 
 int32_t ConstantOperandValue() {

@@ -23,6 +23,11 @@ namespace {
 // function call then counts as two, so callers compile it as an expression.
 uint8_t FunctionWordSeen = 0;
 
+// A sign stood before something other than a constant (a variable, an
+// element, a group): its value needs code to negate or complement, so a
+// statement that takes a value compiles it even where it is the one operand.
+uint8_t SignedValueSeen = 0;
+
 void CountShiftExpression();
 
 void RecordOperand(int kind) { CountedOperandKinds.push_back(kind); }
@@ -110,7 +115,9 @@ void CountFactor() {
     FactorSign = Look;
     GetChar();
   }
+  const bool signed_factor = FactorSign != ' ';
   if (Look == '(') {
+    if (signed_factor) SignedValueSeen = 1;
     Match('(');
     CountShiftExpression();
     Match(')');
@@ -122,12 +129,16 @@ void CountFactor() {
     if (const FunctionWordRow* row = FindFunctionWord(word)) {
       return row->table ? CountTableArguments(*row) : CountFunctionArguments(*row);
     }
-    if (FindLabel(0, word) == 1) return RecordOperand(OperandType::Word);
+    if (FindLabel(0, word) == 1) {
+      if (signed_factor) SignedValueSeen = 1;
+      return RecordOperand(OperandType::Word);
+    }
     ResolveOperand(0, word);
     if (CurrentOperand.Type == OperandType::Number) {
       if (!CountNamedOperator()) RecordOperand(OperandType::Number);
       return;
     }
+    if (signed_factor) SignedValueSeen = 1;
     const int type = CurrentOperand.Type;
     if (!CountNamedOperator()) RecordOperand(type);
     return;
@@ -209,6 +220,7 @@ int CountOperands() {
   FunctionSeen = 0;
   FunctionWordSeen = 0;
   NamedOperatorSeen = 0;
+  SignedValueSeen = 0;
   const int saved_position = ScanPosition;
   CountedOperandKinds.clear();
   OperationNumber = 1;
@@ -234,7 +246,7 @@ std::string NamedOperatorAfterCount() {
   return Token == "MIN" || Token == "MAX" || Token == "REV" || Token == "DIG" ? Token : std::string();
 }
 
-bool ValueIsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1; }
+bool ValueIsExpression() { return CountOperands() > 1 || NamedOperatorSeen == 1 || SignedValueSeen == 1; }
 
 bool LoneWordOperatorUse() { return CountOperands() == 1 && NamedOperatorSeen == 1; }
 

@@ -726,7 +726,9 @@ TEST_F(InPlaceSaving, AKilledRewriteIsSetAsideOnlyWhereItsFileMayBeCutShort) {
 // A killed rewrite is found by what the file is, under another of its
 // names: its mark records the file's device, inode and birth, and a mark
 // that records another file (another inode, or the same inode given to a
-// file born later) is left as it is, its copy with it. A mark of an older
+// file born later) is left as it is, its copy with it; it tells of this file
+// only where this file holds what its rewrite left when it stopped (a copy
+// of that file), and not once the file was written since. A mark of an older
 // save records no file: it is this file's when the path it names is a name
 // of this file. Where the copy is gone, the look says so unless the file
 // holds the new text whole; a whole file under another name leaves no mark
@@ -734,7 +736,7 @@ TEST_F(InPlaceSaving, AKilledRewriteIsSetAsideOnlyWhereItsFileMayBeCutShort) {
 TEST_F(InPlaceSaving, AKilledRewriteIsFoundByWhatTheFileIs) {
   using platform::RewriteStep;
   enum class Mark { kAsWritten, kBornLater, kOtherInode, kOlderWithDigest, kOlderPathOnly };
-  enum class Found { kNothing, kSetAside, kCopyGone };
+  enum class Found { kNothing, kSetAside, kCopyGone, kToldOfByItsText };
   struct Case {
     const char* name;
     RewriteStep killedAt;
@@ -742,13 +744,18 @@ TEST_F(InPlaceSaving, AKilledRewriteIsFoundByWhatTheFileIs) {
     bool copyRemoved;
     bool byOtherName;
     Found found;
+    bool writtenSince = false;  // the file changed in two places after the kill
   };
   const Case cases[] = {
       {"cut, its other name", RewriteStep::kWritten, Mark::kAsWritten, false, true, Found::kSetAside},
       {"cut, the name saved", RewriteStep::kWritten, Mark::kAsWritten, false, false, Found::kSetAside},
       {"cut, a mark of a file born later with its inode", RewriteStep::kWritten, Mark::kBornLater, false, false,
-       Found::kNothing},
-      {"cut, a mark of another inode", RewriteStep::kWritten, Mark::kOtherInode, false, true, Found::kNothing},
+       Found::kToldOfByItsText},
+      {"cut, a mark of another inode", RewriteStep::kWritten, Mark::kOtherInode, false, true, Found::kToldOfByItsText},
+      {"cut and written since, a mark of a file born later with its inode", RewriteStep::kWritten, Mark::kBornLater,
+       false, false, Found::kNothing, true},
+      {"cut and written since, a mark of another inode", RewriteStep::kWritten, Mark::kOtherInode, false, true,
+       Found::kNothing, true},
       {"cut, an older save's mark with the digest", RewriteStep::kWritten, Mark::kOlderWithDigest, false, true,
        Found::kSetAside},
       {"cut, an older save's mark of the path alone", RewriteStep::kWritten, Mark::kOlderPathOnly, false, true,
@@ -781,7 +788,7 @@ TEST_F(InPlaceSaving, AKilledRewriteIsFoundByWhatTheFileIs) {
         break;
       case Mark::kBornLater: {
         // The birth time's seconds, one later.
-        const size_t birth = says.rfind(' ') + 1;
+        const size_t birth = says.rfind(' ', says.find('\n', fileLine)) + 1;
         Write(mark, says.substr(0, birth) + std::to_string(std::stoll(says.substr(birth)) + 1) +
                         says.substr(says.find('.', birth)));
         break;
@@ -800,6 +807,11 @@ TEST_F(InPlaceSaving, AKilledRewriteIsFoundByWhatTheFileIs) {
     }
     if (c.copyRemoved) {
       ASSERT_EQ(::unlink(copy.c_str()), 0);
+    }
+    if (c.writtenSince) {
+      std::string since = Read(path);
+      since[1] = since[since.size() - 2] = 'x';
+      Write(path, since);
     }
     const std::vector<std::string> found = SetAside(c.byOtherName ? other : path, {});
     switch (c.found) {
@@ -820,6 +832,13 @@ TEST_F(InPlaceSaving, AKilledRewriteIsFoundByWhatTheFileIs) {
       case Found::kCopyGone:
         EXPECT_EQ(found, std::vector<std::string>{copy + " gone"});
         EXPECT_EQ(::access(mark.c_str(), F_OK), -1) << "the mark stayed";
+        break;
+      case Found::kToldOfByItsText:
+        EXPECT_EQ(found, std::vector<std::string>{copy});
+        EXPECT_EQ(::access(mark.c_str(), F_OK), 0) << "another file's mark went";
+        EXPECT_EQ(Read(copy), old) << "another file's copy went";
+        // Told once.
+        EXPECT_EQ(SetAside(c.byOtherName ? other : path, {}), std::vector<std::string>{});
         break;
     }
   }
