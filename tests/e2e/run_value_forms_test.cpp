@@ -108,12 +108,6 @@ std::string ExpectPin(const FormValue& v, const PinRule& rule, const std::functi
 
 // ---- the cases awaiting their mends ---------------------------------------------
 
-const char* const kSignedNames = "-SYMBOL|~SYMBOL|-CON|~CON|-DIM|~DIM";
-const char* const kComplementedNames = "~SYMBOL|~CON|~DIM";
-const char* const kPinRows =
-    "HIGH pin|LOW pin|TOGGLE pin|INPUT pin|OUTPUT pin|PULSOUT pin|PWM pin|SOUND pin|FREQOUT pin|DTMFOUT pin|"
-    "SEROUT pin|SERIN pin|COUNTER pin|PULSIN pin|RCIN pin|BUTTON pin|SHIFTOUT data pin|SHIFTOUT clock pin|"
-    "SHIFTIN data pin|OWOUT pin|OWIN pin|SERVO pin";
 const char* const kShiftoutItems =
     "SHIFTOUT MSBFIRST item|SHIFTOUT MSBFIRST item after another|SHIFTOUT MSBFIRST item before another|"
     "SHIFTOUT MSBFIRST 12-bit item|SHIFTOUT LSBFIRST item|SHIFTOUT LSBFIRST item after another|"
@@ -128,21 +122,6 @@ const char* const kWrittenWidthRows =
 // must fail, and every failing case must be named: take each out as its
 // mend lands.
 const std::vector<AwaitingMend> kAwaitingMend = {
-    // A sign before a name is dropped where the statement reads the name's
-    // bare value (the operand reader).
-    {kPinRows, kSignedNames, "*", "a signed name builds as the pin of its bare value"},
-    {"FOR byte = value TO 8|FOR word = value TO 8|EWRITE address|POKE value|POKE register|PEEK register|"
-     "BUTTON delay|BUTTON rate|CURSOR column|PRINT AT column|macro argument",
-     kSignedNames, "*", "a signed name is taken as its bare value"},
-    {"FOR word = 2 TO 20 STEP value|CURSOR line|PRINT AT line", kComplementedNames, "*",
-     "'~' before a name is dropped"},
-    // A macro argument with a sign.
-    {"macro argument", "-number|negative past a byte|negative wider than a word", "*",
-     "refused with \"Comma missing\""},
-    // LOOKUP and LOOKDOWN of constants past a byte.
-    {"LOOKUP entry|LOOKDOWN entry", "negative past a byte|wider than a word|wider SYMBOL", "*",
-     "refused (\"... must be 0 to 255\") where a byte entry takes the low byte"},
-    {"LOOKDOWN value", "negative past a byte", "*", "finds nothing where it takes the low byte"},
     // Statements that hold a mode or a pin in a work byte while a value calls
     // a routine, and SERVO's width worked out with the pin high.
     {kShiftoutItems, "MAX", "1QC03|1QD04", "the compare routine writes the mode's work byte"},
@@ -157,20 +136,18 @@ const std::vector<AwaitingMend> kAwaitingMend = {
     // Found by this test, for the lead.
     {"HIGH pin|LOW pin", "negative constant expression", "*",
      "0 - 6 builds and drives PORTA.2 where a pin past 15 is refused"},
-    {kIndexRows, "negative past a byte", "*", "-762 is taken as the word: past the list, not its low byte 6"},
-    {std::string(kIndexRows) + "|LOOKDOWN value", "wider than a word|wider SYMBOL", "*",
-     "65542 is past the list, not its low byte 6 (whether a byte takes a positive constant's low byte)"},
-    {kWrittenWidthRows, "negative wider than a word", "*",
-     "-131066 takes one byte (its low word is 6) where a number keeps the width it is written in"},
+    {std::string(kWrittenWidthRows) + "|" + kIndexRows + "|LOOKDOWN value|LOOKUP entry|LOOKDOWN entry",
+     "negative wider than a word", "*",
+     "-131066 is taken as the byte 6 (its low word is 6) where a number keeps the width it is written in"},
     {"CWRITE item|CDATA item", "negative wider than a word", "1QD04",
      "-131066 takes one byte (its low word is 6) where a number keeps the width it is written in"},
     {"READ index", "-number|~number|negative past a byte|negative wider than a word|-SYMBOL|~SYMBOL|-CON|~CON|-DIM|~DIM",
      "*", "READ -n is the next entry less n, READ ~n is refused"},
-    {"CURSOR column|PRINT AT column", "~number|negative SYMBOL|negative CON|negative wider than a word", "*",
+    {"CURSOR column|PRINT AT column", "~number|~SYMBOL|~CON|~DIM|negative SYMBOL|negative CON|negative wider than a word", "*",
      "column 1, not the low byte 6"},
     {"BUTTON delay|BUTTON rate", "element by a variable", "*", "refused with \"Comma missing\""},
-    {"SHIFTOUT mode|OWOUT mode|SHIFTIN bits", "-number", "*",
-     "-255 builds as mode 1 (-250 as 6 bits) where ~254 and signed names are refused"},
+    {"SHIFTOUT mode|OWOUT mode|SHIFTIN bits", "-number|-SYMBOL|-CON|-DIM", "*",
+     "-255 (and '-' before a name of 255) builds as mode 1, -250 as 6 bits, where ~254 is refused"},
 };
 
 class ValueFormsTest : public ProgramTest {
@@ -374,8 +351,18 @@ std::string NumberList(long first, int n) {
   return "[" + list + "]";
 }
 
-// BRANCH and BRANCHL jump to the label at the index (a byte); past the list
-// they go on after the statement.
+// A byte operand that takes a constant in the width it is written in, as a
+// variable of that width holding it would be: -6 is the byte 250, -300 the
+// word 65236 and 70000 itself. `byte` is what any other form gives.
+long InWrittenWidth(const FormValue& v, long byte) {
+  if (!IsConstant(v) || v.shape == Shape::Expression) return byte;
+  if (v.written <= 255) return LowByte(v);
+  if (v.written <= 65535) return LowWord(v);
+  return v.exact;
+}
+
+// BRANCH and BRANCHL jump to the label at the index; past the list they go on
+// after the statement.
 TEST_F(ValueFormsTest, BranchIndex) {
   for (const std::string word : {"BRANCH", "BRANCHL"}) {
     Row row = ValueRow(word + " index", Scale::Byte, 6, kAllCores);
@@ -389,7 +376,7 @@ TEST_F(ValueFormsTest, BranchIndex) {
     };
     row.expect = [word](const FormValue& v, const std::string&) {
       if (v.shape == Shape::Element) return Refused("ARRAY variables not supported in " + word);
-      const long index = LowByte(v);
+      const long index = InWrittenWidth(v, LowByte(v));
       return "QO " + Num(index < 10 ? index : 99);
     };
     row.observe = [](const Window& w) { return ReadByte(w, "QO"); };
@@ -397,8 +384,8 @@ TEST_F(ValueFormsTest, BranchIndex) {
   }
 }
 
-// The index of LOOKUP and LOOKUPL and LOOKDOWN's search value are bytes,
-// LOOKDOWNL's search value a word; a table that finds nothing leaves the
+// The index of LOOKUP and LOOKUPL and LOOKDOWN's search value are bytes (a
+// constant in the width it is written in), LOOKDOWNL's search value a word; a table that finds nothing leaves the
 // target as it was.
 TEST_F(ValueFormsTest, TableIndexAndSearch) {
   struct Table {
@@ -431,7 +418,7 @@ TEST_F(ValueFormsTest, TableIndexAndSearch) {
       return Lines{"QO = 9999", Slot(table.statement, v)};
     };
     row.expect = [table](const FormValue& v, const std::string&) {
-      const long found = table.find(table.scale == Scale::Word ? LowWord(v) : LowByte(v));
+      const long found = table.find(table.scale == Scale::Word ? LowWord(v) : InWrittenWidth(v, LowByte(v)));
       return "QO " + Num(found < 0 ? 9999 : found);
     };
     row.observe = [](const Window& w) { return ReadWord(w, "QO"); };
@@ -439,8 +426,9 @@ TEST_F(ValueFormsTest, TableIndexAndSearch) {
   }
 }
 
-// A LOOKUP or LOOKDOWN entry is a constant byte: its low byte. A LOOKUPL or
-// LOOKDOWNL entry is a word, a constant's low word or a variable's value.
+// A LOOKUP or LOOKDOWN entry is a constant byte: one that fits a byte, a sign
+// aside, is its low byte, a larger one is refused. A LOOKUPL or LOOKDOWNL
+// entry is a word, a constant's low word or a variable's value.
 TEST_F(ValueFormsTest, TableEntries) {
   struct Table {
     std::string name, statement;
@@ -467,6 +455,10 @@ TEST_F(ValueFormsTest, TableEntries) {
       if (v.shape == Shape::Element) {
         return Refused(std::string("Only constants and BYTE, WORD or BIT variables allowed in ") +
                        (lookup ? "LOOKUPL" : "LOOKDOWNL") + " table");
+      }
+      if (table.scale == Scale::Byte && v.written > 255) {
+        const std::string word = lookup ? "LOOKUP" : "LOOKDOWN";
+        return Refused(word + " table values must be 0 to 255; use " + word + "L");
       }
       const long entry = table.scale == Scale::Word ? LowWord(v) : LowByte(v);
       if (lookup) return "QO " + Num(entry);
