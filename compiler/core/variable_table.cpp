@@ -361,6 +361,13 @@ void NoteChangedRegisters(std::initializer_list<const char*> names) {
 
 void NoteTablePointerChanged() { NoteChangedRegisters({"TBLPTRL", "TBLPTRH", "TBLPTRU", "TABLAT"}); }
 
+void DeclareSystemVariableUnwritten(const std::string& name) {
+  std::vector<std::string>* const noted = DeclarationsNoted;
+  DeclarationsNoted = nullptr;
+  DeclareSystemVariable(name);
+  DeclarationsNoted = noted;
+}
+
 void DeclareSystemVariable(const std::string& name) {
   if (DeclarationsNoted != nullptr) DeclarationsNoted->push_back(name);
   const int type = CurrentOperand.Type;

@@ -64,6 +64,10 @@ extern std::vector<std::string>* DeclarationsNoted;
 void NoteChangedRegisters(std::initializer_list<const char*> names);
 // The 16-bit core's table pointer and latch, which every table read moves.
 void NoteTablePointerChanged();
+// Declares a work variable that the code at hand does not write: it takes
+// its place in the layout, and is not noted among the bytes that code may
+// write.
+void DeclareSystemVariableUnwritten(const std::string& name);
 // Work variables first declared in pass 4: the code there took a form that
 // pass 3 did not (an array's reach depends on addresses, which pass 4 lays
 // out anew), and such a variable has no byte of its own in the layout. The

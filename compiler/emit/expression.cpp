@@ -3,8 +3,6 @@
 // the work variables PP7, PP8 ...
 #include "compiler/emit/expression.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -411,64 +409,6 @@ void CompileExpression(int kind, const std::string& name, int bit) {
   --ExpressionDepth;
   TempCounter = saved_temp_counter;
   --ScanPosition;
-}
-
-namespace {
-
-// The work bytes the expression at the scan position declares: those it,
-// and the routines it calls, may write. It is compiled once to see; the
-// text, temporaries, labels and scan position that took are given back.
-std::vector<std::string> WorkBytesOfExpression(int kind, const std::string& name) {
-  const int position = ScanPosition, temps = TempCounter;
-  const std::size_t lines = asmlist.size();
-  int* const counters[] = {&UniqueLabelCounter, &TableLabelCounter, &CompareLabelCounter, &NextLabelCounter,
-                           &DataLabelCounter};
-  int values[std::size(counters)];
-  for (std::size_t i = 0; i < std::size(counters); ++i) values[i] = *counters[i];
-  std::vector<std::string> declared;
-  std::vector<std::string>* const outer = DeclarationsNoted;
-  DeclarationsNoted = &declared;
-  CompileExpression(kind, name, 0);
-  DeclarationsNoted = outer;
-  if (outer != nullptr) outer->insert(outer->end(), declared.begin(), declared.end());
-  for (std::size_t i = 0; i < std::size(counters); ++i) *counters[i] = values[i];
-  asmlist.resize(lines);
-  TempCounter = temps;
-  ScanPosition = position;
-  return declared;
-}
-
-}  // namespace
-
-bool ValueChanges(int kind, const std::string& name, const std::vector<std::string>& kept) {
-  if (kept.empty()) return false;
-  bool touched = false;
-  for (const std::string& byte : WorkBytesOfExpression(kind, name)) {
-    touched = touched || std::find(kept.begin(), kept.end(), byte) != kept.end();
-  }
-  return touched;
-}
-
-void CompileExpressionKeeping(int kind, const std::string& name, const std::vector<std::string>& kept) {
-  if (!ValueChanges(kind, name, kept)) return CompileExpression(kind, name, 0);
-  const int temps = TempCounter;
-  std::vector<std::string> copies;
-  for (const std::string& byte : kept) {
-    copies.push_back(NewTempVariable(OperandType::Byte));
-    MoveByteToByte(byte, copies.back());
-  }
-  const bool word = kind == OperandType::Word;
-  const std::string value = NewTempVariable(word ? OperandType::Word : OperandType::Byte);
-  CompileExpression(word ? OperandType::Word : OperandType::Byte, value, 0);
-  for (std::size_t i = 0; i < kept.size(); ++i) MoveByteToByte(copies[i], kept[i]);
-  if (word) {
-    MoveWordToWord(value, name);
-  } else if (kind == OperandType::Wreg) {
-    LoadByteToW(value);
-  } else {
-    MoveByteToByte(value, name);
-  }
-  TempCounter = temps;
 }
 
 void ResetExpressionState() {

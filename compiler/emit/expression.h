@@ -57,17 +57,7 @@ bool LoneWordOperatorUse();
 // 1 WORD, 8 BIT (bit = its number), 12 W, 20 a byte-array element, 21 a word
 // array. Leaves ScanPosition on the character that ended the expression.
 void CompileExpression(int kind, const std::string& name, int bit);
-// The same, for a statement whose earlier operands (or an address it has
-// loaded) wait in the work bytes or registers `kept` meanwhile: when the
-// expression (or a routine it calls) may write one of them, they are kept
-// in temporaries while it is worked out. Otherwise it is compiled as by
-// CompileExpression.
-void CompileExpressionKeeping(int kind, const std::string& name, const std::vector<std::string>& kept);
-// Whether the expression at the scan position, compiled into the
-// destination, or a routine it calls may write one of `kept` (the work
-// bytes it declares, the registers it notes). Writes nothing and leaves
-// the scan position where it was.
-bool ValueChanges(int kind, const std::string& name, const std::vector<std::string>& kept);
+// The same, keeping what a statement holds meanwhile: held_values.h.
 
 // Nested compiles (function arguments, named-operator operands, array
 // indexes) keep the enclosing expression's whole state across the call.
@@ -115,6 +105,11 @@ bool FunctionIsTheWholeValue(const std::string& word);
 // The factor's operand kinds of this family: each leaves FactorResult.
 void CompileFunctionFactor(const FunctionWordRow& row, char sign);
 void CompileLabelFactor(const std::string& label);
+// The work byte of the comparison under MIN and MAX besides the operands':
+// GPR on the 14- and 16-bit cores. The 12-bit comparison works in PP4,
+// which that core always has; GPR keeps the place it has always had in that
+// core's layout there, unwritten.
+void DeclareComparisonWork();
 // After a resolved operand: compiles MIN, MAX, REV or DIG when one follows
 // (true), or loads a byte-array element or describes the operand (false).
 bool CompileNamedOperator(char sign);

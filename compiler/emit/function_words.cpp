@@ -115,6 +115,12 @@ bool FunctionArgumentAt(int position) {
   return !statement_word && word != "MIN" && word != "MAX" && word != "REV";
 }
 
+void DeclareComparisonWork() {
+  if (DeviceInfo.Core != 12) return DeclareSystemVariable("GPR");
+  DeclareSystemVariableUnwritten("GPR");
+  NoteChangedRegisters({"PP4"});
+}
+
 namespace {
 
 // The value of a word temporary from the routine's PP0:PP0H: the 14-bit
@@ -201,7 +207,8 @@ void MinMaxWithSignedLeft(bool max, const ExpressionOperand& left, char sign) {
 }
 
 void CompileMinMax(bool max, const ExpressionOperand& left, char sign) {
-  for (const char* v : {"PP0", "PP0H", "PP1", "PP1H", "GPR"}) DeclareSystemVariable(v);
+  for (const char* v : {"PP0", "PP0H", "PP1", "PP1H"}) DeclareSystemVariable(v);
+  DeclareComparisonWork();
   auto& flags = LibraryRequestFlags;
   (max ? flags.ma_x : flags.mi_n) = 1;
   uint8_t& byte_flag = max ? flags.max_b : flags.min_b;

@@ -15,6 +15,7 @@
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/emit/held_values.h"
 #include "compiler/statements/functions.h"
 #include "compiler/statements/serial_operands.h"
 #include "compiler/statements/str_loops.h"

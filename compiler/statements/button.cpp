@@ -12,9 +12,12 @@
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/bit_transfers.h"
 #include "compiler/emit/expression.h"
+#include "compiler/emit/held_values.h"
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/pins.h"
 #include "compiler/emit/transfers.h"
+#include "compiler/statements/functions.h"
+#include "compiler/statements/serial_operands.h"
 #include "compiler/statements/statement_operands.h"
 
 namespace {
@@ -59,21 +62,27 @@ bool LoadPin() {
 }
 
 // Down, delay, rate and action: one byte operand into its register, while
-// the ones read before wait in theirs (`kept`).
-bool LoadByteOperand(const std::string& reg, const std::vector<std::string>& kept) {
+// the pin and the ones read before wait in theirs (`held`). An element
+// whose index is worked out is read as an expression beside operands read
+// before it (`after_operands`), as these have always been read.
+bool LoadByteOperand(const std::string& reg, const Held& held, bool after_operands) {
   if (!ExpectComma()) return false;
   if (OperandMissing()) return false;
   const int start = ScanPosition;
   if (ValueIsExpression()) {
-    CompileExpressionKeeping(OperandType::Byte, reg, kept);
+    CompileExpressionHolding(OperandType::Byte, reg, held);
     return true;
   }
   std::string word;
   if (!ReadOperand(word)) return false;
   // An element whose index is worked out may call a routine too.
-  if (!kept.empty() && CurrentOperand.Type == OperandType::ByteArray && IndexIsComputed()) {
+  if (after_operands && CurrentOperand.Type == OperandType::ByteArray && IndexIsComputed()) {
     ScanPosition = start;
-    CompileExpressionKeeping(OperandType::Byte, reg, kept);
+    CompileExpressionHolding(OperandType::Byte, reg, held);
+    return true;
+  }
+  if (CurrentOperand.Type == OperandType::ByteArray &&
+      functions::ElementHolding(start, word, OperandType::Byte, reg, held)) {
     return true;
   }
   const std::string name = CurrentOperand.AsmName;
@@ -139,13 +148,16 @@ void CompileButtonStatement(bool core12) {
   LibraryRequestFlags.but_n = 1;
 
   if (!LoadPin()) return;
-  if (!LoadByteOperand(regs.down, {}) || !LoadByteOperand(regs.delay, {regs.down}) ||
-      !LoadByteOperand(regs.rate, {regs.down, regs.delay})) {
+  // The pin (a routine a value calls may load a pin of its own) and the
+  // operands before each wait while it is worked out.
+  const Held pin = Held{}.Add(serial::PinBytes(serial::PinSlot::First));
+  if (!LoadByteOperand(regs.down, pin, false) || !LoadByteOperand(regs.delay, Held{pin}.Add({regs.down}), true) ||
+      !LoadByteOperand(regs.rate, Held{pin}.Add({regs.down, regs.delay}), true)) {
     return;
   }
   std::string workspace;
   if (!ReadWorkspace(workspace)) return;
-  if (!LoadByteOperand(regs.action, {regs.down, regs.delay, regs.rate})) return;
+  if (!LoadByteOperand(regs.action, Held{pin}.Add({regs.down, regs.delay, regs.rate}), true)) return;
   std::string label;
   if (!ReadLabel(label)) return;
 

@@ -15,7 +15,9 @@
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
 #include "compiler/emit/pins.h"
+#include "compiler/statements/functions.h"
 #include "compiler/statements/pin_statements.h"
+#include "compiler/statements/serial_operands.h"
 #include "compiler/statements/statement_operands.h"
 
 namespace {
@@ -57,11 +59,13 @@ void PinNumberToW(const Operand& pin) {
   }
 }
 
-// The period, as a word, into PP1:PP1H; false after an error.
-bool PeriodToPp1() {
+// The period, as a word, into PP1:PP1H, while the pin waits in `pin` (the
+// 16-bit core's GEN, GENL and GENH, loaded first); false after an error.
+bool PeriodToPp1(const Held& pin) {
   if (OperandMissing()) return false;
+  const int start = ScanPosition;
   if (ValueIsExpression()) {
-    CompileExpression(OperandType::Word, "PP1", 0);
+    CompileExpressionHolding(OperandType::Word, "PP1", pin);
     return true;
   }
   std::string word;
@@ -70,6 +74,7 @@ bool PeriodToPp1() {
   switch (p.type) {
     case OperandType::Number: StoreConstToWord(ResolvedWordText(word), "PP1"); break;
     case OperandType::ByteArray:
+      if (functions::ElementHolding(start, word, OperandType::Word, "PP1", pin)) break;
       Token = word;
       LoadArrayElement(OperandType::Word, "PP1", 0);
       break;
@@ -125,7 +130,9 @@ void Counter(int as_function, int dest_kind, const std::string& dest_name, int d
     }
   }
   if (!ExpectComma()) return;
-  if (!PeriodToPp1()) return;
+  // A period worked out may call a routine that loads a pin of its own into
+  // the same bytes (PULSIN, COUNT).
+  if (!PeriodToPp1(core == 18 ? Held{}.Add(serial::PinBytes(serial::PinSlot::First)) : Held{})) return;
   // The pin after the period, whose code would overwrite FSR and W.
   if (core != 18) {
     if (port_bit) LoadAddressToFsr(pin.name, pin.bit);
@@ -141,14 +148,42 @@ void Counter(int as_function, int dest_kind, const std::string& dest_name, int d
   StoreCount(as_function != 0, dest);
 }
 
-// The pulse width in microseconds, then the delay routine's call.
-void ServoWidth() {
-  if (OperandMissing()) return;
+// A width worked out (an expression, or an element whose index is worked
+// out) is worked out before the pin goes high, into PP0: the time its code
+// takes would lengthen the pulse. True when the width is such a one.
+bool WorkOutServoWidth(bool& element) {
+  element = false;
+  if (OperandMissing()) return false;
   if (ValueIsExpression()) {
     CompileExpression(OperandType::Word, "PP0", 0);
-    LoadByteToW("PP0");
-    return EmitCallLabel("dlus@w");
+    return true;
   }
+  const int start = ScanPosition;
+  std::string word;
+  if (!ReadOperand(word)) return false;
+  element = CurrentOperand.Type == OperandType::ByteArray && IndexIsComputed();
+  ScanPosition = start;
+  if (!element) return false;
+  GetToken();
+  LoadArrayElement(OperandType::Byte, "PP0", 0);
+  return true;
+}
+
+// The pulse width in microseconds, then the delay routine's call; a width
+// worked out is in PP0 already (a byte where `element`). It takes the
+// instructions a variable of its width takes between the pin's rise and
+// the call (a word's high byte is loaded into PP0H), so that a pulse lasts
+// as long whatever form its width is given in.
+void ServoWidth(bool worked_out, bool element) {
+  if (worked_out) {
+    if (!element) {
+      EmitLine("\tMov@fw PP0H");
+      StoreWToByte("PP0H");
+    }
+    LoadByteToW("PP0");
+    return EmitCallLabel(element ? "dl@us" : "dlus@w");
+  }
+  if (OperandMissing()) return;
   std::string word;
   if (!ReadOperand(word)) return;
   const Operand w = Current();
@@ -213,9 +248,12 @@ void CompileServo() {
   }
   const Operand pin = Current();
   if (!ExpectComma()) return;
+  bool element = false;
+  const bool worked_out = WorkOutServoWidth(element);
+  if (ErrorOnLine) return;
   if (DeviceInfo.Core == 12) SetTrisBit("0", pin.name, pin.bit);
   else EmitLine("\tBc@f " + ServoTris(pin.name) + "," + std::to_string(pin.bit));
   StoreConstToBit("1", pin.name, pin.bit);
-  ServoWidth();
+  ServoWidth(worked_out, element);
   StoreConstToBit("0", pin.name, pin.bit);
 }

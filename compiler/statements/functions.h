@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/emit/held_values.h"
+
 // DIV32 divisor and PEEK register, reached through CompileBuiltinFunction.
 void CompileDiv32Function(int dest_kind, const std::string& dest_name, int dest_bit);
 void CompilePeekFunction(int dest_kind, const std::string& dest_name, int dest_bit);
@@ -39,12 +41,16 @@ bool ReadOperandBesidePP0(Argument& arg);
 
 bool IsArray(int kind);
 
-// A byte-array element just read (its name; `start` where it began) whose
-// index is worked out while the statement holds something in the work
-// bytes or registers `kept`: when the index, or a routine it calls, may
-// write one of them, the element is loaded into W as an expression with
-// them kept meanwhile (true). Otherwise nothing is compiled and the scan
-// position stays after the name (false).
+// A byte-array element just read (its name `word`; `start` where it began)
+// while the statement holds something (`held`): when loading it into the
+// destination (its index worked out, the routine that reads a far element)
+// may write a byte of a held group, it is compiled as an expression into
+// the destination with those kept meanwhile (true). Otherwise nothing is
+// compiled and the scan position stays after the name (false).
+bool ElementHolding(int start, const std::string& word, int kind, const std::string& dest, const Held& held);
+// A byte-array element whose index is worked out, into W, for a statement
+// that holds the bytes `kept`: as an expression with them kept meanwhile
+// where the expression may write one (true).
 bool ElementToWKeeping(int start, const std::vector<std::string>& kept);
 
 // A single operand that holds no value the function or word operator can

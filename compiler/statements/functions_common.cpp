@@ -56,6 +56,20 @@ bool ReadOperandBesidePP0(Argument& arg) {
   return true;
 }
 
+bool ElementHolding(int start, const string& word, int kind, const string& dest, const Held& held) {
+  if (held.empty()) return false;
+  // Looked at as the statement loads it, so that what the look declares is
+  // what the statement goes on to declare where nothing held is written.
+  const Held written = GroupsWritten(held, [&] {
+    Token = word;
+    LoadArrayElement(kind, dest, 0);
+  });
+  if (written.empty()) return false;
+  ScanPosition = start;
+  CompileExpressionHolding(kind, dest, held);
+  return true;
+}
+
 bool ElementToWKeeping(int start, const std::vector<string>& kept) {
   if (kept.empty() || !IndexIsComputed()) return false;
   const int after_name = ScanPosition;

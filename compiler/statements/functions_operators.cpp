@@ -151,7 +151,8 @@ void MinMaxWithSignedFirst(const MinMaxRoutines& r, const Argument& a, char sign
 void CompileMinMax(const MinMaxRoutines& r, int k, const string& n, int b) {
   const int type_at_entry = CurrentOperand.Type;
   EchoSourceLine();
-  DeclareWork({"PP0", "PP0H", "PP1", "PP1H", "GPR"});
+  DeclareWork({"PP0", "PP0H", "PP1", "PP1H"});
+  DeclareComparisonWork();
   LibraryRequestFlags.*r.general_flag = 1;
   const char sign = TakeSign();
   if (CountOperands() > 1) {

@@ -39,7 +39,9 @@ void DeclareGraphicWork() {
   functions::DeclareWork({"GEN", "PP0", "PP0H", "PP4", "PP4H", "PP5", "PP6", "PP6H"});
 }
 
-// y (or the page) into GEN, then x into W; false after an error.
+// y (or the page) into GEN, then x into W; false after an error. y waits
+// in GEN while x is worked out: a routine x calls (PIXEL, LCDREAD, a pin's
+// routine) may use GEN.
 bool LoadPosition() {
   Argument first;
   if (!functions::ReadArgument(first, true)) return false;
@@ -50,8 +52,19 @@ bool LoadPosition() {
     return false;
   }
   ++ScanPosition;
+  const Held y = Held{}.Add({"GEN"});
+  SkipSpaces();
+  const int start = ScanPosition;
   Argument second;
   if (!functions::ReadArgument(second, true)) return false;
+  if (second.expression) {
+    CompileExpressionHolding(OperandType::Wreg, "NONE", y);
+    return true;
+  }
+  if (second.kind == OperandType::ByteArray &&
+      functions::ElementHolding(start, second.word, OperandType::Wreg, "NONE", y)) {
+    return true;
+  }
   functions::ArgumentToW(second);
   return true;
 }

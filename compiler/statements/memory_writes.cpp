@@ -12,6 +12,7 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/bit_transfers.h"
 #include "compiler/emit/expression.h"
+#include "compiler/emit/held_values.h"
 #include "compiler/emit/instruction_writers.h"
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/transfers.h"

@@ -57,9 +57,18 @@ bool ReadHead(const OneWireStatement& s, int& mode, string& label) {
   return serial::Expect('[', ErrorKind::OpenBracketMissing);
 }
 
+bool ResetsAfter(int mode, const string& label) { return !label.empty() || (mode & 2) != 0; }
+
 void ResetAfter(const OneWireStatement& s, int mode, const string& label) {
-  if (!label.empty() || (mode & 2) != 0) OneWireReset(&LibraryRequestFlagSet::ow_rst1, s.reset_after, label);
+  if (ResetsAfter(mode, label)) OneWireReset(&LibraryRequestFlagSet::ow_rst1, s.reset_after, label);
 }
+
+// What the routines take from one item to the next and the reset after the
+// data: the pin and the mode (bit 1 asks for the reset, bit 2 moves single
+// bits). A value worked out, or an element's index worked out, may call a
+// routine that uses the same bytes (the comparison under MIN and MAX writes
+// GPR).
+Held PinAndMode() { return Held{}.Add(serial::PinBytes(serial::PinSlot::First)).Add({"GPR"}); }
 
 // STR array[\length] after its word; refused on the 12-bit core.
 bool ReadOneWireStr(serial::StrItem& item) {
@@ -128,8 +137,9 @@ void CompileOwin() {
       if (!ReadOneWireStr(item)) return;
       EmitStrInputLoop(item.array, "Ow@in", "PP1", 0, "NONE", 0, "NONE", item.length);
     } else {
+      const bool more = serial::ItemFollows() || ResetsAfter(mode, label);
       EmitCallLabel("Ow@in");
-      if (!serial::StoreReceivedItem(byte, kOwin.name)) return;
+      if (!serial::StoreReceivedItem(byte, kOwin.name, more ? PinAndMode() : Held{})) return;
     }
     const serial::ListStep step = serial::NextListItem();
     if (step == serial::ListStep::Failed) return;
@@ -150,7 +160,7 @@ void CompileOwout() {
       LibraryRequestFlags.ow_out = 1;
       EmitStrOutputLoop(item.array, "ow@out", "WREG", OperandType::Wreg, item.length);
     } else {
-      if (!serial::LoadByteValueToW(kOwout.name)) return;
+      if (!serial::LoadByteValueToW(kOwout.name, PinAndMode())) return;
       LibraryRequestFlags.ow_out = 1;
       EmitCallLabel("ow@out");
     }

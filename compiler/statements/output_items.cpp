@@ -61,11 +61,12 @@ int CompileFunctionOrMacro(const OutputItemContext& ctx, int function_kind, int 
   if (IsAlpha(c)) {
     PeekToken();
     const string name = Token;
-    if (GetKeywordCode(name) >= 0 && CompileBuiltinFunction(name, function_kind, dest, 0)) {
-      word = function_kind == OperandType::Word;
-      return 1;
-    }
-    return -1;
+    if (GetKeywordCode(name) < 0) return -1;
+    bool compiled = false;
+    CompileHolding(ctx.held, [&] { compiled = CompileBuiltinFunction(name, function_kind, dest, 0); });
+    if (!compiled) return -1;
+    word = function_kind == OperandType::Word;
+    return 1;
   }
   if (c != '{') return -1;
   const int brace = ScanPosition;
@@ -179,7 +180,7 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, const Num
   const int operand_at = ScanPosition;
   auto as_expression = [&] {
     functions::UnreadSign(sign);
-    CompileExpression(value_kind, "PP2", 0);
+    CompileExpressionHolding(value_kind, "PP2", ctx.held);
     word = !byte_only;
     if (!word) EmitClrf("PP2H");
     return true;
@@ -244,8 +245,10 @@ bool LoadNumberValue(const OutputItemContext& ctx, const string& item, const Num
       else MoveBitToByte(name, bit, "PP2");
       break;
     case OperandType::ByteArray:
-      Token = operand;
-      LoadArrayElement(OperandType::Byte, "PP2", 0);
+      if (!functions::ElementHolding(operand_at, operand, OperandType::Byte, "PP2", ctx.held)) {
+        Token = operand;
+        LoadArrayElement(OperandType::Byte, "PP2", 0);
+      }
       ApplyByteSign(sign, "PP2");
       break;
     case OperandType::Label:
@@ -278,9 +281,10 @@ bool LoadCharacterValue(const OutputItemContext& ctx, const string& item, const 
   const char sign = functions::TakeSign();
   if (IsExpression()) {
     functions::UnreadSign(sign);
-    CompileExpression(OperandType::Byte, byte_var, 0);
+    CompileExpressionHolding(OperandType::Byte, byte_var, ctx.held);
     return false;
   }
+  const int operand_at = ScanPosition;
   string operand;
   if (!ReadOperand(operand)) {
     ok = false;
@@ -308,8 +312,10 @@ bool LoadCharacterValue(const OutputItemContext& ctx, const string& item, const 
       else LoadBitToW(name, bit);
       return true;
     case OperandType::ByteArray:
-      Token = operand;
-      LoadArrayElement(OperandType::Byte, byte_var, 0);
+      if (!functions::ElementHolding(operand_at, operand, OperandType::Byte, byte_var, ctx.held)) {
+        Token = operand;
+        LoadArrayElement(OperandType::Byte, byte_var, 0);
+      }
       ApplyByteSign(sign, byte_var);
       return false;
     default:
@@ -482,7 +488,7 @@ int CompileRepItem(const OutputItemContext& ctx) {
   // The count into GEN4H.
   if (OperandMissing()) return 0;
   if (IsSignedOrExpression()) {
-    CompileExpression(OperandType::Byte, "GEN4H", 0);
+    CompileExpressionHolding(OperandType::Byte, "GEN4H", ctx.held);
   } else {
     string operand;
     if (!ReadOperand(operand)) return 0;
@@ -504,9 +510,10 @@ int CompileRepItem(const OutputItemContext& ctx) {
   } else if (!character_byte.empty()) {
     LoadByteToW(character_byte);
   } else {
+    // The count waits in GEN4H while the character is worked out.
     const int end = ScanPosition;
     ScanPosition = expression_at;
-    CompileExpression(OperandType::Wreg, "WREG", 0);
+    CompileExpressionHolding(OperandType::Wreg, "WREG", Held{ctx.held}.Add({"GEN4H"}));
     ScanPosition = end;
   }
   EmitRoutineCall("Rep", ctx);
@@ -592,36 +599,40 @@ int CompileCstrItem(const OutputItemContext& ctx) {
 
 namespace {
 
-OutputItemContext SeroutContext(int has_timeout, const string& timeout_label, const string& device_bit) {
+OutputItemContext SeroutContext(int has_timeout, const string& timeout_label, const string& device_bit,
+                                const Held& held) {
   OutputItemContext ctx;
   ctx.device_bit = device_bit.empty() ? -1 : ConstantValue(device_bit);
   ctx.jump = has_timeout != 0;
   ctx.jump_label = timeout_label;
+  ctx.held = held;
   return ctx;
 }
 
 }  // namespace
 
-int CompileHexItem(const string& prefix, int has_timeout, const string& timeout_label, const string& device_bit) {
-  return CompileHexItem(prefix, SeroutContext(has_timeout, timeout_label, device_bit));
+int CompileHexItem(const string& prefix, int has_timeout, const string& timeout_label, const string& device_bit,
+                   const Held& held) {
+  return CompileHexItem(prefix, SeroutContext(has_timeout, timeout_label, device_bit, held));
 }
 
-int CompileBinItem(const string& prefix, int has_timeout, const string& timeout_label, const string& device_bit) {
-  return CompileBinItem(prefix, SeroutContext(has_timeout, timeout_label, device_bit));
+int CompileBinItem(const string& prefix, int has_timeout, const string& timeout_label, const string& device_bit,
+                   const Held& held) {
+  return CompileBinItem(prefix, SeroutContext(has_timeout, timeout_label, device_bit, held));
 }
 
-int CompileDecItem(int has_timeout, const string& timeout_label, const string& device_bit) {
-  return CompileDecItem(SeroutContext(has_timeout, timeout_label, device_bit));
+int CompileDecItem(int has_timeout, const string& timeout_label, const string& device_bit, const Held& held) {
+  return CompileDecItem(SeroutContext(has_timeout, timeout_label, device_bit, held));
 }
 
-int CompileHashDecItem(int has_timeout, const string& timeout_label, const string& device_bit) {
-  return CompileHashDecItem(SeroutContext(has_timeout, timeout_label, device_bit));
+int CompileHashDecItem(int has_timeout, const string& timeout_label, const string& device_bit, const Held& held) {
+  return CompileHashDecItem(SeroutContext(has_timeout, timeout_label, device_bit, held));
 }
 
-int CompileRepItem(int has_timeout, const string& timeout_label, const string& device_bit) {
-  return CompileRepItem(SeroutContext(has_timeout, timeout_label, device_bit));
+int CompileRepItem(int has_timeout, const string& timeout_label, const string& device_bit, const Held& held) {
+  return CompileRepItem(SeroutContext(has_timeout, timeout_label, device_bit, held));
 }
 
-int CompileCstrItem(int has_timeout, const string& timeout_label) {
-  return CompileCstrItem(SeroutContext(has_timeout, timeout_label, ""));
+int CompileCstrItem(int has_timeout, const string& timeout_label, const Held& held) {
+  return CompileCstrItem(SeroutContext(has_timeout, timeout_label, "", held));
 }

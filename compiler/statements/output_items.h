@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/emit/held_values.h"
+
 struct OutputItemContext {
   // The statement's character routine ("Print", "Rsout", "HRsout" ...),
   // called for quoted text, plain values and STR.
@@ -21,6 +23,9 @@ struct OutputItemContext {
   // when the routine returns with the carry clear (a failed send).
   bool jump = false;
   std::string jump_label = "NO_LABEL";
+  // What the statement holds while its items are worked out (SEROUT's pins,
+  // mode, pace and time-out): an item that may write it keeps it meanwhile.
+  Held held;
 };
 
 // A character as the assembler's character literal: the quote and the
@@ -46,15 +51,15 @@ int CompileValueItem(const OutputItemContext& ctx);
 
 // The same items in the form SEROUT calls them: a time-out flag and label
 // (every routine call followed by the jump on a clear carry) and the
-// statement's BPFH bit as decimal text.
+// statement's BPFH bit as decimal text, and what the statement holds.
 int CompileHexItem(const std::string& prefix, int has_timeout, const std::string& timeout_label,
-                   const std::string& device_bit);
+                   const std::string& device_bit, const Held& held);
 int CompileBinItem(const std::string& prefix, int has_timeout, const std::string& timeout_label,
-                   const std::string& device_bit);
-int CompileDecItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
-int CompileHashDecItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
-int CompileRepItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit);
-int CompileCstrItem(int has_timeout, const std::string& timeout_label);
+                   const std::string& device_bit, const Held& held);
+int CompileDecItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit, const Held& held);
+int CompileHashDecItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit, const Held& held);
+int CompileRepItem(int has_timeout, const std::string& timeout_label, const std::string& device_bit, const Held& held);
+int CompileCstrItem(int has_timeout, const std::string& timeout_label, const Held& held);
 
 // How a number item takes its value.
 struct NumberWidth {

@@ -15,6 +15,7 @@
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/emit/held_values.h"
 #include "compiler/emit/pins.h"
 #include "compiler/statements/functions.h"
 #include "compiler/statements/pin_statements.h"

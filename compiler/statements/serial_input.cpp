@@ -38,6 +38,7 @@ struct ReceiveList {
   string str_source;
   string timeout_label;
   string parity_label;
+  Held held;  // what the receive routine takes from one item to the next
 };
 
 bool ReceiveItem(const ReceiveList& list) {
@@ -60,8 +61,11 @@ bool ReceiveItem(const ReceiveList& list) {
     PeekToken();
     if (Token == "WAIT") return serial::CompileWait(list.receive, list.byte.reg);
   }
+  // An element's index is worked out after the byte came, while what the
+  // next items' receives take waits.
+  const bool more = serial::ItemFollows();
   list.receive();
-  return serial::StoreReceivedItem(list.byte, list.statement);
+  return serial::StoreReceivedItem(list.byte, list.statement, more ? list.held : Held{});
 }
 
 // Items separated by commas up to the end of the statement; the scan
@@ -263,7 +267,7 @@ void CompileRsinFor(bool core12) {
     if (!serial::Expect(',', ErrorKind::CommaMissing)) return;
   }
   ReceiveList list{"RSIN", [label] { EmitRsinReceive(label, true); }, {!core12, "PP1"}, label.empty() ? "Rsin" : "Rsin2",
-                   "PP1", label, ""};
+                   "PP1", label, "", {}};
   (label.empty() ? LibraryRequestFlags.rsin : LibraryRequestFlags.rsin2) = 1;
   CompileReceiveList(list);
 }
@@ -285,8 +289,9 @@ void CompileHrsin() {
   }
   const bool timed = !options.timeout_label.empty();
   (timed ? LibraryRequestFlags.hrsin2 : LibraryRequestFlags.hrsin) = 1;
+  // The time-out waits in GEN.
   ReceiveList list{"HRSIN", [options] { EmitHrsinReceive(options); }, {true, "RCREG"}, timed ? "HRsin2" : "HRsin",
-                   "RCREG", options.timeout_label, options.parity_label};
+                   "RCREG", options.timeout_label, options.parity_label, timed ? Held{}.Add({"GEN", "GENH"}) : Held{}};
   CompileReceiveList(list);
 }
 

@@ -132,36 +132,54 @@ bool LoadPin(PinSlot slot) {
   return true;
 }
 
+std::vector<string> PinBytes(PinSlot slot) {
+  if (slot == PinSlot::Second) {
+    if (DeviceInfo.Core == 12) return {"PP2", "PP2H"};
+    if (DeviceInfo.Core == 18) return {"GEN2", "GEN2L", "GEN2H"};
+    return {"GEN2", "GEN2H"};
+  }
+  if (DeviceInfo.Core == 18) return {"GEN", "GENL", "GENH"};
+  return {"GEN", "GENH"};
+}
+
 namespace {
 
-// The value at the scan position; beside values that wait in work bytes,
-// an element whose index is worked out is an expression too (its index may
-// call a routine).
-bool ReadValue(functions::Argument& a, const std::vector<string>& kept) {
-  return (kept.empty() ? functions::ReadArgument(a, true) : functions::ReadOperandBesidePP0(a)) && !ErrorOnLine;
+// The value at the scan position, `start` where it begins. Beside values
+// that wait in work bytes, an element whose index is worked out is read as
+// an expression where the statement has always read it so.
+bool ReadValue(functions::Argument& a, const Held& held, ComputedElement computed, int& start) {
+  SkipSpaces();
+  start = ScanPosition;
+  const bool as_expression = !held.empty() && computed == ComputedElement::Expression;
+  return (as_expression ? functions::ReadOperandBesidePP0(a) : functions::ReadArgument(a, true)) && !ErrorOnLine;
 }
 
 }  // namespace
 
-bool LoadWordValue(const string& dest, const string& statement, const std::vector<string>& kept) {
+bool LoadWordValue(const string& dest, const string& statement, const Held& held, ComputedElement computed) {
   if (!ValueFollows()) return false;
   functions::Argument a;
-  if (!ReadValue(a, kept)) return false;
+  int start = 0;
+  if (!ReadValue(a, held, computed, start)) return false;
   if (a.expression) {
-    CompileExpressionKeeping(OperandType::Word, dest, kept);
+    CompileExpressionHolding(OperandType::Word, dest, held);
     return ErrorOnLine == 0;
   }
   if (RefuseKind(a.kind, statement, false)) return false;
+  if (a.kind == OperandType::ByteArray && functions::ElementHolding(start, a.word, OperandType::Word, dest, held)) {
+    return ErrorOnLine == 0;
+  }
   functions::ArgumentToWord(a, dest);
   return true;
 }
 
-bool LoadByteValueToW(const string& statement, const std::vector<string>& kept) {
+bool LoadByteValueToW(const string& statement, const Held& held, ComputedElement computed) {
   if (!ValueFollows()) return false;
   functions::Argument a;
-  if (!ReadValue(a, kept)) return false;
+  int start = 0;
+  if (!ReadValue(a, held, computed, start)) return false;
   if (a.expression) {
-    CompileExpressionKeeping(OperandType::Wreg, "NONE", kept);
+    CompileExpressionHolding(OperandType::Wreg, "NONE", held);
     return ErrorOnLine == 0;
   }
   if (RefuseKind(a.kind, statement, true)) return false;
@@ -169,19 +187,26 @@ bool LoadByteValueToW(const string& statement, const std::vector<string>& kept) 
     LoadConstToW(std::to_string(ParseNumber(a.name) & 0xFF));
     return true;
   }
+  if (a.kind == OperandType::ByteArray && functions::ElementHolding(start, a.word, OperandType::Wreg, "NONE", held)) {
+    return ErrorOnLine == 0;
+  }
   functions::ArgumentToW(a);
   return ErrorOnLine == 0;
 }
 
-bool LoadByteValue(const string& dest, const string& statement) {
+bool LoadByteValue(const string& dest, const string& statement, const Held& held) {
   if (!ValueFollows()) return false;
   functions::Argument a;
-  if (!functions::ReadArgument(a, true) || ErrorOnLine) return false;
+  int start = 0;
+  if (!ReadValue(a, held, ComputedElement::Element, start)) return false;
   if (a.expression) {
-    CompileExpression(OperandType::Byte, dest, 0);
+    CompileExpressionHolding(OperandType::Byte, dest, held);
     return ErrorOnLine == 0;
   }
   if (RefuseKind(a.kind, statement, true)) return false;
+  if (a.kind == OperandType::ByteArray && functions::ElementHolding(start, a.word, OperandType::Byte, dest, held)) {
+    return ErrorOnLine == 0;
+  }
   switch (a.kind) {
     case OperandType::Number: StoreConstToByte(std::to_string(ParseNumber(a.name) & 0xFF), dest); break;
     case OperandType::Byte:
@@ -264,17 +289,38 @@ void StoreReceivedInto(const ReceivedByte& byte, int kind, const string& name, i
   }
 }
 
-bool StoreReceivedItem(const ReceivedByte& byte, const string& statement) {
+bool StoreReceivedItem(const ReceivedByte& byte, const string& statement, const Held& held) {
   string word;
   if (!ReadResolved(word)) return false;
   const int kind = CurrentOperand.Type;
   if (RefuseKind(kind, statement, true)) return false;
   if (kind == OperandType::ByteArray) {
-    StoreArrayElement(OperandType::Byte, byte.reg, 0);
+    const CurrentOperandRecord array = CurrentOperand;
+    CompileHolding(held, [&] {
+      CurrentOperand = array;
+      StoreArrayElement(OperandType::Byte, byte.reg, 0);
+    });
     return ErrorOnLine == 0;
   }
   StoreReceivedInto(byte, kind, CurrentOperand.AsmName, CurrentOperand.Attribute);
   return true;
+}
+
+bool ItemFollows() {
+  CountOperands();
+  int p = ExpressionEnd;
+  auto blanks = [&p] {
+    while (p < LineLength && (LineChar(p) == ' ' || LineChar(p) == '\t')) ++p;
+  };
+  blanks();
+  // A count after the item (\12) belongs to it.
+  if (p < LineLength && LineChar(p) == '\\') {
+    ++p;
+    blanks();
+    while (p < LineLength && IsAlNum(LineChar(p))) ++p;
+    blanks();
+  }
+  return p < LineLength && LineChar(p) == ',';
 }
 
 string QuotedCharacter(char c) { return c == '\'' ? string("\\'") : string(1, c); }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/emit/held_values.h"
+
 namespace serial {
 
 // Where a pin goes: the first pin into GEN/GENH (GENL on the 16-bit core)
@@ -15,6 +17,8 @@ namespace serial {
 // constant 0 to 15, a byte or word variable, or W) converted at run time.
 enum class PinSlot { First, Second };
 bool LoadPin(PinSlot slot);
+// The bytes a loaded pin waits in for the routine.
+std::vector<std::string> PinBytes(PinSlot slot);
 
 // One operand word (empty: a syntax error, false).
 bool ReadWord(std::string& word);
@@ -32,17 +36,25 @@ bool ValueFollows();
 // a word array): reported in the statement's name; true when refused.
 bool RefuseKind(int kind, const std::string& statement, bool w_allowed);
 
+// How a byte-array element whose index is worked out is read beside what a
+// statement holds: as an element, unless loading it may write a held byte
+// (then as an expression, with that kept); or always as an expression,
+// where the statement has always read it so.
+enum class ComputedElement { Element, Expression };
+
 // A value as a 16-bit word into a word work variable: an expression, a
-// constant, a byte, word or bit variable, or a byte-array element. `kept`
-// names the work bytes where the statement's earlier operands wait: a value
-// worked out by a routine that may write them keeps them meanwhile.
-bool LoadWordValue(const std::string& dest, const std::string& statement,
-                   const std::vector<std::string>& kept = {});
-// A value's low byte into W (an expression is compiled into W); `kept` as
+// constant, a byte, word or bit variable, or a byte-array element. `held`
+// is what the statement's earlier operands wait in: a value worked out by a
+// routine that may write them keeps them meanwhile.
+bool LoadWordValue(const std::string& dest, const std::string& statement, const Held& held = {},
+                   ComputedElement computed = ComputedElement::Element);
+// A value's low byte into W (an expression is compiled into W); `held` as
 // for LoadWordValue.
-bool LoadByteValueToW(const std::string& statement, const std::vector<std::string>& kept = {});
-// A value's low byte into a byte work variable.
-bool LoadByteValue(const std::string& dest, const std::string& statement);
+bool LoadByteValueToW(const std::string& statement, const Held& held = {},
+                      ComputedElement computed = ComputedElement::Element);
+// A value's low byte into a byte work variable; `held` as for
+// LoadWordValue.
+bool LoadByteValue(const std::string& dest, const std::string& statement, const Held& held = {});
 
 // The STR item after its word: a byte array and an optional "\" length, a
 // constant from 1 to the array's element count (the whole array without it).
@@ -75,8 +87,12 @@ struct ReceivedByte {
 // Reads the item just after the receive call and stores the byte into it:
 // a byte, word (high byte cleared), bit (bit 0), a constant taken as a
 // register address, a byte-array element (its index read after the name),
-// or W. False after an error.
-bool StoreReceivedItem(const ReceivedByte& byte, const std::string& statement);
+// or W. An element's index is worked out with `held` (what the statement
+// still needs for its next transfers) kept meanwhile. False after an error.
+bool StoreReceivedItem(const ReceivedByte& byte, const std::string& statement, const Held& held = {});
+// The list item that begins at the scan position is followed by another
+// (its end, found by the operand counter, is followed by a ',').
+bool ItemFollows();
 // Stores a received byte into an operand already resolved (kind, name, bit).
 void StoreReceivedInto(const ReceivedByte& byte, int kind, const std::string& name, int bit);
 

@@ -44,27 +44,34 @@ bool CheckModeConstant(const string& statement) {
 }
 
 // The data pin, an optional "\" flow pin, the ',' and the mode into PP5:PP5H
-// with its ','. True after a flow pin in `flow`.
-bool ReadPinsAndMode(const string& statement, bool& flow) {
+// with its ','. True after a flow pin in `flow`. `held` gains each of them
+// as it is loaded: the routines take them from one byte to the next, and
+// the values after them may call a routine that uses the same bytes.
+bool ReadPinsAndMode(const string& statement, bool& flow, Held& held) {
   if (!serial::LoadPin(serial::PinSlot::First)) return false;
+  held.Add(serial::PinBytes(serial::PinSlot::First));
   flow = SkipSpaces() == '\\';
   if (flow) {
     ++ScanPosition;
     if (!serial::LoadPin(serial::PinSlot::Second)) return false;
+    held.Add(serial::PinBytes(serial::PinSlot::Second));
   }
   if (!serial::Expect(',', ErrorKind::CommaMissing)) return false;
   SkipSpaces();
-  if (!serial::ValueFollows() || !CheckModeConstant(statement) || !serial::LoadWordValue("PP5", statement)) {
+  if (!serial::ValueFollows() || !CheckModeConstant(statement) || !serial::LoadWordValue("PP5", statement, held)) {
     return false;
   }
+  held.Add({"PP5", "PP5H"});
   return serial::Expect(',', ErrorKind::CommaMissing);
 }
 
 // A time-out in milliseconds into the word register, its label and the
-// commas after both.
-bool ReadTimeout(const string& reg, const string& statement, string& label) {
-  return serial::LoadWordValue(reg, statement) && serial::Expect(',', ErrorKind::CommaMissing) &&
-         serial::ReadLabel(label) && serial::Expect(',', ErrorKind::CommaMissing);
+// commas after both; the register joins `held`.
+bool ReadTimeout(const string& reg, const string& statement, string& label, Held& held) {
+  if (!serial::LoadWordValue(reg, statement, held)) return false;
+  held.Add({reg, reg + "H"});
+  return serial::Expect(',', ErrorKind::CommaMissing) && serial::ReadLabel(label) &&
+         serial::Expect(',', ErrorKind::CommaMissing);
 }
 
 // ---- SERIN
@@ -73,6 +80,7 @@ struct SerinCall {
   string routine;
   string timeout_label;
   string parity_label;
+  Held held;  // the pins, mode and time-out
 };
 
 void EmitSerinReceive(const SerinCall& call) {
@@ -96,8 +104,11 @@ bool SerinItem(const SerinCall& call) {
     PeekToken();
     if (Token == "WAIT") return serial::CompileWait([&call] { EmitSerinReceive(call); }, "PP1");
   }
+  // An element's index is worked out after the byte came, while the next
+  // items' pins, mode and time-out wait.
+  const bool more = serial::ItemFollows();
   EmitSerinReceive(call);
-  return serial::StoreReceivedItem({true, "PP1"}, "SERIN");
+  return serial::StoreReceivedItem({true, "PP1"}, "SERIN", more ? call.held : Held{});
 }
 
 // ---- SEROUT
@@ -106,6 +117,7 @@ struct SeroutCall {
   string routine;
   string timeout_label;
   string device_bit;
+  Held held;  // the pins, mode, pace and time-out
   bool timed() const { return !timeout_label.empty(); }
 };
 
@@ -161,7 +173,7 @@ bool SeroutItem(const SeroutCall& call) {
   const int c = SkipSpaces();
   const int has_timeout = call.timed() ? 1 : 0;
   const string& label = call.timed() ? call.timeout_label : string("NONE");
-  if (c == 'C' && WordFollows("CSTR")) return CompileCstrItem(has_timeout, label) == 1;
+  if (c == 'C' && WordFollows("CSTR")) return CompileCstrItem(has_timeout, label, call.held) == 1;
   if (c == 'C' && WordFollows("CLS")) {
     GetToken();
     LibraryRequestFlags.lcd_cls = 1;
@@ -174,15 +186,16 @@ bool SeroutItem(const SeroutCall& call) {
     return true;
   }
   if (c == 'S' && WordFollows("STR")) return SeroutStr();
-  if (c == 'H' && WordFollows("HEX")) return CompileHexItem("", has_timeout, label, call.device_bit) == 1;
-  if (c == 'B' && WordFollows("BIN")) return CompileBinItem("", has_timeout, label, call.device_bit) == 1;
-  if (c == 'I' && WordFollows("IBIN")) return CompileBinItem("I", has_timeout, label, call.device_bit) == 1;
-  if (c == 'I' && WordFollows("IHEX")) return CompileHexItem("I", has_timeout, label, call.device_bit) == 1;
-  if (c == 'D' && WordFollows("DEC")) return CompileDecItem(has_timeout, label, call.device_bit) == 1;
-  if (c == 'R' && WordFollows("REP")) return CompileRepItem(has_timeout, label, call.device_bit) == 1;
+  const string& bit = call.device_bit;
+  if (c == 'H' && WordFollows("HEX")) return CompileHexItem("", has_timeout, label, bit, call.held) == 1;
+  if (c == 'B' && WordFollows("BIN")) return CompileBinItem("", has_timeout, label, bit, call.held) == 1;
+  if (c == 'I' && WordFollows("IBIN")) return CompileBinItem("I", has_timeout, label, bit, call.held) == 1;
+  if (c == 'I' && WordFollows("IHEX")) return CompileHexItem("I", has_timeout, label, bit, call.held) == 1;
+  if (c == 'D' && WordFollows("DEC")) return CompileDecItem(has_timeout, label, bit, call.held) == 1;
+  if (c == 'R' && WordFollows("REP")) return CompileRepItem(has_timeout, label, bit, call.held) == 1;
   if (c == '@' || c == '#') {
     ++ScanPosition;
-    return CompileHashDecItem(has_timeout, label, call.device_bit) == 1;
+    return CompileHashDecItem(has_timeout, label, bit, call.held) == 1;
   }
   // A plain value, read as the other output statements read theirs
   // (functions, macros, signs and named operators included).
@@ -190,6 +203,7 @@ bool SeroutItem(const SeroutCall& call) {
   for (const char* v : {"PP2", "PP2H", "BPFH"}) DeclareSystemVariable(v);
   OutputItemContext ctx;
   ctx.device_bit = std::atoi(call.device_bit.c_str());
+  ctx.held = call.held;
   bool ok = true;
   if (!LoadCharacterValue(ctx, "SEROUT", "PP2", ok)) {
     if (!ok) return false;
@@ -238,9 +252,9 @@ void CompileSerin() {
   Declare({"GPR", "GEN", "GENH", "GEN2", "GEN2H", "GEN3", "GEN3H", "PP0", "PP0H", "PP1", "PP1H", "PP4", "PP5",
            "PP5H"});
   LibraryRequestFlags.serin = 1;
-  SerinCall call{"Serin", "", ""};
+  SerinCall call{"Serin", "", "", {}};
   bool flow = false;
-  if (!ReadPinsAndMode("SERIN", flow)) return;
+  if (!ReadPinsAndMode("SERIN", flow, call.held)) return;
   if (flow) {
     LibraryRequestFlags.srin_f = 1;
     call.routine = "srin@f";
@@ -260,7 +274,7 @@ void CompileSerin() {
         LibraryRequestFlags.srin_t = 1;
         call.routine = "Srin@t";
       }
-      if (!ReadTimeout("GEN3", "SERIN", call.timeout_label)) return;
+      if (!ReadTimeout("GEN3", "SERIN", call.timeout_label, call.held)) return;
     }
   }
   if (!serial::Expect('[', ErrorKind::OpenBracketMissing)) return;
@@ -277,13 +291,17 @@ void CompileSerout() {
   Declare({"GPR", "BPFH", "GEN", "GENH", "GEN2", "GEN2H", "GEN3", "GEN3H", "PP0", "PP0H", "PP1", "PP1H", "PP2",
            "PP3", "PP3H", "PP4", "PP5", "PP5H", "PP7", "PP7H"});
   LibraryRequestFlags.serout = 1;
-  SeroutCall call{"Serout", "", "5"};
+  SeroutCall call{"Serout", "", "5", {}};
   bool flow = false;
-  if (!ReadPinsAndMode("SEROUT", flow)) return;
+  Held pins_and_mode;
+  if (!ReadPinsAndMode("SEROUT", flow, pins_and_mode)) return;
   if (flow) {
     LibraryRequestFlags.sro_f = 1;
     call.routine = "sro@f";
   }
+  // The pace (0 without one) waits in GEN3 for the routines, and so does
+  // the time-out in PP7.
+  const Held with_pace = Held{pins_and_mode}.Add({"GEN3", "GEN3H"});
   if (SkipSpaces() == '[') {
     StoreConstToWord("0", "GEN3");
   } else {
@@ -292,14 +310,18 @@ void CompileSerout() {
     const bool pace = count == 1 || count == 3;
     const bool timeout = count >= 2;
     if (!pace && count > 0) StoreConstToWord("0", "GEN3");
-    if (pace && (!serial::LoadWordValue("GEN3", "SEROUT") || !serial::Expect(',', ErrorKind::CommaMissing))) return;
+    if (pace && (!serial::LoadWordValue("GEN3", "SEROUT", pins_and_mode) ||
+                 !serial::Expect(',', ErrorKind::CommaMissing))) {
+      return;
+    }
     if (timeout) {
       if (!flow) {
         return ReportError(ErrorKind::Message, "TIMEOUT must be used in conjunction with a FLOW control pin");
       }
       LibraryRequestFlags.sro_t = 1;
       call.routine = "sro@t";
-      if (!ReadTimeout("PP7", "SEROUT", call.timeout_label)) return;
+      Held held = with_pace;
+      if (!ReadTimeout("PP7", "SEROUT", call.timeout_label, held)) return;
     }
   }
   if (!serial::Expect('[', ErrorKind::OpenBracketMissing)) return;
@@ -322,6 +344,11 @@ void CompileSerout() {
     MoveByteToByte("GEN3H", pace_high);
     Gen3HighKeeper = pace_high;
   }
+  // The items keep the rest of what the routines take (the high byte of the
+  // pace is put back as above where an element may be read).
+  call.held = Held{pins_and_mode}.Add(pace_high.empty() ? std::vector<string>{"GEN3", "GEN3H"}
+                                                         : std::vector<string>{"GEN3"});
+  if (call.timed()) call.held.Add({"PP7", "PP7H"});
   for (;;) {
     if (!SeroutItem(call)) break;
     const serial::ListStep step = serial::NextListItem();

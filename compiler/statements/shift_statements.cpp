@@ -47,6 +47,17 @@ bool InTable(const ModeWord (&table)[N], int value) {
   return false;
 }
 
+// What the routines take from one item to the next: the pins and the mode.
+// An item worked out, or an element's index worked out, may call a routine
+// that uses the same bytes (the comparison under MIN and MAX writes GPR, a
+// multiply the 12-bit core's clock pin bytes).
+Held ShiftHead() {
+  return Held{}
+      .Add(serial::PinBytes(serial::PinSlot::First))
+      .Add(serial::PinBytes(serial::PinSlot::Second))
+      .Add({"GPR"});
+}
+
 // Pins and mode, each followed by its ','; the mode into GPR.
 template <std::size_t N>
 bool ReadShiftHead(const ModeWord (&modes)[N], bool shift_in) {
@@ -150,11 +161,16 @@ bool ShiftinItem() {
     ScanPosition = ExpressionEnd;
     if (!ReadOptionalCount(count)) return false;
     const int after = ScanPosition;
+    // The index is worked out after the transfer, while the next items'
+    // pins and mode wait.
+    const Held held = SkipSpaces() == ',' ? ShiftHead() : Held{};
     CallShift(true, count);
     ScanPosition = start;
-    GetToken();
-    ResolveOperand(0, Token);
-    StoreArrayElement(OperandType::Byte, "PP0", 0);
+    CompileHolding(held, [] {
+      GetToken();
+      ResolveOperand(0, Token);
+      StoreArrayElement(OperandType::Byte, "PP0", 0);
+    });
     if (ErrorOnLine) return false;
     ScanPosition = after;
     return true;
@@ -190,20 +206,23 @@ bool ShiftinItem() {
 // with its count.
 bool LoadShiftoutValue(int& count) {
   if (!serial::ValueFollows()) return false;
+  const int start = ScanPosition;
   if (ValueIsExpression()) {
-    const int start = ScanPosition;
     ScanPosition = ExpressionEnd;
     if (!ReadOptionalCount(count)) return false;
     const int after = ScanPosition;
     ScanPosition = start;
-    CompileExpression(count > 8 ? OperandType::Word : OperandType::Byte, "PP0", 0);
+    CompileExpressionHolding(count > 8 ? OperandType::Word : OperandType::Byte, "PP0", ShiftHead());
     if (ErrorOnLine) return false;
     ScanPosition = after;
     return true;
   }
   if (ByteArrayFollows()) {
     GetToken();
-    LoadArrayElement(OperandType::Byte, "PP0", 0);
+    const string array = Token;
+    if (!functions::ElementHolding(start, array, OperandType::Byte, "PP0", ShiftHead())) {
+      LoadArrayElement(OperandType::Byte, "PP0", 0);
+    }
     if (ErrorOnLine || !ReadOptionalCount(count)) return false;
     // The element is one byte: the bits above it are sent as 0.
     if (count > 8) EmitClrf("PP0H");

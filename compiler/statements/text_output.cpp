@@ -20,6 +20,7 @@
 #include "compiler/emit/arrays.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/statements/functions.h"
 #include "compiler/statements/output_items.h"
 #include "compiler/statements/statement_operands.h"
 
@@ -239,16 +240,24 @@ namespace {
 // column into W. False after an error.
 bool LoadCursorOperand(bool into_w) {
   if (OperandMissing()) return false;
+  // The line waits in GEN while the column is worked out: a routine the
+  // column calls may load a pin of its own there (PULSIN, POT ...).
+  const Held line = into_w ? Held{}.Add({"GEN"}) : Held{};
   if (ValueIsExpression()) {
     if (into_w) {
-      CompileExpression(OperandType::Wreg, "WREG", 0);
+      CompileExpressionHolding(OperandType::Wreg, "WREG", line);
     } else {
       CompileExpression(OperandType::Byte, "GEN", 0);
     }
     return true;
   }
+  const int start = ScanPosition;
   string word;
   if (!ReadOperand(word)) return false;
+  if (CurrentOperand.Type == OperandType::ByteArray &&
+      functions::ElementHolding(start, word, OperandType::Wreg, "WREG", line)) {
+    return true;
+  }
   const string name = CurrentOperand.AsmName;
   switch (CurrentOperand.Type) {
     case OperandType::Number: {

@@ -43,16 +43,21 @@ void CompileFreqout() {
   DeclareToneWork(false);
   LibraryRequestFlags.fr_out = 1;
   if (!serial::LoadPin(serial::PinSlot::First) || !serial::Expect(',', ErrorKind::CommaMissing)) return;
-  if (!serial::LoadWordValue("GEN2", "FREQOUT") || !serial::Expect(',', ErrorKind::CommaMissing)) return;
-  if (!serial::LoadWordValue("PP2", "FREQOUT")) return;
+  // The pin, the duration and the first frequency wait while the values
+  // after them are worked out.
+  Held held = Held{}.Add(serial::PinBytes(serial::PinSlot::First));
+  if (!serial::LoadWordValue("GEN2", "FREQOUT", held) || !serial::Expect(',', ErrorKind::CommaMissing)) return;
+  held.Add({"GEN2", "GEN2H"});
+  if (!serial::LoadWordValue("PP2", "FREQOUT", held)) return;
   if (SkipSpaces() != ',') {
     LibraryRequestFlags.fr_out1 = 1;
     EmitCallLabel("fr@out1");
     return;
   }
   ++ScanPosition;
-  // The first frequency waits in PP2 while the second is worked out.
-  if (!serial::LoadWordValue("PP7", "FREQOUT", {"PP2", "PP2H"})) return;
+  // An element whose index is worked out has always been read here as an
+  // expression.
+  if (!serial::LoadWordValue("PP7", "FREQOUT", held.Add({"PP2", "PP2H"}), serial::ComputedElement::Expression)) return;
   EmitCallLabel("fr@outc");
 }
 
@@ -62,24 +67,28 @@ void CompileDtmfout() {
   LibraryRequestFlags.s_o = 1;
   EchoSourceLine();
   if (!serial::LoadPin(serial::PinSlot::First) || !serial::Expect(',', ErrorKind::CommaMissing)) return;
+  // The pin and the times wait while the values after them are worked out,
+  // from one tone to the next.
+  Held held = Held{}.Add(serial::PinBytes(serial::PinSlot::First));
   if (SkipSpaces() == '[') {
     ++ScanPosition;
     StoreConstToWord("200", "GEN2");
     StoreConstToWord("50", "GEN4");
   } else {
     // The on time, also when it begins with a parenthesis or a sign.
-    if (!serial::LoadWordValue("GEN2", "DTMFOUT") || !serial::Expect(',', ErrorKind::CommaMissing)) return;
+    if (!serial::LoadWordValue("GEN2", "DTMFOUT", held) || !serial::Expect(',', ErrorKind::CommaMissing)) return;
     if (SkipSpaces() == '[') {
       ++ScanPosition;
       StoreConstToWord("50", "GEN4");
-    } else if (!serial::LoadWordValue("GEN4", "DTMFOUT") || !serial::Expect(',', ErrorKind::CommaMissing) ||
-               !serial::Expect('[', ErrorKind::OpenBracketMissing)) {
+    } else if (!serial::LoadWordValue("GEN4", "DTMFOUT", Held{held}.Add({"GEN2", "GEN2H"})) ||
+               !serial::Expect(',', ErrorKind::CommaMissing) || !serial::Expect('[', ErrorKind::OpenBracketMissing)) {
       return;
     }
   }
+  held.Add({"GEN2", "GEN2H"}).Add({"GEN4", "GEN4H"});
   bool failed = false;
   do {
-    if (!serial::LoadByteValueToW("DTMFOUT")) return;
+    if (!serial::LoadByteValueToW("DTMFOUT", held)) return;
     EmitCallLabel("dtmf@o");
   } while (NextItem(failed));
 }
@@ -96,11 +105,15 @@ void CompileSound() {
       !serial::Expect('[', ErrorKind::OpenBracketMissing)) {
     return;
   }
+  // The pin waits from one note to the next, and the note while the
+  // duration is worked out.
+  const Held pin = Held{}.Add(serial::PinBytes(serial::PinSlot::First));
   bool failed = false;
   do {
-    if (!serial::LoadByteValue("PP1", "SOUND") || !serial::Expect(',', ErrorKind::CommaMissing)) return;
-    // The note waits in PP1 while the duration is worked out.
-    if (!serial::LoadByteValueToW("SOUND", {"PP1"})) return;
+    if (!serial::LoadByteValue("PP1", "SOUND", pin) || !serial::Expect(',', ErrorKind::CommaMissing)) return;
+    // An element whose index is worked out has always been read here as an
+    // expression.
+    if (!serial::LoadByteValueToW("SOUND", Held{pin}.Add({"PP1"}), serial::ComputedElement::Expression)) return;
     EmitCallLabel("Noise");
   } while (NextItem(failed));
 }

@@ -916,7 +916,8 @@ TEST_F(ProgramTest, NamedConstantsInTablesIndexesAndStrAreTheNumbersTheyName) {
 // A count or a width that is a named constant is the number its value is
 // written as: PAUSEUS KA (KA is -300) waits 65236 microseconds, one of -70000
 // its low word, 61072; SERVO's pulse of KB (-6) lasts 65530 microseconds, the
-// word -6 makes, as SERVO -6 does. At 4 MHz a microsecond is a cycle.
+// word -6 makes, as SERVO -6 does (and the few cycles of the instructions
+// around its delay). At 4 MHz a microsecond is a cycle.
 TEST_F(ProgramTest, NamedConstantDelaysAndWidthsAreTheNumbersTheyName) {
   struct Delay {
     std::string statement;
@@ -929,7 +930,9 @@ TEST_F(ProgramTest, NamedConstantDelaysAndWidthsAreTheNumbersTheyName) {
       source.insert(source.end(), kNamedConstants.begin(), kNamedConstants.end());
       source.insert(source.end(), {"BEFORE:", d.statement, "AFTER:", "END"});
       const long span = CyclesFromBeforeToAfter(*this, source, device + ": " + d.statement, 200'000);
-      EXPECT_NEAR(span, d.microseconds, d.microseconds / 100) << device << ": " << d.statement;
+      // To the few cycles the count's loads and the routine's call take: a
+      // count off by tens of microseconds is seen.
+      EXPECT_NEAR(span, d.microseconds, 8) << device << ": " << d.statement;
     }
     if (device == "1QA01") continue;
     std::vector<std::string> source = {"DEVICE " + device};
@@ -937,6 +940,8 @@ TEST_F(ProgramTest, NamedConstantDelaysAndWidthsAreTheNumbersTheyName) {
     source.insert(source.end(), {"SERVO PORTB.1, KB", "END"});
     const ProgramRun run = Run(source);
     ASSERT_TRUE(run.Holds({})) << device;
-    EXPECT_NEAR(FirstHighPulse(run, 'B', 1), 65530, 655) << device << ": SERVO PORTB.1, KB";
+    const long pulse = FirstHighPulse(run, 'B', 1);
+    EXPECT_GE(pulse, 65530) << device << ": SERVO PORTB.1, KB";
+    EXPECT_LE(pulse, 65530 + 3) << device << ": SERVO PORTB.1, KB";
   }
 }

@@ -88,7 +88,8 @@ TEST_F(ProgramTest, TablesOfWordsTakeANegativeConstantAsTheWordItMakes) {
 
 // The microsecond delays and SERVO's width count in 16 bits: PAUSEUS -6
 // waits 65530 microseconds, as PAUSEUS K6, DELAYUS ~5 and PAUSEUS -KP do,
-// and SERVO's pulse of -6 lasts 65530. At 4 MHz a microsecond is a cycle.
+// and SERVO's pulse of -6 lasts 65530 (and the few cycles of the
+// instructions around its delay). At 4 MHz a microsecond is a cycle.
 TEST_F(ProgramTest, MicrosecondDelaysAndServoWidthsTakeTheWordANegativeConstantMakes) {
   struct Delay {
     std::string statement;
@@ -100,12 +101,17 @@ TEST_F(ProgramTest, MicrosecondDelaysAndServoWidthsTakeTheWordANegativeConstantM
     for (const Delay& d : delays) {
       const long span = CyclesFromBeforeToAfter(*this, Source(device, {"BEFORE:", d.statement, "AFTER:"}),
                                                 device + ": " + d.statement, 400'000);
-      EXPECT_NEAR(span, d.microseconds, d.microseconds / 100) << device << ": " << d.statement;
+      // To the few cycles the count's loads and the routine's call take: a
+      // count off by tens of microseconds is seen.
+      EXPECT_NEAR(span, d.microseconds, 8) << device << ": " << d.statement;
     }
     for (const std::string width : {"-6", "K6"}) {
       const ProgramRun run = Run(Source(device, {"SERVO PORTB.1, " + width}), {.max_cycles = 400'000});
       ASSERT_TRUE(run.Holds({})) << device << ": SERVO " << width;
-      EXPECT_NEAR(FirstHighPulse(run, 'B', 1), Word(-6), Word(-6) / 100) << device << ": SERVO PORTB.1, " << width;
+      // The width, and the few instructions around the delay.
+      const long pulse = FirstHighPulse(run, 'B', 1);
+      EXPECT_GE(pulse, Word(-6)) << device << ": SERVO PORTB.1, " << width;
+      EXPECT_LE(pulse, Word(-6) + 3) << device << ": SERVO PORTB.1, " << width;
     }
   }
 }

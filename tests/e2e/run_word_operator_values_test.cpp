@@ -4,11 +4,15 @@
 // that stands to its right, up to the statement's own comma or bracket.
 // Compiled by the kit and run on the simulated chip of each core.
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/program_run.h"
+#include "tests/sim/bus_devices.h"
+#include "tests/sim/text_devices.h"
 
 namespace {
 
@@ -240,62 +244,273 @@ TEST_F(WordOperatorValuesTest, PwmKeepsItsDutyWhileTheCyclesAreWorkedOut) {
   }
 }
 
-// Where no run shows the value, the lone use builds into the code of the
-// same use in parentheses, which these statements have always taken.
-TEST_F(WordOperatorValuesTest, LoneUseBuildsAsInParentheses) {
-  struct Row {
-    std::string statement;  // "{...}" marks each use
-    std::vector<std::string> devices;
+// What a run shows of each statement, "" when it is what the BASIC says.
+using Check = std::function<std::string(const ProgramRun&)>;
+
+// The pin is an output at the level.
+Check PinAt(char port, int bit, bool level) {
+  return [=](const ProgramRun& run) -> std::string {
+    const bool output = !((run.chip->ports().Tris(port) >> bit) & 1);
+    if (output && run.chip->ports().Level(port, bit) == level) return "";
+    return std::string("the pin is not driven ") + (level ? "high" : "low") + "\n";
   };
-  const std::vector<Row> rows = {
-      {"HIGH {J MIN 2}", {k12, k14, k16}},
-      {"LOW {J MIN 2}", {k12, k14, k16}},
-      {"POKE K, {J MIN 2}", {k14, k16}},
-      {"NAP {J MIN 2}", {k12, k14, k16}},
-      {"PULSOUT PORTB.1, {W MIN 300}", {k12, k14, k16}},
-      {"PWM PORTB.1, {J MIN 100}, {J MIN 2}", {k14, k16}},
-      {"SERVO PORTB.1, {W MIN 1500}", {k14, k16}},
-      {"SEROUT PORTB.1, {W MIN 84}, [{J MIN 65}]", {k14, k16}},
-      {"SHOUT PORTB.1, PORTB.2, MSBFIRST, [{J MIN 65}]", {k14, k16}},
-      {"SHIFTOUT PORTB.1, PORTB.2, 1, [{J MIN 65}\\4, 5]", {k12, k14, k16}},
-      {"BUSOUT {J MIN 160}, {J MIN 2}, [{J MIN 65}]", {k14, k16}},
-      {"FREQOUT PORTB.1, {J MIN 100}, {W MIN 1000}", {k14, k16}},
-      {"DTMFOUT PORTB.1, [{J MIN 5}]", {k14, k16}},
-      {"SOUND PORTB.1, [{J MIN 100}, {9 MIN 1234 DIG 2}]", {k12, k14, k16}},
-      {"OWRITE PORTB.1, 1, [{J MIN 65}]", {k14, k16}},
-      {"CURSOR {J MIN 1}, {J MIN 2}", {k14, k16}},
-      {"CURSOR {9 MIN 1}, {1 MAX 2}", {k14, k16}},
-      {"PRINT AT {9 MIN 1}, {1 MAX 2}, \"A\"", {k14, k16}},
-      {"K = ADIN {J MIN 2}", {k14, k16}},
-      {"ADIN {J MIN 2}, K", {k14, k16}},
-      {"BUTTON PORTB.1, 0, {J MIN 200}, {J MIN 10}, K, 0, L0", {k14, k16}},
-      {"K = COUNTER PORTB.1, {W MIN 100}", {k14, k16}},
-      {"EWRITE {W MAX 300}, [{W MIN 2}]", {k14, k16}},
+}
+
+// The first high pulse of the pin lasts from `low` to `high` cycles.
+Check HighPulse(char port, int bit, long low, long high) {
+  return [=](const ProgramRun& run) -> std::string {
+    const long pulse = FirstHighPulse(run, port, bit);
+    if (pulse >= low && pulse <= high) return "";
+    return "a high pulse of " + std::to_string(pulse) + " cycles, not " + std::to_string(low) + " to " +
+           std::to_string(high) + "\n";
   };
-  for (const Row& row : rows) {
+}
+
+// The pin toggles for one stretch of `ms` milliseconds (to 5 %).
+Check Burst(char port, int bit, double ms) {
+  return [=](const ProgramRun& run) -> std::string {
+    const auto toggles = Driven(run, port, bit);
+    if (toggles.size() < 4) return "the pin hardly toggles\n";
+    const double span = static_cast<double>(toggles.back().first - toggles.front().first) / 1000;
+    if (std::abs(span - ms) <= ms * 0.05) return "";
+    return "the pin toggles for " + std::to_string(span) + " ms, not " + std::to_string(ms) + "\n";
+  };
+}
+
+// The bits seen on the data pin at each leading clock edge.
+Check Shifted(const std::string& bits) {
+  return [=](const ProgramRun& run) -> std::string {
+    std::string seen;
+    for (const bool b : sim::ShiftRegister(*run.chip, {'B', 1}, {'B', 2}, false).Sampled()) seen += b ? '1' : '0';
+    return seen == bits ? "" : "shifted out " + seen + ", not " + bits + "\n";
+  };
+}
+
+Check Lcd(int line, const std::string& text) {
+  return [=](const ProgramRun& run) -> std::string {
+    sim::LcdModule lcd({});
+    lcd.Replay(run.chip->ports().Changes());
+    return lcd.Line(line) == text ? "" : "LCD line " + std::to_string(line) + " holds \"" + lcd.Line(line) + "\"\n";
+  };
+}
+
+Check Holds(Values expected) {
+  return [=](const ProgramRun& run) -> std::string {
+    const ::testing::AssertionResult r = run.Holds(expected);
+    return r ? "" : std::string(r.message()) + "\n";
+  };
+}
+
+// The cycles from the label T0, where the run stopped, to the label T1 lie
+// within `slack` of `cycles`.
+std::string TimedBetweenLabels(const ProgramRun& run, double cycles, double slack) {
+  const std::optional<uint32_t> t0 = run.build.LabelValue("T0"), t1 = run.build.LabelValue("T1");
+  if (!t0 || !t1) return "no labels\n";
+  // The run stopped at T0.
+  const uint64_t start = run.chip->Cycles();
+  const sim::RunResult to_end = run.chip->Run(5'000'000, {*t1});
+  if (!to_end.Reached()) return "T1 not reached\n";
+  const double took = static_cast<double>(to_end.cycles - start);
+  if (std::abs(took - cycles) <= slack) return "";
+  return "took " + std::to_string(took) + " cycles, not " + std::to_string(cycles) + "\n";
+}
+
+struct LoneUseRow {
+  std::string statement;  // "{...}" marks each use
+  std::vector<std::string> devices;
+  Lines before, after;    // lines around the statement
+  // Input levels and devices for the run, and the check of what it did.
+  std::function<void(RunOptions&, Check&)> prepare;
+};
+
+// A run that needs nothing but the check.
+std::function<void(RunOptions&, Check&)> Just(Check check) {
+  return [check](RunOptions&, Check& c) { c = check; };
+}
+
+// A square wave of 500 cycles on PORTB.1, the rest low.
+void SquareWaveOnB1(RunOptions& options) {
+  options.setup = [](sim::Chip& chip) {
+    chip.ports().SetInputSource([](char port, int bit, uint64_t cycle) -> std::optional<bool> {
+      if (port == 'B' && bit == 1) return (cycle / 250) % 2 == 1;
+      return false;
+    });
+  };
+}
+
+// Each lone use and the same use in parentheses, run: each statement does
+// what the value its use works out to says (J MIN 2 is 2, W MIN 300 is
+// 300, 9 MIN 1234 DIG 2 is 2 ...). The two forms also build into the same
+// code, as these statements have always taken the use in parentheses.
+TEST_F(WordOperatorValuesTest, LoneUseDoesWhatItsValueSaysAsInParentheses) {
+  const std::vector<LoneUseRow> rows = {
+      {"HIGH {J MIN 2}", {k12, k14, k16}, {}, {}, Just(PinAt('B', 2, true))},
+      {"LOW {J MIN 2}", {k12, k14, k16}, {"HIGH PORTB.2"}, {}, Just(PinAt('B', 2, false))},
+      {"POKE K, {J MIN 2}", {k14, k16}, {}, {}, Just(Holds({{"K", 2}}))},
+      // One watchdog period of 18000 cycles at the prescaler 2 (1:4); the
+      // 16-bit core sleeps the configuration's 1:128 whatever NAP asks.
+      {"NAP {J MIN 2}", {k12, k14, k16}, {"T0:"}, {"T1:"},
+       [](RunOptions& o, Check& c) {
+         o.until = "T0";
+         c = [](const ProgramRun& run) {
+           return TimedBetweenLabels(run, run.chip->core() == 16 ? 18000.0 * 128 : 18000.0 * 4, 200);
+         };
+       }},
+      // 300 units of 10 cycles.
+      {"PULSOUT PORTB.1, {W MIN 300}", {k12, k14, k16}, {"LOW PORTB.1"}, {}, Just(HighPulse('B', 1, 3000, 3002))},
+      // Duty 100 of 256 steps of 17 cycles, for 2 cycles.
+      {"PWM PORTB.1, {J MAX 100}, {J MIN 2}", {k14, k16}, {}, {},
+       Just([](const ProgramRun& run) -> std::string {
+         uint64_t high = 0, rose = 0;
+         for (const auto& [cycle, level] : Driven(run, 'B', 1)) {
+           if (level) rose = cycle;
+           else high += cycle - rose;
+         }
+         return std::abs(static_cast<double>(high) - 100 * 2 * 17) <= 40 ? ""
+                                                                          : "high for " + std::to_string(high) + " cycles\n";
+       })},
+      // 1234 microseconds and the few instructions around the delay.
+      {"SERVO PORTB.1, {W MIN 1500}", {k14, k16}, {}, {}, Just(HighPulse('B', 1, 1234, 1237))},
+      // 9600 baud, the byte 5.
+      {"SEROUT PORTB.1, {W MIN 84}, [{J MIN 65}]", {k14, k16}, {}, {},
+       Just([](const ProgramRun& run) -> std::string {
+         const std::string text = sim::DecodeSerial(run.chip->ports().Changes('B', 1), 104, false).Text();
+         return text == std::string(1, '\x05') ? "" : "sent " + std::to_string(text.size()) + " bytes, not the byte 5\n";
+       })},
+      // The items in the mode's bit order, also where the comparison under
+      // the use leaves another mode's number in its work byte.
+      {"SHOUT PORTB.1, PORTB.2, MSBFIRST, [{J MAX 65}]", {k14, k16}, {}, {}, Just(Shifted("01000001"))},
+      {"SHIFTOUT PORTB.1, PORTB.2, 1, [{K MAX 5}\\4, 5]", {k12, k14, k16}, {}, {}, Just(Shifted("011000000101"))},
+      // The memory at $A0 takes the byte 5 at its address 2.
+      {"BUSOUT {W MIN 160}, {J MIN 2}, [{J MIN 65}]", {k14, k16}, {"DECLARE SDA_PIN PORTB.4", "DECLARE SCL_PIN PORTB.5"},
+       {},
+       [](RunOptions& o, Check& c) {
+         auto memory = std::make_shared<sim::I2cMemory>(0x50, 1);
+         o.setup = [memory](sim::Chip& chip) {
+           auto& pins = static_cast<sim::I2cPins&>(
+               chip.Attach(std::make_unique<sim::I2cPins>(chip, *memory, sim::PinRef{'B', 4}, sim::PinRef{'B', 5})));
+           chip.ports().SetInputSource([&pins](char p, int b, uint64_t) { return pins.Level(p, b); });
+         };
+         c = [memory](const ProgramRun&) -> std::string {
+           return memory->Cell(2) == 5 ? "" : "the memory holds " + std::to_string(memory->Cell(2)) + " at 2\n";
+         };
+       }},
+      // 5 ms of 1000 Hz.
+      {"FREQOUT PORTB.1, {J MIN 100}, {W MIN 1000}", {k14, k16}, {}, {}, Just(Burst('B', 1, 5))},
+      // The key 5 for the default 200 ms.
+      {"DTMFOUT PORTB.1, [{J MIN 5}]", {k14, k16}, {}, {}, Just(Burst('B', 1, 200))},
+      // The note 118 (a toggle every 500 us) for 2 units of 12 ms.
+      {"SOUND PORTB.1, [{K MAX 118}, {9 MIN 1234 DIG 2}]", {k12, k14, k16}, {}, {}, Just(Burst('B', 1, 23.5))},
+      // Reset before and after the byte.
+      {"OWRITE PORTB.1, 3, [{J MIN 65}]", {k14, k16}, {}, {},
+       [](RunOptions& o, Check& c) {
+         auto device = std::make_shared<sim::OneWireDevice*>(nullptr);
+         o.setup = [device](sim::Chip& chip) {
+           *device = &static_cast<sim::OneWireDevice&>(
+               chip.Attach(std::make_unique<sim::OneWireDevice>(chip, sim::PinRef{'B', 1}, 1.0)));
+           sim::OneWireDevice* one_wire = *device;
+           chip.ports().SetInputSource([one_wire](char p, int b, uint64_t) { return one_wire->Level(p, b); });
+         };
+         c = [device](const ProgramRun&) -> std::string {
+           const auto& received = (*device)->Received();
+           return received == std::vector<uint8_t>{5} && (*device)->Resets() == 2 ? "" : "the device took other bytes or resets\n";
+         };
+       }},
+      {"CURSOR {J MIN 1}, {J MIN 2}", {k14, k16}, {}, {"PRINT \"X\""}, Just(Lcd(1, " X"))},
+      {"CURSOR {9 MIN 1}, {1 MAX 2}", {k14, k16}, {}, {"PRINT \"X\""}, Just(Lcd(1, " X"))},
+      {"PRINT AT {9 MIN 1}, {1 MAX 2}, \"A\"", {k14, k16}, {}, {}, Just(Lcd(1, " A"))},
+      // Channel 2 reads 400 of 1023, the others 0: 100 in 8 bits.
+      {"K = ADIN {J MIN 2}", {k14, k16}, {"DECLARE ADIN_RES 8", "ADCON1 = 0"}, {},
+       [](RunOptions& o, Check& c) {
+         o.setup = [](sim::Chip& chip) { chip.adc().SetValue(2, 400); };
+         c = Holds({{"K", 100}});
+       }},
+      {"ADIN {J MIN 2}, K", {k14, k16}, {"DECLARE ADIN_RES 8", "ADCON1 = 0"}, {},
+       [](RunOptions& o, Check& c) {
+         o.setup = [](sim::Chip& chip) { chip.adc().SetValue(2, 400); };
+         c = Holds({{"K", 100}});
+       }},
+      // The button on PORTB.1 is down (low): BUTTON goes to its label.
+      {"BUTTON PORTB.1, 0, {J MIN 200}, {J MIN 10}, BW, 1, L0", {k14, k16},
+       {"DIM BW AS BYTE", "DIM R AS BYTE", "BW = 0", "R = 0"}, {"GOTO L1", "L0:", "R = 1", "L1:"},
+       Just(Holds({{"R", 1}}))},
+      // 100 ms of a square wave of 500 cycles: 200 rising edges.
+      {"K = COUNTER PORTB.1, {W MIN 100}", {k14, k16}, {}, {},
+       [](RunOptions& o, Check& c) {
+         SquareWaveOnB1(o);
+         c = [](const ProgramRun& run) -> std::string {
+           const long k = run.Value("K").value_or(-1);
+           return k >= 199 && k <= 201 ? "" : "counted " + std::to_string(k) + "\n";
+         };
+       }},
+      // A value worked out is written as a word, high byte first.
+      {"EWRITE {J MAX 30}, [{W MIN 2}]", {k14, k16}, {}, {},
+       Just([](const ProgramRun& run) -> std::string {
+         return run.chip->eeprom().Data(30) == 0 && run.chip->eeprom().Data(31) == 2 ? "" : "the EEPROM holds other bytes\n";
+       })},
+  };
+  for (const LoneUseRow& row : rows) {
     std::string lone, grouped;
     for (const char c : row.statement) {
       if (c != '{' && c != '}') lone += c;
       grouped += c == '{' ? '(' : c == '}' ? ')' : c;
     }
     for (const std::string& device : row.devices) {
-      EXPECT_TRUE(BuildsAlike(Program(device, {"L0:", lone}), Program(device, {"L0:", grouped})))
+      for (const std::string& statement : {lone, grouped}) {
+        RunOptions options;
+        options.max_cycles = 5'000'000;
+        Check check;
+        row.prepare(options, check);
+        const ProgramRun run = Run(Program(device, Join({row.before, {statement}, row.after})), options);
+        ASSERT_TRUE(run.Finished()) << statement << " on " << device << "\n" << run.Report();
+        EXPECT_EQ(check(run), "") << statement << " on " << device;
+      }
+      EXPECT_TRUE(BuildsAlike(Program(device, Join({row.before, {lone}, row.after})),
+                              Program(device, Join({row.before, {grouped}, row.after}))))
           << lone << " on " << device;
     }
   }
 }
 
 // A count of 8 after a SHIFTOUT value worked out, or after a SHIFTIN
-// element, is the count those items have without one.
+// element, is the count those items have without one: both forms shift the
+// bits the values say, and build alike.
 TEST_F(WordOperatorValuesTest, ShiftCountOfEightAfterAValue) {
   const Lines head = {"DIM A[3] AS BYTE"};
+  struct Row {
+    std::string with, without;
+    Check check;
+  };
+  // Mode 1: SHIFTOUT sends the most significant bit first, SHIFTIN takes the
+  // least significant first (the device presents 0x5A, then 0xC3).
+  const std::vector<Row> rows = {
+      {"SHIFTOUT PORTB.1, PORTB.2, 1, [J MAX 65\\8, 5]", "SHIFTOUT PORTB.1, PORTB.2, 1, [J MAX 65, 5]",
+       Shifted("0100000100000101")},
+      {"SHIFTOUT PORTB.1, PORTB.2, 1, [J + 1\\8, 5]", "SHIFTOUT PORTB.1, PORTB.2, 1, [J + 1, 5]",
+       Shifted("0000011000000101")},
+      {"SHIFTIN PORTB.1, PORTB.2, 1, [A[1]\\8, K]", "SHIFTIN PORTB.1, PORTB.2, 1, [A[1], K]",
+       Holds({{"A#1", 0x5A}, {"K", 0xC3}})},
+  };
   for (const std::string& device : {k12, k14, k16}) {
-    for (const auto& [with, without] : std::vector<std::pair<std::string, std::string>>{
-             {"SHIFTOUT PORTB.1, PORTB.2, 1, [J MIN 65\\8, 5]", "SHIFTOUT PORTB.1, PORTB.2, 1, [J MIN 65, 5]"},
-             {"SHIFTOUT PORTB.1, PORTB.2, 1, [J + 1\\8, 5]", "SHIFTOUT PORTB.1, PORTB.2, 1, [J + 1, 5]"},
-             {"SHIFTIN PORTB.1, PORTB.2, 1, [A[1]\\8, K]", "SHIFTIN PORTB.1, PORTB.2, 1, [A[1], K]"}}) {
-      EXPECT_TRUE(BuildsAlike(Program(device, Join({head, {with}})), Program(device, Join({head, {without}}))))
-          << with << " on " << device;
+    for (const Row& row : rows) {
+      for (const std::string& statement : {row.with, row.without}) {
+        RunOptions options;
+        options.setup = [](sim::Chip& chip) {
+          auto shifter = std::make_shared<sim::ShiftRegister>(chip, sim::PinRef{'B', 1}, sim::PinRef{'B', 2}, false);
+          std::vector<bool> bits;
+          for (const int byte : {0x5A, 0xC3}) {
+            for (int i = 0; i < 8; ++i) bits.push_back((byte >> i) & 1);
+          }
+          shifter->Present(bits, false);
+          chip.ports().SetInputSource(
+              [shifter](char p, int b, uint64_t cycle) { return shifter->Level(p, b, cycle); });
+        };
+        const ProgramRun run = Run(Program(device, Join({head, {statement}})), options);
+        ASSERT_TRUE(run.Finished()) << statement << " on " << device << "\n" << run.Report();
+        EXPECT_EQ(row.check(run), "") << statement << " on " << device;
+      }
+      EXPECT_TRUE(BuildsAlike(Program(device, Join({head, {row.with}})), Program(device, Join({head, {row.without}}))))
+          << row.with << " on " << device;
     }
   }
 }
