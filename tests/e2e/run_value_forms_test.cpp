@@ -108,10 +108,6 @@ std::string ExpectPin(const FormValue& v, const PinRule& rule, const std::functi
 
 // ---- the cases awaiting their mends ---------------------------------------------
 
-const char* const kShiftoutItems =
-    "SHIFTOUT MSBFIRST item|SHIFTOUT MSBFIRST item after another|SHIFTOUT MSBFIRST item before another|"
-    "SHIFTOUT MSBFIRST 12-bit item|SHIFTOUT LSBFIRST item|SHIFTOUT LSBFIRST item after another|"
-    "SHIFTOUT LSBFIRST item before another|SHIFTOUT LSBFIRST 12-bit item";
 const char* const kIndexRows = "BRANCH index|BRANCHL index|LOOKUP index|LOOKUPL index";
 const char* const kWrittenWidthRows =
     "DATA item|EDATA item|EWRITE item|BUSOUT address|BUSOUT item|HBUSOUT address|HBUSOUT item|BUSIN address|"
@@ -122,17 +118,8 @@ const char* const kWrittenWidthRows =
 // must fail, and every failing case must be named: take each out as its
 // mend lands.
 const std::vector<AwaitingMend> kAwaitingMend = {
-    // Statements that hold a mode or a pin in a work byte while a value calls
-    // a routine, and SERVO's width worked out with the pin high.
-    {kShiftoutItems, "MAX", "1QC03|1QD04", "the compare routine writes the mode's work byte"},
-    {"SHIFTOUT LSBFIRST item|SHIFTOUT LSBFIRST item after another|SHIFTOUT LSBFIRST item before another|"
-     "SHIFTOUT LSBFIRST 12-bit item",
-     "MIN", "1QC03|1QD04", "the compare routine writes the mode's work byte"},
-    {kShiftoutItems, "DIG", "1QP16", "the digit routine writes the work bytes of the clock pin and mode: nothing sent"},
-    {"OWOUT item, reset before", "MAX", "1QC03|1QD04", "the mode's work byte written: no byte sent"},
-    {"OWOUT item, reset after", "MIN|MAX|REV", "1QC03|1QD04", "the mode's work byte written"},
-    {"SERVO width", "MIN|MAX|REV|DIG|ABS|LOOKUPL", "*", "the arithmetic's time added to the pulse"},
-    {"SERVO width", "element by a variable", "1QP16|1QD04", "the element's load added to the pulse"},
+    // A width worked out with the pin high.
+    {"SERVO width", "element by a variable", "1QP16|1QD04", "the element is loaded with the pin high: 7 cycles more"},
     // Found by this test, for the lead.
     {"HIGH pin|LOW pin", "negative constant expression", "*",
      "0 - 6 builds and drives PORTA.2 where a pin past 15 is refused"},
@@ -736,9 +723,10 @@ TEST_F(ValueFormsTest, Delays) {
 
 // The pulse of PULSOUT and SERVO is its whole purpose: it lasts the width to
 // the cycle (a count of PULSOUT is 10 cycles, of SERVO one), however the
-// width is worked out. A pin statement before it makes the pin an output.
+// width is worked out, down to the `least` cycles its loop takes however
+// short the width. A pin statement before it makes the pin an output.
 Row PulseRow(const std::string& name, const std::string& statement, long value, long cycles_per_unit,
-             long tolerance) {
+             long tolerance, long least) {
   Row row = ValueRow(name, Scale::Word, value, kAllCores);
   row.setup = {"LOW PORTB.3"};
   row.frame = [statement](const std::string& v, const std::string&) {
@@ -752,13 +740,17 @@ Row PulseRow(const std::string& name, const std::string& statement, long value, 
     return pulses.size() == 1 ? "pulse " + Num(pulses[0]) : Num(static_cast<long>(pulses.size())) + " pulses";
   };
   row.tolerance = [tolerance](long) { return tolerance; };
+  row.not_a_case = [cycles_per_unit, least](const FormValue& v, const std::string&) -> std::string {
+    return LowWord(v) * cycles_per_unit >= least ? "" : "shorter than the loop";
+  };
   return row;
 }
 
 TEST_F(ValueFormsTest, Pulses) {
-  Check(PulseRow("PULSOUT period", "PULSOUT PORTB.3, {}", 120, 10, 4));
-  // A width in a variable takes a few cycles more to load than a number.
-  Check(PulseRow("SERVO width", "SERVO PORTB.3, {}", 1200, 1, 6));
+  Check(PulseRow("PULSOUT period", "PULSOUT PORTB.3, {}", 120, 10, 4, 0));
+  // A width in a variable takes a few cycles more to load than a number;
+  // the lone DIG's width of 9 is shorter than the loop.
+  Check(PulseRow("SERVO width", "SERVO PORTB.3, {}", 1200, 1, 6, 40));
   // PWM: the pin is high duty / 256 of each cycle's 256 steps of 17 cycles.
   Row duty = ValueRow("PWM duty", Scale::Byte, 100, kAllCores);
   duty.frame = [](const std::string& v, const std::string&) { return Lines{"PWM PORTB.3, " + v + ", 2"}; };
