@@ -206,9 +206,10 @@ struct Features {
   bool function_constant_relations = true;  // a function's value (READ, the LOOKUP family, DIG ...) against one
   // Values in every form (signed numbers and names, named negatives, lone
   // MIN, MAX, REV and DIG uses, functions, variables, elements) where
-  // statements hold them (random_values.h). Off by default: the suite
-  // takes each once the faults it finds are mended.
-  bool signed_for_starts = false;     // FOR's start a signed number or name
+  // statements hold them (random_values.h). Off by default, out of the
+  // suite: one whose faults are not yet mended, and the statements whose
+  // library routines leave the 12-bit core's programs too large to run.
+  bool signed_for_starts = true;      // FOR's start a signed number or name
   bool signed_name_operands = false;  // POKE and PEEK registers, BUTTON's delay and rate, CURSOR's place
   bool shift_values = false;          // SHIFTOUT, SHIFTIN and OWOUT items, decoded from their pins
   bool timed_pulses = false;          // SERVO and PULSOUT widths, timed on a pin
