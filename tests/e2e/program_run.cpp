@@ -4,6 +4,7 @@
 #include <cctype>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "tests/sim/listing.h"
 
@@ -95,9 +96,13 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 }
 
 ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options) {
+  return RunBuiltProgram(test.Build(source), source, options);
+}
+
+ProgramRun RunBuiltProgram(KitRun build, const std::vector<std::string>& source, const RunOptions& options) {
   ProgramRun run;
   run.source = source;
-  run.build = test.Build(source);
+  run.build = std::move(build);
   const std::vector<std::string> report = run.build.Lines(".TWE");
   if (!run.build.ReportSaysSuccess() || !run.build.Exists(".HEX")) {
     run.problem = "the build failed\n" + run.build.Dump();

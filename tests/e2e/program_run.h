@@ -62,7 +62,7 @@ struct ProgramRun {
   std::string Report() const;
 
  private:
-  friend ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options);
+  friend ProgramRun RunBuiltProgram(KitRun build, const std::vector<std::string>& source, const RunOptions& options);
   std::optional<long> Address(const std::string& name) const;
   std::string BankedArrivalsText() const;
   std::map<uint32_t, std::string> labels_;           // the program's labels by address
@@ -83,6 +83,9 @@ std::vector<std::string> ContinuedList(const std::string& head, const std::vecto
 
 // Builds the source (its first line names the device) and runs it.
 ProgramRun RunProgram(KitTest& test, const std::vector<std::string>& source, const RunOptions& options = {});
+// Runs the build of the source; for a setup that needs the build's labels
+// or variables before the run starts.
+ProgramRun RunBuiltProgram(KitRun build, const std::vector<std::string>& source, const RunOptions& options = {});
 
 // The cycles the program spends from its label BEFORE to its label AFTER
 // (two runs, each of at most `max_cycles`); -1, with a failure reported as

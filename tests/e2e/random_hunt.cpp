@@ -24,6 +24,7 @@
 
 #include "tests/e2e/random_interrupts.h"
 #include "tests/e2e/random_program.h"
+#include "tests/e2e/random_values.h"
 #include "tests/e2e/random_written.h"
 
 namespace {
@@ -56,6 +57,7 @@ TEST_F(RandomHunt, Hunt) {
     ASSERT_FALSE(read->source.empty()) << "no program in " << file;
     RunOptions options;
     hunt::AddInterruptLines(read->lines, options);
+    hunt::AttachValueDevices(read->source, options);
     const ProgramRun run = Run(read->source, options);
     std::cout << run.Report() << "\n";
     if (run.chip && !run.chip->Interrupts().empty()) std::cout << run.chip->Interrupts().size() << " interrupts\n";
@@ -106,9 +108,10 @@ TEST_F(RandomHunt, Hunt) {
                                details.replace(at, 1, "\n'   ");
                              return details;
                            }() << "\n";
-    std::string forms;  // the handlers' further forms and forms of constants it has, after shrinking
+    std::string forms;  // the handlers' further forms, forms of constants and values it has, after shrinking
     for (const std::string& form : hunt::HandlerFormsOf(small)) forms += " " + form;
     for (const std::string& form : hunt::ConstantFormsOf(small)) forms += " " + form;
+    for (const std::string& form : hunt::ValueFormsOf(small)) forms += " " + form;
     std::cout << "seed " << seed << " on " << device << " disagrees (" << v.what << "):" << forms << " " << file.string()
               << std::endl;  // seen while the hunt goes on
   }

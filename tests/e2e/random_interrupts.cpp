@@ -70,6 +70,8 @@ Features HandlerFeatures(Features f, bool polled) {
   // The program's constants are declared by the main program, which alone
   // writes the EEPROM and program memory.
   f.named_constant_items = f.eeprom_writes = f.code_writes = f.named_constant_output = f.wide_dig = false;
+  // So are the value forms' (and their pins and devices).
+  f.signed_for_starts = f.signed_name_operands = f.shift_values = f.timed_pulses = false;
   return f;
 }
 

@@ -105,6 +105,10 @@ const FeatureName kFeatureNames[] = {
     {"signed_table_entries", &Features::signed_table_entries},
     {"signed_delay_counts", &Features::signed_delay_counts},
     {"function_constant_relations", &Features::function_constant_relations},
+    {"signed_for_starts", &Features::signed_for_starts},
+    {"signed_name_operands", &Features::signed_name_operands},
+    {"shift_values", &Features::shift_values},
+    {"timed_pulses", &Features::timed_pulses},
 };
 
 }  // namespace
@@ -540,7 +544,7 @@ class Machine {
       }
     }
     PutOutputText(sent_, out);
-    PutTimedDelays(memories_.delays, out);
+    PutPinChecks(memories_, out);
     return out;
   }
 
@@ -1833,7 +1837,7 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
         if (s.has_cond && !ValidCondition(p, s.cond, f, false)) return false;
         break;
       case Stmt::Type::For:
-        if (LoneWordOperatorValue(p, s.start, f)) break;
+        if (LoneWordOperatorValue(p, s.start, f) || ValidSignedForStart(p, s.start, f)) break;
         if (IsBitRef(p, s.start) || s.start.type == Expr::Type::Unary || s.start.type == Expr::Type::MinMax ||
             s.start.type == Expr::Type::Func || (s.start.type == Expr::Type::Const && s.start.sign) ||
             !ValidExpr(p, s.start, f, false))
@@ -1843,6 +1847,18 @@ bool ValidBlock(const Program& p, const std::vector<Stmt>& list, const Features&
         if (!f.gosub || landing) return false;
         break;
       case Stmt::Type::Takes:
+        if (IsFormStatement(s)) {
+          // Values in every form: signed forms, lone uses, functions,
+          // variables and elements.
+          if (landing || !ValidFormStatement(p, s, f)) return false;
+          for (const Expr& v : s.values) {
+            const bool lone = v.type == Expr::Type::MinMax && !LeadingSign(v) && ValidExpr(p, v, f, true);
+            const bool named = IsSignedForm(v) && v.named < static_cast<int>(p.constants.size());
+            if (!lone && !named && (LeadingSign(v) || !ValidExpr(p, v, f, false))) return false;
+          }
+          if (s.dest.var >= 0 && !ValidDest(p, s.dest, f)) return false;
+          break;
+        }
         if (landing || !ValidValueStatement(p, s, f)) return false;
         if (IsTimedDelay(s)) break;  // its count a signed constant, checked there
         if (s.dest.var >= 0 && s.takes != kStr && !ValidDest(p, s.dest, f)) return false;
@@ -2020,7 +2036,8 @@ class Generator {
  public:
   Generator(const std::string& device, uint64_t seed, const Features& f)
       : rng_(seed), signed_rng_(seed * 0x2545F4914F6CDD1Du + 11), table_rng_(seed * 0x9E3779B97F4A7C15u + 23),
-        delay_rng_(seed * 0xD1B54A32D192ED03u + 31), function_rng_(seed * 0xBF58476D1CE4E5B9u + 47), f_(f),
+        delay_rng_(seed * 0xD1B54A32D192ED03u + 31), function_rng_(seed * 0xBF58476D1CE4E5B9u + 47),
+        form_rng_(seed * 0x94D049BB133111EBu + 59), f_(f),
         d_(SetupOf(device)),
         model_(devices::FindDeviceModel(device)) {
     p_.device = device;
@@ -2321,9 +2338,15 @@ class Generator {
       case 3: value = -WideValue(); break;
       default: value = Chance(50) ? ByteValue() : WordValue(); break;
     }
+    return AddNamedConstant(value, Pick(3));
+  }
+
+  // A new named constant of the value, declared by SYMBOL, CON or DIM
+  // (`form` 0, 1 or 2); its index.
+  int AddNamedConstant(long value, int form) {
     NamedConstant k;
     k.name = "XK" + std::to_string(p_.constants.size());
-    k.form = static_cast<NamedConstant::Form>(Pick(3));
+    k.form = static_cast<NamedConstant::Form>(form);
     k.value = value;
     p_.constants.push_back(k);
     return static_cast<int>(p_.constants.size()) - 1;
@@ -3037,7 +3060,9 @@ class Generator {
     return Chance(50) ? Word('N', byte, Const(top)) : Word('N', Const(top), byte);
   }
 
-  std::optional<Stmt> TakesValues() {
+  std::optional<Stmt> TakesValues() { return MakeValueStatement(p_, f_, Makers()); }
+
+  ValueMakers Makers() {
     ValueMakers make;
     make.pick = [this](int n) { return Pick(n); };
     make.lone = [this]() { return LoneValue(); };
@@ -3062,7 +3087,7 @@ class Generator {
       if (arrays_.empty()) return std::nullopt;
       return Element(OneOf(arrays_));
     };
-    return MakeValueStatement(p_, f_, make);
+    return make;
   }
 
   // ---- conditions ----
@@ -3167,6 +3192,27 @@ class Generator {
   }
 
   int FunctionPick(int n) { return n <= 1 ? 0 : static_cast<int>(function_rng_() % static_cast<uint64_t>(n)); }
+
+  // ---- values in every form (random_values.h) ----
+
+  bool FormsOn() const { return f_.signed_for_starts || f_.signed_name_operands || f_.shift_values || f_.timed_pulses; }
+  int FormPick(int n) { return n <= 1 ? 0 : static_cast<int>(form_rng_() % static_cast<uint64_t>(n)); }
+
+  FormMakers Forms() {
+    FormMakers make;
+    make.pick = [this](int n) { return FormPick(n); };
+    make.values = Makers();
+    make.named = [this](long value) { return AddNamedConstant(value, FormPick(3)); };
+    return make;
+  }
+
+  // Now and then a statement that holds values in every form, in the main
+  // program.
+  void AddFormStatement(std::vector<Stmt>& list, int depth, bool in_sub) {
+    if (!FormsOn() || in_sub || depth > 1 || small_) return;
+    if (FormPick(100) >= 12) return;
+    if (std::optional<Stmt> s = MakeFormStatement(p_, f_, Forms())) list.push_back(*s);
+  }
 
   // Now and then a PAUSEUS or DELAYUS of a negative constant in the main
   // program, timed on a pin (signed_delay_counts).
@@ -3376,6 +3422,13 @@ class Generator {
         if (f_.word_operator_values && word_operators_ && Chance(25)) s.start = LoneValue();
         break;
     }
+    // A start of a number in a signed form that gives it. A word counter's
+    // only where it rises to a small end: a start that lost its sign would
+    // run no pass, not tens of thousands.
+    const bool short_if_wrong = !word || (!s.falling && s.limit < 256);
+    if (f_.signed_for_starts && s.start.type == Expr::Type::Const && !s.start.sign && s.start.named < 0 &&
+        short_if_wrong && FormPick(100) < 40)
+      s.start = SignedForm(s.start.value, word, Forms());
     return s;
   }
 
@@ -3486,6 +3539,7 @@ class Generator {
       // Blocks inside blocks stay short.
       list.push_back(depth >= 2 ? Assignment() : Statement(depth, in_sub));
       AddTimedDelay(list, depth, in_sub);
+      AddFormStatement(list, depth, in_sub);
     }
     return list;
   }
@@ -3497,6 +3551,9 @@ class Generator {
   // So for the negative constants of signed_table_entries,
   // signed_delay_counts and function_constant_relations.
   std::mt19937_64 table_rng_, delay_rng_, function_rng_;
+  // So for the value forms of signed_for_starts, signed_name_operands,
+  // shift_values and timed_pulses.
+  std::mt19937_64 form_rng_;
   const Features& f_;
   const DeviceSetup& d_;
   const devices::DeviceModel* model_;
@@ -3809,6 +3866,7 @@ Verdict Check(KitTest& test, const Program& original) {
   const std::vector<std::string> source = Render(p);
   RunOptions options{.until = "", .max_cycles = 20'000'000};
   AddInterruptLines(p, options);
+  const std::shared_ptr<ValueDevices> devices = AttachValueDevices(source, options);
   const ProgramRun run = RunProgram(test, source, options);
   if (!run.build.ReportSaysSuccess() || !run.build.Exists(".HEX")) {
     const std::vector<std::string> report = run.build.Lines(".TWE");
@@ -3838,7 +3896,7 @@ Verdict Check(KitTest& test, const Program& original) {
   }
   std::map<std::string, long> expected_values = *expected;
   const std::string expected_text = TakeOutputText(expected_values);
-  const std::vector<long> timed_delays = TakeTimedDelays(expected_values);
+  const ValueMemories pin_checks = TakePinChecks(expected_values);
   // The main program's values; the handlers' follow from each run's passes.
   const std::vector<std::pair<std::string, long>> main_values(expected_values.begin(), expected_values.end());
   std::vector<std::pair<std::string, long>> values = main_values;
@@ -3873,10 +3931,11 @@ Verdict Check(KitTest& test, const Program& original) {
     v.details = differs + "\n" + run.Report();
     return v;
   }
-  if (const std::string timing = TimedDelaysDiffer(p, run, timed_delays); !timing.empty()) {
+  std::string pins_what;
+  if (const std::string pins = PinChecksDiffer(p, run, pin_checks, *devices, pins_what); !pins.empty()) {
     v.kind = Verdict::Kind::Disagree;
-    v.what = "timing";
-    v.details = timing + "\n" + run.Report();
+    v.what = pins_what;
+    v.details = pins + "\n" + run.Report();
     return v;
   }
   if (std::optional<Verdict> written = CheckWritten(test, p, main_values, expected_text)) return *written;

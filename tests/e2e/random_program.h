@@ -204,12 +204,21 @@ struct Features {
   bool signed_table_entries = true;  // LOOKUPL and LOOKDOWNL entries and LOOKDOWNL's search value
   bool signed_delay_counts = true;   // PAUSEUS and DELAYUS counts, the delay timed on a pin (random_values.h)
   bool function_constant_relations = true;  // a function's value (READ, the LOOKUP family, DIG ...) against one
+  // Values in every form (signed numbers and names, named negatives, lone
+  // MIN, MAX, REV and DIG uses, functions, variables, elements) where
+  // statements hold them (random_values.h). Off by default, out of the
+  // suite: one whose faults are not yet mended, and the statements whose
+  // library routines leave the 12-bit core's programs too large to run.
+  bool signed_for_starts = true;      // FOR's start a signed number or name
+  bool signed_name_operands = false;  // POKE and PEEK registers, BUTTON's delay and rate, CURSOR's place
+  bool shift_values = false;          // SHIFTOUT, SHIFTIN and OWOUT items, decoded from their pins
+  bool timed_pulses = false;          // SERVO and PULSOUT widths, timed on a pin
 };
 
 // Everything on.
 Features AllFeatures();
-// The set the suite runs: the forms with known open faults left out (none at
-// present: each such form is off by default).
+// The set the suite runs: the forms with known open faults left out (each
+// such form is off by default).
 Features SuiteFeatures();
 // Reads "name=0,name=1,..." over a base set ("all" and "suite" name the sets);
 // unknown names are reported in `error`.

@@ -347,7 +347,9 @@ TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
 // statements that take values (EWRITE, CWRITE, STR, the delays, SOUND),
 // come only with their switch; so do the timed delays of a negative count,
 // and function words and elements among the items of EWRITE and CWRITE,
-// which come with those statements.
+// which come with those statements; and the statements of the value forms
+// (a signed FOR start, POKE and PEEK, BUTTON and CURSOR, SHIFTOUT, SHIFTIN
+// and OWOUT, SERVO and PULSOUT).
 TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
   CheckFormsComeOnlyWithTheirSwitch(
       {
@@ -356,6 +358,10 @@ TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
            {"EWRITE ", "CWRITE ", "STR ", "PAUSE", "DELAY", "SOUND ", "BRANCH", "FOR ", "RESTORE ", "READ "}},
           {"signed_delay_counts", {"1QP16", "1QB02", "1QC03", "1QD04"}, {"PAUSEUS ", "DELAYUS "}},
           {"memory_write_functions", {"1QB02", "1QC03", "1QD04"}, {"EWRITE ", "CWRITE "}, "word_operator_values"},
+          {"signed_for_starts", {"1QP16", "1QB02", "1QD04"}, {"FOR "}},
+          {"signed_name_operands", {"1QP16", "1QC03", "1QD04"}, {"POKE ", "PEEK ", "BUTTON ", "CURSOR "}},
+          {"shift_values", {"1QP16", "1QB02", "1QD04"}, {"SHIFTOUT ", "SHIFTIN ", "OWOUT "}},
+          {"timed_pulses", {"1QP16", "1QC03", "1QD04"}, {"SERVO ", "PULSOUT "}},
       },
       hunt::ValueFormsOf);
 }

@@ -6,6 +6,7 @@
 #include "tests/e2e/random_interrupts.h"
 
 #include "tests/e2e/random_output.h"
+#include "tests/e2e/random_values.h"
 
 #include <algorithm>
 #include <cctype>
@@ -340,6 +341,7 @@ std::optional<Verdict> CheckWritten(KitTest& test, const Program& p,
   if (source == Render(p)) return std::nullopt;
   RunOptions options{.max_cycles = 20'000'000, .may_run_off_its_end = ends_with_its_code};
   AddInterruptLines(p, options);
+  AttachValueDevices(source, options);
   const ProgramRun run = RunProgram(test, source, options);
   // A DATA list last may be the words that no longer fit.
   if (!TooLargeFor(run.build).empty()) return std::nullopt;
