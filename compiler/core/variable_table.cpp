@@ -693,6 +693,12 @@ std::string ResolvedWordText(const std::string& text) {
   return same ? CurrentOperand.AsmName : word.text;
 }
 
+int32_t ResolvedRangeConstant(const std::string& text) {
+  const WrittenConstant c = ResolvedWrittenConstant(text);
+  if (c.sign == ' ' || c.value < -65535 || c.value > 65535) return ConstantOperandValue();
+  return static_cast<int32_t>(WordConstantOf(c.sign, c.value).value);
+}
+
 bool ReadOperand() {
   GetOperandToken();
   if (Token.empty()) {

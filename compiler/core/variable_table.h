@@ -107,6 +107,12 @@ LoneConstant ResolvedWordConstant(const std::string& text);
 // The text that loads that word: the operand's own (CurrentOperand's) where
 // it makes the word already, else the word's.
 std::string ResolvedWordText(const std::string& text);
+// The value of the constant operand just resolved from `text` where the
+// statement checks it against a range (a mode, a count of bits): a sign
+// before a number or a name that fits a word makes that word, as wherever a
+// word is taken, so -255 is 65281 and out of range as ~254 is, not the byte
+// 1 it makes where a byte is taken; a value wider than a word stays exact.
+int32_t ResolvedRangeConstant(const std::string& text);
 // Reads the next operand (GetOperandToken) and resolves it into
 // CurrentOperand with reporting; an empty operand is a Syntax Error (false).
 bool ReadOperand();

@@ -105,7 +105,7 @@ int LoadOneWireMode(const string& statement) {
     ReportError(ErrorKind::Message, "Must be a constant declaration for " + statement + " mode");
     return -1;
   }
-  const int mode = ParseNumber(CurrentOperand.AsmName);
+  const int mode = ResolvedRangeConstant(Token);
   // Bit 0 resets before, bit 1 after, bit 2 moves single bits; nothing else.
   if (mode < 0 || mode > 7) {
     ReportError(ErrorKind::Message, statement + " mode must be 0 to 7");

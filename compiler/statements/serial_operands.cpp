@@ -50,7 +50,7 @@ bool ReadConstant(int& value, const string& not_constant_message) {
     ReportError(ErrorKind::Message, not_constant_message);
     return false;
   }
-  value = ParseNumber(CurrentOperand.AsmName);
+  value = ResolvedRangeConstant(Token);
   return true;
 }
 

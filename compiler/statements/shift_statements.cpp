@@ -89,7 +89,7 @@ bool ReadShiftHead(const ModeWord (&modes)[N], bool shift_in) {
       ReportError(ErrorKind::Message, "Must be a CONSTANT declaration for the MODE");
       return false;
     }
-    mode = ParseNumber(CurrentOperand.AsmName);
+    mode = ResolvedRangeConstant(Token);
     if (!InTable(modes, mode)) {
       ReportError(ErrorKind::Message, shift_in ? "The MODE must be 0 to 7" : "The MODE must be 0, 1, 4 or 5");
       return false;
