@@ -330,6 +330,22 @@ bool IndexIsComputed() {
   return computed;
 }
 
+bool IndexIsConstant() {
+  const int at = ScanPosition;
+  const CurrentOperandRecord operand = CurrentOperand;
+  const string token = Token;
+  bool constant = false;
+  if (SkipSpaces() == '[') {
+    ++ScanPosition;
+    IndexOperand index;
+    constant = !ValueIsExpression() && ReadIndexOperand(index) && index.kind == OperandType::Number;
+  }
+  ScanPosition = at;
+  CurrentOperand = operand;
+  Token = token;
+  return constant;
+}
+
 // Steps to the ']' that closes the index: a table inside it (ARR[LOOKUP I,
 // [0, 2]]) brings its own brackets and commas, quoted text its characters.
 void SkipIndexExpression() {

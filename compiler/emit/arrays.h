@@ -33,6 +33,10 @@ void LoadArrayElement18(int dest_kind, const std::string& dest_name, int dest_bi
 // (ARR[I MIN 2], ARR[ABS I]) rather than a number or a variable; the scan
 // position stays where it is.
 bool IndexIsComputed();
+// True when the "[index]" at the scan position is a constant (ARR[2],
+// ARR[K]), whose element is read by its own name as a variable is; the
+// scan position stays where it is.
+bool IndexIsConstant();
 // Steps from after "[" to the "]" that closes the index (compiled later).
 void SkipIndexExpression();
 // W := array[index variable]; reads no source text.

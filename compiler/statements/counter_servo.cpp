@@ -148,9 +148,10 @@ void Counter(int as_function, int dest_kind, const std::string& dest_name, int d
   StoreCount(as_function != 0, dest);
 }
 
-// A width worked out (an expression, or an element whose index is worked
-// out) is worked out before the pin goes high, into PP0: the time its code
-// takes would lengthen the pulse. True when the width is such a one.
+// A width worked out (an expression, or an element not named by a constant
+// index, whose address is worked out) is worked out before the pin goes
+// high, into PP0: the time its code takes would lengthen the pulse. True
+// when the width is such a one.
 bool WorkOutServoWidth(bool& element) {
   element = false;
   if (OperandMissing()) return false;
@@ -161,7 +162,7 @@ bool WorkOutServoWidth(bool& element) {
   const int start = ScanPosition;
   std::string word;
   if (!ReadOperand(word)) return false;
-  element = CurrentOperand.Type == OperandType::ByteArray && IndexIsComputed();
+  element = CurrentOperand.Type == OperandType::ByteArray && !IndexIsConstant();
   ScanPosition = start;
   if (!element) return false;
   GetToken();

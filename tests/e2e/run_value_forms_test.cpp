@@ -118,8 +118,6 @@ const char* const kWrittenWidthRows =
 // must fail, and every failing case must be named: take each out as its
 // mend lands.
 const std::vector<AwaitingMend> kAwaitingMend = {
-    // A width worked out with the pin high.
-    {"SERVO width", "element by a variable", "1QP16|1QD04", "the element is loaded with the pin high: 7 cycles more"},
     // Found by this test, for the lead.
     {"HIGH pin|LOW pin", "negative constant expression", "*",
      "0 - 6 builds and drives PORTA.2 where a pin past 15 is refused"},
