@@ -121,8 +121,6 @@ const std::vector<AwaitingMend> kAwaitingMend = {
     // A width worked out with the pin high.
     {"SERVO width", "element by a variable", "1QP16|1QD04", "the element is loaded with the pin high: 7 cycles more"},
     // Found by this test, for the lead.
-    {"HIGH pin|LOW pin", "negative constant expression", "*",
-     "0 - 6 builds and drives PORTA.2 where a pin past 15 is refused"},
     {std::string(kWrittenWidthRows) + "|" + kIndexRows + "|LOOKDOWN value|LOOKUP entry|LOOKDOWN entry",
      "negative wider than a word", "*",
      "-131066 is taken as the byte 6 (its low word is 6) where a number keeps the width it is written in"},
