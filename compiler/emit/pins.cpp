@@ -9,6 +9,7 @@
 #include "compiler/core/errors.h"
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/bit_transfers.h"
+#include "compiler/emit/expression.h"
 #include "compiler/emit/instruction_writers.h"
 #include "compiler/emit/jumps_calls.h"
 #include "compiler/emit/transfers.h"
@@ -81,6 +82,14 @@ bool CheckPinOperand() {
   }
   if (CurrentOperand.Type == OperandType::Number) return CheckPinNumber(ParseNumber(CurrentOperand.AsmName));
   return true;
+}
+
+bool CheckConstantPinExpression() {
+  if (AllConstantsFlag != 1) return true;
+  const int start = ScanPosition;
+  const int32_t number = EvaluateConstantValues().AsProgram();
+  ScanPosition = start;
+  return CheckPinNumber(number);
 }
 
 void EmitBitMask(int bit_spec) { EmitMovlw(std::to_string(1 << (bit_spec & 7))); }

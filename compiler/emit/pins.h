@@ -9,6 +9,12 @@
 // pin of the device is reported naming it; false then. A bit of a variable
 // and a variable holding the pin number pass.
 bool CheckPinOperand();
+// The same for a pin given by an expression at the scan position that the
+// last operand count found all constant (0 - 6, 3 + 3): its value as the
+// program computes it is the pin number, checked as a written one is. Other
+// expressions pass, their pin worked out at run time. Leaves the scan
+// position where it was.
+bool CheckConstantPinExpression();
 
 void EmitBitMask(int bit_spec);
 void LoadAddressToFsr(const std::string& var, int bit_spec);

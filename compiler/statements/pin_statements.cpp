@@ -124,6 +124,7 @@ void CompileLevel(bool high) {
   const std::string routine = high ? "high@n" : "low@n";
   if (OperandMissing()) return;
   if (ValueIsExpression()) {
+    if (!CheckConstantPinExpression()) return;
     CompileExpression(OperandType::Wreg, "WREG", 0);
     return CallPinRoutine(flag, routine);
   }

@@ -114,12 +114,14 @@ bool NextItem() {
 // Cursor positions
 
 // The display address of a line and column, or -1 for a line the address
-// table has no start for (the run-time routine then computes it). Line 0
-// and column 0 count as 1, as they do at run time.
+// table has no start for (the run-time routine then computes it). The
+// column is a byte at run time, so a constant one is its low byte (~249 and
+// -250 are 6); line 0 and column 0 count as 1, as they do at run time.
 int DisplayAddress(int32_t line, int32_t column) {
   static const int kLineStart[] = {128, 128, 192, 148, 212};
   if (line < 0 || line > 4) return -1;
-  return static_cast<int>((kLineStart[line] + (column < 1 ? 1 : static_cast<int64_t>(column)) - 1) & 255);
+  const int column_byte = static_cast<int>(static_cast<uint32_t>(column) & 255);
+  return (kLineStart[line] + (column_byte < 1 ? 1 : column_byte) - 1) & 255;
 }
 
 // A constant operand at the scan position that is the whole operand (not

@@ -119,8 +119,6 @@ const char* const kWrittenWidthRows =
 // mend lands.
 const std::vector<AwaitingMend> kAwaitingMend = {
     // Found by this test, for the lead.
-    {"HIGH pin|LOW pin", "negative constant expression", "*",
-     "0 - 6 builds and drives PORTA.2 where a pin past 15 is refused"},
     {std::string(kWrittenWidthRows) + "|" + kIndexRows + "|LOOKDOWN value|LOOKUP entry|LOOKDOWN entry",
      "negative wider than a word", "*",
      "-131066 is taken as the byte 6 (its low word is 6) where a number keeps the width it is written in"},
@@ -128,8 +126,6 @@ const std::vector<AwaitingMend> kAwaitingMend = {
      "-131066 takes one byte (its low word is 6) where a number keeps the width it is written in"},
     {"READ index", "-number|~number|negative past a byte|negative wider than a word|-SYMBOL|~SYMBOL|-CON|~CON|-DIM|~DIM",
      "*", "READ -n is the next entry less n, READ ~n is refused"},
-    {"CURSOR column|PRINT AT column", "~number|~SYMBOL|~CON|~DIM|negative SYMBOL|negative CON|negative wider than a word", "*",
-     "column 1, not the low byte 6"},
     {"BUTTON delay|BUTTON rate", "element by a variable", "*", "refused with \"Comma missing\""},
 };
 
