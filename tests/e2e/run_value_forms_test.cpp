@@ -128,8 +128,6 @@ const std::vector<AwaitingMend> kAwaitingMend = {
      "-131066 is taken as the byte 6 (its low word is 6) where a number keeps the width it is written in"},
     {"CWRITE item|CDATA item", "negative wider than a word", "1QD04",
      "-131066 takes one byte (its low word is 6) where a number keeps the width it is written in"},
-    {"READ index", "-number|~number|negative past a byte|negative wider than a word|-SYMBOL|~SYMBOL|-CON|~CON|-DIM|~DIM",
-     "*", "READ -n is the next entry less n, READ ~n is refused"},
     {"CURSOR column|PRINT AT column", "~number|~SYMBOL|~CON|~DIM|negative SYMBOL|negative CON|negative wider than a word", "*",
      "column 1, not the low byte 6"},
     {"BUTTON delay|BUTTON rate", "element by a variable", "*", "refused with \"Comma missing\""},
