@@ -130,7 +130,6 @@ const std::vector<AwaitingMend> kAwaitingMend = {
      "-131066 takes one byte (its low word is 6) where a number keeps the width it is written in"},
     {"CURSOR column|PRINT AT column", "~number|~SYMBOL|~CON|~DIM|negative SYMBOL|negative CON|negative wider than a word", "*",
      "column 1, not the low byte 6"},
-    {"BUTTON delay|BUTTON rate", "element by a variable", "*", "refused with \"Comma missing\""},
     {"SHIFTOUT mode|OWOUT mode|SHIFTIN bits", "-number|-SYMBOL|-CON|-DIM", "*",
      "-255 (and '-' before a name of 255) builds as mode 1, -250 as 6 bits, where ~254 is refused"},
 };
