@@ -321,12 +321,18 @@ bool ArrayReachedThroughFsr(const std::string& array, int element_count) {
 
 bool IndexIsComputed() {
   const int at = ScanPosition;
+  // Counting the index resolves its names: the caller goes on with the
+  // array it resolved and the word it read.
+  const CurrentOperandRecord array = CurrentOperand;
+  const std::string token = Token;
   bool computed = false;
   if (SkipSpaces() == '[') {
     ++ScanPosition;
     computed = ValueIsExpression();
   }
   ScanPosition = at;
+  CurrentOperand = array;
+  Token = token;
   return computed;
 }
 

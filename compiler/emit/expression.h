@@ -89,8 +89,9 @@ struct FunctionWordRow {
 };
 // An argument follows a function word whose arguments are optional: the
 // text at `position` (blanks skipped) begins a number, '(' or a name that is
-// no word of the statement around it (THEN, TO, AND ...).
-bool FunctionArgumentAt(int position);
+// no word of the statement around it (THEN, TO, AND ...), or, with
+// `signed_constants`, a '-' or '~' written against a constant.
+bool FunctionArgumentAt(int position, bool signed_constants = true);
 // The row of a function word usable in expressions; nullptr for other words.
 const FunctionWordRow* FindFunctionWord(const std::string& word);
 // The function word `word`, whose text ends at `after`, takes the rest of

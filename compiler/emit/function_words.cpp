@@ -95,12 +95,27 @@ bool IsOperandLetter(char c) {
   return IsAlNum(static_cast<unsigned char>(c)) || c == '.' || c == '#';
 }
 
+// A '-' or '~' written against a number or a named constant: the signed
+// constant an argument may be. A sign with a blank after it, or before a
+// variable, is the operator of the expression around the function.
+bool SignedConstantAt(int position) {
+  const int sign = static_cast<unsigned char>(LineChar(position));
+  if (sign != '-' && sign != '~') return false;
+  ++position;
+  if (IsDigitStart(static_cast<unsigned char>(LineChar(position)))) return true;
+  string word;
+  while (IsOperandLetter(LineChar(position))) word += LineChar(position++);
+  const VariableEntry* entry = PlainNameEntry(word);
+  return entry != nullptr && entry->Type == OperandType::Number;
+}
+
 }  // namespace
 
-bool FunctionArgumentAt(int position) {
+bool FunctionArgumentAt(int position, bool signed_constants) {
   while (IsWhite(static_cast<unsigned char>(LineChar(position)))) ++position;
   const int c = static_cast<unsigned char>(LineChar(position));
   if (c == '(' || IsDigitStart(c)) return true;
+  if (signed_constants && SignedConstantAt(position)) return true;
   if (!IsAlpha(c)) return false;
   string word;
   while (IsOperandLetter(LineChar(position))) word += LineChar(position++);

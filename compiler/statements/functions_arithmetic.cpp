@@ -349,7 +349,8 @@ void CompileRandom(int as_function, int k, const string& n, int b) {
   EchoSourceLine();
   LibraryRequestFlags.rndm = 1;
   DeclareWork({"PP0", "PP0H"});
-  const bool has_seed = FunctionArgumentAt(ScanPosition);
+  // The seed is a variable: a sign after RANDOM is an operator.
+  const bool has_seed = FunctionArgumentAt(ScanPosition, false);
   if (!as_function && !has_seed) return ReportError(ErrorKind::Syntax);
   int kind = k, bit = b;
   string name = n;

@@ -124,9 +124,6 @@ const std::vector<AwaitingMend> kAwaitingMend = {
      "-131066 is taken as the byte 6 (its low word is 6) where a number keeps the width it is written in"},
     {"CWRITE item|CDATA item", "negative wider than a word", "1QD04",
      "-131066 takes one byte (its low word is 6) where a number keeps the width it is written in"},
-    {"READ index", "-number|~number|negative past a byte|negative wider than a word|-SYMBOL|~SYMBOL|-CON|~CON|-DIM|~DIM",
-     "*", "READ -n is the next entry less n, READ ~n is refused"},
-    {"BUTTON delay|BUTTON rate", "element by a variable", "*", "refused with \"Comma missing\""},
 };
 
 class ValueFormsTest : public ProgramTest {
