@@ -434,7 +434,11 @@ LoneConstant CutConstant(char sign, int32_t value, bool word) {
 }  // namespace
 
 LoneConstant LoneConstantOf(char sign, int32_t value) {
-  return CutConstant(sign, value, value <= -256 || value >= 256);
+  LoneConstant c = CutConstant(sign, value, value <= -256 || value >= 256);
+  // Written wider than a word, a number takes two bytes whatever its sign
+  // and its low word: -131066 (the word 6) as 131078 does.
+  if (value < -65535 || value > 65535) c.wide = true;
+  return c;
 }
 
 LoneConstant WordConstantOf(char sign, int32_t value) { return CutConstant(sign, value, true); }

@@ -70,10 +70,12 @@ int DecimalDigit(uint32_t value, uint32_t n);
 struct LoneConstant {
   uint32_t value = 0;  // cut to its width
   bool word = false;   // written in a word's width
-  bool wide = false;   // a number above 255 written without a sign, whatever its cut value
+  // A number above 255 written without a sign, or one wider than a word
+  // with a sign or negative, whatever its cut value.
+  bool wide = false;
   // A value above 255 takes two bytes, and so does a number written above
-  // 255 whose low word is below 256 (65536 is the word 0, two bytes);
-  // ~65535, the word 0 of a sign, takes one.
+  // 255 whose low word is below 256 (65536 and -131066 are the word 0 and
+  // the word 6, two bytes each); ~65535, the word 0 of a sign, takes one.
   bool TwoBytes() const { return value > 255 || wide; }
   // The texts that load it and its two bytes: those of the number itself
   // where it is written without a sign and is not negative (the assembler

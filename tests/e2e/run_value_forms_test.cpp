@@ -108,22 +108,14 @@ std::string ExpectPin(const FormValue& v, const PinRule& rule, const std::functi
 
 // ---- the cases awaiting their mends ---------------------------------------------
 
-const char* const kIndexRows = "BRANCH index|BRANCHL index|LOOKUP index|LOOKUPL index";
-const char* const kWrittenWidthRows =
-    "DATA item|EDATA item|EWRITE item|BUSOUT address|BUSOUT item|HBUSOUT address|HBUSOUT item|BUSIN address|"
-    "HBUSIN address";
-
 // Cases that fail while their fault is being mended. An entry names rows,
 // forms and devices ("*" for any, '|' between names); every case it names
 // must fail, and every failing case must be named: take each out as its
 // mend lands.
 const std::vector<AwaitingMend> kAwaitingMend = {
     // Found by this test, for the lead.
-    {std::string(kWrittenWidthRows) + "|" + kIndexRows + "|LOOKDOWN value|LOOKUP entry|LOOKDOWN entry",
-     "negative wider than a word", "*",
+    {"BRANCH index|BRANCHL index|LOOKUP index|LOOKUPL index|LOOKDOWN value", "negative wider than a word", "*",
      "-131066 is taken as the byte 6 (its low word is 6) where a number keeps the width it is written in"},
-    {"CWRITE item|CDATA item", "negative wider than a word", "1QD04",
-     "-131066 takes one byte (its low word is 6) where a number keeps the width it is written in"},
 };
 
 class ValueFormsTest : public ProgramTest {
