@@ -693,6 +693,15 @@ std::string ResolvedWordText(const std::string& text) {
   return same ? CurrentOperand.AsmName : word.text;
 }
 
+std::string ResolvedIndexText(const std::string& text) {
+  const WrittenConstant c = ResolvedWrittenConstant(text);
+  if (c.value >= -65535 && c.value <= 65535) return LoneConstantOf(c.sign, c.value).text;
+  int64_t value = c.value;
+  if (c.sign == '-') value = -value;
+  if (c.sign == '~') value = ~value;
+  return std::to_string(value);
+}
+
 int32_t ResolvedRangeConstant(const std::string& text) {
   const WrittenConstant c = ResolvedWrittenConstant(text);
   if (c.sign == ' ' || c.value < -65535 || c.value > 65535) return ConstantOperandValue();

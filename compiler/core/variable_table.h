@@ -107,6 +107,12 @@ LoneConstant ResolvedWordConstant(const std::string& text);
 // The text that loads that word: the operand's own (CurrentOperand's) where
 // it makes the word already, else the word's.
 std::string ResolvedWordText(const std::string& text);
+// The text of the constant operand just resolved from `text` where it is an
+// index or a byte search value, taken in the width it is written in: a byte
+// or a word as a lone constant is (-6 is 250, -300 65236), a number wider
+// than a word its whole value, signed or not (-131066, whose low word is 6,
+// stays -131066, past every list as 131078 is).
+std::string ResolvedIndexText(const std::string& text);
 // The value of the constant operand just resolved from `text` where the
 // statement checks it against a range (a mode, a count of bits): a sign
 // before a number or a name that fits a word makes that word, as wherever a

@@ -56,8 +56,8 @@ bool ReadBranchIndex(const char* statement, BranchIndex& index) {
   if (!ReadOperand()) return false;
   index = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
   // A constant index is the number it is written as (SYMBOL K = 0 - 2 is
-  // -2, the byte 254).
-  if (index.kind == OperandType::Number) index.name = ResolvedLoneConstant(Token).text;
+  // -2, the byte 254; -131066 is past the list).
+  if (index.kind == OperandType::Number) index.name = ResolvedIndexText(Token);
   if (index.kind == OperandType::ByteArray || index.kind == OperandType::WordArray) {
     ReportError(ErrorKind::ArrayNotSupported, statement);
     return false;

@@ -93,9 +93,10 @@ bool ReadValue(const StatementRow& s, Operand& value) {
   }
   value = {CurrentOperand.AsmName, CurrentOperand.Type, CurrentOperand.Attribute};
   // A constant is the number it is written as (SYMBOL K = 0 - 6 is -6, the
-  // byte 250), LOOKDOWNL's search value, a word, the word it makes (65530).
+  // byte 250; -131066 is past every list and no byte), LOOKDOWNL's search
+  // value, a word, the word it makes (65530).
   if (value.kind == OperandType::Number) {
-    value.name = (s.long_form && s.search ? ResolvedWordConstant(Token) : ResolvedLoneConstant(Token)).text;
+    value.name = s.long_form && s.search ? ResolvedWordConstant(Token).text : ResolvedIndexText(Token);
   }
   return true;
 }

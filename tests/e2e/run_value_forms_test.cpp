@@ -112,11 +112,7 @@ std::string ExpectPin(const FormValue& v, const PinRule& rule, const std::functi
 // forms and devices ("*" for any, '|' between names); every case it names
 // must fail, and every failing case must be named: take each out as its
 // mend lands.
-const std::vector<AwaitingMend> kAwaitingMend = {
-    // Found by this test, for the lead.
-    {"BRANCH index|BRANCHL index|LOOKUP index|LOOKUPL index|LOOKDOWN value", "negative wider than a word", "*",
-     "-131066 is taken as the byte 6 (its low word is 6) where a number keeps the width it is written in"},
-};
+const std::vector<AwaitingMend> kAwaitingMend = {};
 
 class ValueFormsTest : public ProgramTest {
  protected:
@@ -345,7 +341,7 @@ TEST_F(ValueFormsTest, BranchIndex) {
     row.expect = [word](const FormValue& v, const std::string&) {
       if (v.shape == Shape::Element) return Refused("ARRAY variables not supported in " + word);
       const long index = InWrittenWidth(v, LowByte(v));
-      return "QO " + Num(index < 10 ? index : 99);
+      return "QO " + Num(index >= 0 && index < 10 ? index : 99);
     };
     row.observe = [](const Window& w) { return ReadByte(w, "QO"); };
     Check(row);
