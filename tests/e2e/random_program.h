@@ -210,7 +210,7 @@ struct Features {
   // suite: one whose faults are not yet mended, and the statements whose
   // library routines leave the 12-bit core's programs too large to run.
   bool signed_for_starts = true;      // FOR's start a signed number or name
-  bool signed_name_operands = true;   // POKE and PEEK registers, BUTTON's delay and rate, CURSOR's place
+  bool signed_name_operands = false;  // POKE and PEEK registers, BUTTON's delay and rate, CURSOR's place
   bool shift_values = false;          // SHIFTOUT, SHIFTIN and OWOUT items, decoded from their pins
   bool timed_pulses = false;          // SERVO and PULSOUT widths, timed on a pin
 };
