@@ -258,6 +258,13 @@ std::set<std::string> UnusedVariableSet(const RoundsOutcome& round) {
   return {unused.begin(), unused.end()};
 }
 
+// The bytes of RAM a successful build leaves free.
+uint32_t RamLeft() {
+  const uint32_t used = SystemBytesUsed + UserBytesUsed;
+  const auto ram = static_cast<uint32_t>(std::max(DeviceInfo.AvailableRam, 0));
+  return used < ram ? ram - used : 0;
+}
+
 // Passes 3 and 4 in rounds, from a round that declares `carried` from the
 // start of pass 3 on, until the work variables the code needs and the
 // layout of the variables agree. The table, the text and the report are
@@ -391,6 +398,19 @@ RoundsOutcome RunRounds(std::vector<LateSystemVariable> carried, std::size_t rep
           ErrorMemo.resize(report_lines);
           continue;
         }
+        // One that builds and fills the RAM to its last byte: the layouts
+        // left may leave a byte free; where none does, it is built again.
+        const bool full = ErrorCount == 0 && LayoutPlanned() && RamLeft() == 0;
+        if ((full && LayoutCandidatesLeft()) || (ErrorCount > 0 && PlanKeptFullLayout())) {
+          if (full) {
+            KeepFullLayout();
+            PlanNextLayoutCandidate();
+          }
+          carried.clear();
+          ram_full_rounds = 0;
+          ErrorMemo.resize(report_lines);
+          continue;
+        }
         outcome.refused_for_ram = refused_for_ram;
         outcome.refusal_line = refused_for_ram ? refusal_line : -1;
         gosub_stack.ReportTooDeep();
@@ -418,12 +438,6 @@ RoundsOutcome RunRounds(std::vector<LateSystemVariable> carried, std::size_t rep
   return outcome;
 }
 
-// The bytes of RAM a successful build leaves free.
-uint32_t RamLeft() {
-  const uint32_t used = SystemBytesUsed + UserBytesUsed;
-  const auto ram = static_cast<uint32_t>(std::max(DeviceInfo.AvailableRam, 0));
-  return used < ram ? ram - used : 0;
-}
 
 // The bytes a variable of the program takes.
 uint32_t BytesOf(const std::string& name) {

@@ -446,6 +446,9 @@ bool IsPlanned(const VariableEntry& e) {
 // that the last allocation of pass 4 found no room in.
 std::vector<LayoutPlan> g_layout_candidates;
 std::optional<LayoutPlan> g_refused_order_layout;
+// A layout of the plan that built and filled the RAM to its last byte, kept
+// while the layouts left are tried.
+std::optional<LayoutPlan> g_full_layout;
 
 // The places of the planned variables among the entries given.
 LayoutPlan PlanOf(const std::vector<VariableEntry>& entries) {
@@ -847,6 +850,20 @@ void KeepLayoutCandidates() {
   }
 }
 
+bool LayoutCandidatesLeft() { return !g_layout_candidates.empty(); }
+
+void KeepFullLayout() {
+  if (!g_full_layout) g_full_layout = PlanOfTable();
+}
+
+bool PlanKeptFullLayout() {
+  if (!g_full_layout) return false;
+  g_plan_in_force = true;
+  g_layout_plan = std::move(*g_full_layout);
+  g_full_layout.reset();
+  return true;
+}
+
 bool PlanNextLayoutCandidate() {
   if (g_layout_candidates.empty()) return false;
   g_plan_in_force = true;
@@ -860,6 +877,7 @@ void ForgetLayoutPlan() {
   g_layout_plan.clear();
   g_layout_candidates.clear();
   g_refused_order_layout.reset();
+  g_full_layout.reset();
 }
 
 bool LayoutPlanned() { return g_plan_in_force; }

@@ -38,6 +38,12 @@ void PlanPackedLayout(const std::set<std::string>& last);
 // the variables that found no room go where those leave room.
 void KeepLayoutCandidates();  // at the first refusal
 bool PlanNextLayoutCandidate();  // false when none is left
+// A planned round that builds and fills the RAM to its last byte has the
+// layouts left tried as well, the first that leaves a byte free kept; where
+// none does, the program is compiled once more with the layout kept here.
+bool LayoutCandidatesLeft();
+void KeepFullLayout();
+bool PlanKeptFullLayout();  // false when none is kept
 void ForgetLayoutPlan();
 // The last allocation refused the program: some of its variables found no
 // room in the RAM.

@@ -80,7 +80,13 @@ void WriteMicrosecondDelay(LibraryBuild& b) {
     b.AddAll({"\taddwf {PP0},f", "\tcomf {PP0H},f"});
     if (!v.step_in_loop) b.Add(step);
     b.Add("\tskpc");
-    b.Add(v.step_in_loop ? "\tgoto $ + 7" : "\tgoto $ + 5");
+    // A count whose low byte is below the first subtraction borrowed it from
+    // the high byte. Where W already holds the step, it enters at the step
+    // added once more, which pays for the jump and the outer pass it runs
+    // without an inner loop (past that step, such a count lasted five cycles
+    // longer); where the step is loaded in the loop, W holds the first
+    // subtraction here and the jump goes past it.
+    b.Add(v.step_in_loop ? "\tgoto $ + 7" : "\tgoto $ + 4");
     if (v.step_in_loop) b.Add(step);
     if (v.filler != nullptr) b.AddFilled(v.filler);
     b.AddAll({"\taddwf {PP0},f", "\tskpnc", v.filler != nullptr ? "\tgoto $ - 3" : "\tgoto $ - 2",

@@ -306,3 +306,18 @@ long FirstHighPulse(const ProgramRun& run, char port, int bit) {
   const std::vector<long> pulses = HighPulseLengths(run, port, bit);
   return pulses.empty() ? -1 : pulses.front();
 }
+
+std::vector<Burst> Bursts(const ProgramRun& run, char port, int bit, uint64_t gap) {
+  std::vector<Burst> bursts;
+  bool driven = false, level = false;
+  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
+    const bool toggle = driven && c.output && c.level != level;
+    driven = c.output;
+    level = c.level;
+    if (!toggle) continue;
+    if (bursts.empty() || c.cycle - bursts.back().End() > gap) bursts.emplace_back();
+    bursts.back().edges.push_back(c.cycle);
+    bursts.back().levels.push_back(c.level);
+  }
+  return bursts;
+}

@@ -98,6 +98,19 @@ long CyclesFromBeforeToAfter(KitTest& test, const std::vector<std::string>& sour
 std::vector<long> HighPulseLengths(const ProgramRun& run, char port, int bit);
 long FirstHighPulse(const ProgramRun& run, char port, int bit);
 
+// A stretch of the pin's toggles without a pause longer than the gap that
+// splits bursts.
+struct Burst {
+  std::vector<uint64_t> edges;  // cycles of the toggles
+  std::vector<bool> levels;     // the level each toggle set
+  uint64_t Start() const { return edges.front(); }
+  uint64_t End() const { return edges.back(); }
+};
+
+// The toggles of an output pin: the change that makes the pin an output is
+// not one.
+std::vector<Burst> Bursts(const ProgramRun& run, char port, int bit, uint64_t gap);
+
 class ProgramTest : public KitTest {
  protected:
   ProgramRun Run(const std::vector<std::string>& source, const RunOptions& options = {}) {

@@ -1088,6 +1088,65 @@ TEST_F(ArrayPlacementTest, TheBytesTheReportLeavesHoldVariablesDeclaredAnywhere)
   }
 }
 
+// A report that counts every byte of RAM used means one byte more is
+// refused, wherever it is declared; one that leaves a byte free holds it
+// there. "PAD n" declares n bytes no statement uses, "MORE" the byte more.
+// (A program with a handler, laid out in another order than its
+// declarations, reported its RAM full, where a byte more declared among the
+// first ones built: the layout in the order of the declarations, which the
+// search tried only where the other one did not build, left one free.)
+TEST_F(ArrayPlacementTest, AFullReportMeansOneByteMoreIsRefusedWhereverItIsDeclared) {
+  struct Row {
+    std::string device;
+    Lines program;
+  };
+  const std::vector<Row> rows = {
+      {"1QN15",
+       {
+        "PAD 1", "MORE", "PAD 5", "DIM XF1 AS BIT", "PAD 1", "DIM HF1 AS BIT", "PAD 3", "DIM XD1 AS WORD", "PAD 1",
+        "DIM XC0 AS BYTE", "PAD 3", "DIM XD0 AS WORD", "DIM XP0[1] AS BYTE", "PAD 2", "DIM HC0 AS BYTE", "PAD 2",
+        "DIM XW2 AS WORD", "PAD 4", "DIM HI0 AS BYTE", "PAD 4", "DIM XB1 AS BYTE", "PAD 1", "DIM XF0 AS BIT",
+        "PAD 2", "DIM XC1 AS BYTE", "PAD 3", "DIM HA0[6] AS BYTE", "PAD 1", "DIM XA0[6] AS BYTE", "PAD 4",
+        "DIM XP2[16] AS BYTE", "PAD 1", "DIM XP3[16] AS BYTE", "PAD 1", "DIM XP4[16] AS BYTE", "PAD 1",
+        "DIM XP5[16] AS BYTE", "PAD 4", "DIM XP6[16] AS BYTE", "PAD 3", "DIM XW0 AS WORD", "PAD 3",
+        "DIM HCNT AS WORD", "SYMBOL HV1 = HF1", "SYMBOL XK0 = 131071", "XK1 CON (0 - 241)", "XK2 CON (0 - 65452)",
+        "XF1 = 0", "HF1 = 0", "XD1 = 0", "XC0 = 0", "XD0 = 0", "HC0 = 0", "XW2 = 0", "HI0 = 0", "XB1 = 0", "XF0 = 0",
+        "XC1 = 0", "HA0[0] = 0", "HA0[1] = 0", "HA0[2] = 0", "HA0[3] = 0", "HA0[4] = 0", "HA0[5] = 0", "XA0[0] = 0",
+        "XA0[1] = 0", "XA0[2] = 0", "XA0[3] = 0", "XA0[4] = 0", "XA0[5] = 0", "XW0 = 0", "HCNT = 0",
+        "DATA XK0, 60482, 140, 29834, XK1, 44201, 51848, \"3\"", "DATA \"{\", 41, \"Dv\"",
+        "' interrupt line INTF high gap 60 seed 79835", "ON_INTERRUPT GOTO XIH", "INTCON = $90",
+        "XA0[1 DIG 0] = 1 * 1", "END", "SB0:", "  RETURN", "SB1:", "  RETURN", "XIH:", "  HI0 = 0", "  HA0[0] = 0",
+        "  HA0[1] = 0", "  HA0[2] = 0", "  HA0[3] = 0", "  HA0[4] = 0", "  HA0[5] = 0", "  HF1 = 0",
+        "  HRSOUT STR HA0, @1, HEX4 1", "  BRANCH 1, [XJ0K0]", "  GOTO XR0", "XJ0K0:", "    HA0[HI0] = 1 << 0 - HV1",
+        "    GOTO XR0", "XR0:", "  HCNT = HCNT + 1", "  INTCON.1 = 0", "  CONTEXT RESTORE", "PAD 23"}},
+  };
+  for (const Row& row : rows) {
+    const devices::DeviceModel* model = devices::FindDeviceModel(row.device);
+    ASSERT_NE(model, nullptr) << row.device;
+    auto source = [&](bool more) {
+      Lines src = {"DEVICE " + row.device};
+      int pads = 0;
+      for (const std::string& line : row.program) {
+        if (line.rfind("PAD ", 0) == 0) {
+          for (int k = std::stoi(line.substr(4)); k > 0; --k) src.push_back("DIM Q" + std::to_string(pads++) + " AS BYTE");
+        } else if (line == "MORE") {
+          if (more) src.push_back("DIM QMORE AS BYTE");
+        } else {
+          src.push_back(line);
+        }
+      }
+      return src;
+    };
+    const KitRun built = Build(source(false));
+    ASSERT_TRUE(built.ReportSaysSuccess()) << Visible(source(false)) << built.Dump();
+    const int used = ReportedRamUsed(built);
+    const KitRun more = Build(source(true));
+    EXPECT_EQ(more.ReportSaysSuccess(), used < model->ram_bytes)
+        << "the report counts " << used << " of " << model->ram_bytes << " bytes\n"
+        << Visible(source(true)) << more.Dump();
+  }
+}
+
 // Every device of two or more RAM banks, and both USB devices: the same
 // variables (three arrays; bytes, words, a LONG and bits; a SYSTEM byte;
 // aliases made with DIM and SYMBOL; an array and a word placed with AT; a

@@ -332,18 +332,8 @@ struct FamilyRow {
 // The bursts of toggles of an output pin (a pause of more than a
 // millisecond ends one): their lengths in milliseconds at 4 MHz.
 std::vector<double> BurstLengths(const ProgramRun& run, char port, int bit) {
-  std::vector<std::pair<uint64_t, uint64_t>> bursts;
-  bool driven = false, level = false;
-  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
-    const bool toggle = driven && c.output && c.level != level;
-    driven = c.output;
-    level = c.level;
-    if (!toggle) continue;
-    if (bursts.empty() || c.cycle - bursts.back().second > 1000) bursts.push_back({c.cycle, c.cycle});
-    bursts.back().second = c.cycle;
-  }
   std::vector<double> lengths;
-  for (const auto& [start, end] : bursts) lengths.push_back(static_cast<double>(end - start) / 1000);
+  for (const Burst& b : Bursts(run, port, bit, 1000)) lengths.push_back(static_cast<double>(b.End() - b.Start()) / 1000);
   return lengths;
 }
 

@@ -481,3 +481,28 @@ TEST_F(RunLibraryTest, AnAsmBlockWithoutEndasmIsAnError) {
   const KitRun closed = Build({"DEVICE 1QB02", "DIM A AS BYTE", "A = 1", "asm", "\tnop", "endasm", "A = 2", "END"});
   EXPECT_TRUE(closed.ReportSaysSuccess()) << closed.Dump();
 }
+
+// A microsecond delay lasts its count, whatever the count's low byte: a word
+// whose low byte is below the routine's first subtraction (790 is 3 x 256 +
+// 22 at 4 MHz) borrows from its high byte and must not pay for the outer
+// pass it runs without an inner loop (on the 12-bit core it lasted five
+// cycles longer). The span holds the loads of the count, the call and the
+// routine; a cycle is a quarter of the crystal's period.
+TEST_F(RunLibraryTest, MicrosecondDelaysLastTheirCountWhateverTheLowByte) {
+  for (const char* device : {"1QA01", "1QP16", "1QB02", "1QC03"}) {
+    for (int xtal : {4, 8, 16}) {
+      for (long count : {60L, 255L, 256L, 280L, 281L, 790L, 1033L, 1049L, 2825L, 2841L, 40000L, 65535L}) {
+        const Lines source = Program(device, {Xtal(xtal), "DIM W AS WORD", "W = " + std::to_string(count), "T:",
+                                              "PAUSEUS W", "U:", "END"});
+        std::string report;
+        const std::optional<uint64_t> span = Span(*this, source, "T", "U", report);
+        const std::string row = std::string(device) + " at " + std::to_string(xtal) + " MHz: PAUSEUS " +
+                                std::to_string(count);
+        ASSERT_TRUE(span) << row << "\n" << report;
+        const long exact = count * xtal / 4;
+        EXPECT_GE(static_cast<long>(*span), exact) << row;
+        EXPECT_LE(static_cast<long>(*span), exact + 4) << row;
+      }
+    }
+  }
+}

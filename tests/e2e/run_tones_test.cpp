@@ -45,31 +45,7 @@ Lines Program(const Device& device, int xtal, const std::string& word, const std
           word + " " + device.pin + ", " + rest, "END"};
 }
 
-// A stretch of the pin's toggles without a pause longer than the gap that
-// splits bursts.
-struct Burst {
-  std::vector<uint64_t> edges;  // cycles of the toggles
-  std::vector<bool> levels;     // the level each toggle set
-  uint64_t Start() const { return edges.front(); }
-  uint64_t End() const { return edges.back(); }
-};
 
-// The toggles of an output pin: the change that makes the pin an output is
-// not one.
-std::vector<Burst> Bursts(const ProgramRun& run, char port, int bit, uint64_t gap) {
-  std::vector<Burst> bursts;
-  bool driven = false, level = false;
-  for (const sim::PinChange& c : run.chip->ports().Changes(port, bit)) {
-    const bool toggle = driven && c.output && c.level != level;
-    driven = c.output;
-    level = c.level;
-    if (!toggle) continue;
-    if (bursts.empty() || c.cycle - bursts.back().End() > gap) bursts.emplace_back();
-    bursts.back().edges.push_back(c.cycle);
-    bursts.back().levels.push_back(c.level);
-  }
-  return bursts;
-}
 
 // The Fourier transform of the pin's level (+1 high, -1 low) over the
 // burst, under a Hann window, at `hz`; worked out exactly for the
