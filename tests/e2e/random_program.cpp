@@ -431,8 +431,13 @@ long LoneValue(long value, char sign) {
 // A DATA, CDATA or EDATA item's value as the width of its entries tells:
 // the value, and for a number written above 255 without a sign (8388608, or
 // a name of it) its whole value, which takes two entries whatever its low
-// word.
-long ItemWidthValue(long value, char sign) { return sign || value < 256 ? LoneValue(value, sign) : value; }
+// word. A number written wider than a word with a sign takes two entries
+// too (~131071 is the word 0, -131066 the word 6): its low word, kept past
+// 255 by the bit above it.
+long ItemWidthValue(long value, char sign) {
+  if (sign && value > 0xFFFF) return LoneValue(value, sign) | 0x10000;
+  return sign || value < 256 ? LoneValue(value, sign) : value;
+}
 
 // A DATA or CDATA item's value: a constant expression computed as the
 // program computes it, a single signed number or a named constant (with its
