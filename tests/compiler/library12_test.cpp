@@ -446,7 +446,7 @@ TEST_F(Library12, ArrayAddressSkipsTheSharedHalfOfEachBank) {
 TEST_F(Library12, MicrosecondDelayByCrystal) {
   const std::map<int, Lines> cases = {
       {4, {"dl@us\tclrf 11", "dlus@w\tmovwf 10", "\tmovlw 231", "\taddwf 10,f", "\tcomf 11,f", "\tmovlw 252",
-           "\tskpc", "\tgoto $ + 5", "\taddwf 10,f", "\tskpnc", "\tgoto $ - 2", "\taddwf 10,f", "\tnop",
+           "\tskpc", "\tgoto $ + 4", "\taddwf 10,f", "\tskpnc", "\tgoto $ - 2", "\taddwf 10,f", "\tnop",
            "\tincfsz 11,f", "\tgoto $ - 6", "\tbtfsc 10,0", "\tgoto $ + 1", "\tbtfss 10,1", "\tgoto $ + 3", "\tnop",
            "\tgoto $ + 1", "\tretlw 0"}},
       {20, {"dl@us\tclrf 11", "dlus@w\tmovwf 10", "\tmovlw 252", "\taddwf 10,f", "\tcomf 11,f", "\tskpc",
