@@ -15,6 +15,7 @@
 #include "compiler/core/variable_table.h"
 #include "compiler/emit/emit.h"
 #include "compiler/emit/expression.h"
+#include "compiler/emit/held_values.h"
 #include "compiler/maths/binary_operation.h"
 
 // Set while a statement keeps a value of its own in GEN3H (SEROUT's pace):
@@ -855,7 +856,8 @@ void CompileArrayAssignment() {
   const bool variable = index.kind == -1 || IsIndexVariable(index.kind);
   // On the 12-bit core the right side is compiled before Find@Address, so
   // that nothing it does can move FSR away from the element; its value
-  // waits in GEN.
+  // waits in GEN, kept from whatever the index's routines write there (a
+  // one-wire read's pin goes into GEN).
   const bool value_first = Core() == 12 && variable;
   if (variable && !value_first) {
     const int after_index = ScanPosition;
@@ -874,7 +876,17 @@ void CompileArrayAssignment() {
     StoreWToByte("GEN");
     const int after_value = ScanPosition;
     ScanPosition = index_start;
-    RuntimeIndexPart(a, index);
+    const Held value = Held().Add({"GEN"});
+    if (GroupsWritten(value, [&] { RuntimeIndexPart(a, index); }).empty()) {
+      RuntimeIndexPart(a, index);
+    } else {
+      // Find@Address left the bank bits on the element; its address waits
+      // in PP4, so bank 0 can be selected again to put the value back.
+      CompileHolding(value, [&] {
+        RuntimeIndexPart(a, index);
+        ForceBankZero12();
+      });
+    }
     ScanPosition = after_value;
     WriteThroughPP4_12(OperandType::Byte, "GEN", 0);
     ForceBankZero12();

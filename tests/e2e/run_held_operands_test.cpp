@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,7 +165,9 @@ OneWireRun RunOneWire(ProgramTest& test, const std::string& device, const Lines&
   const bool gpio = device == "1QA01";
   Lines body = {"DIM T AS BYTE", "T = 0"};
   for (std::string statement : statements) {
-    statement.replace(statement.find("PIN"), 3, gpio ? "GPIO.0" : "PORTA.0");
+    if (const std::size_t at = statement.find("PIN"); at != std::string::npos) {
+      statement.replace(at, 3, gpio ? "GPIO.0" : "PORTA.0");
+    }
     body.push_back(statement);
   }
   body.insert(body.end(), {"GOTO DONE", "NOBODY:", "T = 1", "DONE:"});
@@ -234,6 +237,23 @@ TEST_F(HeldOneWireTest, OwinGoesOnAfterAnElementWhoseIndexIsWorkedOut) {
       EXPECT_EQ(r.device->Resets(), 2) << device << ": " << row.statement;
     }
   }
+}
+
+// On the 12-bit core the value of an element of an array parted between
+// banks waits in GEN while the index is worked out; a one-wire read in the
+// index puts its pin there. The byte read (0x28) is the index, and the
+// element gets the value, not the pin's port.
+TEST_F(HeldOneWireTest, AnElementAcrossBanksGetsItsValueWhateverItsIndexReads) {
+  const OneWireRun r = RunOneWire(*this, "1QP16",
+                                  {"DIM XA0[44] AS BYTE", "DIM XB AS BYTE", "XB = 40", "OWOUT PIN, 1, [$33]",
+                                   "XA0[OREAD PIN, 0] = XB + 1"},
+                                  &HeldOneWireTest::Run);
+  ASSERT_TRUE(r.run.chip);
+  const std::optional<uint32_t> first = r.run.build.LabelValue("XA0");
+  const std::optional<uint32_t> element = r.run.build.LabelValue("XA0#40");
+  ASSERT_TRUE(first && element);
+  EXPECT_NE(*first / 32, *element / 32) << "the array should part between banks";
+  EXPECT_TRUE(r.run.Holds({{"XA0#40", 41}, {"T", 0}})) << r.run.Report();
 }
 
 // SERVO's pulse lasts its width in microseconds (a cycle each at 4 MHz),
