@@ -284,16 +284,23 @@ void CompileOreadFunction(int k, const string& n, int b) {
   const int mode = LoadOneWireMode("OREAD");
   if (mode < 0) return;
   string label;
-  bool comma = false;  // a ',' with no label after it: no reset before the read
+  bool comma = false;  // a ',' with nothing after it: no reset before the read
   if (SkipSpaces() == ',') {
-    comma = true;
+    // A ',' followed by anything but a label belongs to the list the read
+    // stands in (`EWRITE 24, [OREAD PORTB.1, 0, 5]`): it is left there.
+    const int at_comma = ScanPosition;
     ++ScanPosition;
-    SkipSpaces();
-    PeekToken();
-    if (!Token.empty()) {
-      GetOperandToken();
-      label = Token;
-      if (FindLabel(0, label) != 1) return ReportError(ErrorKind::Syntax);
+    if (SkipSpaces() == 0) {
+      comma = true;
+    } else {
+      PeekToken();
+      if (!Token.empty() && FindLabel(0, Token) == 1) {
+        comma = true;
+        GetOperandToken();
+        label = Token;
+      } else {
+        ScanPosition = at_comma;
+      }
     }
   }
   if (!label.empty() || (!comma && (mode & 1) != 0)) {

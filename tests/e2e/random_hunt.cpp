@@ -57,7 +57,7 @@ TEST_F(RandomHunt, Hunt) {
     ASSERT_FALSE(read->source.empty()) << "no program in " << file;
     RunOptions options;
     hunt::AddInterruptLines(read->lines, options);
-    hunt::AttachValueDevices(read->source, options);
+    hunt::AttachValueDevices(read->lines, options);
     const ProgramRun run = Run(read->source, options);
     std::cout << run.Report() << "\n";
     if (run.chip && !run.chip->Interrupts().empty()) std::cout << run.chip->Interrupts().size() << " interrupts\n";

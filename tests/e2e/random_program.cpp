@@ -109,6 +109,7 @@ const FeatureName kFeatureNames[] = {
     {"signed_name_operands", &Features::signed_name_operands},
     {"shift_values", &Features::shift_values},
     {"timed_pulses", &Features::timed_pulses},
+    {"pin_functions", &Features::pin_functions},
 };
 
 }  // namespace
@@ -247,7 +248,7 @@ bool IsSignedConstant(const Expr& e) { return e.type == Expr::Type::Const && e.s
 // its low byte, beside the others its word.
 bool ByteFunction(Fn fn) {
   return fn == Fn::Sqr || fn == Fn::Dig || fn == Fn::Read || fn == Fn::Lookup || fn == Fn::Lookdown ||
-         fn == Fn::Lookdownl;
+         fn == Fn::Lookdownl || fn == Fn::Oread;
 }
 
 // A relation side's value (its word `value`) where the other side is a
@@ -342,7 +343,8 @@ int Level(Op op) {
 
 const char* FnText(Fn fn) {
   static const char* const texts[] = {"ABS",   "DCD",    "NCD",     "SQR",      "SIN",      "COS",      "DIG",
-                                      "READ",  "CREAD",  "LOOKUP",  "LOOKUPL",  "LOOKDOWN", "LOOKDOWNL", "EREAD"};
+                                      "READ",  "CREAD",  "LOOKUP",  "LOOKUPL",  "LOOKDOWN", "LOOKDOWNL", "EREAD",
+                                      "OREAD"};
   return texts[static_cast<int>(fn)];
 }
 
@@ -716,6 +718,12 @@ class Machine {
         return ReadData();
       case Fn::Cread: return Cread(e);
       case Fn::Eread: return Eread(e);
+      case Fn::Oread:
+        if (p_.one_wire_answer < 0) ok_ = false;
+        // Left high, the line makes a read's slots those of a byte of 255
+        // written, to the device that takes OWOUT's bytes.
+        if (p_.one_wire_answer == 255) memories_.one_wire.push_back(255);
+        return p_.one_wire_answer & 255;
       default: return Table(e).value_or(0);  // an operand that finds nothing is 0
     }
   }
@@ -1010,6 +1018,7 @@ std::string RenderExpr(const Program& p, const Expr& e, bool top) {
         case Fn::Read:
           if (e.has_arg) text += " " + RenderExpr(p, e.kids[0], true);
           break;
+        case Fn::Oread: text += std::string(" ") + kOneWireReadPin + ", 0"; break;
         case Fn::Cread: {
           text += " XT" + std::to_string(e.table);
           const Expr& at = e.kids[0];
@@ -1113,6 +1122,7 @@ class Renderer {
 
   std::vector<std::string> Lines() {
     out_ = {"DEVICE " + p_.device};
+    if (p_.one_wire_answer >= 0) out_.push_back(OneWireAnswerComment(p_.one_wire_answer));
     std::size_t declarations = 0;
     for (const Var& v : p_.vars) declarations += v.alias < 0 && !IsFiller(v) ? 1 : 0;
     std::size_t declared = 0;
@@ -1469,6 +1479,7 @@ long MaxValue(const Program& p, const Expr& e) {
         case Fn::Sqr:
         case Fn::Read:
         case Fn::Eread:
+        case Fn::Oread:
         case Fn::Lookup: return 255;
         case Fn::Dig: return 9;
         case Fn::Ncd: return 16;
@@ -1577,11 +1588,14 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
     case Fn::Eread:
       if (!ValidEread(p, f)) return false;
       break;
+    case Fn::Oread:
+      if (!f.pin_functions || p.one_wire_answer < 0 || p.one_wire_answer > 255) return false;
+      break;
     default:
       if (!f.lookups || (where == Context::Inner && !f.table_operands) || !ValidEntries(p, e, f)) return false;
       break;
   }
-  const size_t args = e.fn == Fn::Dig ? 2 : e.fn == Fn::Read && !e.has_arg ? 0 : 1;
+  const size_t args = e.fn == Fn::Dig ? 2 : (e.fn == Fn::Read && !e.has_arg) || e.fn == Fn::Oread ? 0 : 1;
   if (e.kids.size() != args) return false;
   if (e.fn == Fn::Dig && WideDigValue(e.kids[0])) {
     const Expr& n = e.kids[1];
@@ -2052,6 +2066,7 @@ class Generator {
 
   Program Make() {
     ChooseLibraryRoom();
+    ChooseOneWireAnswer();
     MakeVariables();
     MakeTables();
     MakeMemoryLists();
@@ -2670,8 +2685,9 @@ class Generator {
     if (!f_.element_expression_index || !Chance(small_ ? 10 : 30)) return std::nullopt;
     const int size = p_.vars[static_cast<size_t>(array)].size;
     const Expr i = Ref(OneOf(index_vars_));
-    enum Form { Sum, Min, Max, SumOfMin, Abs, DigWord, DigFunction, Lookup, Lookdown };
+    enum Form { Sum, Min, Max, SumOfMin, Abs, DigWord, DigFunction, Lookup, Lookdown, PinRead };
     std::vector<Form> forms = {Sum};
+    if (p_.one_wire_answer >= 0) forms.insert(forms.end(), 2, PinRead);
     if (word_operators_) forms.insert(forms.end(), {Min, Max});
     if (word_operators_ && f_.minmax_in_expressions) forms.push_back(SumOfMin);
     if (f_.functions) forms.push_back(Abs);
@@ -2714,6 +2730,16 @@ class Generator {
         e.kids = {i, Const(Pick(3))};
         break;
       case DigWord: e = Word('D', i, Const(Pick(3))); break;
+      case PinRead:
+        // The byte read cut to the array, by MIN or by a remainder.
+        if (word_operators_ && Chance(50)) {
+          e = Word('N', OneWireRead(), Const(Pick(size)));
+        } else {
+          e.type = Expr::Type::Binary;
+          e.op = Op::Mod;
+          e.kids = {OneWireRead(), Const(size)};
+        }
+        break;
       case Lookup:
       case Lookdown: {
         e.type = Expr::Type::Func;
@@ -2866,8 +2892,23 @@ class Generator {
     return choices;
   }
 
+  // A device on the one-wire pin that OREAD reads (pin_functions); on the
+  // 12-bit core, whose library has little room, in half the programs.
+  void ChooseOneWireAnswer() {
+    if (!f_.pin_functions || !HasTimedDelayPin(p_) || (core_ == 12 && FormPick(2) == 0)) return;
+    p_.one_wire_answer = FormPick(4) == 0 ? 255 : FormPick(256);
+  }
+
+  Expr OneWireRead() {
+    Expr e;
+    e.type = Expr::Type::Func;
+    e.fn = Fn::Oread;
+    return e;
+  }
+
   std::optional<Expr> Function() {
     std::vector<Fn> choices = ArithmeticFunctions();
+    if (p_.one_wire_answer >= 0 && FormPick(100) < 60) choices.insert(choices.end(), 3, Fn::Oread);
     if (f_.data_read && !p_.data.empty()) choices.push_back(Fn::Read);
     if (f_.cread && !p_.cdata.empty() && (core_ != 16 || f_.cread_in_expressions_16)) choices.push_back(Fn::Cread);
     // A table costs a stub and its entries, on the 12-bit core in the
@@ -2949,6 +2990,7 @@ class Generator {
         }
         break;
       }
+      case Fn::Oread: break;
       default: e.kids = {Argument(ops)}; break;
     }
     --fn_depth_;
@@ -3721,6 +3763,9 @@ Program Generate(const std::string& device, uint64_t seed, const Features& featu
   for (uint64_t attempt = 0;; ++attempt) {
     Program p = Generator(device, seed * 7919 + attempt, features).Make();
     AddInterrupts(p, seed * 7919 + attempt, features);
+    // A handler's pass may stretch a read slot past the device's answer, and
+    // OWOUT's slots are write slots: the line is then left high.
+    if (p.one_wire_answer >= 0 && (!p.handlers.empty() || HasOneWireWrites(p))) p.one_wire_answer = 255;
     PlaceAtEdges(p, seed * 7919 + attempt, features);
     ChooseRamForms(p, seed * 7919 + attempt, features);
     ChooseWrittenForms(p, seed, features);

@@ -213,6 +213,10 @@ struct Features {
   bool signed_name_operands = false;  // POKE and PEEK registers, BUTTON's delay and rate, CURSOR's place
   bool shift_values = false;          // SHIFTOUT, SHIFTIN and OWOUT items, decoded from their pins
   bool timed_pulses = false;          // SERVO and PULSOUT widths, timed on a pin
+  // OREAD of a one-wire device as an operand wherever a function stands (an
+  // element's index, a statement's value, an output item, a handler's
+  // statements): its routine loads the pin into work bytes of its own.
+  bool pin_functions = false;
 };
 
 // Everything on.
@@ -264,7 +268,12 @@ long ApplyOperator(Op op, long a, long b);
 long ApplyExactOperator(Op op, long a, long b);
 
 // Function words in expressions.
-enum class Fn { Abs, Dcd, Ncd, Sqr, Sin, Cos, Dig, Read, Cread, Lookup, Lookupl, Lookdown, Lookdownl, Eread };
+// The one-wire bus: OWOUT writes to it, OREAD reads it (random_values.h).
+inline constexpr const char* kOneWireReadPin = "PORTA.3";
+
+// Oread: OREAD of the one-wire pin in mode 0 (pin_functions), whose device
+// answers every read with the program's one_wire_answer.
+enum class Fn { Abs, Dcd, Ncd, Sqr, Sin, Cos, Dig, Read, Cread, Lookup, Lookupl, Lookdown, Lookdownl, Eread, Oread };
 
 struct Expr;
 struct TableEntry;
@@ -483,6 +492,10 @@ struct Program {
   // The seed that joins labels and tables of its lines after ':'
   // (random_labels.h); 0 for none.
   uint64_t label_joins = 0;
+  // What the one-wire device on PORTA.3 answers every OREAD with
+  // (pin_functions): -1 where there is none. 255 (the line left high) where
+  // a handler's passes could stretch a read slot or OWOUT writes to it.
+  int one_wire_answer = -1;
 };
 
 // Applies `fix` to every variable reference of the program (statements,

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "devices/device_models.h"
 #include "tests/sim/text_devices.h"
@@ -286,7 +288,7 @@ const char* const kShiftPins = "PORTA.0, PORTA.2";
 // The shortest widths timed: SERVO's and PULSOUT's loops take a few dozen
 // cycles however short the width.
 constexpr long kLeastServo = 100, kLeastPulsout = 10;
-const char* const kOneWirePin = "PORTA.3";
+const char* const kOneWirePin = kOneWireReadPin;
 
 // The placed byte variables: POKE and PEEK may name them by address.
 std::vector<int> PlacedBytes(const Program& p) {
@@ -718,10 +720,37 @@ std::vector<long> LcdAddresses(const ProgramRun& run) {
 
 }  // namespace
 
+const char* const kOneWireAnswerText = "' one-wire answer ";
+
+std::string OneWireAnswerComment(int answer) { return kOneWireAnswerText + std::to_string(answer); }
+
+// The answer a line's comment names, in whatever letter case and spacing
+// the program's written forms give it.
+std::optional<int> OneWireAnswerOf(const std::string& line) {
+  std::string bare;
+  for (char c : line)
+    if (c != ' ' && c != '\t') bare += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string key = "'ONE-WIREANSWER";
+  if (bare.rfind(key, 0) != 0 || bare.size() == key.size()) return std::nullopt;
+  return std::atoi(bare.c_str() + key.size()) & 255;
+}
+
+bool HasOneWireWrites(const Program& p) {
+  for (const std::string& line : Render(p))
+    if (line.find("OWOUT") != std::string::npos) return true;
+  return false;
+}
+
 std::shared_ptr<ValueDevices> AttachValueDevices(const std::vector<std::string>& source, RunOptions& options) {
   auto devices = std::make_shared<ValueDevices>();
   bool shift = false, one_wire = false;
+  int answer = -1;
   for (const std::string& line : source) {
+    if (std::optional<int> said = OneWireAnswerOf(line)) {
+      answer = *said;
+      one_wire = true;
+      continue;
+    }
     // As users write it too: any letter case, blanks and tabs.
     std::string bare;
     for (char c : line)
@@ -731,7 +760,7 @@ std::shared_ptr<ValueDevices> AttachValueDevices(const std::vector<std::string>&
   }
   if (!shift && !one_wire) return devices;
   const std::function<void(sim::Chip&)> earlier = options.setup;
-  options.setup = [devices, earlier, shift, one_wire](sim::Chip& chip) {
+  options.setup = [devices, earlier, shift, one_wire, answer](sim::Chip& chip) {
     if (earlier) earlier(chip);
     if (shift) {
       devices->shift = std::make_shared<sim::ShiftRegister>(chip, sim::PinRef{'A', 0}, sim::PinRef{'A', 2}, false);
@@ -742,6 +771,9 @@ std::shared_ptr<ValueDevices> AttachValueDevices(const std::vector<std::string>&
     if (one_wire) {
       devices->one_wire = &static_cast<sim::OneWireDevice&>(
           chip.Attach(std::make_unique<sim::OneWireDevice>(chip, sim::PinRef{'A', 3}, 1.0)));
+      // An answer of 255 leaves the line high: the device then takes OWOUT's
+      // write slots as such.
+      if (answer >= 0 && answer != 255) devices->one_wire->SetIdleAnswer(static_cast<uint8_t>(answer));
     }
     ValueDevices* d = devices.get();
     chip.ports().SetInputSource([d](char port, int bit, uint64_t cycle) -> std::optional<bool> {
@@ -768,7 +800,9 @@ std::string PinChecksDiffer(const Program& p, const ProgramRun& run, const Value
     for (size_t i = 0; i < sampled.size(); ++i) got += i < m.shifted.size() && m.shifted[i] == 2 ? '.' : (sampled[i] ? '1' : '0');
     if (got != expected) return "the shift register took " + got + ", the program sends " + expected;
   }
-  if (d.one_wire && (!m.one_wire.empty() || m.one_wire_resets > 0)) {
+  // A handler's reads come between the main program's at instants of their
+  // own (only programs without handlers write to the bus).
+  if (d.one_wire && p.handlers.empty() && (!m.one_wire.empty() || m.one_wire_resets > 0)) {
     std::vector<long> got(d.one_wire->Received().begin(), d.one_wire->Received().end());
     if (got != m.one_wire || d.one_wire->Resets() != m.one_wire_resets) {
       return "the one-wire device took " + Numbers(got) + " with " + std::to_string(d.one_wire->Resets()) +
@@ -977,6 +1011,10 @@ std::set<std::string> ValueFormsOf(const Program& p) {
   for (const Handler& h : p.handlers) {
     look(h.body);
     for (const HandlerCall& c : h.calls) look(c.body);
+  }
+  if (p.one_wire_answer >= 0) {
+    for (const std::string& line : Render(p))
+      if (line.find("OREAD") != std::string::npos) forms.insert("pin_functions");
   }
   return forms;
 }

@@ -102,9 +102,15 @@ bool HasTimedDelayPin(const Program& p);
 void PutPinChecks(const ValueMemories& memories, std::map<std::string, long>& values);
 ValueMemories TakePinChecks(std::map<std::string, long>& values);
 
+// The comment that tells the run what the one-wire device answers OREAD
+// with (Program::one_wire_answer), and whether a program writes to the bus.
+std::string OneWireAnswerComment(int answer);
+bool HasOneWireWrites(const Program& p);
+
 // The test devices the program's statements talk to, attached to the chip
 // where its source has them: the shift register on PORTA.0 (data) and
-// PORTA.2 (clock), the one-wire device on PORTA.3.
+// PORTA.2 (clock), the one-wire device on PORTA.3 (for OWOUT, or answering
+// every read slot as the source's one-wire answer comment says).
 struct ValueDevices {
   std::shared_ptr<sim::ShiftRegister> shift;
   sim::OneWireDevice* one_wire = nullptr;

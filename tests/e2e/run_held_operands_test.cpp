@@ -6,6 +6,7 @@
 // loaded. Compiled by the kit and run on the simulated chip; what reaches
 // the pins and the devices is decoded and checked against what the BASIC
 // says.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -165,7 +166,7 @@ OneWireRun RunOneWire(ProgramTest& test, const std::string& device, const Lines&
   const bool gpio = device == "1QA01";
   Lines body = {"DIM T AS BYTE", "T = 0"};
   for (std::string statement : statements) {
-    if (const std::size_t at = statement.find("PIN"); at != std::string::npos) {
+    for (std::size_t at = statement.find("PIN"); at != std::string::npos; at = statement.find("PIN", at)) {
       statement.replace(at, 3, gpio ? "GPIO.0" : "PORTA.0");
     }
     body.push_back(statement);
@@ -235,6 +236,37 @@ TEST_F(HeldOneWireTest, OwinGoesOnAfterAnElementWhoseIndexIsWorkedOut) {
       expected.emplace_back("T", 0);
       EXPECT_TRUE(r.run.Holds(expected)) << device << ": " << row.statement;
       EXPECT_EQ(r.device->Resets(), 2) << device << ": " << row.statement;
+    }
+  }
+}
+
+// OREAD in a list is one item: the ',' after its mode goes on to the next
+// item unless a label follows it (the label of the presence test). An item
+// worked out is written as a word, high byte first.
+TEST_F(HeldOneWireTest, OreadIsOneItemOfAList) {
+  struct Row {
+    std::vector<std::string> cores;
+    Lines statements;
+    std::vector<std::pair<std::string, long>> expected;
+  };
+  const std::vector<Row> rows = {
+      {{"1QC03", "1QG07", "1QD04"},
+       {"EWRITE 4, [OREAD PIN, 0, 5, (OREAD PIN, 0), \"A\"]", "B = EREAD 5", "J = EREAD 6", "K = EREAD 8",
+        "AR[0] = EREAD 9"},
+       {{"B", 0x28}, {"J", 5}, {"K", 0x9F}, {"AR#0", 'A'}}},
+      // With a label after it the read tests the presence pulse: the device
+      // answers, so the program goes on (the reset ended its reply).
+      {kCores, {"B = OREAD PIN, 1, NOBODY"}, {{"B", 255}}},
+  };
+  for (const std::string& device : kCores) {
+    for (const Row& row : rows) {
+      if (std::find(row.cores.begin(), row.cores.end(), device) == row.cores.end()) continue;
+      Lines statements = {"OWOUT PIN, 1, [$33]"};
+      statements.insert(statements.end(), row.statements.begin(), row.statements.end());
+      const OneWireRun r = RunOneWire(*this, device, statements, &HeldOneWireTest::Run);
+      auto expected = row.expected;
+      expected.emplace_back("T", 0);
+      EXPECT_TRUE(r.run.Holds(expected)) << device << ": " << row.statements.front() << "\n" << r.run.Report();
     }
   }
 }

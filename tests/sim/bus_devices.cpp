@@ -230,6 +230,9 @@ void OneWireDevice::Tick(int) {
   if (low && !chip_low_) {
     fall_ = now;
     // A read slot: a 0 is answered by holding the line low for 30 us.
+    if (sending_.empty() && idle_answer_) {
+      for (int i = 0; i < 8; ++i) sending_.push_back((*idle_answer_ >> i) & 1);
+    }
     if (!sending_.empty()) {
       const bool one = sending_.front();
       sending_.erase(sending_.begin());

@@ -95,12 +95,15 @@ class Mssp : public Peripheral {
 // A one-wire device: a reset (the line low for 480 microseconds or more) is
 // answered with a presence pulse; the bytes written are collected; after a
 // command byte with a reply the device answers the next read slots with the
-// reply's bits, least significant first.
+// reply's bits, least significant first; a read slot with no reply bit
+// left is answered with the idle byte's bits when one is set (every slot is
+// then a read slot: a device for programs that only read).
 class OneWireDevice : public Peripheral {
  public:
   OneWireDevice(Chip& chip, PinRef pin, double cycles_per_us);
   void SetPresent(bool present) { present_ = present; }
   void SetReply(uint8_t command, std::vector<uint8_t> bytes);
+  void SetIdleAnswer(uint8_t byte) { idle_answer_ = byte; }
   std::optional<bool> Level(char port, int bit) const;
   void Tick(int cycles) override;
   const std::vector<uint8_t>& Received() const { return received_; }
@@ -121,6 +124,7 @@ class OneWireDevice : public Peripheral {
   int bits_ = 0;
   uint8_t byte_ = 0;
   std::vector<bool> sending_;  // bits still to answer read slots with
+  std::optional<uint8_t> idle_answer_;
   std::vector<uint8_t> received_;
   int resets_ = 0;
 };
