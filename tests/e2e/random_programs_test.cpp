@@ -349,7 +349,7 @@ TEST(RandomConstantForms, EachComesOnlyWithItsSwitch) {
 // and function words and elements among the items of EWRITE and CWRITE,
 // which come with those statements; and the statements of the value forms
 // (a signed FOR start, POKE and PEEK, BUTTON and CURSOR, SHIFTOUT, SHIFTIN
-// and OWOUT, SERVO and PULSOUT).
+// and OWOUT, SERVO and PULSOUT), and OREAD among the functions.
 TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
   CheckFormsComeOnlyWithTheirSwitch(
       {
@@ -362,6 +362,7 @@ TEST(RandomValueForms, EachComesOnlyWithItsSwitch) {
           {"signed_name_operands", {"1QP16", "1QC03", "1QD04"}, {"POKE ", "PEEK ", "BUTTON ", "CURSOR "}},
           {"shift_values", {"1QP16", "1QB02", "1QD04"}, {"SHIFTOUT ", "SHIFTIN ", "OWOUT "}},
           {"timed_pulses", {"1QP16", "1QC03", "1QD04"}, {"SERVO ", "PULSOUT "}},
+          {"pin_functions", {"1QP16", "1QC03", "1QD04"}, {"OREAD PORTA.3, 0"}},
       },
       hunt::ValueFormsOf);
 }

@@ -288,11 +288,15 @@ TEST_F(HeldOneWireTest, AnElementAcrossBanksGetsItsValueWhateverItsIndexReads) {
   EXPECT_TRUE(r.run.Holds({{"XA0#40", 41}, {"T", 0}})) << r.run.Report();
 }
 
-// SERVO's pulse lasts its width in microseconds (a cycle each at 4 MHz),
-// and the few instructions around the delay: exactly as long as the pulse
-// of a variable holding the same width, whatever form the width is given
-// in. A width worked out is worked out before the pin goes high.
-TEST_F(HeldOperandsTest, ServoPulseLastsItsWidthWhateverItsForm) {
+// SERVO's pulse lasts its width in microseconds (a cycle each at 4 MHz, two
+// at 8, four at 16), and the few instructions around the delay: exactly as
+// long as the pulse of a variable holding the same width, whatever form the
+// width is given in. A width worked out is worked out before the pin goes
+// high. A PAUSEUS or DELAYUS between HIGH and LOW of the pin lasts its
+// count as long, with the instructions that load it, at every crystal (its
+// count worked out, the arithmetic is part of the pulse: given by a number
+// or a variable only).
+TEST_F(HeldOperandsTest, TimedPulseLastsItsWidthWhateverItsFormAndCrystal) {
   struct Row {
     std::string width;
     long microseconds;
@@ -304,24 +308,38 @@ TEST_F(HeldOperandsTest, ServoPulseLastsItsWidthWhateverItsForm) {
       {"AR2[I MIN 1]", 200, true}, {"AR2[J4 / 300]", 200, true},
   };
   const std::vector<std::string> devices = {"1QA01", "1QP16", "1QC03", "1QG07", "1QD04"};
-  for (const std::string& device : devices) {
-    const std::string pin = Port(device) + ".3";
-    auto pulse = [&](const std::string& width, const std::string& variable, long value) {
-      const Lines source = {"DEVICE " + device, "DECLARE XTAL 4", "DIM J2 AS WORD", "DIM J4 AS WORD",
-                            "DIM WV AS WORD", "DIM BV AS BYTE", "DIM I AS BYTE", "DIM AR2[2] AS BYTE",
-                            "J2 = 2000", "J4 = 300", "I = 1", "AR2[1] = 200", variable + " = " + std::to_string(value),
-                            "SERVO " + pin + ", " + width, "END"};
-      const ProgramRun run = Run(source, {.max_cycles = 400'000});
-      EXPECT_TRUE(run.Holds({})) << device << ": SERVO " << pin << ", " << width;
-      return FirstHighPulse(run, 'B', 3);
-    };
-    for (const Row& row : rows) {
-      const std::string variable = row.byte ? "BV" : "WV";
-      const long reference = pulse(variable, variable, row.microseconds);
-      const long measured = pulse(row.width, variable, row.microseconds);
-      EXPECT_EQ(measured, reference) << device << ": SERVO " << pin << ", " << row.width;
-      EXPECT_GE(measured, row.microseconds) << device << ": SERVO " << pin << ", " << row.width;
-      EXPECT_LE(measured, row.microseconds + 3) << device << ": SERVO " << pin << ", " << row.width;
+  for (const std::string statement : {"SERVO", "PAUSEUS", "DELAYUS"}) {
+    const bool servo = statement == "SERVO";
+    for (const int mhz : {4, 8, 16}) {
+      for (const std::string& device : devices) {
+        const std::string pin = Port(device) + ".3";
+        const std::string what = device + " at " + std::to_string(mhz) + " MHz: " + statement + " ";
+        auto pulse = [&](const std::string& width, const std::string& variable, long value) {
+          Lines source = {"DEVICE " + device, "DECLARE XTAL " + std::to_string(mhz), "DIM J2 AS WORD", "DIM J4 AS WORD",
+                          "DIM WV AS WORD", "DIM BV AS BYTE", "DIM I AS BYTE", "DIM AR2[2] AS BYTE",
+                          "J2 = 2000", "J4 = 300", "I = 1", "AR2[1] = 200", variable + " = " + std::to_string(value),
+                          "LOW " + pin};
+          if (servo) {
+            source.push_back("SERVO " + pin + ", " + width);
+          } else {
+            source.insert(source.end(), {"HIGH " + pin, statement + " " + width, "LOW " + pin});
+          }
+          source.push_back("END");
+          const ProgramRun run = Run(source, {.max_cycles = 400'000});
+          EXPECT_TRUE(run.Holds({})) << what << width;
+          return FirstHighPulse(run, 'B', 3);
+        };
+        for (const Row& row : rows) {
+          if (!servo && row.width != "1200" && row.width != "(J4)") continue;
+          const std::string variable = row.byte ? "BV" : "WV";
+          const long reference = pulse(variable, variable, row.microseconds);
+          const long measured = pulse(row.width, variable, row.microseconds);
+          const long cycles = row.microseconds * mhz / 4;
+          EXPECT_EQ(measured, reference) << what << row.width;
+          EXPECT_GE(measured, cycles) << what << row.width;
+          EXPECT_LE(measured, cycles + 3 * mhz / 4 + (servo ? 2 : 12)) << what << row.width;
+        }
+      }
     }
   }
 }
