@@ -406,7 +406,14 @@ void LoadArrayElement(int dest_kind, const std::string& dest_name, int dest_bit)
     DeclareSystemVariable("GEN3H");
     EmitLine("\tMovlw " + a);
     StoreWToByte("GEN3H");
-    IndexToW(index);
+    // An index that reads an element of another such array (XP[1 + XA[I]])
+    // hands that array's address to get@array in GEN3H too: this array's
+    // address is kept aside meanwhile.
+    if (index.kind == -1) {
+      CompileExpressionHolding(OperandType::Wreg, "NONE", Held{}.Add({"GEN3H"}));
+    } else {
+      IndexToW(index);
+    }
   } else if (index.kind == -1 || IsIndexVariable(index.kind)) {
     const bool bit = index.kind == OperandType::Bit;
     if (Core() == 12) {

@@ -597,3 +597,140 @@ TEST_F(HeldOperandsTest, InterruptsLeaveTheHeldModeAndPins) {
     }
   }
 }
+
+namespace {
+
+// Arrays parted between RAM banks, whose elements the 12-bit core reaches
+// through Find@Address and the 14-bit core through put@array and get@array
+// when the index is known only at run time; the 16-bit core reaches its
+// arrays in one. On the 14-bit core the pad XZ moves XA up to the end of
+// bank 0, and XQ moves XP up to the end of bank 1 (1QG07's bank 1 goes on
+// to $FF and holds XP whole). A program with a handler starts its own
+// variables further on, past the handler's save bytes: `pad` is then the
+// smaller.
+Lines PartedArrays(const std::string& device, int pad = 56) {
+  if (device == "1QP16") return {"DIM XA[24] AS BYTE", "DIM XP[12] AS BYTE"};
+  if (device == "1QD04") return {"DIM XA[24] AS BYTE", "DIM XP[24] AS BYTE"};
+  const std::string xz = "DIM XZ[" + std::to_string(pad) + "] AS BYTE";
+  if (device == "1QG07") return {xz, "DIM XA[24] AS BYTE", "DIM XP[24] AS BYTE"};
+  return {xz, "DIM XA[24] AS BYTE", "DIM XQ[55] AS BYTE", "DIM XP[24] AS BYTE"};
+}
+
+// The bank of a RAM address: the 12-bit core's banks are 32 bytes apart,
+// the 14-bit core's 128.
+long BankOf(const std::string& device, long address) { return device == "1QP16" ? address / 32 : address / 128; }
+
+class HeldElementTest : public ProgramTest {
+ public:
+  using ProgramTest::Run;
+};
+
+}  // namespace
+
+// An element stored through an index worked out, with a value worked out,
+// each calling routines (the comparison under MIN and MAX, DIG, a division,
+// a multiply, the tables, READ, EREAD, a one-wire read), and read back the
+// same way, also inside another element's index: whatever the one part's
+// routines write, the other part's index, value or array address waits
+// through them. With J = 9, K = 6, W = 1234, the DATA 5, 15, 21, the EEPROM
+// 7, 17, 23, XP[2] = 101, XP[7] = 35, and the one-wire device answering 40,
+// 159, 17.
+TEST_F(HeldElementTest, AnElementAcrossBanksTakesItsValueWhateverItsIndexAndValueCall) {
+  struct Row {
+    bool core12;  // the forms exist on the 12-bit core (it has no DATA and no EEPROM)
+    Lines statements;
+    std::vector<std::pair<std::string, long>> expected;
+  };
+  const std::vector<Row> rows = {
+      {true, {"XA[J MIN 2] = W / 10", "C = XA[J MIN 2] + (W DIG 0)"}, {{"XA#2", 123}, {"C", 127}}},
+      {true, {"XA[K MAX 20] = J * 7", "C = XA[K MAX 20] / 9"}, {{"XA#20", 63}, {"C", 7}}},
+      {true, {"XA[W DIG 1] = K MAX 200"}, {{"XA#3", 200}}},
+      {true, {"XA[W / 100] = W DIG 2"}, {{"XA#12", 2}}},
+      {true, {"XA[J * 2] = LOOKUP K, [1, 2, 3, 4, 5, 6, 77]"}, {{"XA#18", 77}}},
+      {true,
+       {"XA[LOOKUP J, [0, 1, 2, 3, 4, 5, 6, 7, 8, 21]] = LOOKDOWN J, [1, 5, 9]",
+        "C = XA[LOOKUP J, [0, 1, 2, 3, 4, 5, 6, 7, 8, 21]] * 3"},
+       {{"XA#21", 2}, {"C", 6}}},
+      {false, {"XA[LOOKDOWN K, [0, 2, 4, 6]] = READ 2"}, {{"XA#3", 21}}},
+      {false, {"XA[READ 1] = EREAD 2", "C = XA[READ 1] + EREAD 1"}, {{"XA#15", 23}, {"C", 40}}},
+      {false, {"OWOUT PIN, 1, [$33]", "XA[EREAD 1] = (OREAD PIN, 0) + 1"}, {{"XA#17", 41}}},
+      {true, {"OWOUT PIN, 1, [$33]", "XA[(OREAD PIN, 0) / 4] = (J MIN 5) * 3"}, {{"XA#10", 15}}},
+      {true, {"XA[(W DIG 0) + ((J MIN 3) * 2)] = (J MIN 3) + (W / 7)"}, {{"XA#10", 179}}},
+      {true,
+       {"XA[(XP[J MIN 2]) - 90] = XP[K MAX 7] * 2", "C = XP[(XA[11] / 10)] + XA[(XP[7]) - 24]",
+        "XP[(XA[J + 2] / 10) + 1] = XA[K + 5] + 1", "B = XP[(XA[J + 2] / 10)]"},
+       {{"XA#11", 70}, {"C", 105}, {"XP#8", 71}, {"B", 35}}},
+      {true, {"LOOKUP J, [1, 2, 3, 4, 5, 6, 7, 8, 9, 99], XA[K * 3]"}, {{"XA#18", 99}}},
+      {false, {"RESTORE 1", "READ XA[W / 100]"}, {{"XA#12", 15}}},
+      {true, {"OWOUT PIN, 1, [$33]", "OWIN PIN, 2, [XA[W / 100], XA[(J MIN 3) + 5]]"}, {{"XA#12", 40}, {"XA#8", 159}}},
+  };
+  for (const std::string device : {"1QP16", "1QG07", "1QN15", "1QC03", "1QD04"}) {
+    const bool core12 = device == std::string("1QP16");
+    bool near = false, far = false;  // an element stored in XA's first bank, in another
+    for (const Row& row : rows) {
+      if (core12 && !row.core12) continue;
+      Lines statements = PartedArrays(device);
+      if (!core12) statements.insert(statements.end(), {"DATA 5, 15, 21", "EDATA 7, 17, 23"});
+      statements.insert(statements.end(), {"XP[2] = 101", "XP[7] = 35"});
+      statements.insert(statements.end(), row.statements.begin(), row.statements.end());
+      const OneWireRun r = RunOneWire(*this, device, statements, &HeldElementTest::Run);
+      auto expected = row.expected;
+      expected.emplace_back("T", 0);
+      EXPECT_TRUE(r.run.Holds(expected)) << device << ": " << row.statements.back();
+      EXPECT_TRUE(r.run.WroteOnlyMappedRam()) << device << ": " << row.statements.back();
+      const std::optional<uint32_t> first = r.run.build.LabelValue("XA");
+      for (const auto& [name, value] : row.expected) {
+        const std::optional<uint32_t> element = r.run.build.LabelValue(name);
+        if (!first || !element || name.rfind("XA#", 0) != 0) continue;
+        (BankOf(device, *element) == BankOf(device, *first) ? near : far) = true;
+      }
+    }
+    if (device != std::string("1QD04")) {
+      EXPECT_TRUE(near && far) << device << ": XA should part between banks";
+    }
+  }
+}
+
+// The same stores and reads while an interrupt comes at random instants,
+// hundreds of times, and its handler stores and reads elements of the other
+// array through indexes and values that call the same routines (the
+// comparison, DIG, a division, a multiply, a table): each side finds the
+// elements it stored, and the main program's pass count in its values
+// tells a value kept from before a pass.
+TEST_F(HeldElementTest, AnInterruptStoringElementsLeavesTheMainProgramsStores) {
+  for (const std::string device : {"1QG07", "1QC03", "1QD04"}) {
+    const bool core16 = device == std::string("1QD04");
+    Lines body = {"ON_INTERRUPT GOTO HI"};
+    const Lines arrays = PartedArrays(device, 26);
+    body.insert(body.end(), arrays.begin(), arrays.end());
+    body.insert(body.end(),
+                {"DIM N AS BYTE", "DIM E AS BYTE", "DIM HV AS BYTE", "DIM HC AS WORD", "HC = 0", "E = 0", "HV = 0",
+                 "INTCON = $90", "FOR N = 1 TO 40", "XA[J MIN 2] = N * 3", "XA[K MAX 20] = (W DIG 1) + N",
+                 "XA[(W / 100) + (N & 1)] = LOOKUP K, [1, 2, 3, 4, 5, 6, 77] + N",
+                 "IF XA[J MIN 2] <> N * 3 THEN E = E + 1", "IF XA[(K * 3) + 2] <> N + 3 THEN E = E + 1",
+                 "C = XA[(W / 100) + (N & 1)] - N", "IF C <> 77 THEN E = E + 1", "NEXT", "INTCON = 0",
+                 "GOTO OVER", "HI:", "XP[(K MAX 5) + 10] = (W DIG 1) * J", "XP[W DIG 3] = LOOKDOWN J, [0, 5, 7, 9]",
+                 "HV = XP[J + 7] + XP[J MIN (W / 1000)]", "HC = HC + 1", "INTCON.1 = 0",
+                 core16 ? "RETFIE" : "CONTEXT RESTORE", "OVER:"});
+    RunOptions options;
+    options.max_cycles = 20'000'000;
+    options.setup = [core16](sim::Chip& chip) {
+      chip.SetWatchdogEnabled(false);
+      chip.Attach(std::make_unique<sim::InterruptSource>(chip, core16 ? "INT0IF" : "INTF", false, 150, 7));
+    };
+    const ProgramRun run = Run(Program(device, body), options);
+    const auto bank = [&](const std::string& name) { return BankOf(device, run.build.LabelValue(name).value_or(0)); };
+    if (!core16) {
+      EXPECT_NE(bank("XA#2"), bank("XA#20")) << device << ": XA should part between banks";
+    }
+    if (device == std::string("1QC03")) {
+      EXPECT_NE(bank("XP#1"), bank("XP#16")) << device << ": XP should part between banks";
+    }
+    long taken = 0;
+    if (run.chip) taken = static_cast<long>(run.chip->Interrupts().size());
+    EXPECT_GT(taken, 100) << device;
+    EXPECT_TRUE(run.Holds({{"E", 0}, {"XA#2", 120}, {"XA#20", 43}, {"XA#12", 117}, {"XA#13", 116},
+                           {"XP#16", 27}, {"XP#1", 3}, {"HV", 30}, {"HC", taken}}))
+        << device;
+  }
+}
