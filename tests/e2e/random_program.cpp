@@ -110,6 +110,7 @@ const FeatureName kFeatureNames[] = {
     {"shift_values", &Features::shift_values},
     {"timed_pulses", &Features::timed_pulses},
     {"pin_functions", &Features::pin_functions},
+    {"nested_elements", &Features::nested_elements},
 };
 
 }  // namespace
@@ -1626,9 +1627,10 @@ bool ValidFunction(const Program& p, const Expr& e, const Features& f, Context w
 // What a computed index is made of: numbers, variables, operators and
 // functions, no element (an index of an index) and nothing that moves the
 // READ pointer or reads program memory.
-bool IndexParts(const Program& p, const Expr& e) {
+bool IndexParts(const Program& p, const Expr& e, const Features& f) {
   switch (e.type) {
-    case Expr::Type::Elem:
+    // An element whose own index is a variable or a number (nested_elements).
+    case Expr::Type::Elem: return f.nested_elements && e.kids.empty();
     case Expr::Type::Unary: return false;
     case Expr::Type::Ref: return RefKind(p, e) != VarKind::Long;
     case Expr::Type::Func:
@@ -1637,12 +1639,21 @@ bool IndexParts(const Program& p, const Expr& e) {
     default: break;
   }
   for (const Expr& k : e.kids)
-    if (!IndexParts(p, k)) return false;
+    if (!IndexParts(p, k, f)) return false;
   return true;
 }
 
+// An index that starts with an element is refused (an array within an
+// array); one that has it after a number is taken.
+bool LeadingElement(const Expr& e) {
+  if (e.type == Expr::Type::Elem) return true;
+  if (e.type == Expr::Type::Binary || e.type == Expr::Type::MinMax) return LeadingElement(e.kids[0]);
+  return false;
+}
+
 bool ValidIndexExpr(const Program& p, const Expr& e, const Features& f) {
-  return f.element_expression_index && !LeadingSign(e) && IndexParts(p, e) && ValidExpr(p, e, f, true);
+  return f.element_expression_index && !LeadingSign(e) && !LeadingElement(e) && IndexParts(p, e, f) &&
+         ValidExpr(p, e, f, true);
 }
 
 bool ValidExpr(const Program& p, const Expr& e, const Features& f, bool top, Context where) {
@@ -2685,9 +2696,10 @@ class Generator {
     if (!f_.element_expression_index || !Chance(small_ ? 10 : 30)) return std::nullopt;
     const int size = p_.vars[static_cast<size_t>(array)].size;
     const Expr i = Ref(OneOf(index_vars_));
-    enum Form { Sum, Min, Max, SumOfMin, Abs, DigWord, DigFunction, Lookup, Lookdown, PinRead };
+    enum Form { Sum, Min, Max, SumOfMin, Abs, DigWord, DigFunction, Lookup, Lookdown, PinRead, Nested };
     std::vector<Form> forms = {Sum};
     if (p_.one_wire_answer >= 0) forms.insert(forms.end(), 2, PinRead);
+    if (f_.nested_elements) forms.insert(forms.end(), 2, Nested);
     if (word_operators_) forms.insert(forms.end(), {Min, Max});
     if (word_operators_ && f_.minmax_in_expressions) forms.push_back(SumOfMin);
     if (f_.functions) forms.push_back(Abs);
@@ -2730,6 +2742,24 @@ class Generator {
         e.kids = {i, Const(Pick(3))};
         break;
       case DigWord: e = Word('D', i, Const(Pick(3))); break;
+      case Nested: {
+        // c + an element // (size - c): inside the array whatever the
+        // element holds.
+        Expr inner;
+        inner.type = Expr::Type::Elem;
+        inner.var = OneOf(arrays_);
+        if (Chance(60)) inner.index_var = OneOf(index_vars_);
+        else inner.index = Pick(p_.vars[static_cast<size_t>(inner.var)].size);
+        const long c = Pick(size);
+        Expr rest;
+        rest.type = Expr::Type::Binary;
+        rest.op = Op::Mod;
+        rest.kids = {inner, Const(size - c)};
+        e.type = Expr::Type::Binary;
+        e.op = Op::Add;
+        e.kids = {Const(c), rest};
+        break;
+      }
       case PinRead:
         // The byte read cut to the array, by MIN or by a remainder.
         if (word_operators_ && Chance(50)) {

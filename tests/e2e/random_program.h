@@ -217,6 +217,9 @@ struct Features {
   // element's index, a statement's value, an output item, a handler's
   // statements): its routine loads the pin into work bytes of its own.
   bool pin_functions = false;
+  // An element of an array (by a variable or a number) inside another's
+  // computed index, after a number: XA0[2 + XP1[XI0] // 5].
+  bool nested_elements = false;
 };
 
 // Everything on.
