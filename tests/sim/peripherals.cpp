@@ -135,11 +135,16 @@ uint8_t Ports::Tris(char port) const {
 }
 
 std::vector<PinChange> Ports::Changes(char port, int bit) const {
-  const Port* p = Find(port);
+  const char letter = RecordedLetter(port);
   std::vector<PinChange> out;
   for (const PinChange& c : changes_)
-    if (p != nullptr && c.port == p->letter && c.bit == bit) out.push_back(c);
+    if (letter != 0 && c.port == letter && c.bit == bit) out.push_back(c);
   return out;
+}
+
+char Ports::RecordedLetter(char port) const {
+  const Port* p = Find(port);
+  return p ? p->letter : 0;
 }
 
 void Ports::WriteTrisOf(int port_address, uint8_t value) {
@@ -152,7 +157,10 @@ void Ports::WriteTrisOf(int port_address, uint8_t value) {
 }
 
 void Ports::Reset(bool power_on) {
-  if (power_on) changes_.clear();
+  if (power_on) {
+    changes_.clear();
+    ++record_starts_;
+  }
   for (Port& p : ports_) {
     if (power_on) p.latch = 0;
     p.tris = 0xFF;

@@ -43,6 +43,12 @@ class Ports : public Peripheral {
   const std::vector<PinChange>& Changes() const { return changes_; }
   // The changes of one pin.
   std::vector<PinChange> Changes(char port, int bit) const;
+  // The letter a port's changes are recorded under ('B' and 'G' may name
+  // one port); 0 for a port the chip does not have.
+  char RecordedLetter(char port) const;
+  // How often a power-on reset started the record of changes over: a
+  // reader that keeps its place in Changes() starts again when this moves.
+  uint64_t RecordStarts() const { return record_starts_; }
 
   // The 12-bit core's TRIS instruction: `port_address` is the port register.
   void WriteTrisOf(int port_address, uint8_t value);
@@ -71,6 +77,7 @@ class Ports : public Peripheral {
   std::vector<Port> ports_;
   InputSource source_;
   std::vector<PinChange> changes_;
+  uint64_t record_starts_ = 0;
 };
 
 // TMR0 counting instruction cycles through its prescaler (OPTION on the 12-
