@@ -269,6 +269,7 @@ void Timer1::Tick(int cycles) {
 InterruptSource::InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap,
                                  uint64_t seed, bool leave_the_program_its_share)
     : chip_(chip),
+      low_(low_priority),
       max_gap_(max_gap > 0 ? max_gap : 1),
       state_(seed * 2862933555777941757ULL + 3037000493ULL),
       share_(leave_the_program_its_share) {
@@ -302,7 +303,12 @@ void InterruptSource::Tick(int cycles) {
   count_ = 0;
   gap_ = NextGap();
   fired_ = true;
+  firings_.push_back(chip_.Cycles());
   SetBit(chip_, flag_reg_, flag_bit_, true);
+}
+
+void InterruptSource::Reset(bool power_on) {
+  if (power_on) firings_.clear();
 }
 
 // ---- EEPROM -------------------------------------------------------------------------

@@ -127,10 +127,16 @@ class InterruptSource : public Peripheral {
   InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap, uint64_t seed,
                   bool leave_the_program_its_share = false);
   void Tick(int cycles) override;
+  void Reset(bool power_on) override;
+  bool LowPriority() const { return low_; }
+  // The cycles it set its flag at since power-on, in order: each is one
+  // event of the line, since it fires only while its flag is clear.
+  const std::vector<uint64_t>& Firings() const { return firings_; }
 
  private:
   uint32_t NextGap();
   Chip& chip_;
+  bool low_;
   int flag_reg_ = -1, flag_bit_ = -1, enable_reg_ = -1, enable_bit_ = -1, intcon_ = -1;
   uint8_t gate_ = 0x80;
   uint32_t max_gap_;
@@ -139,6 +145,7 @@ class InterruptSource : public Peripheral {
   bool share_ = false;
   bool fired_ = false;     // set its flag, and has not counted since
   uint64_t busy_ = 0;      // cycles since it fired
+  std::vector<uint64_t> firings_;
 };
 
 // The data EEPROM: EEADR, EEDATA, EECON1 and the 0x55/0xAA unlock through
