@@ -60,7 +60,10 @@ TEST_F(RandomHunt, Hunt) {
     hunt::AttachValueDevices(read->lines, options);
     const ProgramRun run = Run(read->source, options);
     std::cout << run.Report() << "\n";
-    if (run.chip && !run.chip->Interrupts().empty()) std::cout << run.chip->Interrupts().size() << " interrupts\n";
+    if (run.chip && !run.chip->Interrupts().empty()) {
+      std::cout << run.chip->Interrupts().size() << " interrupts, line events served: "
+                << hunt::ServedLineEvents(run, false, true) << "\n";
+    }
     return;
   }
   const std::string show = Env("TWV_HUNT_SHOW", "");

@@ -209,12 +209,8 @@ std::string Flag(const Handler& h, bool core16) {
   return h.low ? "INT1IF" : "INT0IF";
 }
 
-long Passes(const ProgramRun& run, const Handler& h) {
-  long passes = 0;
-  // A polled handler with priorities takes the interrupts of both.
-  for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts()) passes += t.low == h.low || h.priorities ? 1 : 0;
-  return passes;
-}
+// A polled handler with priorities takes the interrupts of both.
+long Passes(const ProgramRun& run, const Handler& h) { return ServedLineEvents(run, h.low, h.priorities); }
 
 // The line of the low priority beside a polled handler's (polled_priorities).
 std::string PriorityLineComment(const Handler& h) {
@@ -795,6 +791,30 @@ void AddInterruptLines(const std::vector<std::string>& source, RunOptions& optio
     }
   }
   AttachLines(lines, options);
+}
+
+// The flag of a line stays set until its handler clears it, so the core
+// may vector more than once for one event: a polled handler's vector
+// returns with the flag still set and GIE clear, and a statement of the main
+// program that clears GIE around a memory write's unlock sequence and then
+// sets it again makes the core vector again before the poll has served the
+// event. A line fires only while its flag is clear: a vectoring is a new
+// event when its line fired since the line's last vectoring.
+long ServedLineEvents(const ProgramRun& run, bool low, bool both) {
+  long served = 0;
+  for (const std::unique_ptr<sim::Peripheral>& attached : run.chip->Peripherals()) {
+    const auto* line = dynamic_cast<const sim::InterruptSource*>(attached.get());
+    if (!line || (line->LowPriority() != low && !both)) continue;
+    const std::vector<uint64_t>& firings = line->Firings();
+    size_t next = 0;  // the first firing after the line's last vectoring
+    for (const sim::Chip::TakenInterrupt& t : run.chip->Interrupts()) {
+      if (t.low != line->LowPriority()) continue;
+      bool fired = false;
+      for (; next < firings.size() && firings[next] <= t.cycle; ++next) fired = true;
+      served += fired ? 1 : 0;
+    }
+  }
+  return served;
 }
 
 bool ExpectHandlers(const Program& p, const ProgramRun& run, std::vector<std::pair<std::string, long>>& values) {

@@ -97,6 +97,10 @@ void AddInterruptLines(const Program& p, RunOptions& options);
 // The same from the comment lines the program's source names them in (for
 // running a program the hunt wrote).
 void AddInterruptLines(const std::vector<std::string>& source, RunOptions& options);
+// The events of the run's interrupt lines of a priority (`both`: of both)
+// that reached their handler: the core's vectorings, less those that came
+// again for an event whose flag was never cleared in between.
+long ServedLineEvents(const ProgramRun& run, bool low, bool both);
 // Puts the handlers' values after the run into `values` (the main program's
 // model has their starting values); false when the model of a pass gives up.
 bool ExpectHandlers(const Program& p, const ProgramRun& run, std::vector<std::pair<std::string, long>>& values);

@@ -1085,6 +1085,45 @@ TEST_F(RandomFoundTest, AHighPriorityPrintInsideTheLowExitKeepsTheLcdStarted) {
   EXPECT_FALSE(hunt::LcdStartedAgain(run));
 }
 
+// A handler runs once for each event of its line, however often the core
+// vectors for it: a polled handler's vector returns with the flag still set,
+// and the unlock sequence of CERASE and CWRITE clears GIE and sets it again,
+// which makes the core vector a second time for the same event (hunt,
+// 1QD04). The hunt's count of a handler's passes is the count of the events
+// it served, with the handler polled or not.
+TEST_F(RandomFoundTest, AHandlerPassCountsOncePerLineEvent) {
+  struct Row {
+    std::string device, flag;
+    bool polled;
+    std::vector<std::string> body;
+  };
+  const std::vector<std::string> writes = {"CERASE 1600", "CWRITE 1600, [XB0, 1, 2]", "EWRITE XB0, [XB0]"};
+  const std::vector<Row> rows = {
+      {"1QD04", "INT0IF", true, writes},
+      {"1QD04", "INT0IF", false, writes},
+      {"1QC03", "INTF", true, {"EWRITE XB0, [XB0]"}},
+  };
+  for (const Row& row : rows) {
+    for (const char* seed : {"11", "12"}) {
+      const std::vector<std::string> source =
+          Concat({{"DEVICE " + row.device, "DIM HCNT AS WORD", "DIM XB0 AS BYTE", "HCNT = 0",
+                   "' interrupt line " + row.flag + " high gap 60 seed " + seed,
+                   row.polled ? "ON INTERRUPT GOTO XIH" : "ON_INTERRUPT GOTO XIH", "INTCON = $90",
+                   "FOR XB0 = 0 TO 9"},
+                  row.body,
+                  {"NEXT", "INTCON.4 = 0", "INTCON.1 = 0", "END", "DISABLE", "XIH:", "  HCNT = HCNT + 1",
+                   "  INTCON.1 = 0", row.polled ? "  RESUME" : "  RETFIE", "ENABLE"}});
+      RunOptions options;
+      hunt::AddInterruptLines(source, options);
+      const ProgramRun run = Run(source, options);
+      const std::optional<long> passes = run.Value("HCNT");
+      ASSERT_TRUE(run.Finished() && passes && *passes > 0) << run.Report();
+      EXPECT_EQ(hunt::ServedLineEvents(run, false, false), *passes)
+          << run.chip->Interrupts().size() << " interrupts\n" << run.Report();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The model itself.
 

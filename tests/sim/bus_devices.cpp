@@ -1,5 +1,6 @@
 #include "tests/sim/bus_devices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -301,52 +302,68 @@ void UartRx::Tick(int) { Update(); }
 // ---- shift register ----------------------------------------------------------------------
 
 ShiftRegister::ShiftRegister(Chip& chip, PinRef data, PinRef clock, bool clock_idle_high)
-    : chip_(chip), data_(data), clock_(clock), idle_high_(clock_idle_high) {}
+    : chip_(chip),
+      data_(data),
+      clock_(clock),
+      data_letter_(chip.ports().RecordedLetter(data.port)),
+      clock_letter_(chip.ports().RecordedLetter(clock.port)),
+      idle_high_(clock_idle_high) {
+  seen_.record_start = chip.ports().RecordStarts();
+  seen_.clock_level = idle_high_;
+}
 
 void ShiftRegister::Present(std::vector<bool> bits, bool after_edge) {
   bits_ = std::move(bits);
   after_edge_ = after_edge;
 }
 
-std::vector<uint64_t> ShiftRegister::Edges(bool leading) const {
-  std::vector<uint64_t> edges;
-  bool level = idle_high_;
-  for (const PinChange& c : chip_.ports().Changes(clock_.port, clock_.bit)) {
-    const bool now = c.output ? c.level : idle_high_;
-    if (now != level && (now != idle_high_) == leading) edges.push_back(c.cycle);
-    level = now;
+void ShiftRegister::CatchUp() const {
+  const Ports& ports = chip_.ports();
+  if (ports.RecordStarts() != seen_.record_start) {
+    seen_ = Seen{};
+    seen_.record_start = ports.RecordStarts();
+    seen_.clock_level = idle_high_;
   }
-  return edges;
+  const std::vector<PinChange>& changes = ports.Changes();
+  for (; seen_.scanned < changes.size(); ++seen_.scanned) {
+    const PinChange& c = changes[seen_.scanned];
+    if (data_letter_ != 0 && c.port == data_letter_ && c.bit == data_.bit) seen_.data.push_back(c);
+    if (clock_letter_ == 0 || c.port != clock_letter_ || c.bit != clock_.bit) continue;
+    // A clock pin let go is at its idle level.
+    const bool now = c.output ? c.level : idle_high_;
+    if (now != seen_.clock_level) (now != idle_high_ ? seen_.leading : seen_.trailing).push_back(c.cycle);
+    seen_.clock_level = now;
+  }
 }
 
 std::optional<bool> ShiftRegister::Level(char port, int bit, uint64_t cycle) const {
   if (port != data_.port || bit != data_.bit) return std::nullopt;
-  size_t edges = 0;
-  for (uint64_t edge : Edges(after_edge_)) {
-    if (edge < cycle) ++edges;
-  }
+  CatchUp();
+  const std::vector<uint64_t>& edges = after_edge_ ? seen_.leading : seen_.trailing;
+  const size_t before = static_cast<size_t>(std::lower_bound(edges.begin(), edges.end(), cycle) - edges.begin());
   // Bit k comes after the k-th trailing edge, or (after_edge) with the
   // (k+1)-th leading edge.
-  if (after_edge_ && edges == 0) return false;
-  const size_t index = after_edge_ ? edges - 1 : edges;
+  if (after_edge_ && before == 0) return false;
+  const size_t index = after_edge_ ? before - 1 : before;
   return index < bits_.size() && bits_[index];
 }
 
 std::vector<bool> ShiftRegister::Sampled() const {
-  const std::vector<PinChange> data = chip_.ports().Changes(data_.port, data_.bit);
+  CatchUp();
   std::vector<bool> sampled;
-  for (uint64_t edge : Edges(true)) {
-    bool level = false;
-    for (const PinChange& c : data) {
-      if (c.cycle > edge) break;
-      level = c.level;
-    }
+  size_t next = 0;
+  bool level = false;
+  for (uint64_t edge : seen_.leading) {
+    for (; next < seen_.data.size() && seen_.data[next].cycle <= edge; ++next) level = seen_.data[next].level;
     sampled.push_back(level);
   }
   return sampled;
 }
 
-int ShiftRegister::Pulses() const { return static_cast<int>(Edges(true).size()); }
+int ShiftRegister::Pulses() const {
+  CatchUp();
+  return static_cast<int>(seen_.leading.size());
+}
 
 // ---- keypad ---------------------------------------------------------------------------
 

@@ -166,12 +166,26 @@ class ShiftRegister {
   int Pulses() const;
 
  private:
-  std::vector<uint64_t> Edges(bool leading) const;
+  // Reads the ports' changes that came since the last look. The data pin is
+  // read at every access to its port, and a long run has many changes: a
+  // scan of the whole record at each read made such a run quadratic.
+  void CatchUp() const;
   Chip& chip_;
   PinRef data_, clock_;
+  char data_letter_, clock_letter_;  // as the ports record them
   bool idle_high_;
   std::vector<bool> bits_;
   bool after_edge_ = false;
+  // What was read of the record so far (it only grows until a power-on
+  // reset starts it over).
+  struct Seen {
+    uint64_t record_start = 0;
+    size_t scanned = 0;
+    bool clock_level = false;
+    std::vector<uint64_t> leading, trailing;  // the clock's edges, by cycle
+    std::vector<PinChange> data;              // the data pin's changes
+  };
+  mutable Seen seen_;
 };
 
 // A 4 x 4 keypad on PORTB: a pressed key (row * 4 + column) pulls its

@@ -390,8 +390,11 @@ void Chip::ResetRegisters(bool power_on, bool keep_stack) {
 }
 
 void Chip::PowerOnReset() {
-  ResetRegisters(true);
+  // Time starts again before the peripherals reset: the pin changes the
+  // reset makes open the new record at its first cycle, so that the record
+  // stays in the order of its cycles.
   cycles_ = 0;
+  ResetRegisters(true);
   unmapped_writes_.clear();
   interrupts_.clear();
   executions_.assign(program_.size(), 0);

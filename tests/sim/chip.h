@@ -164,6 +164,8 @@ class Chip {
   void OnRead(int address, ReadHook hook);
   void OnWrite(int address, WriteHook hook);
   Peripheral& Attach(std::unique_ptr<Peripheral> peripheral);
+  // The chip's own peripherals, then the attached ones in their order.
+  const std::vector<std::unique_ptr<Peripheral>>& Peripherals() const { return peripherals_; }
   Ports& ports() { return *ports_; }
   Timer0& timer0() { return *timer0_; }
   Timer1& timer1() { return *timer1_; }

@@ -135,11 +135,16 @@ uint8_t Ports::Tris(char port) const {
 }
 
 std::vector<PinChange> Ports::Changes(char port, int bit) const {
-  const Port* p = Find(port);
+  const char letter = RecordedLetter(port);
   std::vector<PinChange> out;
   for (const PinChange& c : changes_)
-    if (p != nullptr && c.port == p->letter && c.bit == bit) out.push_back(c);
+    if (letter != 0 && c.port == letter && c.bit == bit) out.push_back(c);
   return out;
+}
+
+char Ports::RecordedLetter(char port) const {
+  const Port* p = Find(port);
+  return p ? p->letter : 0;
 }
 
 void Ports::WriteTrisOf(int port_address, uint8_t value) {
@@ -152,7 +157,10 @@ void Ports::WriteTrisOf(int port_address, uint8_t value) {
 }
 
 void Ports::Reset(bool power_on) {
-  if (power_on) changes_.clear();
+  if (power_on) {
+    changes_.clear();
+    ++record_starts_;
+  }
   for (Port& p : ports_) {
     if (power_on) p.latch = 0;
     p.tris = 0xFF;
@@ -261,6 +269,7 @@ void Timer1::Tick(int cycles) {
 InterruptSource::InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap,
                                  uint64_t seed, bool leave_the_program_its_share)
     : chip_(chip),
+      low_(low_priority),
       max_gap_(max_gap > 0 ? max_gap : 1),
       state_(seed * 2862933555777941757ULL + 3037000493ULL),
       share_(leave_the_program_its_share) {
@@ -294,7 +303,12 @@ void InterruptSource::Tick(int cycles) {
   count_ = 0;
   gap_ = NextGap();
   fired_ = true;
+  firings_.push_back(chip_.Cycles());
   SetBit(chip_, flag_reg_, flag_bit_, true);
+}
+
+void InterruptSource::Reset(bool power_on) {
+  if (power_on) firings_.clear();
 }
 
 // ---- EEPROM -------------------------------------------------------------------------

@@ -43,6 +43,12 @@ class Ports : public Peripheral {
   const std::vector<PinChange>& Changes() const { return changes_; }
   // The changes of one pin.
   std::vector<PinChange> Changes(char port, int bit) const;
+  // The letter a port's changes are recorded under ('B' and 'G' may name
+  // one port); 0 for a port the chip does not have.
+  char RecordedLetter(char port) const;
+  // How often a power-on reset started the record of changes over: a
+  // reader that keeps its place in Changes() starts again when this moves.
+  uint64_t RecordStarts() const { return record_starts_; }
 
   // The 12-bit core's TRIS instruction: `port_address` is the port register.
   void WriteTrisOf(int port_address, uint8_t value);
@@ -71,6 +77,7 @@ class Ports : public Peripheral {
   std::vector<Port> ports_;
   InputSource source_;
   std::vector<PinChange> changes_;
+  uint64_t record_starts_ = 0;
 };
 
 // TMR0 counting instruction cycles through its prescaler (OPTION on the 12-
@@ -120,10 +127,16 @@ class InterruptSource : public Peripheral {
   InterruptSource(Chip& chip, const std::string& flag, bool low_priority, uint32_t max_gap, uint64_t seed,
                   bool leave_the_program_its_share = false);
   void Tick(int cycles) override;
+  void Reset(bool power_on) override;
+  bool LowPriority() const { return low_; }
+  // The cycles it set its flag at since power-on, in order: each is one
+  // event of the line, since it fires only while its flag is clear.
+  const std::vector<uint64_t>& Firings() const { return firings_; }
 
  private:
   uint32_t NextGap();
   Chip& chip_;
+  bool low_;
   int flag_reg_ = -1, flag_bit_ = -1, enable_reg_ = -1, enable_bit_ = -1, intcon_ = -1;
   uint8_t gate_ = 0x80;
   uint32_t max_gap_;
@@ -132,6 +145,7 @@ class InterruptSource : public Peripheral {
   bool share_ = false;
   bool fired_ = false;     // set its flag, and has not counted since
   uint64_t busy_ = 0;      // cycles since it fired
+  std::vector<uint64_t> firings_;
 };
 
 // The data EEPROM: EEADR, EEDATA, EECON1 and the 0x55/0xAA unlock through
