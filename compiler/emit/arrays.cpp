@@ -1012,7 +1012,12 @@ bool CompileArrayAssignmentInline() {
   if (index.kind == -1) {
     const int after = ScanPosition;
     ScanPosition = start;
-    CompileExpression(OperandType::Wreg, "NONE", 0);
+    // The value waits in PP7 where the index looked short; an index that
+    // uses PP7 all the same (a division's result, an element's load) works
+    // it out with the value kept aside.
+    Held held;
+    if (source.Name == "PP7") held.Add({"PP7"});
+    CompileExpressionHolding(OperandType::Wreg, "NONE", held);
     ArrayStore(IndexForm::Wreg, a, string(), 0, src, source.Name, source.Bit);
     ScanPosition = after;
   } else if (IsIndexVariable(index.kind)) {

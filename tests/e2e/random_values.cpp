@@ -726,10 +726,16 @@ std::string OneWireAnswerComment(int answer) { return kOneWireAnswerText + std::
 
 // The answer a line's comment names, in whatever letter case and spacing
 // the program's written forms give it.
-std::optional<int> OneWireAnswerOf(const std::string& line) {
+// A line without blanks and tabs, in capitals.
+std::string Bare(const std::string& line) {
   std::string bare;
   for (char c : line)
     if (c != ' ' && c != '\t') bare += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return bare;
+}
+
+std::optional<int> OneWireAnswerOf(const std::string& line) {
+  const std::string bare = Bare(line);
   const std::string key = "'ONE-WIREANSWER";
   if (bare.rfind(key, 0) != 0 || bare.size() == key.size()) return std::nullopt;
   return std::atoi(bare.c_str() + key.size()) & 255;
@@ -743,9 +749,10 @@ bool HasOneWireWrites(const Program& p) {
 
 std::shared_ptr<ValueDevices> AttachValueDevices(const std::vector<std::string>& source, RunOptions& options) {
   auto devices = std::make_shared<ValueDevices>();
-  bool shift = false, one_wire = false;
+  bool shift = false, one_wire = false, interrupts = false;
   int answer = -1;
   for (const std::string& line : source) {
+    if (Bare(line).rfind("'INTERRUPTLINE", 0) == 0) interrupts = true;
     if (std::optional<int> said = OneWireAnswerOf(line)) {
       answer = *said;
       one_wire = true;
@@ -760,7 +767,7 @@ std::shared_ptr<ValueDevices> AttachValueDevices(const std::vector<std::string>&
   }
   if (!shift && !one_wire) return devices;
   const std::function<void(sim::Chip&)> earlier = options.setup;
-  options.setup = [devices, earlier, shift, one_wire, answer](sim::Chip& chip) {
+  options.setup = [devices, earlier, shift, one_wire, answer, interrupts](sim::Chip& chip) {
     if (earlier) earlier(chip);
     if (shift) {
       devices->shift = std::make_shared<sim::ShiftRegister>(chip, sim::PinRef{'A', 0}, sim::PinRef{'A', 2}, false);
@@ -774,6 +781,11 @@ std::shared_ptr<ValueDevices> AttachValueDevices(const std::vector<std::string>&
       // An answer of 255 leaves the line high: the device then takes OWOUT's
       // write slots as such.
       if (answer >= 0 && answer != 255) devices->one_wire->SetIdleAnswer(static_cast<uint8_t>(answer));
+      // A handler's pass inside a read slot holds the line low as long as a
+      // reset, which a device would answer with a presence pulse: where
+      // handlers run, the line is left high (programs with handlers write
+      // nothing to the bus).
+      if (interrupts) devices->one_wire->SetPresent(false);
     }
     ValueDevices* d = devices.get();
     chip.ports().SetInputSource([d](char port, int bit, uint64_t cycle) -> std::optional<bool> {

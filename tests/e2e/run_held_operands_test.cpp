@@ -691,6 +691,30 @@ TEST_F(HeldElementTest, AnElementAcrossBanksTakesItsValueWhateverItsIndexAndValu
   }
 }
 
+// An element given an element's value (or that value under DIG or REV)
+// through an index worked out: the value waits in a work byte that the
+// index's division, or the element it reads, uses too; it is kept aside
+// meanwhile, and the element gets it. The arrays lie whole in one bank.
+TEST_F(HeldOperandsTest, AnElementTakesAnElementsValueWhateverItsIndexWorksOut) {
+  struct Row {
+    std::string statement;
+    std::vector<std::pair<std::string, long>> expected;
+  };
+  const std::vector<Row> rows = {
+      {"AR[1 + J // 9] = AR[3]", {{"AR#1", 43}}},
+      {"AR[0 + AR[0] // 13] = AR[2]", {{"AR#1", 42}}},
+      {"AR[3 - J / 9] = AR[K MIN 0]", {{"AR#2", 40}}},
+      {"AR[(W / 617) + 1] = AR[1] DIG 1", {{"AR#3", 4}}},
+      {"AR[J // 4 + 2] = AR[0] REV 4", {{"AR#3", 1}}},
+  };
+  for (const std::string device : {"1QP16", "1QB02", "1QC03", "1QD04"}) {
+    for (const Row& row : rows) {
+      const ProgramRun run = Run(Program(device, {row.statement}));
+      EXPECT_TRUE(run.Holds(row.expected)) << device << ": " << row.statement;
+    }
+  }
+}
+
 // The same stores and reads while an interrupt comes at random instants,
 // hundreds of times, and its handler stores and reads elements of the other
 // array through indexes and values that call the same routines (the
