@@ -724,9 +724,8 @@ const char* const kOneWireAnswerText = "' one-wire answer ";
 
 std::string OneWireAnswerComment(int answer) { return kOneWireAnswerText + std::to_string(answer); }
 
-// The answer a line's comment names, in whatever letter case and spacing
-// the program's written forms give it.
-// A line without blanks and tabs, in capitals.
+// A line without blanks and tabs, in capitals: as users write it too, and
+// as the program's written forms give it.
 std::string Bare(const std::string& line) {
   std::string bare;
   for (char c : line)
@@ -734,16 +733,18 @@ std::string Bare(const std::string& line) {
   return bare;
 }
 
-std::optional<int> OneWireAnswerOf(const std::string& line) {
-  const std::string bare = Bare(line);
+// The answer a line's comment names (the line made bare).
+std::optional<int> OneWireAnswerOf(const std::string& bare) {
   const std::string key = "'ONE-WIREANSWER";
   if (bare.rfind(key, 0) != 0 || bare.size() == key.size()) return std::nullopt;
   return std::atoi(bare.c_str() + key.size()) & 255;
 }
 
 bool HasOneWireWrites(const Program& p) {
-  for (const std::string& line : Render(p))
-    if (line.find("OWOUT") != std::string::npos) return true;
+  const auto owout = [](const Stmt& s) { return s.type == Stmt::Type::Takes && s.takes == kOwout; };
+  if (AnyStatement(p.main, owout)) return true;
+  for (const std::vector<Stmt>& sub : p.subs)
+    if (AnyStatement(sub, owout)) return true;
   return false;
 }
 
@@ -752,16 +753,13 @@ std::shared_ptr<ValueDevices> AttachValueDevices(const std::vector<std::string>&
   bool shift = false, one_wire = false, interrupts = false;
   int answer = -1;
   for (const std::string& line : source) {
-    if (Bare(line).rfind("'INTERRUPTLINE", 0) == 0) interrupts = true;
-    if (std::optional<int> said = OneWireAnswerOf(line)) {
+    const std::string bare = Bare(line);
+    if (bare.rfind("'INTERRUPTLINE", 0) == 0) interrupts = true;
+    if (std::optional<int> said = OneWireAnswerOf(bare)) {
       answer = *said;
       one_wire = true;
       continue;
     }
-    // As users write it too: any letter case, blanks and tabs.
-    std::string bare;
-    for (char c : line)
-      if (c != ' ' && c != '\t') bare += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (bare.find("PORTA.0,PORTA.2") != std::string::npos) shift = true;
     if (bare.find("OWOUTPORTA.3") != std::string::npos) one_wire = true;
   }
