@@ -474,6 +474,7 @@ void ResetCompilation() {
   ForgetVariableIndex();
   ForgetLayoutPlan();
   LeaveOutOfLayout({});
+  LeaveRoomBefore("", 0);
   CurrentOperand = CurrentOperandRecord{};
   NextFreeAddress = 0;
   SystemBytesUsed = 0;

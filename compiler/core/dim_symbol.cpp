@@ -164,6 +164,23 @@ void DimBit(const std::string& name) {
   ++BitSlotCount;
 }
 
+// The bytes of padding a layout tried asks for before the array `name`:
+// bytes of the program's own that no statement uses.
+void DimPaddingBefore(const std::string& name) {
+  const uint32_t bytes = RoomLeftBefore(name);
+  for (uint32_t k = 0; k < bytes; ++k) {
+    const std::string entry = "R@OOM" + std::to_string(k);
+    CurrentOperand.Type = OperandType::Byte;
+    CurrentOperand.Attribute = -1;
+    CurrentOperand.AsmName = entry;
+    SkipBankGaps();
+    const bool counted = TakesRamByte(VariableClass::User, NextFreeAddress);
+    AddVariable(1, entry, VariableClass::User);
+    ++NextFreeAddress;
+    if (counted) ++SystemBytesUsed;
+  }
+}
+
 void DimByteArray(const std::string& name, int count) {
   PeekToken();
   bool at_address = false;
@@ -183,10 +200,11 @@ void DimByteArray(const std::string& name, int count) {
     }
     CheckFixedPlace("ARRAY", name, NextFreeAddress, count, skip_gaps);
   }
+  const bool left_out = !at_address && LeftOutOfLayout(name);
+  if (!at_address && !left_out) DimPaddingBefore(name);
   CurrentOperand.Type = OperandType::ByteArray;
   CurrentOperand.Attribute = count;
   CurrentOperand.AsmName = name;
-  const bool left_out = !at_address && LeftOutOfLayout(name);
   if (skip_gaps && !at_address && !left_out) SkipBankGaps();
   DeclaringLeftOut = left_out;
   AddVariable(1, name, at_address ? VariableClass::FixedArray : VariableClass::Array);

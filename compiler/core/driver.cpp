@@ -447,6 +447,41 @@ uint32_t BytesOf(const std::string& name) {
   return e->Type == OperandType::Long ? 3 : e->Type == OperandType::Word ? 2 : 1;
 }
 
+// The program laid out in the order of its declarations with `bytes` left
+// free right before one of its arrays, tried before each array in turn: the
+// arrays from it on move to other bytes, where their code may need fewer
+// work bytes (an array moved off the end of a bank is reached straight, one
+// moved onto it through the routine that finds its element's bank). Each
+// is built with that many bytes of padding declared there, as the program
+// with them would be, and then without them where the padding was, so that
+// the code is that layout's. The first that builds with those bytes free
+// is kept: its outcome then.
+std::optional<RoundsOutcome> BuildWithRoomBeforeAnArray(const RoundsOutcome& first, uint32_t bytes,
+                                                        int gosub_levels, std::size_t report_lines) {
+  std::vector<std::string> arrays;
+  for (const std::string& name : first.declared) {
+    const VariableEntry* e = PlainNameEntry(name);
+    if (e != nullptr && e->Class == VariableClass::Array && !LeftOutOfLayout(name)) arrays.push_back(name);
+  }
+  for (const std::string& name : arrays) {
+    ForgetLayoutPlan();
+    LeaveRoomBefore(name, bytes);
+    GosubStackDepth = gosub_levels;
+    ErrorMemo.resize(report_lines);
+    RunRounds({}, report_lines);
+    LeaveRoomBefore("", 0);
+    if (Cancelled != 0) return std::nullopt;
+    if (ErrorCount > 0) continue;
+    PlanLayoutFromTable();
+    GosubStackDepth = gosub_levels;
+    ErrorMemo.resize(report_lines);
+    RoundsOutcome outcome = RunRounds({}, report_lines);
+    if (Cancelled != 0) return std::nullopt;
+    if (ErrorCount == 0 && RamLeft() >= bytes) return outcome;
+  }
+  return std::nullopt;
+}
+
 // The program built without the variables `names` (which no statement
 // uses), laid out as the program without them; where its RAM then has
 // room for their `bytes`, they go into bytes the others leave, and the
@@ -458,7 +493,14 @@ bool BuildWithLeftOutLast(const std::set<std::string>& names, uint32_t bytes, in
   LeaveOutOfLayout(names);
   ForgetLayoutPlan();
   GosubStackDepth = gosub_levels;
-  const RoundsOutcome without = RunRounds({}, report_lines);
+  RoundsOutcome without = RunRounds({}, report_lines);
+  // Where their bytes find no room in that layout, they may find it before
+  // one of the arrays.
+  if (Cancelled == 0 && ErrorCount == 0 && RamLeft() < bytes) {
+    if (std::optional<RoundsOutcome> room = BuildWithRoomBeforeAnArray(without, bytes, gosub_levels, report_lines)) {
+      without = std::move(*room);
+    }
+  }
   LeaveOutOfLayout({});
   if (Cancelled != 0 || ErrorCount > 0 || RamLeft() < bytes) return false;
   ForgetLayoutPlan();
@@ -512,10 +554,15 @@ bool BuildInAnotherLayout(const RoundsOutcome& first, int gosub_levels, std::siz
   if (kept()) return true;
   if (ErrorCount > 0 && packed.refused_for_ram && refusals != nullptr)
     refusals->KeepIfLater(report_lines, packed.refusal_line);
-  return every.size() > 1 &&
-         BuildWithLeftOutLast({every.begin(), every.end()}, every_bytes + spare, gosub_levels, report_lines,
-                              refusals) &&
-         kept();
+  if (every.size() > 1 &&
+      BuildWithLeftOutLast({every.begin(), every.end()}, every_bytes + spare, gosub_levels, report_lines, refusals) &&
+      kept()) {
+    return true;
+  }
+  if (Cancelled != 0) return false;
+  // Last, the order of the declarations with a byte left free before an
+  // array: a byte declared there would have been laid out so.
+  return BuildWithRoomBeforeAnArray(first, 1, gosub_levels, report_lines).has_value() && kept();
 }
 
 void RunPasses() {

@@ -835,7 +835,16 @@ bool ProgramBytesExceedRam() {
 
 namespace {
 std::set<std::string> g_left_out;  // the variables left out of the layout
+std::string g_room_before;         // the array that padding goes before
+uint32_t g_room_bytes = 0;
 }  // namespace
+
+void LeaveRoomBefore(const std::string& name, uint32_t bytes) {
+  g_room_before = name;
+  g_room_bytes = name.empty() ? 0 : bytes;
+}
+
+uint32_t RoomLeftBefore(const std::string& name) { return name == g_room_before ? g_room_bytes : 0; }
 
 void LeaveOutOfLayout(const std::set<std::string>& names) { g_left_out = names; }
 

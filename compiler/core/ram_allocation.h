@@ -62,6 +62,12 @@ bool ProgramBytesExceedRam();
 constexpr uint32_t kLeftOutAddress = 0xFFFF;
 void LeaveOutOfLayout(const std::set<std::string>& names);
 bool LeftOutOfLayout(const std::string& name);
+// Bytes of padding declared right before the array `name` in the rounds of
+// a compilation, as a program would declare them (no statement uses them):
+// the arrays from it on move to other bytes. "" declares none.
+void LeaveRoomBefore(const std::string& name, uint32_t bytes);
+// The bytes of padding to declare before the array `name`.
+uint32_t RoomLeftBefore(const std::string& name);
 bool LayoutPlanned();
 // Pass 3's place for a variable of the class declared now; nullopt where the
 // plan has none (the next free byte then).

@@ -800,10 +800,18 @@ std::shared_ptr<ValueDevices> AttachValueDevices(const std::vector<std::string>&
 std::string PinChecksDiffer(const Program& p, const ProgramRun& run, const ValueMemories& m, const ValueDevices& d,
                             std::string& what) {
   if (!run.chip) return "";
+  // A handler's one-wire read sets its pin by reading port A and writing it
+  // back: between the two instructions of a main-program HIGH on port A
+  // (the latch, then the direction) the pin still reads low, and its latch
+  // is written back low. The ports' read-modify-write, as the pin statements
+  // have it: the pulses and shifts on port A are then no measure of the kit.
+  const bool port_a_rewritten = p.one_wire_answer >= 0 && !p.handlers.empty();
   what = "timing";
-  if (std::string timing = TimedPulsesDiffer(p, run, m); !timing.empty()) return timing;
+  if (!port_a_rewritten) {
+    if (std::string timing = TimedPulsesDiffer(p, run, m); !timing.empty()) return timing;
+  }
   what = "output";
-  if (!m.shifted.empty() && d.shift) {
+  if (!m.shifted.empty() && d.shift && !port_a_rewritten) {
     const std::vector<bool> sampled = d.shift->Sampled();
     std::string expected, got;
     for (int b : m.shifted) expected += b == 2 ? '.' : static_cast<char>('0' + b);

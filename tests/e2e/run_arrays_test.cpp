@@ -1147,6 +1147,86 @@ TEST_F(ArrayPlacementTest, AFullReportMeansOneByteMoreIsRefusedWhereverItIsDecla
   }
 }
 
+// A byte more declared at any place among the declarations agrees with the
+// report: refused where it counts every byte used, built where it leaves
+// one free. An element stored through a computed index needs a temporary of
+// its own where its array lies in one bank, and none where the array lies
+// across the end of one (the routine that finds an element's bank has its
+// work bytes): a byte declared before the array moved it across, and the
+// program the report counted full built with it. "PAD n" declares n bytes
+// no statement uses; "FILL" as many as fill the RAM.
+TEST_F(ArrayPlacementTest, AByteMoreAnywhereAmongTheDeclarationsAgreesWithTheReport) {
+  struct Row {
+    std::string device;
+    Lines program;
+    std::vector<std::pair<std::string, long>> expected;
+  };
+  const std::vector<Row> rows = {
+      {"1QP16",
+       {"PAD 3", "DIM XB1 AS BYTE", "PAD 4", "DIM XB0 AS BYTE", "PAD 3", "DIM XF0 AS BIT", "PAD 1",
+        "DIM XD0 AS WORD", "PAD 2", "DIM XC0 AS BYTE", "PAD 2", "DIM XP0[1] AS BYTE", "PAD 1", "DIM XD1 AS WORD",
+        "PAD 3", "DIM XA0[4] AS BYTE", "XB0 = 0", "XA0[1 MAX 0] = 1 | 1", "XB1 = -XB0 & 1",
+        "SHIFTOUT PORTA.0, PORTA.2, LSBFIRST, [1, 1\\11]", "END", "SB0:", "  RETURN", "FILL"},
+       {{"XA0#1", 1}, {"XB1", 0}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device);
+    const devices::DeviceModel* model = devices::FindDeviceModel(row.device);
+    ASSERT_NE(model, nullptr) << row.device;
+    const int ram = model->ram_bytes;
+    // The program with `fill` bytes at FILL and a byte more before its
+    // `more`th declaration (none where it has fewer; after the last where
+    // it has as many).
+    auto source = [&](int fill, int more = -1) {
+      Lines src = {"DEVICE " + row.device};
+      int pads = 0, declarations = 0;
+      auto pad = [&](int bytes) {
+        for (; bytes > 0; --bytes) {
+          if (declarations++ == more) src.push_back("DIM QMORE AS BYTE");
+          src.push_back("DIM Q" + std::to_string(pads++) + " AS BYTE");
+        }
+      };
+      for (const std::string& line : row.program) {
+        if (line.rfind("PAD ", 0) == 0) {
+          pad(std::stoi(line.substr(4)));
+        } else if (line == "FILL") {
+          pad(fill);
+        } else {
+          if (line.rfind("DIM ", 0) == 0 && declarations++ == more) src.push_back("DIM QMORE AS BYTE");
+          src.push_back(line);
+        }
+      }
+      if (declarations == more) src.push_back("DIM QMORE AS BYTE");
+      return std::make_pair(src, declarations);
+    };
+    int fill = 0;
+    for (int builds = 0;; ++builds) {
+      ASSERT_LT(builds, 8) << "the builds come to no end of the RAM";
+      const KitRun built = Build(source(fill).first);
+      ASSERT_TRUE(built.ReportSaysSuccess()) << built.Dump();
+      if (ReportedRamUsed(built) == ram) break;
+      fill += ram - ReportedRamUsed(built);
+    }
+    ASSERT_GT(fill, 0);
+    const ProgramRun run = Run(source(fill).first);
+    ASSERT_TRUE(run.Finished()) << run.Report();
+    EXPECT_TRUE(run.Holds(row.expected)) << run.Report();
+    EXPECT_TRUE(run.WroteOnlyMappedRam());
+    for (const int less : {0, 1}) {
+      const auto [program, places] = source(fill - less);
+      const KitRun built = Build(program);
+      ASSERT_TRUE(built.ReportSaysSuccess()) << built.Dump();
+      const int used = ReportedRamUsed(built);
+      EXPECT_EQ(used, ram - less);
+      for (int more = 0; more <= places; ++more) {
+        const Lines over = source(fill - less, more).first;
+        EXPECT_EQ(Build(over).ReportSaysSuccess(), used < ram)
+            << "the report counts " << used << " of " << ram << " bytes; a byte more at declaration " << more;
+      }
+    }
+  }
+}
+
 // Every device of two or more RAM banks, and both USB devices: the same
 // variables (three arrays; bytes, words, a LONG and bits; a SYSTEM byte;
 // aliases made with DIM and SYMBOL; an array and a word placed with AT; a
