@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -210,6 +211,13 @@ struct RoundsOutcome {
   // declared; the names its last pass 4 looked up.
   std::vector<std::string> declared;
   std::set<std::string> looked_up;
+  // The program's arrays where its last round laid them, in the order
+  // declared: the bytes of each one's first and last element.
+  struct ArraySpan {
+    std::string name;
+    uint32_t first = 0, last = 0;
+  };
+  std::vector<ArraySpan> arrays;
 };
 
 // The variables of the program that no statement of the last round's code
@@ -426,6 +434,18 @@ RoundsOutcome RunRounds(std::vector<LateSystemVariable> carried, std::size_t rep
     }
     carry_into_next_round(true);
   }
+  std::map<std::string, uint32_t> elements;
+  for (int i = 0; i < VariableCount; ++i) {
+    const VariableEntry& e = VariableTable[static_cast<std::size_t>(i)];
+    if (e.Class == VariableClass::ArrayElement && !e.LeftOut) elements.emplace(e.SourceName, e.Address);
+  }
+  for (const std::string& name : outcome.declared) {
+    const VariableEntry* head = PlainNameEntry(name);
+    if (head == nullptr || head->Class != VariableClass::Array || head->LeftOut || head->Attribute < 1) continue;
+    const auto first = elements.find(name + "#0");
+    const auto last = elements.find(name + "#" + std::to_string(head->Attribute - 1));
+    if (first != elements.end() && last != elements.end()) outcome.arrays.push_back({name, first->second, last->second});
+  }
   // A last round that does not build leaves, of the refusals for the RAM
   // its rounds had, the one whose RAM ran out last in the source (a kept
   // one where it failed otherwise).
@@ -458,10 +478,31 @@ uint32_t BytesOf(const std::string& name) {
 // is kept: its outcome then.
 std::optional<RoundsOutcome> BuildWithRoomBeforeAnArray(const RoundsOutcome& first, uint32_t bytes,
                                                         int gosub_levels, std::size_t report_lines) {
+  // The 16-bit core reaches every element alike, wherever its array lies.
+  if (DeviceInfo.Core == 18) return std::nullopt;
+  const auto bank_of = [](uint32_t address) {
+    const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankEnd.size()));
+    for (int k = 0; k < banks; ++k) {
+      const auto at = static_cast<std::size_t>(k);
+      if (address >= static_cast<uint32_t>(DeviceInfo.BankStart[at]) &&
+          address <= static_cast<uint32_t>(DeviceInfo.BankEnd[at])) {
+        return k;
+      }
+    }
+    return -1;
+  };
+  const auto moved = [bytes](uint32_t address) {
+    for (uint32_t k = 0; k < bytes; ++k) address = OutOfBankGap(address + 1, true);
+    return address;
+  };
+  // Only where the bytes move an array onto a bank's end or off it does
+  // its code change: the room goes before such an array.
   std::vector<std::string> arrays;
-  for (const std::string& name : first.declared) {
-    const VariableEntry* e = PlainNameEntry(name);
-    if (e != nullptr && e->Class == VariableClass::Array && !LeftOutOfLayout(name)) arrays.push_back(name);
+  for (const RoundsOutcome::ArraySpan& a : first.arrays) {
+    const bool parted = bank_of(a.first) != bank_of(a.last);
+    if (!LeftOutOfLayout(a.name) && parted != (bank_of(moved(a.first)) != bank_of(moved(a.last)))) {
+      arrays.push_back(a.name);
+    }
   }
   for (const std::string& name : arrays) {
     ForgetLayoutPlan();

@@ -1168,6 +1168,16 @@ TEST_F(ArrayPlacementTest, AByteMoreAnywhereAmongTheDeclarationsAgreesWithTheRep
         "PAD 3", "DIM XA0[4] AS BYTE", "XB0 = 0", "XA0[1 MAX 0] = 1 | 1", "XB1 = -XB0 & 1",
         "SHIFTOUT PORTA.0, PORTA.2, LSBFIRST, [1, 1\\11]", "END", "SB0:", "  RETURN", "FILL"},
        {{"XA0#1", 1}, {"XB1", 0}}},
+      {"1QN15",
+       {"DIM XW0 AS WORD", "PAD 1", "DIM XA1[6] AS BYTE", "PAD 1", "DIM XI0 AS BYTE SYSTEM", "PAD 1",
+        "DIM XP0[49] AS BYTE", "DIM XF1 AS BIT", "DIM XD0 AS WORD", "DIM XB0 AS BYTE", "PAD 3", "DIM XP1[59] AS BYTE",
+        "PAD 2", "DIM XC1 AS BYTE SYSTEM", "PAD 1", "DIM XF0 AS BIT", "DIM XW2 AS WORD SYSTEM", "DIM XF2 AS BIT",
+        "DIM XB1 AS BYTE", "DIM XW1 AS WORD", "PAD 1", "DIM XC0 AS BYTE SYSTEM", "DIM XA0[8] AS BYTE",
+        "DIM XD1 AS WORD", "DIM XE15 AS BYTE", "DIM XE16 AS BYTE SYSTEM", "DIM XE17 AS BYTE", "DIM XE18 AS BYTE",
+        "DIM XE19 AS BYTE SYSTEM", "DIM XE20 AS BYTE", "DIM XE21 AS BYTE SYSTEM", "XE19 = 7",
+        "RSOUT STR XA1\\2, BIN 1", "SHIFTOUT PORTA.0, PORTA.2, MSBFIRST, [1]", "XA0[1 MIN 0] = XE19 // (5 * 1) / 1",
+        "END", "FILL"},
+       {{"XA0#0", 2}, {"XA0#1", 0}, {"XE19", 7}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.device);
