@@ -528,10 +528,15 @@ std::optional<RoundsOutcome> BuildWithRoomBeforeAnArray(const RoundsOutcome& fir
 // room for their `bytes`, they go into bytes the others leave, and the
 // rounds settle the layout with them. True when the program then builds;
 // a refusal of the program for its RAM is offered to `refusals`.
+// A variable left out of every layout tried (see RefuseAtTheLastVariable).
+std::set<std::string> g_left_out_throughout;
+
 bool BuildWithLeftOutLast(const std::set<std::string>& names, uint32_t bytes, int gosub_levels,
                           std::size_t report_lines, KeptRefusal* refusals) {
   ErrorMemo.resize(report_lines);
-  LeaveOutOfLayout(names);
+  std::set<std::string> left_out = g_left_out_throughout;
+  left_out.insert(names.begin(), names.end());
+  LeaveOutOfLayout(left_out);
   ForgetLayoutPlan();
   GosubStackDepth = gosub_levels;
   RoundsOutcome without = RunRounds({}, report_lines);
@@ -542,7 +547,7 @@ bool BuildWithLeftOutLast(const std::set<std::string>& names, uint32_t bytes, in
       without = std::move(*room);
     }
   }
-  LeaveOutOfLayout({});
+  LeaveOutOfLayout(g_left_out_throughout);
   if (Cancelled != 0 || ErrorCount > 0 || RamLeft() < bytes) return false;
   ForgetLayoutPlan();
   PlanLayoutFromTable();
@@ -606,6 +611,56 @@ bool BuildInAnotherLayout(const RoundsOutcome& first, int gosub_levels, std::siz
   return BuildWithRoomBeforeAnArray(first, 1, gosub_levels, report_lines).has_value() && kept();
 }
 
+// A program refused for its RAM whose last declaration is a variable that
+// no statement uses: the program without it is built in every layout tried
+// for a program (those whose code needs fewer work bytes among them), and
+// that variable then goes into the bytes the kept one leaves. Where they
+// are too few, the refusal comes at its own line (a byte declared after
+// everything in a program the RAM holds to its last byte is refused there,
+// whichever layout that program has); where they hold it, the program
+// builds so: true then.
+bool RefuseAtTheLastVariable(const RoundsOutcome& first, int gosub_levels, std::size_t report_lines,
+                             KeptRefusal& refusal) {
+  RoundsOutcome all = first;
+  all.looked_up.clear();
+  const std::vector<std::string> variables = VariablesNoStatementUses(all, false);
+  const std::vector<std::string> unused = VariablesNoStatementUses(first, false);
+  if (variables.empty() || unused.empty() || unused.back() != variables.back()) return false;
+  const std::string last = variables.back();
+  const uint32_t bytes = BytesOf(last);
+  g_left_out_throughout = {last};
+  LeaveOutOfLayout(g_left_out_throughout);
+  ForgetLayoutPlan();
+  GosubStackDepth = gosub_levels;
+  ErrorMemo.resize(report_lines);
+  const RoundsOutcome without = RunRounds({}, report_lines);
+  bool built = Cancelled == 0 && ErrorCount == 0;
+  if (Cancelled == 0 && ErrorCount > 0 && without.refused_for_ram && !ProgramBytesExceedRam()) {
+    GosubStackDepth = gosub_levels;
+    built = BuildInAnotherLayout(without, gosub_levels, report_lines, false, nullptr);
+  }
+  std::optional<std::map<std::string, uint32_t>> kept;
+  if (built) kept = TableLayout();
+  if (built && RamLeft() < bytes) {
+    GosubStackDepth = gosub_levels;
+    if (BuildInAnotherLayout(without, gosub_levels, report_lines, true, nullptr) && RamLeft() >= bytes) {
+      kept = TableLayout();
+    }
+  }
+  g_left_out_throughout.clear();
+  LeaveOutOfLayout({});
+  if (!kept || Cancelled != 0) return false;
+  ForgetLayoutPlan();
+  PlanLayout(*kept);
+  GosubStackDepth = gosub_levels;
+  ErrorMemo.resize(report_lines);
+  const RoundsOutcome with = RunRounds({}, report_lines);
+  if (Cancelled != 0) return false;
+  if (ErrorCount == 0) return true;
+  if (with.refused_for_ram) refusal.KeepIfLater(report_lines, with.refusal_line);
+  return false;
+}
+
 void RunPasses() {
   StartPass(1);
   ErrorCount = 0;
@@ -639,7 +694,8 @@ void RunPasses() {
     refusal.Keep(report_lines, outcome.refusal_line);
     const int refused_gosub_levels = GosubStackDepth;
     GosubStackDepth = gosub_levels;
-    if (!BuildInAnotherLayout(outcome, gosub_levels, report_lines, false, &refusal) && Cancelled == 0) {
+    if (!BuildInAnotherLayout(outcome, gosub_levels, report_lines, false, &refusal) && Cancelled == 0 &&
+        !RefuseAtTheLastVariable(outcome, gosub_levels, report_lines, refusal) && Cancelled == 0) {
       refusal.Tell(report_lines);
       GosubStackDepth = refused_gosub_levels;
     }

@@ -844,6 +844,13 @@ void LeaveRoomBefore(const std::string& name, uint32_t bytes) {
   g_room_bytes = name.empty() ? 0 : bytes;
 }
 
+std::map<std::string, uint32_t> TableLayout() { return PlanOfTable(); }
+
+void PlanLayout(const std::map<std::string, uint32_t>& places) {
+  g_plan_in_force = true;
+  g_layout_plan = places;
+}
+
 uint32_t RoomLeftBefore(const std::string& name) { return name == g_room_before ? g_room_bytes : 0; }
 
 void LeaveOutOfLayout(const std::set<std::string>& names) { g_left_out = names; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,6 +67,10 @@ bool LeftOutOfLayout(const std::string& name);
 // a compilation, as a program would declare them (no statement uses them):
 // the arrays from it on move to other bytes. "" declares none.
 void LeaveRoomBefore(const std::string& name, uint32_t bytes);
+// The places the table's variables have, and a plan that compiles the next
+// rounds with them.
+std::map<std::string, uint32_t> TableLayout();
+void PlanLayout(const std::map<std::string, uint32_t>& places);
 // The bytes of padding to declare before the array `name`.
 uint32_t RoomLeftBefore(const std::string& name);
 bool LayoutPlanned();

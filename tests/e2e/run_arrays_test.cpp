@@ -470,12 +470,9 @@ class ArrayPlacementTest : public ProgramTest {
   // the builds with it come to (the bytes move variables into banks whose
   // code needs other work bytes), and the refusal may come at a statement
   // whose work byte found no room before the byte more was declared.
-  // `refused_at` names the variable the refusal of the byte more names
-  // where the count ran out at an earlier declaration (the code before it
-  // took work bytes that its layout did not keep).
   void ExpectFillsTheRam(const std::string& device, const Lines& program,
                          const std::vector<std::pair<std::string, long>>& expected, const std::string& copies = "",
-                         bool settles_at_once = true, const std::string& refused_at = "") {
+                         bool settles_at_once = true) {
     const devices::DeviceModel* model = devices::FindDeviceModel(device);
     ASSERT_NE(model, nullptr) << device;
     const int ram = model->ram_bytes;
@@ -541,10 +538,6 @@ class ArrayPlacementTest : public ProgramTest {
       ASSERT_TRUE(line >= 2 && line <= over.size()) << Visible(report);
       EXPECT_EQ(over[line - 1].rfind("DIM ", 0), std::string::npos) << Visible(report);
       EXPECT_EQ(report, refusal(line, at[2]));
-    } else if (!refused_at.empty()) {
-      const auto at_line = std::find(over.begin(), over.end(), "DIM " + refused_at + " AS BYTE");
-      ASSERT_NE(at_line, over.end()) << refused_at;
-      EXPECT_EQ(report, refusal(static_cast<std::size_t>(at_line - over.begin()) + 1, refused_at));
     } else {
       EXPECT_EQ(report, refusal(over.size(), "Q" + std::to_string(pads)));
     }
@@ -1056,7 +1049,6 @@ TEST_F(ArrayPlacementTest, TheBytesTheReportLeavesHoldVariablesDeclaredAnywhere)
     std::string name;
     Lines program;  // after the DEVICE line; the padding is declared at PAD
     std::vector<std::pair<std::string, long>> expected;
-    std::string refused_at = "";  // see ExpectFillsTheRam
   };
   const std::vector<Row> rows = {
       {"an array over the end of a bank",
@@ -1067,8 +1059,7 @@ TEST_F(ArrayPlacementTest, TheBytesTheReportLeavesHoldVariablesDeclaredAnywhere)
         "DIM XB0 AS BYTE", "XA0[1 DIG 0] = 0 ^ 1", "END", "SB0:", "  XB0 = (1 >> (NCD 1)) * (1 ^ 1)", "  RETURN",
         "DIM XQ0 AS BYTE", "DIM XQ1 AS BYTE", "DIM XQ3 AS BYTE", "DIM XQ6 AS BYTE", "DIM XQ10 AS BYTE",
         "DIM XQ13 AS BYTE", "DIM XQ14 AS BYTE", "DIM XQ18 AS BYTE"},
-       {{"XA0#1", 1}, {"XA0#0", 0}},
-       "XQ18"},
+       {{"XA0#1", 1}, {"XA0#0", 0}}},
       {"an element worked out by REV",
        {"PAD", "DIM XQ9 AS BYTE", "DIM XC1 AS BYTE", "DIM XA1[6] AS BYTE", "DIM XQ7 AS BYTE", "DIM XQ8 AS BYTE",
         "DIM XA0[5] AS BYTE", "DIM XW0 AS WORD", "DIM XQ10 AS BYTE", "XA1[1 MIN 1] = 5 REV SQR 4", "END : SB0:",
@@ -1084,7 +1075,7 @@ TEST_F(ArrayPlacementTest, TheBytesTheReportLeavesHoldVariablesDeclaredAnywhere)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ExpectFillsTheRam("1QP16", row.program, row.expected, "", true, row.refused_at);
+    ExpectFillsTheRam("1QP16", row.program, row.expected);
   }
 }
 
@@ -1230,8 +1221,18 @@ TEST_F(ArrayPlacementTest, AByteMoreAnywhereAmongTheDeclarationsAgreesWithTheRep
       EXPECT_EQ(used, ram - less);
       for (int more = 0; more <= places; ++more) {
         const Lines over = source(fill - less, more).first;
-        EXPECT_EQ(Build(over).ReportSaysSuccess(), used < ram)
+        const KitRun built_over = Build(over);
+        EXPECT_EQ(built_over.ReportSaysSuccess(), used < ram)
             << "the report counts " << used << " of " << ram << " bytes; a byte more at declaration " << more;
+        // Declared after everything, it is refused at its own line.
+        if (used == ram && more == places) {
+          const Lines report = built_over.Lines(".TWE");
+          ASSERT_EQ(report.size(), 2u) << Visible(report);
+          EXPECT_EQ(report[1], "Error at Line [" + std::to_string(over.size()) +
+                                   "]\tIn file [PROG.BAS]\t\t*** Too Many Variables used for this device: the " +
+                                   row.device + " has " + std::to_string(ram) +
+                                   " bytes of RAM, and none is left for QMORE! ***");
+        }
       }
     }
   }
