@@ -523,14 +523,14 @@ std::optional<RoundsOutcome> BuildWithRoomBeforeAnArray(const RoundsOutcome& fir
   return std::nullopt;
 }
 
+// A variable left out of every layout tried (see RefuseAtTheLastVariable).
+std::set<std::string> g_left_out_throughout;
+
 // The program built without the variables `names` (which no statement
 // uses), laid out as the program without them; where its RAM then has
 // room for their `bytes`, they go into bytes the others leave, and the
 // rounds settle the layout with them. True when the program then builds;
 // a refusal of the program for its RAM is offered to `refusals`.
-// A variable left out of every layout tried (see RefuseAtTheLastVariable).
-std::set<std::string> g_left_out_throughout;
-
 bool BuildWithLeftOutLast(const std::set<std::string>& names, uint32_t bytes, int gosub_levels,
                           std::size_t report_lines, KeptRefusal* refusals) {
   ErrorMemo.resize(report_lines);
