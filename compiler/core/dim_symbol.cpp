@@ -103,6 +103,24 @@ void CheckFixedPlace(const std::string& what, const std::string& name, uint32_t 
                                       (on_register ? "on registers" : "where the device has neither RAM nor a register"));
 }
 
+// Enters one byte of RAM named `entry` at NextFreeAddress (out of the bank
+// gaps with `skip_gaps`) and moves on; a byte left out of the layout takes
+// none. Counted as it is entered: the RAM full test of the next byte counts
+// the ones before it.
+void EnterRamByte(const std::string& entry, int type, int variable_class, bool skip_gaps, bool left_out) {
+  CurrentOperand.Type = type;
+  CurrentOperand.Attribute = -1;
+  CurrentOperand.AsmName = entry;
+  if (skip_gaps) SkipBankGaps();
+  const bool counted = TakesRamByte(variable_class, NextFreeAddress);
+  DeclaringLeftOut = left_out;
+  AddVariable(1, entry, variable_class);
+  DeclaringLeftOut = false;
+  if (left_out) return;
+  ++NextFreeAddress;
+  if (counted) ++SystemBytesUsed;
+}
+
 // BYTE, WORD and LONG: one, two or three bytes named name, name+"H", name+"HH".
 void DimBytes(const std::string& name, int type, int bytes) {
   bool at_address = false;
@@ -116,17 +134,8 @@ void DimBytes(const std::string& name, int type, int bytes) {
   const char* const suffixes[] = {"", "H", "HH"};
   for (int i = 0; i < bytes; ++i) {
     const std::string entry = name + suffixes[i];
-    CurrentOperand.Type = i == 0 ? type : OperandType::Byte;
-    CurrentOperand.Attribute = -1;
-    CurrentOperand.AsmName = entry;
-    if (!at_address && !left_out) SkipBankGaps();
     const int before = VariableCount;
-    // Counted byte by byte, as the bytes are entered: the RAM full test of
-    // the next byte counts the ones before it.
-    const bool counted = TakesRamByte(variable_class, NextFreeAddress);
-    DeclaringLeftOut = left_out;
-    AddVariable(1, entry, variable_class);
-    DeclaringLeftOut = false;
+    EnterRamByte(entry, i == 0 ? type : OperandType::Byte, variable_class, !at_address && !left_out, left_out);
     // A SYSTEM variable is the program's own, unless it is one of the
     // compiler's work variables: then it is that byte, which the library
     // reaches and an interrupt handler keeps as it does the others.
@@ -134,9 +143,6 @@ void DimBytes(const std::string& name, int type, int bytes) {
       VariableTable[static_cast<std::size_t>(before)].ProgramOwn =
           variable_class == VariableClass::System && !IsCompilerWorkName(entry);
     }
-    if (left_out) continue;
-    ++NextFreeAddress;
-    if (counted) ++SystemBytesUsed;
   }
   if (variable_class == VariableClass::System && IsCompilerWorkName(name)) NoteSharedWorkVariable(name);
   if (at_address) NextFreeAddress = saved;
@@ -169,15 +175,7 @@ void DimBit(const std::string& name) {
 void DimPaddingBefore(const std::string& name) {
   const uint32_t bytes = RoomLeftBefore(name);
   for (uint32_t k = 0; k < bytes; ++k) {
-    const std::string entry = "R@OOM" + std::to_string(k);
-    CurrentOperand.Type = OperandType::Byte;
-    CurrentOperand.Attribute = -1;
-    CurrentOperand.AsmName = entry;
-    SkipBankGaps();
-    const bool counted = TakesRamByte(VariableClass::User, NextFreeAddress);
-    AddVariable(1, entry, VariableClass::User);
-    ++NextFreeAddress;
-    if (counted) ++SystemBytesUsed;
+    EnterRamByte("R@OOM" + std::to_string(k), OperandType::Byte, VariableClass::User, true, false);
   }
 }
 

@@ -480,17 +480,6 @@ std::optional<RoundsOutcome> BuildWithRoomBeforeAnArray(const RoundsOutcome& fir
                                                         int gosub_levels, std::size_t report_lines) {
   // The 16-bit core reaches every element alike, wherever its array lies.
   if (DeviceInfo.Core == 18) return std::nullopt;
-  const auto bank_of = [](uint32_t address) {
-    const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankEnd.size()));
-    for (int k = 0; k < banks; ++k) {
-      const auto at = static_cast<std::size_t>(k);
-      if (address >= static_cast<uint32_t>(DeviceInfo.BankStart[at]) &&
-          address <= static_cast<uint32_t>(DeviceInfo.BankEnd[at])) {
-        return k;
-      }
-    }
-    return -1;
-  };
   const auto moved = [bytes](uint32_t address) {
     for (uint32_t k = 0; k < bytes; ++k) address = OutOfBankGap(address + 1, true);
     return address;
@@ -499,8 +488,8 @@ std::optional<RoundsOutcome> BuildWithRoomBeforeAnArray(const RoundsOutcome& fir
   // its code change: the room goes before such an array.
   std::vector<std::string> arrays;
   for (const RoundsOutcome::ArraySpan& a : first.arrays) {
-    const bool parted = bank_of(a.first) != bank_of(a.last);
-    if (!LeftOutOfLayout(a.name) && parted != (bank_of(moved(a.first)) != bank_of(moved(a.last)))) {
+    const bool parted = RamBankOf(a.first) != RamBankOf(a.last);
+    if (!LeftOutOfLayout(a.name) && parted != (RamBankOf(moved(a.first)) != RamBankOf(moved(a.last)))) {
       arrays.push_back(a.name);
     }
   }

@@ -67,12 +67,12 @@ bool LeftOutOfLayout(const std::string& name);
 // a compilation, as a program would declare them (no statement uses them):
 // the arrays from it on move to other bytes. "" declares none.
 void LeaveRoomBefore(const std::string& name, uint32_t bytes);
+// The bytes of padding to declare before the array `name`.
+uint32_t RoomLeftBefore(const std::string& name);
 // The places the table's variables have, and a plan that compiles the next
 // rounds with them.
 std::map<std::string, uint32_t> TableLayout();
 void PlanLayout(const std::map<std::string, uint32_t>& places);
-// The bytes of padding to declare before the array `name`.
-uint32_t RoomLeftBefore(const std::string& name);
 bool LayoutPlanned();
 // Pass 3's place for a variable of the class declared now; nullopt where the
 // plan has none (the next free byte then).

@@ -89,15 +89,17 @@ std::string DeclaredName(const std::string& entry) {
 
 }  // namespace
 
-bool InGeneralPurposeRam(uint32_t address) {
+int RamBankOf(uint32_t address) {
   const int banks = std::min<int>(DeviceInfo.RamBanks, static_cast<int>(DeviceInfo.BankStart.size()));
   for (int k = 0; k < banks; ++k) {
     const auto b = static_cast<std::size_t>(k);
     const auto start = static_cast<uint32_t>(DeviceInfo.BankStart[b]);
-    if (start <= address && address <= static_cast<uint32_t>(DeviceInfo.BankEnd[b])) return true;
+    if (start <= address && address <= static_cast<uint32_t>(DeviceInfo.BankEnd[b])) return k;
   }
-  return false;
+  return -1;
 }
+
+bool InGeneralPurposeRam(uint32_t address) { return RamBankOf(address) >= 0; }
 
 bool TakesRamByte(int variable_class, uint32_t address) {
   switch (variable_class) {

@@ -18,6 +18,8 @@ void AddVariable(int allocate, std::string& name, int variable_class);
 void AddVariable(int allocate, const std::string& name, int variable_class);
 // A byte of the device's general-purpose RAM.
 bool InGeneralPurposeRam(uint32_t address);
+// The RAM bank of the device that holds the byte, or -1.
+int RamBankOf(uint32_t address);
 // Whether an entry of the class at the address takes a byte of RAM of its
 // own: constants, aliases and an array's head take none, and a variable
 // placed with AT none on a register or on a byte another placed one holds.
